@@ -1,0 +1,42 @@
+# tarvek_library(NAME SOURCES... [DEPS lib...])
+# A static library rooted at src/ for includes, with the project's warnings.
+function(tarvek_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${name} PRIVATE ${TARVEK_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tarvek_tests(NAME SOURCES... DEPS lib...)
+# One GoogleTest executable per library; each test is registered with CTest.
+function(tarvek_tests name)
+  if(NOT TARVEK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TARVEK_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    TARVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# tarvek_glob_library(NAME [DEPS lib...])
+# The library made of every .cpp beside its CMakeLists (subfolders listed in
+# SUBDIRS too) and its test executable made of tests/*_test.cpp.
+function(tarvek_glob_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;TEST_DEPS" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(dir ${ARG_SUBDIRS})
+    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  tarvek_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  if(tests)
+    tarvek_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
+  endif()
+endfunction()

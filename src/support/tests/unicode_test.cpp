@@ -1,0 +1,65 @@
+#include "support/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace support {
+namespace {
+
+TEST(DecodeUtf8, DecodesWellFormedAndReplacesMalformedSequences) {
+  struct Case {
+    std::string text;
+    char32_t code_point;
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      {"a", U'a', 1},
+      {"\xC3\xA9", 0xE9, 2},
+      {"\xE2\x80\xA8", 0x2028, 3},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4},
+      {"\xC3", kReplacementChar, 1},              // truncated
+      {"\xE2\x80", kReplacementChar, 1},          // truncated
+      {"\x80", kReplacementChar, 1},              // stray continuation
+      {"\xC0\xAF", kReplacementChar, 1},          // overlong
+      {"\xED\xA0\x80", kReplacementChar, 1},      // surrogate
+      {"\xF4\x90\x80\x80", kReplacementChar, 1},  // past U+10FFFF
+      {"\xFF", kReplacementChar, 1},
+  };
+  for (const Case& c : cases) {
+    const DecodedChar d = decode_utf8(c.text, 0);
+    EXPECT_EQ(d.code_point, c.code_point) << c.text;
+    EXPECT_EQ(d.length, c.length) << c.text;
+  }
+}
+
+TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string text, both, end;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"  a b \t", "a b", "  a b"},
+      {"\xC2\xA0x\xE3\x80\x80", "x", "\xC2\xA0x"},          // NBSP, ideographic space
+      {"x\xE2\x80\x8B", "x\xE2\x80\x8B", "x\xE2\x80\x8B"},  // zero-width space is not white space
+      {"\r\n\v\f", "", ""},
+      {"a\xC3", "a\xC3", "a\xC3"},  // a truncated character is kept
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trim(c.text), c.both) << c.text;
+    EXPECT_EQ(trim_end(c.text), c.end) << c.text;
+  }
+}
+
+TEST(AppendUtf8, RoundTripsThroughDecode) {
+  for (char32_t c : {U'a', char32_t{0x7FF}, char32_t{0xFFFD}, char32_t{0x10FFFF}}) {
+    std::string out;
+    append_utf8(out, c);
+    const DecodedChar d = decode_utf8(out, 0);
+    EXPECT_EQ(d.code_point, c);
+    EXPECT_EQ(d.length, out.size());
+  }
+}
+
+}  // namespace
+}  // namespace support

@@ -1,0 +1,491 @@
+#include "vlog_parser/raw_lexer.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstring>
+
+#include "support/unicode.h"
+
+namespace vlog_parser::lexer {
+
+using token::TokenKind;
+
+namespace {
+
+constexpr std::uint32_t kMacroDepthLimit = 256;
+
+enum CharClass : std::uint8_t {
+  kSpace = 1,       // space, tab, carriage return, line feed
+  kIdentStart = 2,  // ASCII letter or "_"
+  kIdentPart = 4,   // ASCII letter, digit, "_" or "$"
+  kDigit = 8,
+  kBasedStart = 16,  // a byte that may follow a quote to start a based literal
+  kDigitRun = 32,    // digits of a based literal: letters, digits, "?" and "_"
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> c{};
+  for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kSpace;
+  for (int b = 'a'; b <= 'z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
+  for (int b = 'A'; b <= 'Z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
+  for (int b = '0'; b <= '9'; ++b) c[b] |= kIdentPart | kDigit | kDigitRun;
+  c['_'] |= kIdentStart | kIdentPart | kDigitRun;
+  c['$'] |= kIdentPart;
+  c['?'] |= kDigitRun;
+  for (unsigned char b : std::string_view("01BDHOSXZbdhosxz")) c[b] |= kBasedStart;
+  return c;
+}
+
+constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
+
+constexpr bool is(unsigned char b, CharClass cls) { return (kClasses[b] & cls) != 0; }
+bool is_ident_part(unsigned char b) { return is(b, kIdentPart); }
+bool is_digit_or_underscore(unsigned char b) { return is(b, kDigit) || b == '_'; }
+bool is_digit(unsigned char b) { return is(b, kDigit); }
+bool is_letter(unsigned char b) { return is(b, kIdentStart) && b != '_'; }
+bool is_directive_word_part(unsigned char b) { return is(b, kIdentPart) && b != '$'; }
+bool is_blank(unsigned char b) { return b == ' ' || b == '\t'; }
+
+// Multi-character operators grouped by first byte, each group in the order in
+// which they are tried (longest first), so the longest match wins.
+struct OperatorTable {
+  std::array<std::array<std::string_view, 8>, 128> by_first{};
+  std::array<std::uint8_t, 128> count{};
+
+  constexpr OperatorTable() {
+    constexpr std::string_view kOperators[] = {
+        "<<<=", ">>>=", "===", "!==", "==?", "!=?", "<<<", ">>>", "<<=", ">>=", "<->", "**", "==", "!=",
+        "<=",   ">=",   "&&",  "||",  "<<",  ">>",  "->",  "=>",  "::",  "+:",  "-:",  "+=", "-=", "*=",
+        "/=",   "%=",   "&=",  "|=",  "^=",  "++",  "--",  "~&",  "~|",  "~^",  "^~",  "##", "'{",
+    };
+    for (std::string_view op : kOperators) {
+      const auto first = static_cast<unsigned char>(op[0]);
+      by_first[first][count[first]++] = op;
+    }
+  }
+};
+
+constexpr OperatorTable kOperatorTable;
+constexpr std::string_view kSingleSymbols = "+-*/%&|^~!<>=?:;,.#@()[]{}'$";
+
+constexpr std::array<std::string_view, 22> kDirectives = {
+    "else",
+    "line",
+    "error",
+    "undef",
+    "ifdef",
+    "elsif",
+    "endif",
+    "define",
+    "ifndef",
+    "pragma",
+    "warning",
+    "include",
+    "resetall",
+    "timescale",
+    "celldefine",
+    "undefineall",
+    "end_keywords",
+    "endcelldefine",
+    "begin_keywords",
+    "default_nettype",
+    "unconnected_drive",
+    "nounconnected_drive",
+};
+
+bool is_directive_name(std::string_view word) {
+  for (std::string_view d : kDirectives) {
+    if (d == word) return true;
+  }
+  return false;
+}
+
+// A character as a quoted literal with escapes, e.g. '\u{c}' for a form feed.
+std::string quote_char(unsigned char c) {
+  switch (c) {
+    case '\0':
+      return "'\\0'";
+    case '\t':
+      return "'\\t'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    default:
+      break;
+  }
+  if (c < 0x20 || c == 0x7F) return fmt::format("'\\u{{{:x}}}'", static_cast<unsigned>(c));
+  return fmt::format("'{}'", static_cast<char>(c));
+}
+
+}  // namespace
+
+RawLexer::RawLexer(std::string_view text, std::deque<std::string>& owned)
+    : text_(text), owned_(owned), size_(static_cast<std::uint32_t>(text.size())) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+LexError RawLexer::error_at(std::uint32_t offset, std::string message) const {
+  // Errors are rare: count the lines afresh rather than tracking them everywhere.
+  std::uint32_t line = 1;
+  std::uint32_t line_start = 0;
+  for (std::uint32_t i = 0; i < offset && i < size_; ++i) {
+    if (text_[i] == '\n') ++line, line_start = i + 1;
+  }
+  return LexError{std::move(message), line, offset - line_start + 1};
+}
+
+void RawLexer::advance_lines(std::uint32_t from, std::uint32_t to) {
+  const char* p = text_.data() + from;
+  const char* const end = text_.data() + to;
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) break;
+    p = static_cast<const char*>(lf) + 1;
+    ++line_;
+    line_start_ = static_cast<std::uint32_t>(p - text_.data());
+  }
+}
+
+std::uint32_t RawLexer::skip_whitespace() {
+  std::uint32_t newlines = 0;
+  while (pos_ < size_) {
+    const auto c = static_cast<unsigned char>(text_[pos_]);
+    if (!is(c, kSpace)) break;
+    ++pos_;
+    if (c == '\n') ++newlines, ++line_, line_start_ = pos_;
+  }
+  return newlines;
+}
+
+support::Result<RawTok, LexError> RawLexer::next() {
+  RawTok raw;
+  raw.newlines = skip_whitespace();
+  raw.start = pos_;
+  raw.line = line_;
+  raw.column = pos_ - line_start_ + 1;
+  if (pos_ >= size_) {
+    raw.end = size_;
+    raw.kind = TokenKind::Eof;
+    return raw;
+  }
+  token_text_ = {};
+  auto kind = lex_token();
+  if (!kind.ok()) return support::fail(std::move(kind).error());
+  raw.kind = *kind;
+  raw.end = pos_;
+  switch (raw.kind) {
+    case TokenKind::Symbol:
+    case TokenKind::Keyword:
+    case TokenKind::Number:
+    case TokenKind::SystemIdent:
+      break;  // never span lines
+    default:
+      advance_lines(raw.start, pos_);
+  }
+  raw.text = token_text_.data() != nullptr ? token_text_ : text_from(raw.start);
+  if (raw.kind == TokenKind::LineComment || raw.kind == TokenKind::Directive) {
+    raw.text = support::trim_end(raw.text);
+    raw.end = raw.start + static_cast<std::uint32_t>(raw.text.size());
+  }
+  return raw;
+}
+
+RawLexer::TokenResult RawLexer::lex_token() {
+  const unsigned char c = at(pos_);
+  const unsigned char n = at(pos_ + 1);
+  switch (c) {
+    case '"':
+      return lex_string();
+    case '$':
+      if (has(pos_ + 1) && is_ident_part(n)) {
+        ++pos_;
+        take_run(is_ident_part);
+        return TokenKind::SystemIdent;
+      }
+      break;
+    case '(':
+      return lex_attribute_or_paren();
+    case '/':
+      return lex_slash();
+    case '`':
+      return lex_backtick();
+    case '\\':
+      lex_escaped_ident();
+      return TokenKind::Ident;
+    case '\'':
+      if (has(pos_ + 1) && is(n, kBasedStart)) {
+        auto based = lex_based_part();
+        if (!based.ok()) return support::fail(std::move(based).error());
+        token_text_ = *based;
+        return TokenKind::Number;
+      }
+      break;
+    default:
+      if (is(c, kDigit)) return lex_number();
+      if (is(c, kIdentStart)) {
+        lex_word();
+        return token::is_keyword(token_text_) ? TokenKind::Keyword : TokenKind::Ident;
+      }
+      break;
+  }
+  LexError error;
+  const TokenKind kind = lex_operator_or_error(error);
+  if (kind == TokenKind::Eof) return support::fail(std::move(error));
+  return kind;
+}
+
+void RawLexer::take_run(bool (*accept)(unsigned char)) {
+  while (pos_ < size_ && accept(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+}
+
+void RawLexer::lex_word() {
+  const std::uint32_t start = pos_;
+  take_run(is_ident_part);
+  token_text_ = text_from(start);
+}
+
+void RawLexer::lex_escaped_ident() {
+  ++pos_;
+  while (pos_ < size_) {
+    const char c = text_[pos_];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') break;
+    ++pos_;
+  }
+}
+
+RawLexer::TokenResult RawLexer::lex_string() {
+  ++pos_;
+  while (pos_ < size_) {
+    const char c = text_[pos_];
+    if (c == '\\') {
+      pos_ = size_ - pos_ >= 2 ? pos_ + 2 : size_;  // the escaped byte, whatever it is
+      continue;
+    }
+    ++pos_;
+    if (c == '"') return TokenKind::StringLit;
+  }
+  return support::fail(error_at(size_, "unterminated string literal"));
+}
+
+RawLexer::TokenResult RawLexer::lex_attribute_or_paren() {
+  if (at(pos_ + 1) != '*' || !has(pos_ + 1)) {
+    LexError unused;
+    return lex_operator_or_error(unused);
+  }
+  std::uint32_t p = pos_ + 2;
+  while (p < size_ && is(static_cast<unsigned char>(text_[p]), kSpace)) ++p;
+  if (p < size_ && text_[p] == ')') {
+    LexError unused;
+    return lex_operator_or_error(unused);
+  }
+  const std::size_t close = text_.find("*)", pos_ + 2);
+  if (close == std::string_view::npos)
+    return support::fail(error_at(size_, "unterminated attribute (* ... *)"));
+  pos_ = static_cast<std::uint32_t>(close + 2);
+  return TokenKind::Attribute;
+}
+
+RawLexer::TokenResult RawLexer::lex_slash() {
+  const unsigned char n = at(pos_ + 1);
+  if (has(pos_ + 1) && n == '*') {
+    auto done = skip_block_comment();
+    if (!done.ok()) return support::fail(std::move(done).error());
+    return TokenKind::BlockComment;
+  }
+  if (has(pos_ + 1) && n == '/') {
+    const void* lf = std::memchr(text_.data() + pos_, '\n', size_ - pos_);
+    pos_ = lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
+    return TokenKind::LineComment;
+  }
+  LexError unused;
+  return lex_operator_or_error(unused);
+}
+
+support::Result<support::Unit, LexError> RawLexer::skip_block_comment() {
+  const std::size_t close = text_.find("*/", pos_ + 2);
+  if (close == std::string_view::npos) return support::fail(error_at(size_, "unterminated block comment"));
+  pos_ = static_cast<std::uint32_t>(close + 2);
+  return support::Unit{};
+}
+
+RawLexer::TokenResult RawLexer::lex_number() {
+  const std::uint32_t start = pos_;
+  take_run(is_digit_or_underscore);
+  if (at(pos_) == '.' && has(pos_ + 1) && is_digit(at(pos_ + 1))) {
+    ++pos_;
+    take_run(is_digit_or_underscore);
+  }
+  const unsigned char e = at(pos_);
+  if (has(pos_) && (e == 'e' || e == 'E')) {
+    const unsigned char s = at(pos_ + 1);
+    if (has(pos_ + 1) && is_digit(s)) {
+      ++pos_;
+      take_run(is_digit);
+    } else if ((s == '+' || s == '-') && has(pos_ + 2) && is_digit(at(pos_ + 2))) {
+      pos_ += 2;
+      take_run(is_digit);
+    }
+  }
+  if (has(pos_) && is_letter(at(pos_))) {
+    take_run(is_letter);
+    return TokenKind::Number;
+  }
+  // A based part may follow the size after blanks: 8 'hFF is one number.
+  const std::uint32_t size_end = pos_;
+  std::uint32_t p = pos_;
+  while (p < size_ && is_blank(at(p))) ++p;
+  if (!(at(p) == '\'' && has(p + 1) && is(at(p + 1), kBasedStart))) return TokenKind::Number;
+  pos_ = p;
+  auto based = lex_based_part();
+  if (!based.ok()) {
+    pos_ = size_end;  // the quote is lexed afresh as the next token
+    return TokenKind::Number;
+  }
+  const std::string_view size_text = text_.substr(start, size_end - start);
+  const bool contiguous = p == size_end && based->data() == text_.data() + p;
+  if (!contiguous) {
+    std::string& joined = owned_.emplace_back();
+    joined.append(size_text).append(*based);
+    token_text_ = joined;
+  }
+  return TokenKind::Number;
+}
+
+support::Result<std::string_view, LexError> RawLexer::lex_based_part() {
+  const std::uint32_t start = pos_;
+  ++pos_;  // the quote
+  const unsigned char bit = at(pos_);
+  if (has(pos_) && (bit == '0' || bit == '1' || bit == 'x' || bit == 'X' || bit == 'z' || bit == 'Z') &&
+      !(has(pos_ + 1) && is_ident_part(at(pos_ + 1)))) {
+    ++pos_;
+    return text_from(start);
+  }
+  if (at(pos_) == 's' || at(pos_) == 'S') ++pos_;
+  const unsigned char base = at(pos_);
+  if (!has(pos_) || std::string_view("bBoOdDhH").find(static_cast<char>(base)) == std::string_view::npos) {
+    return support::fail(error_at(pos_, "expected number base after '"));
+  }
+  ++pos_;
+  const std::uint32_t prefix_end = pos_;
+  if (at(pos_) == '`' && has(pos_)) return text_from(start);
+  while (pos_ < size_ && is_blank(at(pos_))) ++pos_;
+  const std::uint32_t digits_start = pos_;
+  while (pos_ < size_ && is(at(pos_), kDigitRun)) ++pos_;
+  if (pos_ == digits_start) return support::fail(error_at(pos_, "expected digits after number base"));
+  if (digits_start == prefix_end) return text_from(start);
+  std::string& joined = owned_.emplace_back();
+  joined.append(text_.substr(start, prefix_end - start))
+      .append(text_.substr(digits_start, pos_ - digits_start));
+  return std::string_view(joined);
+}
+
+RawLexer::TokenResult RawLexer::lex_backtick() {
+  if (lex_directive()) return TokenKind::Directive;
+  auto args = lex_macro_args();
+  if (!args.ok()) return support::fail(std::move(args).error());
+  return TokenKind::Ident;
+}
+
+// Takes a whole directive with its continuation lines; when the backtick word
+// is not a directive name, leaves the cursor after the backtick and returns false.
+bool RawLexer::lex_directive() {
+  const std::uint32_t start = pos_;
+  std::uint32_t p = pos_ + 1;
+  while (p < size_) {
+    const char c = text_[p];
+    if (c == '\n' || (c == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*'))) break;
+    ++p;
+  }
+  for (;;) {
+    std::uint32_t q = p;
+    while (q > start && (text_[q - 1] == ' ' || text_[q - 1] == '\t' || text_[q - 1] == '\r')) --q;
+    if (!(q > start && text_[q - 1] == '\\' && p < size_ && text_[p] == '\n')) break;
+    std::uint32_t next_end = p + 1;
+    bool blank_line = true;
+    while (next_end < size_ && text_[next_end] != '\n') {
+      const char c = text_[next_end];
+      if (c != ' ' && c != '\t' && c != '\f' && c != '\r') blank_line = false;
+      ++next_end;
+    }
+    if (blank_line) break;
+    p = next_end;
+  }
+  std::uint32_t w = start;
+  while (w < p && text_[w] == '`') ++w;
+  const std::uint32_t word_start = w;
+  while (w < p && is_directive_word_part(at(w))) ++w;
+  if (!is_directive_name(text_.substr(word_start, w - word_start))) {
+    ++pos_;
+    return false;
+  }
+  pos_ = p;
+  return true;
+}
+
+support::Result<support::Unit, LexError> RawLexer::lex_macro_args() {
+  take_run(is_ident_part);
+  if (at(pos_) != '(' || !has(pos_)) return support::Unit{};
+  std::uint32_t depth = 0;
+  while (pos_ < size_) {
+    const char c = text_[pos_];
+    if (c == '(' || c == '[' || c == '{') {
+      ++pos_;
+      if (++depth > kMacroDepthLimit) {
+        return support::fail(
+            error_at(pos_, fmt::format("macro argument nesting too deep (limit {})", kMacroDepthLimit)));
+      }
+    } else if (c == ')' || c == ']' || c == '}') {
+      ++pos_;
+      if (depth <= 1) return support::Unit{};
+      --depth;
+    } else if (c == '"') {
+      auto s = lex_string();
+      if (!s.ok()) return support::fail(std::move(s).error());
+    } else if (c == '/' && at(pos_ + 1) == '*' && has(pos_ + 1)) {
+      auto s = skip_block_comment();
+      if (!s.ok()) return support::fail(std::move(s).error());
+    } else if (c == '/' && at(pos_ + 1) == '/' && has(pos_ + 1)) {
+      while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
+    } else {
+      ++pos_;
+    }
+  }
+  return support::fail(error_at(size_, "unterminated macro call"));
+}
+
+TokenKind RawLexer::lex_operator_or_error(LexError& error) {
+  const unsigned char c = at(pos_);
+  if (c < 128) {
+    for (std::uint8_t i = 0; i < kOperatorTable.count[c]; ++i) {
+      const std::string_view op = kOperatorTable.by_first[c][i];
+      if (text_.substr(pos_, op.size()) == op) {
+        pos_ += static_cast<std::uint32_t>(op.size());
+        return TokenKind::Symbol;
+      }
+    }
+    if (kSingleSymbols.find(static_cast<char>(c)) != std::string_view::npos) {
+      ++pos_;
+      return TokenKind::Symbol;
+    }
+    error = error_at(pos_, fmt::format("unexpected character {}", quote_char(c)));
+    return TokenKind::Eof;
+  }
+  const support::DecodedChar ch = support::decode_utf8(text_, pos_);
+  if (ch.code_point == 0xFEFF) {
+    error = error_at(pos_, "byte order mark (U+FEFF) is only allowed at the start of the file");
+    return TokenKind::Eof;
+  }
+  std::string shown;
+  support::append_utf8(shown, ch.code_point);
+  error = error_at(pos_, fmt::format("character '{}' (U+{:04X}) is not valid in Verilog source", shown,
+                                     static_cast<std::uint32_t>(ch.code_point)));
+  return TokenKind::Eof;
+}
+
+}  // namespace vlog_parser::lexer

@@ -1,0 +1,76 @@
+#pragma once
+
+// Internal to the lexer: the first stage, which cuts the text into raw tokens
+// with comments still among them.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+#include "vlog_parser/lexer.h"
+#include "vlog_parser/token.h"
+
+namespace vlog_parser::lexer {
+
+struct RawTok {
+  std::string_view text;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint32_t newlines = 0;  // line feeds in the white space directly before it
+  token::TokenKind kind = token::TokenKind::Eof;
+};
+
+// The cursor of the first stage. Texts that are not source slices (numbers
+// whose blanks are dropped) are stored in `owned`, which must outlive the tokens.
+class RawLexer {
+ public:
+  RawLexer(std::string_view text, std::deque<std::string>& owned);
+
+  // The next raw token; the last one is Eof. Requires text size < 4 GiB.
+  support::Result<RawTok, LexError> next();
+
+  // The text from byte offset `start` to the cursor.
+  std::string_view text_from(std::uint32_t start) const { return text_.substr(start, pos_ - start); }
+  // Cursor on "/*": leaves it after "*/".
+  support::Result<support::Unit, LexError> skip_block_comment();
+  // Cursor on a quote: returns the based part's text (blanks dropped).
+  support::Result<std::string_view, LexError> lex_based_part();
+
+ private:
+  using TokenResult = support::Result<token::TokenKind, LexError>;
+
+  std::uint32_t skip_whitespace();
+  TokenResult lex_token();
+  TokenResult lex_string();
+  TokenResult lex_attribute_or_paren();
+  TokenResult lex_slash();
+  TokenResult lex_backtick();
+  TokenResult lex_number();
+  token::TokenKind lex_operator_or_error(LexError& error);
+  support::Result<support::Unit, LexError> lex_macro_args();
+  bool lex_directive();
+  void lex_escaped_ident();
+  void lex_word();
+  void take_run(bool (*accept)(unsigned char));
+
+  LexError error_at(std::uint32_t offset, std::string message) const;
+  void advance_lines(std::uint32_t from, std::uint32_t to);
+  unsigned char at(std::uint32_t offset) const {
+    return offset < text_.size() ? static_cast<unsigned char>(text_[offset]) : 0;
+  }
+  bool has(std::uint32_t offset) const { return offset < text_.size(); }
+
+  std::string_view text_;
+  std::deque<std::string>& owned_;
+  std::uint32_t size_;
+  std::uint32_t pos_ = 0;
+  std::uint32_t line_ = 1;
+  std::uint32_t line_start_ = 0;
+  std::string_view token_text_;  // set by a lexer step whose text is not the plain slice
+};
+
+}  // namespace vlog_parser::lexer

@@ -1,0 +1,243 @@
+#include "vlog_parser/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "vlog_parser/line_index.h"
+#include "vlog_parser/token_dump.h"
+
+namespace vlog_parser::lexer {
+namespace {
+
+using token::TokenKind;
+
+// "Kind:text" for every token but Eof, separated by single blanks.
+std::string kinds_and_texts(std::string_view text) {
+  auto tokens = tokenize(text);
+  if (!tokens.ok()) return "error " + tokens.error().display();
+  std::string out;
+  for (const token::Token& t : *tokens) {
+    if (t.kind == TokenKind::Eof) break;
+    if (!out.empty()) out += ' ';
+    out += std::string(token::kind_name(t.kind)) + ":" + std::string(t.text);
+  }
+  return out;
+}
+
+std::string dump(std::string_view text) {
+  auto tokens = tokenize(text);
+  if (!tokens.ok()) return "error " + tokens.error().display();
+  return token::dump_tokens(*tokens);
+}
+
+TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      // numbers
+      {"4'b10x1 'hFF 'sd5 '0 '1 'x", "Number:4'b10x1 Number:'hFF Number:'sd5 Number:'0 Number:'1 Number:'x"},
+      {"10ns 1.5 2e10 12_000 1.5e-3us 1step",
+       "Number:10ns Number:1.5 Number:2e10 Number:12_000 "
+       "Number:1.5e-3us Number:1step"},
+      {"8 'hFF", "Number:8'hFF"},
+      {"8'h FF", "Number:8'hFF"},
+      {"8 \t'sh 1F;", "Number:8'sh1F Symbol:;"},
+      {"3.e4", "Number:3 Symbol:. Ident:e4"},
+      {"8'q", "Number:8 Symbol:' Ident:q"},
+      {"'q", "Symbol:' Ident:q"},
+      {"'b`W", "Number:'b Ident:`W"},
+      {"2e+5 2e 2e-", "Number:2e+5 Number:2e Number:2e Symbol:-"},
+      {"4'b?01_z", "Number:4'b?01_z"},
+      // names
+      {"$display $ $$x", "SystemIdent:$display Symbol:$ SystemIdent:$$x"},
+      {"\\bus[0] x", "Ident:\\bus[0] Ident:x"},
+      {"\\ x", "Ident:\\ Ident:x"},
+      {"a$b _c module modulex", "Ident:a$b Ident:_c Keyword:module Ident:modulex"},
+      {"bind new this null wait_order", "Ident:bind Ident:new Ident:this Ident:null Ident:wait_order"},
+      // attributes and parentheses
+      {"@(*)", "Symbol:@ Symbol:( Symbol:* Symbol:)"},
+      {"@( * )", "Symbol:@ Symbol:( Symbol:* Symbol:)"},
+      {"(* full_case *) case", "Attribute:(* full_case *) Keyword:case"},
+      {"(* a,\n b *)", "Attribute:(* a,\n b *)"},
+      // operators: longest match
+      {"<<<= >>>= === !== ==? !=? <-> '{",
+       "Symbol:<<<= Symbol:>>>= Symbol:=== Symbol:!== Symbol:==? "
+       "Symbol:!=? Symbol:<-> Symbol:'{"},
+      {"->>", "Symbol:-> Symbol:>"},
+      {"|->", "Symbol:| Symbol:->"},
+      {"a<=b", "Ident:a Symbol:<= Ident:b"},
+      {"##1 ~^ ^~ ~& ~| :: +: -:",
+       "Symbol:## Number:1 Symbol:~^ Symbol:^~ Symbol:~& Symbol:~| Symbol::: "
+       "Symbol:+: Symbol:-:"},
+      // strings
+      {R"("a\"b" "c")", R"(StringLit:"a\"b" StringLit:"c")"},
+      {"\"x\\\ny\"", "StringLit:\"x\\\ny\""},
+      // directives and macro uses
+      {"`timescale 1ns/1ps\nx", "Directive:`timescale 1ns/1ps Ident:x"},
+      {"`define A 1 // c\nx", "Directive:`define A 1 Ident:x"},
+      {"`define A \\\n  2 // kept\nx", "Directive:`define A \\\n  2 // kept Ident:x"},
+      {"`define A \\  \r\n  2\nx", "Directive:`define A \\  \r\n  2 Ident:x"},
+      {"`define A \\\n\nx", "Directive:`define A \\ Ident:x"},
+      {"`define A \\\n  \t\nx", "Directive:`define A \\ Ident:x"},
+      {"``define A", "Directive:``define A"},
+      {"`define_x(1)", "Ident:`define_x(1)"},
+      {"`M(a, (b), \")\") ;", "Ident:`M(a, (b), \")\") Symbol:;"},
+      {"`M (a)", "Ident:`M Symbol:( Ident:a Symbol:)"},
+      {"`M(a, /* ) */ b) x", "Ident:`M(a, /* ) */ b) Ident:x"},
+      {"`M(a // )\n) x", "Ident:`M(a // )\n) Ident:x"},
+      {"`M(a[)] x", "Ident:`M(a[)] Ident:x"},
+      {"`__FILE__", "Ident:`__FILE__"},
+      {"`", "Ident:`"},
+      // non-ASCII inside strings, comments, attributes, directives and macro arguments
+      {"\"\xC3\xA9\" (* \xC3\xA9 *) `define E \xC3\xA9\n`M(\xC3\xA9) // \xC3\xA9",
+       "StringLit:\"\xC3\xA9\" Attribute:(* \xC3\xA9 *) Directive:`define E \xC3\xA9 Ident:`M(\xC3\xA9)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kinds_and_texts(c.text), c.expected) << "input: " << c.text;
+}
+
+TEST(Tokenize, ReportsTheFirstErrorWithItsPosition) {
+  struct Case {
+    std::string text, expected;
+  };
+  const std::string deep_macro = "`M(" + std::string(256, '(');
+  const Case cases[] = {
+      {"a \"abc", "1:7: unterminated string literal"},
+      {"/* x\n y", "2:3: unterminated block comment"},
+      {"(* x", "1:5: unterminated attribute (* ... *)"},
+      {"`M(a,\n(b)", "2:4: unterminated macro call"},
+      {"x\n " + deep_macro, "2:261: macro argument nesting too deep (limit 256)"},
+      {"'s;", "1:3: expected number base after '"},
+      {"'h;", "1:3: expected digits after number base"},
+      {"8'h ;", "1:5: expected digits after number base"},
+      {"8 'h;", "1:5: expected digits after number base"},  // the quote is lexed again alone
+      {"a\fb", "1:2: unexpected character '\\u{c}'"},
+      {"a\x7f", "1:2: unexpected character '\\u{7f}'"},
+      {std::string("a\0", 2), "1:2: unexpected character '\\0'"},
+      {"a \xEF\xBB\xBF", "1:3: byte order mark (U+FEFF) is only allowed at the start of the file"},
+      {"wire caf\xC3\xA9;", "1:9: character '\xC3\xA9' (U+00E9) is not valid in Verilog source"},
+      {"\xF0\x9F\x98\x80", "1:1: character '\xF0\x9F\x98\x80' (U+1F600) is not valid in Verilog source"},
+      {"x \xC3", "1:3: character '\xEF\xBF\xBD' (U+FFFD) is not valid in Verilog source"},
+      {"x \x80\x80", "1:3: character '\xEF\xBF\xBD' (U+FFFD) is not valid in Verilog source"},
+      {"\"\\", "1:3: unterminated string literal"},
+  };
+  for (const Case& c : cases) {
+    auto tokens = tokenize(c.text);
+    ASSERT_FALSE(tokens.ok()) << "input: " << c.text;
+    EXPECT_EQ(tokens.error().display(), c.expected) << "input: " << c.text;
+  }
+}
+
+TEST(Tokenize, AcceptsMacroNestingUpToTheLimit) {
+  const std::string text = "`M" + std::string(256, '(') + std::string(256, ')') + " x";
+  EXPECT_EQ(kinds_and_texts(text), "Ident:`M" + std::string(256, '(') + std::string(256, ')') + " Ident:x");
+}
+
+TEST(Tokenize, EmptyTextAndByteOrderMark) {
+  EXPECT_EQ(dump(""), "Eof 0..0 1:1 \"\"\n");
+  EXPECT_EQ(dump("\xEF\xBB\xBF"), "Eof 3..3 1:4 \"\"\n");
+  EXPECT_EQ(dump("\xEF\xBB\xBFx"), "Ident 3..4 1:4 \"x\"\nEof 4..4 1:5 \"\"\n");
+}
+
+TEST(Tokenize, AttachesCommentsToTheTokensTheyBelongTo) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"a // one\n/* two */ b",
+       "Ident 0..1 1:1 \"a\"\n"
+       "  trailing 2..8 1:3 \"// one\"\n"
+       "  leading 9..18 2:1 \"/* two */\"\n"
+       "Ident 19..20 2:11 \"b\"\n"
+       "Eof 20..20 2:12 \"\"\n"},
+      {"; /* x */ /* y */\n",
+       "Symbol 0..1 1:1 \";\"\n"
+       "  trailing 2..17 1:3 \"/* x */ /* y */\"\n"
+       "Eof 18..18 2:1 \"\"\n"},
+      {"// head\na\n\nb",
+       "  leading 0..7 1:1 \"// head\"\n"
+       "Ident 8..9 2:1 \"a\"\n"
+       "Ident 11..12 4:1 blank \"b\"\n"
+       "Eof 12..12 4:2 \"\"\n"},
+      {"a\n\n// c1\n/* c2 */ // c3\nb",
+       "Ident 0..1 1:1 \"a\"\n"
+       "  leading 3..8 3:1 blank \"// c1\"\n"
+       "  leading 9..17 4:1 \"/* c2 */\"\n"
+       "  leading 18..23 4:10 \"// c3\"\n"
+       "Ident 24..25 5:1 \"b\"\n"
+       "Eof 25..25 5:2 \"\"\n"},
+      {"`define A 1 // note  \nx",
+       "Directive 0..11 1:1 \"`define A 1\"\n"
+       "  trailing 12..19 1:13 \"// note\"\n"
+       "Ident 22..23 2:1 \"x\"\n"
+       "Eof 23..23 2:2 \"\"\n"},
+      {"x // end\n// after",
+       "Ident 0..1 1:1 \"x\"\n"
+       "  trailing 2..8 1:3 \"// end\"\n"
+       "  leading 9..17 2:1 \"// after\"\n"
+       "Eof 17..17 2:9 \"\"\n"},
+      {"x /* a */ /* b */ /* c */",
+       "Ident 0..1 1:1 \"x\"\n"
+       "  trailing 2..25 1:3 \"/* a */ /* b */ /* c */\"\n"
+       "Eof 25..25 1:26 \"\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dump(c.text), c.expected) << "input: " << c.text;
+}
+
+TEST(Tokenize, KeepsBlanksOfSpacedNumbersInTheRangeOnly) {
+  auto tokens = tokenize("x = 8 'h FF;");
+  ASSERT_TRUE(tokens.ok());
+  const token::Token& n = (*tokens)[2];
+  EXPECT_EQ(n.text, "8'hFF");
+  EXPECT_EQ(n.start, 4u);
+  EXPECT_EQ(n.end, 11u);
+}
+
+TEST(Tokenize, TokensMoveWithTheirList) {
+  auto tokens = tokenize("a /* x */ /* y */\n8 'hF");
+  ASSERT_TRUE(tokens.ok());
+  TokenList moved = std::move(*tokens);
+  EXPECT_EQ(moved[0].trailing->text, "/* x */ /* y */");
+  EXPECT_EQ(moved[1].text, "8'hF");
+}
+
+TEST(Tokenize, MacroHelpers) {
+  auto tokens = tokenize("`A `B(x) B");
+  ASSERT_TRUE(tokens.ok());
+  EXPECT_TRUE((*tokens)[0].is_macro());
+  EXPECT_FALSE((*tokens)[0].has_macro_args());
+  EXPECT_TRUE((*tokens)[1].has_macro_args());
+  EXPECT_FALSE((*tokens)[2].is_macro());
+}
+
+TEST(Keywords, TableHas181DistinctWordsAllRecognised) {
+  const auto words = token::keywords();
+  ASSERT_EQ(words.size(), 181u);
+  std::set<std::string_view> distinct(words.begin(), words.end());
+  EXPECT_EQ(distinct.size(), 181u);
+  for (std::string_view w : words) EXPECT_TRUE(token::is_keyword(w)) << w;
+  for (std::string_view w : {"Module", "bind", "new", "a", "", "rtranif1x", "endinterfaces"}) {
+    EXPECT_FALSE(token::is_keyword(w)) << w;
+  }
+}
+
+TEST(Tokenize, LinesAndColumnsAgreeWithTheLineIndex) {
+  const std::string text =
+      "\xEF\xBB\xBFmodule m; // c\r\n  `define A(x) \\\n   x+1\n  \"s\ntr\" (* at\n *) /* b\n */ y\n"
+      "`M(1,\n 2) \xE2\x82\xAC\n";
+  // The euro sign is invalid source; tokenize only the valid prefix.
+  const std::string valid = text.substr(0, text.find("\xE2\x82\xAC"));
+  auto tokens = tokenize(valid);
+  ASSERT_TRUE(tokens.ok()) << tokens.error().display();
+  const line_index::LineIndex index(valid);
+  for (const token::Token& t : *tokens) {
+    EXPECT_EQ(index.line_col(t.start), std::make_pair(t.line, t.column)) << t.text;
+    for (const token::Comment& c : t.leading)
+      EXPECT_EQ(index.line_col(c.start), std::make_pair(c.line, c.column));
+  }
+}
+
+}  // namespace
+}  // namespace vlog_parser::lexer

@@ -1,0 +1,58 @@
+#include "vlog_parser/token_dump.h"
+
+#include <fmt/format.h>
+
+namespace vlog_parser::token {
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+
+void dump_comment(std::string& out, std::string_view role, const Comment& c) {
+  out += fmt::format("  {} {}..{} {}:{}{} {}\n", role, c.start, c.end, c.line, c.column,
+                     c.blank_before ? " blank" : "", quoted(c.text));
+}
+
+}  // namespace
+
+std::string dump_tokens(const lexer::TokenList& tokens) {
+  std::string out;
+  for (const Token& t : tokens) {
+    for (const Comment& c : t.leading) dump_comment(out, "leading", c);
+    out += fmt::format("{} {}..{} {}:{}{} {}\n", kind_name(t.kind), t.start, t.end, t.line, t.column,
+                       t.blank_before ? " blank" : "", quoted(t.text));
+    if (t.trailing != nullptr) dump_comment(out, "trailing", *t.trailing);
+  }
+  return out;
+}
+
+}  // namespace vlog_parser::token
