@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -15,15 +15,28 @@ using token::Comment;
 using token::Token;
 using token::TokenKind;
 
+std::size_t count_slashes(std::string_view text) {
+  std::size_t n = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* slash = std::memchr(p, '/', static_cast<std::size_t>(end - p));
+    if (slash == nullptr) break;
+    ++n;
+    p = static_cast<const char*>(slash) + 1;
+  }
+  return n;
+}
+
 // Second stage: attaches each raw comment to the token it belongs to while the
-// raw tokens stream in. Leading comments of one token are contiguous in the
-// comment pool, so each token records only where its run starts; spans and
-// trailing pointers are fixed once the pools stop growing.
+// raw tokens stream in. The comment pool is reserved up front for as many
+// comments as the text has slashes (every comment starts with one), so it never
+// moves and tokens can point into it as soon as they are made.
 class TokenListBuilder {
  public:
-  explicit TokenListBuilder(std::size_t text_size) {
-    list_.tokens_.reserve(text_size / 4 + 1);
-    links_.reserve(text_size / 4 + 1);
+  explicit TokenListBuilder(std::string_view text) {
+    list_.tokens_.reserve(text.size() / 4 + 1);
+    list_.comments_.reserve(count_slashes(text) / 2 + 1);
   }
 
   std::deque<std::string>& owned_texts() { return list_.owned_texts_; }
@@ -36,52 +49,38 @@ class TokenListBuilder {
     }
   }
 
-  TokenList finish() && {
-    const Comment* pool = list_.comments_.data();
-    for (std::size_t i = 0; i < list_.tokens_.size(); ++i) {
-      const Links& l = links_[i];
-      Token& t = list_.tokens_[i];
-      t.leading = std::span<const Comment>(pool + l.leading_begin, l.leading_end - l.leading_begin);
-      if (l.trailing != kNone) t.trailing = pool + l.trailing;
-    }
-    return std::move(list_);
-  }
+  TokenList finish() && { return std::move(list_); }
 
  private:
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-  struct Links {
-    std::uint32_t leading_begin;
-    std::uint32_t leading_end;
-    std::uint32_t trailing;
-  };
-
   static Comment comment_of(const RawTok& raw, bool blank_before) {
     return Comment{raw.text, raw.start, raw.end, raw.line, raw.column, blank_before};
   }
 
-  std::uint32_t pool_size() const { return static_cast<std::uint32_t>(list_.comments_.size()); }
+  void push_comment(const Comment& c) {
+    assert(list_.comments_.size() < list_.comments_.capacity());  // tokens point into the pool
+    list_.comments_.push_back(c);
+  }
 
   void add_comment(const RawTok& raw) {
-    const bool has_pending = pending_begin_ != pool_size();
+    const bool has_pending = pending_begin_ != list_.comments_.size();
     if (raw.newlines != 0 || list_.tokens_.empty()) {
-      list_.comments_.push_back(comment_of(raw, raw.newlines >= 2));
+      push_comment(comment_of(raw, raw.newlines >= 2));
     } else if (has_pending) {
-      list_.comments_.push_back(comment_of(raw, false));
+      push_comment(comment_of(raw, false));
     } else {
       attach_trailing(raw);
     }
   }
 
   void attach_trailing(const RawTok& raw) {
-    Links& last = links_.back();
-    if (last.trailing == kNone) {
-      last.trailing = pool_size();
-      list_.comments_.push_back(comment_of(raw, false));
-      pending_begin_ = pool_size();
+    Token& last = list_.tokens_.back();
+    if (last.trailing == nullptr) {
+      push_comment(comment_of(raw, false));
+      last.trailing = &list_.comments_.back();
+      pending_begin_ = list_.comments_.size();
       return;
     }
-    Comment& joined = list_.comments_[last.trailing];
+    Comment& joined = list_.comments_[static_cast<std::size_t>(last.trailing - list_.comments_.data())];
     std::string& text = list_.owned_texts_.emplace_back();
     text.reserve(joined.text.size() + 1 + raw.text.size());
     text.append(joined.text).append(1, ' ').append(raw.text);
@@ -90,22 +89,21 @@ class TokenListBuilder {
   }
 
   void add_token(const RawTok& raw) {
-    Token t;
+    Token& t = list_.tokens_.emplace_back();
     t.text = raw.text;
+    t.leading = std::span<const Comment>(list_.comments_.data() + pending_begin_,
+                                         list_.comments_.size() - pending_begin_);
     t.start = raw.start;
     t.end = raw.end;
     t.line = raw.line;
     t.column = raw.column;
     t.blank_before = raw.newlines >= 2;
     t.kind = raw.kind;
-    list_.tokens_.push_back(t);
-    links_.push_back(Links{pending_begin_, pool_size(), kNone});
-    pending_begin_ = pool_size();
+    pending_begin_ = list_.comments_.size();
   }
 
   TokenList list_;
-  std::vector<Links> links_;
-  std::uint32_t pending_begin_ = 0;  // first pending comment in the pool
+  std::size_t pending_begin_ = 0;  // first pending comment in the pool
 };
 
 support::Result<TokenList, LexError> tokenize(std::string_view text) {
@@ -114,14 +112,13 @@ support::Result<TokenList, LexError> tokenize(std::string_view text) {
                                               std::numeric_limits<std::uint32_t>::max()),
                                   1, 1});
   }
-  TokenListBuilder builder(text.size());
+  TokenListBuilder builder(text);
   RawLexer raw(text, builder.owned_texts());
-  for (;;) {
-    auto next = raw.next();
-    if (!next.ok()) return support::fail(std::move(next).error());
-    builder.add(*next);
-    if (next->kind == TokenKind::Eof) break;
-  }
+  RawTok next;
+  do {
+    if (!raw.next(next)) return support::fail(std::move(raw.error()));
+    builder.add(next);
+  } while (next.kind != TokenKind::Eof);
   return std::move(builder).finish();
 }
 

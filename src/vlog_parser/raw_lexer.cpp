@@ -22,6 +22,7 @@ enum CharClass : std::uint8_t {
   kDigit = 8,
   kBasedStart = 16,  // a byte that may follow a quote to start a based literal
   kDigitRun = 32,    // digits of a based literal: letters, digits, "?" and "_"
+  kSingleSymbol = 64,
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -34,6 +35,7 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   c['$'] |= kIdentPart;
   c['?'] |= kDigitRun;
   for (unsigned char b : std::string_view("01BDHOSXZbdhosxz")) c[b] |= kBasedStart;
+  for (unsigned char b : std::string_view("+-*/%&|^~!<>=?:;,.#@()[]{}'$")) c[b] |= kSingleSymbol;
   return c;
 }
 
@@ -67,7 +69,6 @@ struct OperatorTable {
 };
 
 constexpr OperatorTable kOperatorTable;
-constexpr std::string_view kSingleSymbols = "+-*/%&|^~!<>=?:;,.#@()[]{}'$";
 
 constexpr std::array<std::string_view, 22> kDirectives = {
     "else",
@@ -163,8 +164,8 @@ std::uint32_t RawLexer::skip_whitespace() {
   return newlines;
 }
 
-support::Result<RawTok, LexError> RawLexer::next() {
-  RawTok raw;
+bool RawLexer::next(RawTok& raw) {
+  raw.text = {};
   raw.newlines = skip_whitespace();
   raw.start = pos_;
   raw.line = line_;
@@ -172,31 +173,34 @@ support::Result<RawTok, LexError> RawLexer::next() {
   if (pos_ >= size_) {
     raw.end = size_;
     raw.kind = TokenKind::Eof;
-    return raw;
+    return true;
   }
   token_text_ = {};
-  auto kind = lex_token();
-  if (!kind.ok()) return support::fail(std::move(kind).error());
-  raw.kind = *kind;
+  raw.kind = lex_token();
+  if (raw.kind == kFailed) return false;
   raw.end = pos_;
   switch (raw.kind) {
-    case TokenKind::Symbol:
-    case TokenKind::Keyword:
-    case TokenKind::Number:
-    case TokenKind::SystemIdent:
-      break;  // never span lines
-    default:
+    case TokenKind::StringLit:
+    case TokenKind::BlockComment:
+    case TokenKind::Attribute:
+    case TokenKind::Directive:
       advance_lines(raw.start, pos_);
+      break;
+    case TokenKind::Ident:
+      if (text_[raw.start] == '`') advance_lines(raw.start, pos_);  // a macro use's arguments
+      break;
+    default:
+      break;  // never spans lines
   }
   raw.text = token_text_.data() != nullptr ? token_text_ : text_from(raw.start);
   if (raw.kind == TokenKind::LineComment || raw.kind == TokenKind::Directive) {
     raw.text = support::trim_end(raw.text);
     raw.end = raw.start + static_cast<std::uint32_t>(raw.text.size());
   }
-  return raw;
+  return true;
 }
 
-RawLexer::TokenResult RawLexer::lex_token() {
+TokenKind RawLexer::lex_token() {
   const unsigned char c = at(pos_);
   const unsigned char n = at(pos_ + 1);
   switch (c) {
@@ -220,8 +224,8 @@ RawLexer::TokenResult RawLexer::lex_token() {
       return TokenKind::Ident;
     case '\'':
       if (has(pos_ + 1) && is(n, kBasedStart)) {
-        auto based = lex_based_part();
-        if (!based.ok()) return support::fail(std::move(based).error());
+        const auto based = lex_based_part();
+        if (!based) return kFailed;
         token_text_ = *based;
         return TokenKind::Number;
       }
@@ -234,14 +238,7 @@ RawLexer::TokenResult RawLexer::lex_token() {
       }
       break;
   }
-  LexError error;
-  const TokenKind kind = lex_operator_or_error(error);
-  if (kind == TokenKind::Eof) return support::fail(std::move(error));
-  return kind;
-}
-
-void RawLexer::take_run(bool (*accept)(unsigned char)) {
-  while (pos_ < size_ && accept(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  return lex_operator_or_error();
 }
 
 void RawLexer::lex_word() {
@@ -259,7 +256,7 @@ void RawLexer::lex_escaped_ident() {
   }
 }
 
-RawLexer::TokenResult RawLexer::lex_string() {
+TokenKind RawLexer::lex_string() {
   ++pos_;
   while (pos_ < size_) {
     const char c = text_[pos_];
@@ -270,51 +267,42 @@ RawLexer::TokenResult RawLexer::lex_string() {
     ++pos_;
     if (c == '"') return TokenKind::StringLit;
   }
-  return support::fail(error_at(size_, "unterminated string literal"));
+  return fail(error_at(size_, "unterminated string literal"));
 }
 
-RawLexer::TokenResult RawLexer::lex_attribute_or_paren() {
-  if (at(pos_ + 1) != '*' || !has(pos_ + 1)) {
-    LexError unused;
-    return lex_operator_or_error(unused);
-  }
+TokenKind RawLexer::lex_attribute_or_paren() {
+  if (at(pos_ + 1) != '*' || !has(pos_ + 1)) return lex_operator_or_error();
   std::uint32_t p = pos_ + 2;
   while (p < size_ && is(static_cast<unsigned char>(text_[p]), kSpace)) ++p;
-  if (p < size_ && text_[p] == ')') {
-    LexError unused;
-    return lex_operator_or_error(unused);
-  }
+  if (p < size_ && text_[p] == ')') return lex_operator_or_error();
   const std::size_t close = text_.find("*)", pos_ + 2);
-  if (close == std::string_view::npos)
-    return support::fail(error_at(size_, "unterminated attribute (* ... *)"));
+  if (close == std::string_view::npos) return fail(error_at(size_, "unterminated attribute (* ... *)"));
   pos_ = static_cast<std::uint32_t>(close + 2);
   return TokenKind::Attribute;
 }
 
-RawLexer::TokenResult RawLexer::lex_slash() {
+TokenKind RawLexer::lex_slash() {
   const unsigned char n = at(pos_ + 1);
-  if (has(pos_ + 1) && n == '*') {
-    auto done = skip_block_comment();
-    if (!done.ok()) return support::fail(std::move(done).error());
-    return TokenKind::BlockComment;
-  }
+  if (has(pos_ + 1) && n == '*') return skip_block_comment() ? TokenKind::BlockComment : kFailed;
   if (has(pos_ + 1) && n == '/') {
     const void* lf = std::memchr(text_.data() + pos_, '\n', size_ - pos_);
     pos_ = lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
     return TokenKind::LineComment;
   }
-  LexError unused;
-  return lex_operator_or_error(unused);
+  return lex_operator_or_error();
 }
 
-support::Result<support::Unit, LexError> RawLexer::skip_block_comment() {
+bool RawLexer::skip_block_comment() {
   const std::size_t close = text_.find("*/", pos_ + 2);
-  if (close == std::string_view::npos) return support::fail(error_at(size_, "unterminated block comment"));
+  if (close == std::string_view::npos) {
+    fail(error_at(size_, "unterminated block comment"));
+    return false;
+  }
   pos_ = static_cast<std::uint32_t>(close + 2);
-  return support::Unit{};
+  return true;
 }
 
-RawLexer::TokenResult RawLexer::lex_number() {
+TokenKind RawLexer::lex_number() {
   const std::uint32_t start = pos_;
   take_run(is_digit_or_underscore);
   if (at(pos_) == '.' && has(pos_ + 1) && is_digit(at(pos_ + 1))) {
@@ -342,8 +330,8 @@ RawLexer::TokenResult RawLexer::lex_number() {
   while (p < size_ && is_blank(at(p))) ++p;
   if (!(at(p) == '\'' && has(p + 1) && is(at(p + 1), kBasedStart))) return TokenKind::Number;
   pos_ = p;
-  auto based = lex_based_part();
-  if (!based.ok()) {
+  const auto based = lex_based_part();
+  if (!based) {
     pos_ = size_end;  // the quote is lexed afresh as the next token
     return TokenKind::Number;
   }
@@ -357,7 +345,7 @@ RawLexer::TokenResult RawLexer::lex_number() {
   return TokenKind::Number;
 }
 
-support::Result<std::string_view, LexError> RawLexer::lex_based_part() {
+std::optional<std::string_view> RawLexer::lex_based_part() {
   const std::uint32_t start = pos_;
   ++pos_;  // the quote
   const unsigned char bit = at(pos_);
@@ -369,7 +357,8 @@ support::Result<std::string_view, LexError> RawLexer::lex_based_part() {
   if (at(pos_) == 's' || at(pos_) == 'S') ++pos_;
   const unsigned char base = at(pos_);
   if (!has(pos_) || std::string_view("bBoOdDhH").find(static_cast<char>(base)) == std::string_view::npos) {
-    return support::fail(error_at(pos_, "expected number base after '"));
+    fail(error_at(pos_, "expected number base after '"));
+    return std::nullopt;
   }
   ++pos_;
   const std::uint32_t prefix_end = pos_;
@@ -377,7 +366,10 @@ support::Result<std::string_view, LexError> RawLexer::lex_based_part() {
   while (pos_ < size_ && is_blank(at(pos_))) ++pos_;
   const std::uint32_t digits_start = pos_;
   while (pos_ < size_ && is(at(pos_), kDigitRun)) ++pos_;
-  if (pos_ == digits_start) return support::fail(error_at(pos_, "expected digits after number base"));
+  if (pos_ == digits_start) {
+    fail(error_at(pos_, "expected digits after number base"));
+    return std::nullopt;
+  }
   if (digits_start == prefix_end) return text_from(start);
   std::string& joined = owned_.emplace_back();
   joined.append(text_.substr(start, prefix_end - start))
@@ -385,11 +377,9 @@ support::Result<std::string_view, LexError> RawLexer::lex_based_part() {
   return std::string_view(joined);
 }
 
-RawLexer::TokenResult RawLexer::lex_backtick() {
+TokenKind RawLexer::lex_backtick() {
   if (lex_directive()) return TokenKind::Directive;
-  auto args = lex_macro_args();
-  if (!args.ok()) return support::fail(std::move(args).error());
-  return TokenKind::Ident;
+  return lex_macro_args() ? TokenKind::Ident : kFailed;
 }
 
 // Takes a whole directive with its continuation lines; when the backtick word
@@ -428,64 +418,61 @@ bool RawLexer::lex_directive() {
   return true;
 }
 
-support::Result<support::Unit, LexError> RawLexer::lex_macro_args() {
+bool RawLexer::lex_macro_args() {
   take_run(is_ident_part);
-  if (at(pos_) != '(' || !has(pos_)) return support::Unit{};
+  if (at(pos_) != '(' || !has(pos_)) return true;
   std::uint32_t depth = 0;
   while (pos_ < size_) {
     const char c = text_[pos_];
     if (c == '(' || c == '[' || c == '{') {
       ++pos_;
       if (++depth > kMacroDepthLimit) {
-        return support::fail(
-            error_at(pos_, fmt::format("macro argument nesting too deep (limit {})", kMacroDepthLimit)));
+        fail(error_at(pos_, fmt::format("macro argument nesting too deep (limit {})", kMacroDepthLimit)));
+        return false;
       }
     } else if (c == ')' || c == ']' || c == '}') {
       ++pos_;
-      if (depth <= 1) return support::Unit{};
+      if (depth <= 1) return true;
       --depth;
     } else if (c == '"') {
-      auto s = lex_string();
-      if (!s.ok()) return support::fail(std::move(s).error());
+      if (lex_string() == kFailed) return false;
     } else if (c == '/' && at(pos_ + 1) == '*' && has(pos_ + 1)) {
-      auto s = skip_block_comment();
-      if (!s.ok()) return support::fail(std::move(s).error());
+      if (!skip_block_comment()) return false;
     } else if (c == '/' && at(pos_ + 1) == '/' && has(pos_ + 1)) {
       while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
     } else {
       ++pos_;
     }
   }
-  return support::fail(error_at(size_, "unterminated macro call"));
+  fail(error_at(size_, "unterminated macro call"));
+  return false;
 }
 
-TokenKind RawLexer::lex_operator_or_error(LexError& error) {
+TokenKind RawLexer::lex_operator_or_error() {
   const unsigned char c = at(pos_);
   if (c < 128) {
+    const std::uint32_t left = size_ - pos_;
     for (std::uint8_t i = 0; i < kOperatorTable.count[c]; ++i) {
       const std::string_view op = kOperatorTable.by_first[c][i];
-      if (text_.substr(pos_, op.size()) == op) {
+      if (left >= op.size() && std::memcmp(text_.data() + pos_ + 1, op.data() + 1, op.size() - 1) == 0) {
         pos_ += static_cast<std::uint32_t>(op.size());
         return TokenKind::Symbol;
       }
     }
-    if (kSingleSymbols.find(static_cast<char>(c)) != std::string_view::npos) {
+    if (is(c, kSingleSymbol)) {
       ++pos_;
       return TokenKind::Symbol;
     }
-    error = error_at(pos_, fmt::format("unexpected character {}", quote_char(c)));
-    return TokenKind::Eof;
+    return fail(error_at(pos_, fmt::format("unexpected character {}", quote_char(c))));
   }
   const support::DecodedChar ch = support::decode_utf8(text_, pos_);
   if (ch.code_point == 0xFEFF) {
-    error = error_at(pos_, "byte order mark (U+FEFF) is only allowed at the start of the file");
-    return TokenKind::Eof;
+    return fail(error_at(pos_, "byte order mark (U+FEFF) is only allowed at the start of the file"));
   }
   std::string shown;
   support::append_utf8(shown, ch.code_point);
-  error = error_at(pos_, fmt::format("character '{}' (U+{:04X}) is not valid in Verilog source", shown,
-                                     static_cast<std::uint32_t>(ch.code_point)));
-  return TokenKind::Eof;
+  return fail(error_at(pos_, fmt::format("character '{}' (U+{:04X}) is not valid in Verilog source", shown,
+                                         static_cast<std::uint32_t>(ch.code_point))));
 }
 
 }  // namespace vlog_parser::lexer

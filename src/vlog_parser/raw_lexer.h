@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,32 +31,42 @@ class RawLexer {
  public:
   RawLexer(std::string_view text, std::deque<std::string>& owned);
 
-  // The next raw token; the last one is Eof. Requires text size < 4 GiB.
-  support::Result<RawTok, LexError> next();
+  // Reads the next raw token into `out` (the last one is Eof); false after a
+  // lexical error, which `error()` then holds. Requires text size < 4 GiB.
+  bool next(RawTok& out);
+  LexError& error() { return error_; }
 
   // The text from byte offset `start` to the cursor.
   std::string_view text_from(std::uint32_t start) const { return text_.substr(start, pos_ - start); }
   // Cursor on "/*": leaves it after "*/".
-  support::Result<support::Unit, LexError> skip_block_comment();
-  // Cursor on a quote: returns the based part's text (blanks dropped).
-  support::Result<std::string_view, LexError> lex_based_part();
+  bool skip_block_comment();
+  // Cursor on a quote: the based part's text (blanks dropped), or nothing.
+  std::optional<std::string_view> lex_based_part();
 
  private:
-  using TokenResult = support::Result<token::TokenKind, LexError>;
+  // The lexing steps return the kind they read, or kFailed after setting error_.
+  static constexpr token::TokenKind kFailed = token::TokenKind::Eof;
+  token::TokenKind fail(LexError error) {
+    error_ = std::move(error);
+    return kFailed;
+  }
 
   std::uint32_t skip_whitespace();
-  TokenResult lex_token();
-  TokenResult lex_string();
-  TokenResult lex_attribute_or_paren();
-  TokenResult lex_slash();
-  TokenResult lex_backtick();
-  TokenResult lex_number();
-  token::TokenKind lex_operator_or_error(LexError& error);
-  support::Result<support::Unit, LexError> lex_macro_args();
+  token::TokenKind lex_token();
+  token::TokenKind lex_string();
+  token::TokenKind lex_attribute_or_paren();
+  token::TokenKind lex_slash();
+  token::TokenKind lex_backtick();
+  token::TokenKind lex_number();
+  token::TokenKind lex_operator_or_error();
+  bool lex_macro_args();
   bool lex_directive();
   void lex_escaped_ident();
   void lex_word();
-  void take_run(bool (*accept)(unsigned char));
+  template <typename Accept>
+  void take_run(Accept accept) {
+    while (pos_ < size_ && accept(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
 
   LexError error_at(std::uint32_t offset, std::string message) const;
   void advance_lines(std::uint32_t from, std::uint32_t to);
@@ -70,7 +81,8 @@ class RawLexer {
   std::uint32_t pos_ = 0;
   std::uint32_t line_ = 1;
   std::uint32_t line_start_ = 0;
-  std::string_view token_text_;  // set by a lexer step whose text is not the plain slice
+  std::string_view token_text_;
+  LexError error_;  // set by a lexer step whose text is not the plain slice
 };
 
 }  // namespace vlog_parser::lexer

@@ -1,7 +1,9 @@
 #include "vlog_parser/token.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <cstdint>
+#include <cstring>
 
 namespace vlog_parser::token {
 
@@ -39,13 +41,47 @@ constexpr std::array<std::string_view, 181> kKeywords = {
 constexpr std::size_t kMinKeyword = 2;
 constexpr std::size_t kMaxKeyword = 13;
 
-// Keywords bucketed by length and first letter: a lookup compares at most a
-// handful of words of the same length.
+// A word of at most 16 bytes packed into two integers, so that comparing
+// words is comparing integers.
+struct PackedWord {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+
+  PackedWord() = default;
+  explicit PackedWord(std::string_view w) {
+    std::memcpy(&lo, w.data(), std::min<std::size_t>(w.size(), 8));
+    if (w.size() > 8) std::memcpy(&hi, w.data() + 8, w.size() - 8);
+  }
+  std::size_t slot(std::size_t mask) const {
+    return static_cast<std::size_t>(((lo * 0x9E3779B97F4A7C15ull) ^ (hi * 0xC2B2AE3D27D4EB4Full)) >> 40) &
+           mask;
+  }
+  friend bool operator==(const PackedWord&, const PackedWord&) = default;
+};
+
+// Open-addressing table of the keywords; lookups hash the packed word and
+// probe a few slots. Measured by bench_tokenize.
 struct KeywordTable {
-  std::array<std::array<std::vector<std::string_view>, 26>, kMaxKeyword + 1> buckets;
+  static constexpr std::size_t kSlots = 1024;
+  std::array<PackedWord, kSlots> words{};
+  std::array<bool, kSlots> used{};
 
   KeywordTable() {
-    for (std::string_view k : kKeywords) buckets[k.size()][static_cast<std::size_t>(k[0] - 'a')].push_back(k);
+    for (std::string_view k : kKeywords) {
+      const PackedWord p(k);
+      std::size_t i = p.slot(kSlots - 1);
+      while (used[i]) i = (i + 1) & (kSlots - 1);
+      words[i] = p;
+      used[i] = true;
+    }
+  }
+
+  bool contains(std::string_view w) const {
+    const PackedWord p(w);
+    for (std::size_t i = p.slot(kSlots - 1); used[i]; i = (i + 1) & (kSlots - 1)) {
+      if (words[i] == p) return true;
+    }
+    return false;
   }
 };
 
@@ -86,11 +122,7 @@ std::string_view kind_name(TokenKind kind) {
 
 bool is_keyword(std::string_view word) {
   if (word.size() < kMinKeyword || word.size() > kMaxKeyword) return false;
-  if (word[0] < 'a' || word[0] > 'z') return false;
-  for (std::string_view k : keyword_table().buckets[word.size()][static_cast<std::size_t>(word[0] - 'a')]) {
-    if (k == word) return true;
-  }
-  return false;
+  return keyword_table().contains(word);
 }
 
 std::span<const std::string_view> keywords() { return kKeywords; }
