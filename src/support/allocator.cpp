@@ -1,5 +1,7 @@
 #include "support/allocator.h"
 
+#include <cstdlib>  // defines __GLIBC__ on glibc systems
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -8,9 +10,9 @@ namespace support {
 
 void keep_freed_memory_for_reuse() {
 #if defined(__GLIBC__)
-  constexpr int kOneGiB = 1 << 30;
-  mallopt(M_MMAP_THRESHOLD, kOneGiB);
-  mallopt(M_TRIM_THRESHOLD, kOneGiB);
+  // Serve every block from the heap (no per-block mappings) and never trim it.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
 
