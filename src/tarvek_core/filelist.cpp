@@ -1,0 +1,229 @@
+#include "tarvek_core/filelist.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "support/unicode.h"
+#include "tarvek_core/path.h"
+#include "tarvek_core/utf8.h"
+
+namespace tarvek_core::filelist {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Calls `fn` with each word of `line` (split at Unicode white space) until it
+// returns false.
+template <typename Fn>
+void for_each_word(std::string_view line, Fn&& fn) {
+  std::size_t i = 0, start = 0;
+  bool in_word = false;
+  while (i < line.size()) {
+    const support::DecodedChar c = support::decode_utf8(line, i);
+    if (support::is_unicode_whitespace(c.code_point)) {
+      if (in_word && !fn(line.substr(start, i - start))) return;
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      start = i;
+    }
+    i += c.length;
+  }
+  if (in_word) fn(line.substr(start));
+}
+
+// Calls `fn` with each non-empty piece of `text` split at `+`.
+template <typename Fn>
+void for_each_piece(std::string_view text, Fn&& fn) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('+', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) fn(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+bool is_comment(std::string_view word) { return starts_with(word, "//") || starts_with(word, "#"); }
+
+}  // namespace
+
+std::optional<std::string> process_env(std::string_view name) {
+  // `${A=B}` must not read variable `A`, and a NUL would cut the name short.
+  if (name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) return std::nullopt;
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr || !utf8::is_valid(value)) return std::nullopt;
+  return std::string(value);
+}
+
+support::Result<Filelist, std::string> read(std::string_view path) {
+  return Reader(fs::current_dir(), process_env).expand(path);
+}
+
+Reader::Reader(std::string cwd, EnvLookup env) : cwd_(std::move(cwd)), env_(std::move(env)) {}
+
+support::Result<Filelist, std::string> Reader::expand(std::string_view path) && {
+  auto file = fs::read_text(std::string(path));
+  if (!file.ok()) return support::fail(fmt::format("{}: {}", path, file.error()));
+  seen_lists_.insert(path::absolute(cwd_, path));
+  seen_list_files_.insert(file->identity);
+  lists_read_ = 1;
+  filelist(path, file->text);
+  return std::move(out_);
+}
+
+void Reader::warn(std::string_view path, std::size_t line, std::string_view message) {
+  out_.warnings.push_back(fmt::format("{}:{}: {}", path, line, message));
+}
+
+void Reader::filelist(std::string_view path, std::string_view text) {
+  const std::string_view base = path::parent(path).value_or(".");
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view content = text.substr(start, end - start);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    line(base, path, ++number, content);
+    start = end + 1;
+  }
+}
+
+void Reader::line(std::string_view base, std::string_view list, std::size_t number, std::string_view text) {
+  Pending pending = Pending::none;
+  for_each_word(text, [&](std::string_view raw) {
+    if (is_comment(raw)) return false;
+    word(base, list, number, expand_env(list, number, raw), pending);
+    return true;
+  });
+  // A nested list's name must stand on the line of its `-f`.
+  if (pending == Pending::list) warn(list, number, "`-f` names no filelist");
+}
+
+void Reader::word(std::string_view base, std::string_view list, std::size_t number, std::string_view word,
+                  Pending& pending) {
+  if (word.empty()) return;
+  if (pending != Pending::none) {
+    const Pending was = pending;
+    pending = Pending::none;
+    // The argument of `-F` is a file list that is not read, never a source.
+    if (was == Pending::list) nested(base, list, number, word);
+    return;
+  }
+  if (word == "-f") {
+    pending = Pending::list;
+  } else if (starts_with(word, "+incdir+")) {
+    incdirs(base, word.substr(8));
+  } else if (starts_with(word, "+define+")) {
+    defines(word.substr(8));
+  } else if (starts_with(word, "+") || starts_with(word, "-")) {
+    warn(list, number, fmt::format("ignoring unsupported option `{}`", word));
+    if (word == "-F") pending = Pending::drop_argument;
+  } else {
+    source(base, list, number, word);
+  }
+}
+
+void Reader::incdirs(std::string_view base, std::string_view pieces) {
+  for_each_piece(pieces, [&](std::string_view dir) {
+    out_.incdirs.push_back(path::absolute(cwd_, path::join(base, dir)));
+  });
+}
+
+void Reader::defines(std::string_view pieces) {
+  for_each_piece(pieces, [&](std::string_view def) {
+    const std::size_t eq = def.find('=');
+    if (eq == std::string_view::npos) {
+      out_.defines.emplace_back(std::string(def), std::nullopt);
+    } else {
+      out_.defines.emplace_back(std::string(def.substr(0, eq)), std::string(def.substr(eq + 1)));
+    }
+  });
+}
+
+void Reader::source(std::string_view base, std::string_view list, std::size_t number, std::string_view word) {
+  // The file checked is the file stored, so `..` through a symbolic link
+  // cannot make the two differ.
+  std::string file = path::absolute(cwd_, path::join(base, word));
+  if (fs::kind_of(file) != fs::Kind::regular) {
+    warn(list, number, fmt::format("no such file `{}`, skipping it", word));
+    return;
+  }
+  if (seen_files_.insert(file).second) out_.files.push_back(std::move(file));
+}
+
+void Reader::nested(std::string_view base, std::string_view list, std::size_t number, std::string_view word) {
+  if (depth_ >= kMaxDepth) {
+    warn(
+        list, number,
+        fmt::format("filelist `{}` nests more than {} levels deep, not descending further", word, kMaxDepth));
+    return;
+  }
+  const std::string joined = path::join(base, word);
+  const std::string already = fmt::format("filelist `{}` was already included, skipping it", word);
+  // Marked before reading, so a list that fails to read is not attempted again.
+  if (!seen_lists_.insert(path::absolute(cwd_, joined)).second || lists_read_ >= kMaxLists) {
+    warn(list, number, already);
+    return;
+  }
+  auto file = fs::read_text(joined);
+  if (!file.ok()) {
+    warn(list, number, fmt::format("cannot read filelist `{}`: {}", word, file.error()));
+    return;
+  }
+  // The same file under another path (a symbolic link) is the same list.
+  if (!seen_list_files_.insert(file->identity).second) {
+    warn(list, number, already);
+    return;
+  }
+  ++lists_read_;
+  ++depth_;
+  filelist(joined, file->text);
+  --depth_;
+}
+
+std::string Reader::expand_env(std::string_view list, std::size_t line, std::string_view word) {
+  if (word.find('$') == std::string_view::npos) return std::string(word);
+  std::string out;
+  std::size_t i = 0;
+  while (i < word.size()) {
+    const std::size_t dollar = word.find('$', i);
+    out.append(word.substr(i, dollar - i));
+    if (dollar == std::string_view::npos) break;
+    std::string_view name;
+    std::size_t after = dollar + 1;
+    if (after < word.size() && word[after] == '{') {
+      const std::size_t close = word.find('}', after + 1);
+      if (close != std::string_view::npos) {
+        name = word.substr(after + 1, close - after - 1);
+        after = close + 1;
+      }
+    } else {
+      std::size_t end = after;
+      while (end < word.size() && is_name_char(word[end])) ++end;
+      name = word.substr(after, end - after);
+      after = end;
+    }
+    if (name.empty()) {  // `$` alone, `${}`, `${X` without `}`: an ordinary character
+      out.push_back('$');
+      i = dollar + 1;
+      continue;
+    }
+    if (auto value = env_(name)) {
+      out.append(*value);
+    } else {
+      warn(list, line, fmt::format("`{}` is not set, expanding it to nothing", name));
+    }
+    i = after;
+  }
+  return out;
+}
+
+}  // namespace tarvek_core::filelist

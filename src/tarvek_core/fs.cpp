@@ -1,0 +1,118 @@
+#include "tarvek_core/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "tarvek_core/utf8.h"
+
+namespace tarvek_core::fs {
+
+namespace {
+
+std::string error_text(int err) { return std::generic_category().message(err); }
+
+// The system would read such a path only up to its first NUL, which names another file.
+bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+constexpr std::string_view kNulPath = "path contains a NUL byte";
+
+// Closes a descriptor on every path out of a function.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads to the end; a file that grew past the limit after fstat is refused.
+support::Result<std::string, std::string> read_all(int fd, std::size_t expected) {
+  std::string text;
+  text.reserve(expected);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return support::fail(error_text(errno));
+    }
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxTextFileSize) return support::fail(std::string("file is larger than 64 MiB"));
+  }
+}
+
+}  // namespace
+
+support::Result<TextFile, std::string> read_text(const std::string& path) {
+  if (has_nul(path)) return support::fail(std::string(kNulPath));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return support::fail(error_text(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return support::fail(error_text(errno));
+  if (!S_ISREG(st.st_mode)) return support::fail(std::string("not a regular file"));
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size > kMaxTextFileSize) return support::fail(std::string("file is larger than 64 MiB"));
+  auto text = read_all(fd.get(), size);
+  if (!text.ok()) return support::fail(std::move(text).error());
+  if (!utf8::is_valid(*text)) return support::fail(std::string("stream did not contain valid UTF-8"));
+  return TextFile{std::move(text).value(), FileIdentity{st.st_dev, st.st_ino}};
+}
+
+Kind kind_of(const std::string& path) {
+  if (has_nul(path)) return Kind::missing;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Kind::missing;
+  if (S_ISREG(st.st_mode)) return Kind::regular;
+  if (S_ISDIR(st.st_mode)) return Kind::directory;
+  return Kind::other;
+}
+
+support::Result<Listing, std::string> list_dir(const std::string& path) {
+  if (has_nul(path)) return support::fail(std::string(kNulPath));
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return support::fail(error_text(errno));
+  struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  struct stat st {};
+  if (::fstat(::dirfd(dir), &st) != 0) return support::fail(error_text(errno));
+  Listing listing{FileIdentity{st.st_dev, st.st_ino}, {}};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) return support::fail(error_text(errno));
+      return listing;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") listing.names.emplace_back(name);
+  }
+}
+
+std::string current_dir() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() > (std::size_t{1} << 20)) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace tarvek_core::fs

@@ -1,0 +1,65 @@
+#pragma once
+
+// The few operating-system services the library needs, as values: reading a
+// regular file as UTF-8 text, file kinds and identities, directory listings
+// and the current directory. Error strings are the system's error texts,
+// without the path (callers put the path in front).
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/result.h"
+
+namespace tarvek_core::fs {
+
+// Files larger than this are refused rather than read.
+inline constexpr std::size_t kMaxTextFileSize = std::size_t{64} << 20;
+
+// Device and inode: the same file under any of its paths.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<unsigned long long>{}(static_cast<unsigned long long>(id.inode) * 1000003u ^
+                                           static_cast<unsigned long long>(id.device));
+  }
+};
+
+struct TextFile {
+  std::string text;
+  FileIdentity identity;
+};
+
+// Reads `path` (symbolic links followed) when it is a regular file of at most
+// kMaxTextFileSize bytes holding valid UTF-8. The file is opened without
+// blocking and its type checked before anything is read, so a FIFO or a
+// device is refused at once.
+support::Result<TextFile, std::string> read_text(const std::string& path);
+
+enum class Kind { missing, regular, directory, other };
+
+// The kind of `path` with symbolic links followed; `missing` when its
+// metadata cannot be read (a broken link, no permission, no such entry).
+Kind kind_of(const std::string& path);
+
+struct Listing {
+  FileIdentity identity;           // of the listed directory itself
+  std::vector<std::string> names;  // entry names without `.` and `..`, unordered
+};
+
+// Lists the directory `path` (symbolic links followed).
+support::Result<Listing, std::string> list_dir(const std::string& path);
+
+// The process's current directory, or "." when it cannot be read.
+std::string current_dir();
+
+}  // namespace tarvek_core::fs

@@ -1,0 +1,218 @@
+#include "tarvek_core/walk.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "support/unicode.h"
+#include "tarvek_core/path.h"
+#include "tarvek_core/utf8.h"
+
+namespace tarvek_core::walk {
+
+namespace {
+
+// Removes and returns the last non-empty `/`-separated piece of `s`; empty
+// when none is left.
+std::string_view pop_last(std::string_view& s) {
+  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  const std::size_t slash = s.rfind('/');
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view last = s.substr(start);
+  s = s.substr(0, start);
+  return last;
+}
+
+bool has_source_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  return ext == "v" || ext == "sv" || ext == "vh" || ext == "svh";
+}
+
+// An anchored rule: its pieces (empty ones kept) match the relative path one for one.
+bool match_anchored(std::string_view pattern, const std::vector<std::string>& names, std::size_t from) {
+  std::size_t i = from;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = pattern.find('/', start);
+    const std::string_view piece = pattern.substr(start, slash - start);
+    if (i == names.size() || !match_component(piece, names[i])) return false;
+    ++i;
+    if (slash == std::string_view::npos) return i == names.size();
+    start = slash + 1;
+  }
+}
+
+std::optional<Rule> parse_rule(std::string_view line) {
+  std::string_view p = support::trim_end(line);
+  if (p.empty() || p.front() == '#') return std::nullopt;
+  Rule rule;
+  if (p.front() == '!') {
+    rule.negated = true;
+    p.remove_prefix(1);
+  }
+  if (!p.empty() && p.back() == '/') {
+    rule.dir_only = true;
+    p.remove_suffix(1);
+  }
+  rule.anchored = p.find('/') != std::string_view::npos;
+  if (!p.empty() && p.front() == '/') p.remove_prefix(1);
+  if (p.empty()) return std::nullopt;
+  rule.pattern = std::string(p);
+  return rule;
+}
+
+}  // namespace
+
+std::vector<Rule> parse_ignore(std::string_view text) {
+  std::vector<Rule> rules;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (auto rule = parse_rule(text.substr(start, end - start))) rules.push_back(std::move(*rule));
+    start = end + 1;
+  }
+  return rules;
+}
+
+bool match_component(std::string_view pattern, std::string_view name) {
+  // Backtracks only to the last `*`, so the match stays linear in practice.
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++p, ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool excluded_by(std::string_view pattern, std::string_view path) {
+  bool any_piece = false;
+  for (;;) {
+    const std::string_view piece = pop_last(pattern);
+    if (piece.empty()) return any_piece;
+    any_piece = true;
+    const std::string_view component = pop_last(path);
+    if (component.empty() || !match_component(piece, component)) return false;
+  }
+}
+
+// One directory being listed: its sorted entries and what entering it pushed.
+struct Walk::Frame {
+  std::string path;
+  std::vector<std::string> entries;
+  std::size_t next = 0;
+  bool pushed_ignore = false;
+  bool named = false;  // its name is on `names_` (every directory but the root)
+};
+
+Walk::Walk(const std::vector<std::string>& exclude, std::vector<std::string>& files,
+           std::vector<std::string>& errors)
+    : exclude_(exclude), files_(files), errors_(errors) {}
+
+void Walk::dir(std::string_view dir) {
+  // An explicit stack: deep trees cannot exhaust the call stack.
+  std::vector<Frame> stack;
+  enter(std::string(dir), /*named=*/false, stack);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.entries.size()) {
+      leave(stack);
+      continue;
+    }
+    const std::string& name = frame.entries[frame.next++];
+    std::string full = path::join(frame.path, name);
+    if (is_excluded(full)) continue;
+    const bool is_dir = fs::kind_of(full) == fs::Kind::directory;
+    names_.push_back(utf8::lossy(name));
+    if (!is_ignored(is_dir)) {
+      if (is_dir && enter(std::move(full), /*named=*/true, stack))
+        continue;  // its name stays until it is left
+      if (!is_dir && has_source_extension(name)) files_.push_back(std::move(full));
+    }
+    names_.pop_back();
+  }
+}
+
+bool Walk::enter(std::string dir, bool named, std::vector<Frame>& stack) {
+  auto listing = fs::list_dir(dir);
+  if (!listing.ok()) {
+    errors_.push_back(fmt::format("{}: {}", dir, listing.error()));
+    return false;
+  }
+  // Symbolic links can lead back into a directory already walked.
+  if (!entered_.insert(listing->identity).second) return false;
+  Frame frame{std::move(dir), std::move(listing->names)};
+  frame.named = named;
+  std::sort(frame.entries.begin(), frame.entries.end());
+  const std::string ignore_path = path::join(frame.path, ".gitignore");
+  if (fs::kind_of(ignore_path) == fs::Kind::regular) {
+    auto text = fs::read_text(ignore_path);
+    if (text.ok()) {
+      ignores_.push_back(Ignore{parse_ignore(text->text), names_.size()});
+      frame.pushed_ignore = true;
+    } else {
+      errors_.push_back(fmt::format("{}: {}", ignore_path, text.error()));
+    }
+  }
+  stack.push_back(std::move(frame));
+  return true;
+}
+
+void Walk::leave(std::vector<Frame>& stack) {
+  if (stack.back().pushed_ignore) ignores_.pop_back();
+  if (stack.back().named) names_.pop_back();
+  stack.pop_back();
+}
+
+bool Walk::is_excluded(std::string_view path) const {
+  return std::any_of(exclude_.begin(), exclude_.end(),
+                     [&](const std::string& pattern) { return excluded_by(pattern, path); });
+}
+
+bool Walk::is_ignored(bool is_dir) const {
+  bool ignored = false;
+  for (const Ignore& ignore : ignores_) {
+    for (const Rule& rule : ignore.rules) {
+      if (rule.dir_only && !is_dir) continue;
+      const bool hit = rule.anchored ? match_anchored(rule.pattern, names_, ignore.depth)
+                                     : match_component(rule.pattern, names_.back());
+      if (hit) ignored = !rule.negated;
+    }
+  }
+  return ignored;
+}
+
+Sources collect_sources(const std::vector<std::string>& roots, const std::vector<std::string>& extra_exclude,
+                        config::Discovery& discovery) {
+  Sources out;
+  for (const std::string& root : roots) {
+    if (!utf8::is_valid(root)) continue;
+    const std::string dir = path::absolute(discovery.base(), root);
+    const fs::Kind kind = fs::kind_of(dir);
+    if (kind == fs::Kind::regular) out.files.push_back(dir);
+    if (kind != fs::Kind::directory) continue;
+    // A configuration that cannot be read or parsed excludes nothing.
+    std::vector<std::string> exclude;
+    if (auto config = discovery.for_dir(dir); config.ok() && config->exclude) exclude = *config->exclude;
+    exclude.insert(exclude.end(), extra_exclude.begin(), extra_exclude.end());
+    Walk(exclude, out.files, out.errors).dir(dir);
+  }
+  std::sort(out.files.begin(), out.files.end(), path::less);
+  out.files.erase(std::unique(out.files.begin(), out.files.end()), out.files.end());
+  return out;
+}
+
+}  // namespace tarvek_core::walk
