@@ -38,6 +38,44 @@ DecodedChar decode_utf8(std::string_view text, std::size_t offset) {
 
 namespace {
 
+// A malformed sequence is the only way to decode U+FFFD with a length of 1.
+bool malformed(const DecodedChar& c) { return c.length == 1 && c.code_point == kReplacementChar; }
+
+}  // namespace
+
+std::size_t first_invalid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const DecodedChar c = decode_utf8(text, i);
+    if (malformed(c)) return i;
+    i += c.length;
+  }
+  return std::string_view::npos;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::size_t i = first_invalid_utf8(text);
+  if (i == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, i));
+  out.reserve(text.size() + 8);
+  while (i < text.size()) {
+    const DecodedChar c = decode_utf8(text, i);
+    if (malformed(c)) {
+      append_utf8(out, kReplacementChar);
+    } else {
+      out.append(text.substr(i, c.length));
+    }
+    i += c.length;
+  }
+  return out;
+}
+
+namespace {
+
 // Length of the white-space character that ends at `end`, or 0.
 std::size_t whitespace_before(std::string_view text, std::size_t end) {
   // A character is at most four bytes; find its lead byte.

@@ -4,6 +4,7 @@
 // Unicode White_Space set used wherever text is trimmed or split.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace support {
@@ -20,6 +21,14 @@ constexpr char32_t kReplacementChar = 0xFFFD;
 
 // Decodes the character starting at byte `offset` of `text`; requires offset < size.
 DecodedChar decode_utf8(std::string_view text, std::size_t offset);
+
+// Byte offset of the first malformed UTF-8 sequence of `text`, or npos.
+std::size_t first_invalid_utf8(std::string_view text);
+inline bool is_valid_utf8(std::string_view text) {
+  return first_invalid_utf8(text) == std::string_view::npos;
+}
+// `text` with every malformed sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
 
 // True for the characters of the Unicode White_Space property.
 constexpr bool is_unicode_whitespace(char32_t c) {

@@ -6,7 +6,6 @@
 
 #include "support/unicode.h"
 #include "tarvek_core/path.h"
-#include "tarvek_core/utf8.h"
 
 namespace tarvek_core::filelist {
 
@@ -58,7 +57,7 @@ std::optional<std::string> process_env(std::string_view name) {
   // `${A=B}` must not read variable `A`, and a NUL would cut the name short.
   if (name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) return std::nullopt;
   const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr || !utf8::is_valid(value)) return std::nullopt;
+  if (value == nullptr || !support::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "tarvek_core/utf8.h"
+#include "support/unicode.h"
 
 namespace tarvek_core::fs {
 
@@ -67,7 +67,7 @@ support::Result<TextFile, std::string> read_text(const std::string& path) {
   if (size > kMaxTextFileSize) return support::fail(std::string("file is larger than 64 MiB"));
   auto text = read_all(fd.get(), size);
   if (!text.ok()) return support::fail(std::move(text).error());
-  if (!utf8::is_valid(*text)) return support::fail(std::string("stream did not contain valid UTF-8"));
+  if (!support::is_valid_utf8(*text)) return support::fail(std::string("stream did not contain valid UTF-8"));
   return TextFile{std::move(text).value(), FileIdentity{st.st_dev, st.st_ino}};
 }
 

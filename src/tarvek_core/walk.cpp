@@ -6,7 +6,6 @@
 
 #include "support/unicode.h"
 #include "tarvek_core/path.h"
-#include "tarvek_core/utf8.h"
 
 namespace tarvek_core::walk {
 
@@ -136,7 +135,7 @@ void Walk::dir(std::string_view dir) {
     std::string full = path::join(frame.path, name);
     if (is_excluded(full)) continue;
     const bool is_dir = fs::kind_of(full) == fs::Kind::directory;
-    names_.push_back(utf8::lossy(name));
+    names_.push_back(support::to_valid_utf8(name));
     if (!is_ignored(is_dir)) {
       if (is_dir && enter(std::move(full), /*named=*/true, stack))
         continue;  // its name stays until it is left
@@ -199,7 +198,7 @@ Sources collect_sources(const std::vector<std::string>& roots, const std::vector
                         config::Discovery& discovery) {
   Sources out;
   for (const std::string& root : roots) {
-    if (!utf8::is_valid(root)) continue;
+    if (!support::is_valid_utf8(root)) continue;
     const std::string dir = path::absolute(discovery.base(), root);
     const fs::Kind kind = fs::kind_of(dir);
     if (kind == fs::Kind::regular) out.files.push_back(dir);

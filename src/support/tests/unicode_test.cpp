@@ -51,6 +51,27 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
   }
 }
 
+TEST(ValidUtf8, FindsAndReplacesMalformedSequences) {
+  struct Case {
+    std::string text;
+    std::size_t first_invalid;
+    std::string valid;
+  };
+  const Case cases[] = {
+      {"", std::string::npos, ""},
+      {"caf\xC3\xA9", std::string::npos, "caf\xC3\xA9"},
+      {"\xEF\xBF\xBD", std::string::npos, "\xEF\xBF\xBD"},  // a real U+FFFD is valid
+      {std::string("a\xFF") + "b", 1, std::string("a\xEF\xBF\xBD") + "b"},
+      {"ab\xC3", 2, "ab\xEF\xBF\xBD"},
+      {"\xE2\x80", 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(first_invalid_utf8(c.text), c.first_invalid) << c.text;
+    EXPECT_EQ(is_valid_utf8(c.text), c.first_invalid == std::string::npos) << c.text;
+    EXPECT_EQ(to_valid_utf8(c.text), c.valid) << c.text;
+  }
+}
+
 TEST(AppendUtf8, RoundTripsThroughDecode) {
   for (char32_t c : {U'a', char32_t{0x7FF}, char32_t{0xFFFD}, char32_t{0x10FFFF}}) {
     std::string out;
