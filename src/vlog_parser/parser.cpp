@@ -1,0 +1,325 @@
+#include "vlog_parser/parser.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "support/unicode.h"
+
+namespace vlog_parser::parser {
+
+namespace {
+
+// Keywords at which tolerant recovery and tolerant body loops stop.
+constexpr std::array<std::string_view, 17> kSyncKeywords = {
+    "end",         "join",        "module",      "endtask",     "endcase",     "package",
+    "endclass",    "join_any",    "endmodule",   "join_none",   "interface",   "endpackage",
+    "endgenerate", "endfunction", "endclocking", "macromodule", "endinterface"};
+
+bool is_sync_keyword(const Token& t) {
+  if (t.kind != TokenKind::Keyword) return false;
+  return std::find(kSyncKeywords.begin(), kSyncKeywords.end(), t.text) != kSyncKeywords.end();
+}
+
+bool on_char_boundary(std::string_view text, std::uint32_t offset) {
+  if (offset > text.size()) return false;
+  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+bool is_opener(const Token& t) {
+  return t.kind == TokenKind::Symbol && (t.text == "(" || t.text == "[" || t.text == "{" || t.text == "'{");
+}
+
+bool is_closer(const Token& t) {
+  return t.kind == TokenKind::Symbol && (t.text == ")" || t.text == "]" || t.text == "}");
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    auto [c, len] = support::decode_utf8(text, i);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+          out.append(text.substr(i, len));
+        }
+    }
+    i += len;
+  }
+  out += '"';
+  return out;
+}
+
+std::string_view directive_word(const Token& token) {
+  if (token.kind != TokenKind::Directive || token.text.empty() || token.text.front() != '`') return {};
+  std::size_t n = 1;
+  while (n < token.text.size()) {
+    char c = token.text[n];
+    bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!word) break;
+    ++n;
+  }
+  return token.text.substr(1, n - 1);
+}
+
+Parser::Parser(const lexer::TokenList& tokens, std::string_view src, ast::Arena& arena, bool tolerant)
+    : tokens_(&tokens), src_(src), arena_(&arena), tolerant_(tolerant) {}
+
+// ---- Cursor ------------------------------------------------------------------
+
+const Token& Parser::nth(std::size_t k) const {
+  std::size_t last = tokens_->size() - 1;
+  return (*tokens_)[k >= last - pos_ ? last : pos_ + k];
+}
+
+Token Parser::bump() {
+  Token token = cur();
+  token.leading = {};
+  token.trailing = nullptr;
+  if (token.kind == TokenKind::Eof) return token;
+  if (!cur_leading_taken_) pending_.insert(pending_.end(), cur().leading.begin(), cur().leading.end());
+  if (!cur_trailing_taken_ && cur().trailing) trailing_.push_back(*cur().trailing);
+  ++pos_;
+  cur_leading_taken_ = false;
+  cur_trailing_taken_ = false;
+  return token;
+}
+
+bool Parser::eat_sym(std::string_view s) {
+  if (!at_sym(s)) return false;
+  bump();
+  return true;
+}
+
+bool Parser::eat_kw(std::string_view w) {
+  if (!at_kw(w)) return false;
+  bump();
+  return true;
+}
+
+bool Parser::at_body_end(std::string_view closer) const {
+  return at_kw(closer) || at_eof() || (tolerant_ && is_sync_keyword(cur()));
+}
+
+bool Parser::at_macro_item() const {
+  const Token& use = cur();
+  if (!use.is_macro()) return false;
+  const Token& next = nth(1);
+  auto end_line = use.line + static_cast<std::uint32_t>(std::count(use.text.begin(), use.text.end(), '\n'));
+  if (is_sym(next, ";") || next.line != end_line) return true;
+  if (next.kind == TokenKind::Symbol) return false;
+  if (next.kind != TokenKind::Ident || next.is_macro() || use.has_macro_args()) return true;
+  if (is_sym(nth(2), "#") && is_sym(nth(3), "(")) return true;
+  const Token& after = nth(2);
+  if (after.kind == TokenKind::Symbol && after.text.size() == 1) return after.text == ".";
+  return false;
+}
+
+std::uint32_t Parser::last_end(std::uint32_t fallback) const {
+  return pos_ == 0 ? fallback : (*tokens_)[pos_ - 1].end;
+}
+
+// ---- Expectations ---------------------------------------------------------------
+
+Token Parser::expect_sym(std::string_view s) {
+  if (!at_sym(s)) fail(fmt::format("expected `{}`", s));
+  return bump();
+}
+
+Token Parser::expect_kw(std::string_view w) {
+  if (!at_kw(w)) fail(fmt::format("expected `{}`", w));
+  return bump();
+}
+
+ast::Name Parser::expect_name() {
+  if (cur().kind != TokenKind::Ident) fail("expected identifier");
+  Token t = bump();
+  return {keep(t.text), {t.start, t.end}};
+}
+
+void Parser::expect_closer(std::string_view w) {
+  if (eat_kw(w)) return;
+  if (!tolerant_) fail(fmt::format("expected `{}`", w));
+  record(fmt::format("expected `{}`", w));
+}
+
+// ---- Errors -----------------------------------------------------------------------
+
+ParseError Parser::make_error(std::string_view message) const {
+  const Token& t = cur();
+  std::string found = quote(t.kind == TokenKind::Eof ? std::string_view("<eof>") : t.text);
+  return {fmt::format("{} (found {})", message, found), t.line, t.column};
+}
+
+void Parser::fail(std::string_view message) const { throw Failure{make_error(message)}; }
+
+void Parser::push_diag(const ParseError& error) {
+  diagnostics_.push_back({error.message, {cur().start, cur().end}, error.line, error.column});
+}
+
+ast::RawText Parser::recover(std::size_t p0, std::uint32_t s0, const ParseError& error) {
+  push_diag(error);
+  if (pos_ == p0) bump();
+  std::uint32_t depth = 0;
+  while (!at_eof()) {
+    const Token& t = cur();
+    if (depth == 0 && is_sym(t, ";")) {
+      bump();
+      break;
+    }
+    if (depth == 0 && is_sync_keyword(t)) break;
+    if (is_opener(t)) ++depth;
+    if (is_closer(t) && depth > 0) --depth;
+    bump();
+  }
+  std::uint32_t end = std::max(s0, last_end(s0));
+  // Only the comments inside the skipped text go; later ones stay pending.
+  remove_pending_within(s0, end);
+  ast::RawText raw;
+  if (on_char_boundary(src_, s0) && on_char_boundary(src_, end)) raw.text = src_.substr(s0, end - s0);
+  raw.range = {s0, end};
+  raw.column = p0 < tokens_->size() ? (*tokens_)[p0].column : 1;
+  return raw;
+}
+
+// ---- Depth and chain ----------------------------------------------------------------
+
+Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
+  if (p.depth_ >= kDepthLimit) p.fail(fmt::format("nesting too deep (limit {})", kDepthLimit));
+  ++p.depth_;
+}
+
+void Parser::link_check() {
+  if (chain_ >= kChainLimit) fail(fmt::format("expression chain too long (limit {})", kChainLimit));
+  ++chain_;
+}
+
+// ---- Tree building ----------------------------------------------------------------------
+
+std::string_view Parser::keep(std::string_view text) {
+  if (text.empty()) return text;
+  if (text.data() >= src_.data() && text.data() + text.size() <= src_.data() + src_.size()) return text;
+  return arena_->copy(text);
+}
+
+Comment Parser::keep(const Comment& c) {
+  Comment out = c;
+  out.text = keep(c.text);
+  return out;
+}
+
+const Expr* Parser::expr_at(std::uint32_t start, ast::ExprKind kind) {
+  return make<Expr>(kind, range_from(start));
+}
+
+// ---- Bracket table ----------------------------------------------------------------------
+
+const std::vector<std::uint32_t>& Parser::match_table() {
+  if (!match_.empty()) return match_;
+  const auto& toks = tokens_->tokens();
+  auto eof = static_cast<std::uint32_t>(toks.size() - 1);
+  match_.assign(toks.size(), eof);
+  std::array<std::vector<std::uint32_t>, 3> open;  // ( [ {
+  for (std::uint32_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
+    std::size_t kind = std::string_view("([{").find(t.text[0]);
+    if (kind != std::string_view::npos) {
+      open[kind].push_back(i);
+      continue;
+    }
+    kind = std::string_view(")]}").find(t.text[0]);
+    if (kind != std::string_view::npos && !open[kind].empty()) {
+      match_[open[kind].back()] = i;
+      open[kind].pop_back();
+    }
+  }
+  return match_;
+}
+
+std::size_t Parser::scan_matching(std::size_t start, char open, char close) {
+  const auto& toks = tokens_->tokens();
+  if (start >= toks.size()) return start;
+  const Token& first = toks[start];
+  if (first.kind == TokenKind::Symbol && first.text.size() == 1 && first.text[0] == open &&
+      std::string_view("([{").find(open) != std::string_view::npos &&
+      std::string_view(")]}").find(close) == std::string_view("([{").find(open)) {
+    std::uint32_t m = match_table()[start];
+    return toks[m].kind == TokenKind::Eof ? m : m + 1;
+  }
+  // Not at an opener: the plain walk.
+  std::int64_t depth = 0;
+  for (std::size_t j = start; j < toks.size(); ++j) {
+    const Token& t = toks[j];
+    if (t.kind == TokenKind::Eof) return j;
+    if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
+    if (t.text[0] == open) ++depth;
+    if (t.text[0] == close && --depth == 0) return j + 1;
+  }
+  return toks.size();
+}
+
+// ---- Items and files ----------------------------------------------------------------------
+
+// PROVISIONAL item reader, replaced by the design-item dispatcher: a directive,
+// or an expression followed by ";" (kept as an elaboration-task item).
+ast::Item Parser::item_or_recover() {
+  std::size_t p0 = pos_;
+  std::uint32_t s0 = cur().start;
+  List<Comment> leading;
+  try {
+    DepthGuard guard(*this);
+    Meta meta = take_meta();
+    leading = meta.leading;
+    ast::ItemKind kind = ast::item::Unparsed{};
+    if (cur().kind == TokenKind::Directive) {
+      kind = ast::item::Directive{take_raw_text()};
+    } else {
+      const Expr* e = parse_implication();
+      expect_sym(";");
+      kind = ast::item::ElabTask{e};
+    }
+    ast::TextRange range = range_from(s0);
+    meta.trailing = take_trailing();
+    return {meta, kind, range};
+  } catch (Failure& failure) {
+    if (!tolerant_) throw;
+    ast::RawText raw = recover(p0, s0, failure.error);
+    // The comments before the failed item go to the next node, ahead of
+    // everything still pending, so they stay in source order.
+    trailing_.insert(trailing_.begin(), leading.begin(), leading.end());
+    return {Meta{}, ast::item::Unparsed{raw}, raw.range};
+  }
+}
+
+ast::SourceFile Parser::parse_source_file() {
+  ast::ListBuilder<ast::Item> items(*arena_);
+  while (!at_eof()) items.push_back(item_or_recover());
+  ast::SourceFile file;
+  file.items = items.finish();
+  file.comments = take_dangling();
+  file.range = {0, cur().end};
+  return file;
+}
+
+}  // namespace vlog_parser::parser
