@@ -1,15 +1,18 @@
 // tarvek-dump: prints the system's core structures as text, for developers.
-//   tarvek-dump tokens FILE
+//   tarvek-dump tokens FILE   one line per token with its comments
+//   tarvek-dump tree FILE     the tolerant syntax tree, then its diagnostics
 
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "vlog_parser/dump.h"
 #include "vlog_parser/lexer.h"
+#include "vlog_parser/parse.h"
 #include "vlog_parser/token_dump.h"
 
 namespace {
@@ -24,7 +27,7 @@ bool read_file(const char* path, std::string& out) {
 }
 
 int usage() {
-  std::fputs("usage: tarvek-dump tokens FILE\n", stderr);
+  std::fputs("usage: tarvek-dump tokens|tree FILE\n", stderr);
   return 2;
 }
 
@@ -38,6 +41,16 @@ int dump_tokens(const std::string& text) {
   return 0;
 }
 
+int dump_tree(std::string text) {
+  const auto parsed =
+      vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(std::move(text)));
+  std::fputs(vlog_parser::dump::tree(parsed.file).c_str(), stdout);
+  for (const auto& d : parsed.diagnostics) {
+    fmt::print("diagnostic {}:{} {}..{} {}\n", d.line, d.column, d.range.start, d.range.end, d.message);
+  }
+  return parsed.diagnostics.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,5 +62,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "tokens") return dump_tokens(text);
+  if (command == "tree") return dump_tree(std::move(text));
   return usage();
 }
