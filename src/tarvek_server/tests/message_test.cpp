@@ -1,0 +1,62 @@
+#include "tarvek_server/message.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvek_server::message {
+namespace {
+
+// Reads a body and writes it back; "error: ..." when it is not a message.
+std::string round_trip(const std::string& body) {
+  auto read = from_json(Json::parse(body));
+  if (!read) return "error: " + read.error();
+  return to_json(*read).dump();
+}
+
+TEST(Message, ReadAndEchoTable) {
+  struct Case {
+    std::string body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"m","params":{"a":1}})",
+       R"({"id":1,"jsonrpc":"2.0","method":"m","params":{"a":1}})"},
+      {R"({"jsonrpc":"2.0","id":"x","method":"m"})", R"({"id":"x","jsonrpc":"2.0","method":"m"})"},
+      {R"({"id":18446744073709551615,"method":"m"})",
+       R"({"id":18446744073709551615,"jsonrpc":"2.0","method":"m"})"},
+      {R"({"id":-9223372036854775808,"method":"m"})",
+       R"({"id":-9223372036854775808,"jsonrpc":"2.0","method":"m"})"},
+      {R"({"id":18446744073709551616,"method":"m"})",
+       "error: invalid type: floating point `1.8446744073709552e+19`, expected a request id (integer or "
+       "string)"},
+      {R"({"id":1.0,"method":"m"})",
+       "error: invalid type: floating point `1.0`, expected a request id (integer or string)"},
+      {R"({"id":null,"method":"m"})", "error: invalid type: null, expected a request id (integer or string)"},
+      {R"({"id":true,"result":1})",
+       "error: invalid type: boolean `true`, expected a request id (integer or string)"},
+      {R"({"method":"exit"})", R"({"jsonrpc":"2.0","method":"exit"})"},
+      {R"({"method":5})", "error: invalid type: integer `5`, expected a method name"},
+      {R"({"id":3,"result":null})", R"({"id":3,"jsonrpc":"2.0","result":null})"},
+      {R"({"id":3,"error":{"code":-1,"message":"no","data":[1]}})",
+       R"({"error":{"code":-1,"data":[1],"message":"no"},"id":3,"jsonrpc":"2.0"})"},
+      {R"({"id":3,"error":{"code":"x","message":"no"}})", R"(error: invalid type: string "x", expected i64)"},
+      {R"({"id":3})", "error: a response without result or error"},
+      {R"({"jsonrpc":"2.0"})", "error: not a JSON-RPC message: no method and no id"},
+      {R"([1,2])", "error: invalid type: sequence, expected a JSON-RPC message"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(round_trip(c.body), c.expected) << c.body;
+}
+
+TEST(Message, IdsOfDifferentKindsDiffer) {
+  EXPECT_NE(RequestId(7), RequestId("7"));
+  EXPECT_EQ(RequestId(7), *RequestId::from_json(Json::parse("7")));
+  EXPECT_EQ(RequestId(-1), *RequestId::from_json(Json::parse("-1")));
+  EXPECT_NE(*RequestId::from_json(Json::parse("18446744073709551615")), RequestId(-1));
+}
+
+TEST(Message, DescribeIsOneLineOfJson) {
+  const Message m = Request{RequestId(1), "textDocument/hover", Json::parse(R"({"t":"a\nb"})")};
+  EXPECT_EQ(describe(m), R"({"id":1,"jsonrpc":"2.0","method":"textDocument/hover","params":{"t":"a\nb"}})");
+}
+
+}  // namespace
+}  // namespace tarvek_server::message

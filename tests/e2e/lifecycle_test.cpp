@@ -1,0 +1,200 @@
+// The server process from the outside: handshake, exit statuses, the fixed
+// texts and the order of frames.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "server_process.h"
+
+namespace tarvek_e2e {
+namespace {
+
+Json request(Json id, const std::string& method, Json params = nullptr) {
+  Json m = {{"id", std::move(id)}, {"method", method}};
+  if (!params.is_null()) m["params"] = std::move(params);
+  return m;
+}
+Json request_with_null_params(Json id, const std::string& method) {
+  return {{"id", std::move(id)}, {"method", method}, {"params", nullptr}};
+}
+Json notification(const std::string& method, Json params = nullptr) {
+  Json m = {{"method", method}};
+  if (!params.is_null()) m["params"] = std::move(params);
+  return m;
+}
+
+const Json kInitialized = notification("initialized", Json::object());
+const Json kShutdown = request(90, "shutdown");
+const Json kExit = notification("exit");
+
+std::string shape(const Json& m) {
+  if (m.contains("method")) return m["method"].get<std::string>();
+  if (m.contains("error")) return "error " + m["id"].dump() + " " + m["error"]["code"].dump();
+  return "answer " + m["id"].dump();
+}
+
+struct Case {
+  std::string name;
+  std::vector<Json> client;  // sent in order, then input is closed
+  int status;
+  int error_lines;
+  std::vector<std::string> frames;  // shapes of everything the server wrote
+  std::function<void(const std::vector<Json>&, const std::string&)> check = nullptr;
+};
+
+void run_case(const Case& c) {
+  SCOPED_TRACE(c.name);
+  ServerProcess server;
+  for (const Json& m : c.client) server.send(m);
+  server.close_input();
+  const std::vector<Json> out = server.read_to_end();
+  EXPECT_EQ(server.wait(), c.status);
+  EXPECT_EQ(count_error_lines(server.error_output()), c.error_lines) << server.error_output();
+  std::vector<std::string> shapes;
+  for (const Json& m : out) shapes.push_back(shape(m));
+  EXPECT_EQ(shapes, c.frames);
+  if (c.check) c.check(out, server.error_output());
+}
+
+TEST(E2eLifecycle, Table) {
+  const Json progress_params = {{"capabilities", {{"window", {{"workDoneProgress", true}}}}}};
+  const Json odd_params = Json::parse(R"({"processId": "not a number",
+      "capabilities": {"window": {"workDoneProgress": true},
+                       "textDocument": {"rangeFormatting": {"rangesSupport": true}}}})");
+  const Case cases[] = {
+      {"a request before initialize gets -32002, then initialize succeeds",
+       {request(1, "textDocument/hover", Json::object()), request(2, "initialize", Json::object()),
+        kInitialized, kShutdown, kExit},
+       0,
+       0,
+       {"error 1 -32002", "answer 2", "answer 90"},
+       [](const std::vector<Json>& out, const std::string&) {
+         const std::string text = out[0]["error"]["message"];
+         EXPECT_EQ(text.rfind("expected initialize request, got ", 0), 0u) << text;
+         EXPECT_NE(text.find("textDocument/hover"), std::string::npos) << text;
+       }},
+      {"an early initialized is dropped",
+       {kInitialized, request(1, "initialize", Json::object()), kInitialized, kShutdown, kExit},
+       0,
+       0,
+       {"answer 1", "answer 90"}},
+      {"exit before initialize",
+       {kExit},
+       1,
+       1,
+       {},
+       [](const std::vector<Json>&, const std::string& err) {
+         EXPECT_EQ(err.rfind("Error: expected initialize request, got ", 0), 0u) << err;
+       }},
+      {"end of input before initialize",
+       {},
+       1,
+       1,
+       {},
+       [](const std::vector<Json>&, const std::string& err) {
+         EXPECT_EQ(err, "Error: disconnected channel\n");
+       }},
+      {"initialize with null parameters: the whole result, nothing else",
+       {request_with_null_params(1, "initialize"), kInitialized, kShutdown, kExit},
+       0,
+       0,
+       {"answer 1", "answer 90"},
+       [](const std::vector<Json>& out, const std::string&) {
+         const Json& result = out[0]["result"];
+         EXPECT_EQ(result.size(), 3u);
+         EXPECT_EQ(result["capabilities"].size(), 29u);
+         EXPECT_EQ(result["serverInfo"], Json::parse(R"({"name": "tarvek-server", "version": "0.10.0"})"));
+         EXPECT_EQ(result["offsetEncoding"], "utf-16");
+         EXPECT_EQ(result["capabilities"]["documentRangeFormattingProvider"], true);
+         EXPECT_EQ(result["capabilities"]["typeHierarchyProvider"], true);
+       }},
+      {"processId as a string: flags all false, yet rangesSupport",
+       {request(1, "initialize", odd_params), kInitialized, kShutdown, kExit},
+       0,
+       0,
+       {"answer 1", "answer 90"},  // workDoneProgress was in the undecodable parameters: no progress
+       [](const std::vector<Json>& out, const std::string&) {
+         EXPECT_EQ(out[0]["result"]["capabilities"]["documentRangeFormattingProvider"],
+                   Json::parse(R"({"rangesSupport": true})"));
+       }},
+      {"a request instead of initialized ends with status 1 and no answer to it",
+       {request(1, "initialize", Json::object()), request(2, "textDocument/hover", Json::object())},
+       1,
+       1,
+       {"answer 1"},
+       [](const std::vector<Json>&, const std::string& err) {
+         EXPECT_EQ(err.rfind("Error: expected initialized notification, got: ", 0), 0u) << err;
+       }},
+      {"end of input after initialized: everything read is answered, status 0",
+       {request(1, "initialize", Json::object()), kInitialized,
+        request(2, "textDocument/hover", Json::object())},
+       0,
+       0,
+       {"answer 1", "error 2 -32601"}},
+      {"exit without shutdown",
+       {request(1, "initialize", Json::object()), kInitialized, kExit},
+       0,
+       0,
+       {"answer 1"}},
+      {"shutdown then exit",
+       {request(1, "initialize", Json::object()), kInitialized, kShutdown, kExit},
+       0,
+       0,
+       {"answer 1", "answer 90"},
+       [](const std::vector<Json>& out, const std::string&) { EXPECT_TRUE(out[1]["result"].is_null()); }},
+      {"shutdown then a request",
+       {request(1, "initialize", Json::object()), kInitialized, kShutdown, request(3, "x")},
+       1,
+       1,
+       {"answer 1", "answer 90"},
+       [](const std::vector<Json>&, const std::string& err) {
+         EXPECT_EQ(err.rfind("Error: unexpected message during shutdown: ", 0), 0u) << err;
+       }},
+      {"shutdown then end of input",
+       {request(1, "initialize", Json::object()), kInitialized, kShutdown},
+       1,
+       1,
+       {"answer 1", "answer 90"},
+       [](const std::vector<Json>&, const std::string& err) {
+         EXPECT_EQ(err, "Error: channel disconnected waiting for exit notification\n");
+       }},
+      {"with progress support the first progress ends with 0 files indexed",
+       {request(1, "initialize", progress_params), kInitialized, kShutdown, kExit},
+       0,
+       0,
+       {"answer 1", "window/workDoneProgress/create", "$/progress", "$/progress", "answer 90"},
+       [](const std::vector<Json>& out, const std::string&) {
+         EXPECT_EQ(out[1]["id"], "tarvek-0");
+         EXPECT_EQ(out[1]["params"], Json::parse(R"({"token": "tarvek-index-0"})"));
+         EXPECT_EQ(out[2]["params"], Json::parse(R"({"token": "tarvek-index-0",
+             "value": {"kind": "begin", "title": "Indexing Verilog workspace"}})"));
+         EXPECT_EQ(out[3]["params"], Json::parse(R"({"token": "tarvek-index-0",
+             "value": {"kind": "end", "message": "0 files indexed"}})"));
+       }},
+  };
+  for (const Case& c : cases) run_case(c);
+}
+
+// Whether the cancel shares its request's batch depends on arrival timing, so
+// only what holds either way is checked: exactly one answer, -32800 or -32601.
+TEST(E2eLifecycle, CancelInTheSameOrALaterBatch) {
+  ServerProcess server;
+  server.send(request(1, "initialize", Json::object()));
+  server.send(kInitialized);
+  server.send(request(5, "x"));
+  server.send(notification("$/cancelRequest", {{"id", 5}}));
+  server.send(kExit);
+  server.close_input();
+  const auto out = server.read_to_end();
+  EXPECT_EQ(server.wait(), 0);
+  ASSERT_EQ(out.size(), 2u);
+  const auto code = out[1]["error"]["code"];
+  EXPECT_TRUE(code == -32800 || code == -32601) << out[1];
+  if (code == -32800) {
+    EXPECT_EQ(out[1]["error"]["message"], "tarvek: request cancelled by the client");
+  }
+}
+
+}  // namespace
+}  // namespace tarvek_e2e
