@@ -11,21 +11,6 @@ namespace tarvek_server::json {
 
 namespace {
 
-// Byte offset of the first byte that does not start a UTF-8 character, if any.
-std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const support::DecodedChar c = support::decode_utf8(text, i);
-    if (c.code_point == support::kReplacementChar && c.length == 1) return i;
-    i += c.length;
-  }
-  return std::nullopt;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -79,8 +64,8 @@ void repair_lone_surrogates(std::string& text) {
 }  // namespace
 
 support::Result<Json, std::string> parse_text(std::string text) {
-  if (auto bad = first_invalid_utf8(text)) {
-    return support::fail(fmt::format("the message is not UTF-8 (byte {})", *bad));
+  if (const std::size_t bad = support::first_invalid_utf8(text); bad != std::string_view::npos) {
+    return support::fail(fmt::format("the message is not UTF-8 (byte {})", bad));
   }
   repair_lone_surrogates(text);
   try {
