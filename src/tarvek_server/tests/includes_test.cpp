@@ -1,0 +1,258 @@
+#include "tarvek_server/includes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tarvek_core/fs.h"
+#include "tarvek_core/tests/temp_tree.h"
+
+namespace tarvek_server::includes {
+namespace {
+
+std::string show(const Include& i) {
+  return (i.angle ? "<" : "\"") + i.spelling + " s" + std::to_string(i.spelling_range.start) + "-" +
+         std::to_string(i.spelling_range.end) + " d" + std::to_string(i.directive_range.start) + "-" +
+         std::to_string(i.directive_range.end);
+}
+
+std::string show(const std::vector<Include>& includes) {
+  std::string out;
+  for (const Include& i : includes) out += show(i) + "\n";
+  return out;
+}
+
+std::string show(const PathSet& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+TEST(IncludeScan, Table) {
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"  `include \"a.vh\"", "\"a.vh s11-17 d2-17\n"},
+      {"`include <b.svh>\n", "<b.svh s9-16 d0-16\n"},
+      {"`include\"x\"", "\"x s8-11 d0-11\n"},                  // no blank needed
+      {"\t`include  \"x\" // why\r\n", "\"x s11-14 d1-14\n"},  // the rest of the line is ignored
+      {"\xE2\x80\x83`include \"x\"", "\"x s12-15 d3-15\n"},    // Unicode white space before it
+      {"`include \"x\"\n`include <y>", "\"x s9-12 d0-12\n<y s22-25 d13-25\n"},
+      {"`include \"a\" `include \"b\"", "\"a s9-12 d0-12\n"},  // at most one per line
+      {"`include \"\"", ""},                                   // empty spelling
+      {"`include <>", ""},
+      {"`include \"a.vh\n\"", ""},  // closed on the next line only
+      {"`include <a.vh", ""},
+      {"`include a.vh", ""},
+      {"`include `DEFS", ""},  // a macro use as the file name
+      {"`include", ""},
+      {"`includes \"x\"", ""},
+      {"`INCLUDE \"x\"", ""},
+      {"wire w; `include \"x\"", ""},  // after other code
+      {"// `include \"x\"", ""},
+      {"/*\n`include \"in_comment\"\n*/", "\"in_comment s12-24 d3-24\n"},  // comments are not known
+      {"`include \"a>b\"", "\"a>b s9-14 d0-14\n"},  // each delimiter closes only itself
+      {"`include <a\"b>", "<a\"b s9-14 d0-14\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(show(scan(c.text)), c.want) << "text=" << testing::PrintToString(c.text);
+}
+
+TEST(IncludeNormalize, Table) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a/./b/../c", "a/c"},
+      {"../x", "../x"},  // a relative path keeps its leading ".."
+      {"../../a/../x", "../../x"},
+      {"/../x", "/x"},  // nothing above the root
+      {"/p/src/../inc/./d.vh", "/p/inc/d.vh"},
+      {"a//b/", "a/b"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(normalize(in), want) << "path=" << in;
+}
+
+Include quoted(std::string spelling) { return Include{std::move(spelling), {}, {}, false}; }
+Include angled(std::string spelling) { return Include{std::move(spelling), {}, {}, true}; }
+
+// A graph over indexed paths without texts, for resolution under a fake file system.
+IncludeGraph graph_of(std::vector<std::string> dirs, const std::vector<std::string>& indexed) {
+  std::vector<Source> sources;
+  for (const std::string& p : indexed) sources.push_back({p, ""});
+  return IncludeGraph::build(std::move(dirs), sources, [](const std::string&) { return false; });
+}
+
+TEST(IncludeResolve, AsIf) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> indexed;
+    std::optional<std::string> includer;
+    Include include;
+    std::vector<std::string> files;  // what the fake file system holds
+    std::string want;                // "none" for no result
+  };
+  const std::vector<std::string> dirs = {"/p/inc1", "/p/inc2"};
+  const std::vector<Case> cases = {
+      {"beside the includer first",
+       {},
+       "/p/src/top.v",
+       quoted("d.vh"),
+       {"/p/src/d.vh", "/p/inc1/d.vh"},
+       "/p/src/d.vh"},
+      {"then the include dirs in order",
+       {},
+       "/p/src/top.v",
+       quoted("d.vh"),
+       {"/p/inc2/d.vh", "/p/inc1/d.vh"},
+       "/p/inc1/d.vh"},
+      {"an angle name is not looked up beside",
+       {},
+       "/p/src/top.v",
+       angled("d.vh"),
+       {"/p/src/d.vh", "/p/inc2/d.vh"},
+       "/p/inc2/d.vh"},
+      {"an angle name only beside: none", {}, "/p/src/top.v", angled("d.vh"), {"/p/src/d.vh"}, "none"},
+      {"no includer: only the include dirs",
+       {},
+       std::nullopt,
+       quoted("d.vh"),
+       {"/p/src/d.vh", "/p/inc2/d.vh"},
+       "/p/inc2/d.vh"},
+      {"a bare includer name: the spelling itself", {}, "top.v", quoted("d.vh"), {"d.vh"}, "d.vh"},
+      {"nothing exists", {}, "/p/src/top.v", quoted("d.vh"), {}, "none"},
+      {"an absolute spelling that exists", {}, "/p/src/top.v", quoted("/q/./x.vh"), {"/q/./x.vh"}, "/q/x.vh"},
+      {"an absolute spelling that does not exist",
+       {},
+       "/p/src/top.v",
+       quoted("/inc1/x.vh"),
+       {"/p/inc1/inc1/x.vh"},
+       "none"},
+      {"normalised after the test",
+       {},
+       "/p/src/top.v",
+       quoted("../inc/d.vh"),
+       {"/p/src/../inc/d.vh"},
+       "/p/inc/d.vh"},
+      {"the index spells it in another case",
+       {"/p/Inc/Defs.vh"},
+       "/p/src/top.v",
+       quoted("../inc/defs.vh"),
+       {"/p/src/../inc/defs.vh"},
+       "/p/Inc/Defs.vh"},
+      {"two index spellings fold alike: kept",
+       {"/p/Inc/Defs.vh", "/p/INC/defs.vh"},
+       "/p/src/top.v",
+       quoted("../inc/defs.vh"),
+       {"/p/src/../inc/defs.vh"},
+       "/p/inc/defs.vh"},
+      {"an exact index spelling wins",
+       {"/p/inc/defs.vh", "/p/Inc/Defs.vh"},
+       "/p/src/top.v",
+       quoted("../inc/defs.vh"),
+       {"/p/src/../inc/defs.vh"},
+       "/p/inc/defs.vh"},
+      {"non-ASCII letters fold too",
+       {"/p/\xC3\x84.vh"},
+       "/p/top.v",
+       quoted("\xC3\xA4.vh"),
+       {"/p/\xC3\xA4.vh"},
+       "/p/\xC3\x84.vh"},
+      {"the same path twice is not ambiguous",
+       {"/p/A.vh", "/p//A.vh"},
+       "/p/top.v",
+       quoted("a.vh"),
+       {"/p/a.vh"},
+       "/p/A.vh"},
+  };
+  for (const Case& c : cases) {
+    const IncludeGraph graph = graph_of(dirs, c.indexed);
+    const auto exists = [&](const std::string& p) {
+      return std::find(c.files.begin(), c.files.end(), p) != c.files.end();
+    };
+    const std::optional<std::string> got = graph.resolve_as_if(
+        c.includer ? std::optional<std::string_view>(*c.includer) : std::nullopt, c.include, exists);
+    EXPECT_EQ(got.value_or("none"), c.want) << c.name;
+  }
+}
+
+TEST(IncludeResolve, SpellingInTheIndex) {
+  const IncludeGraph graph = graph_of({}, {"/p/Top.sv", "/p/x/A.v", "/p/X/a.v", "/p/\xFF.v"});
+  EXPECT_EQ(graph.as_the_index_spells_it("/p/top.sv"), "/p/Top.sv");
+  EXPECT_EQ(graph.as_the_index_spells_it("/p/x/a.v"), "/p/x/a.v");      // ambiguous
+  EXPECT_EQ(graph.as_the_index_spells_it("/p/X/a.v"), "/p/X/a.v");      // indexed as it is
+  EXPECT_EQ(graph.as_the_index_spells_it("/p//Top.sv"), "/p//Top.sv");  // indexed, compared as paths
+  EXPECT_EQ(graph.as_the_index_spells_it("/p/other.v"), "/p/other.v");
+  EXPECT_EQ(graph.as_the_index_spells_it("/P/\xFF.v"), "/P/\xFF.v");  // not UTF-8: never folded
+}
+
+// A project on disk: top.v includes a.vh beside it and <b.vh> from inc/;
+// a.vh and b.vh include each other; c.v includes only files that do not exist.
+class IncludeProject : public testing::Test {
+ protected:
+  void SetUp() override {
+    top = tree.write("src/top.v", "`include \"a.vh\"\n  `include <b.vh>\n`include \"gone.vh\"\n");
+    a = tree.write("src/a.vh", "`include \"b.vh\"\n");
+    b = tree.write("inc/b.vh", "`include \"../src/a.vh\"\n");
+    c = tree.write("src/c.v", "`include \"inc\"\n`include \"/nowhere/x.vh\"\n");
+    tree.mkdir("src/inc");
+    texts = {{top, read(top)}, {a, read(a)}, {b, read(b)}, {c, read(c)}};
+    std::vector<Source> sources;
+    for (const auto& [p, t] : texts) sources.push_back({p, t});
+    graph = IncludeGraph::build({tree.path("inc")}, sources);
+  }
+
+  static std::string read(const std::string& p) { return tarvek_core::fs::read_text(p).value().text; }
+
+  std::string edges(const std::string& p) const {
+    const std::vector<std::string>* list = graph.edges_of(p);
+    if (list == nullptr) return "none";
+    std::string out;
+    for (const std::string& e : *list) out += (out.empty() ? "" : " ") + e.substr(tree.root().size() + 1);
+    return out;
+  }
+
+  std::string relative(const PathSet& paths) const {
+    PathSet out;
+    for (const std::string& p : paths) out.insert(p.substr(tree.root().size() + 1));
+    return show(out);
+  }
+
+  tarvek_core::testing::TempTree tree;
+  std::string top, a, b, c;
+  std::vector<std::pair<std::string, std::string>> texts;
+  IncludeGraph graph;
+};
+
+TEST_F(IncludeProject, Edges) {
+  EXPECT_EQ(edges(top), "src/a.vh inc/b.vh");
+  EXPECT_EQ(edges(a), "inc/b.vh");  // not beside a.vh: found in inc/
+  EXPECT_EQ(edges(b), "src/a.vh");  // normalised
+  EXPECT_EQ(edges(c), "none");      // a directory is not a file
+  EXPECT_EQ(graph.indexed().size(), 4u);
+}
+
+TEST_F(IncludeProject, ResolvedDirectivesOfADocument) {
+  const std::vector<ResolvedInclude> got = resolved(graph, top, texts[0].second);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(show(got[0].include), "\"a.vh s9-15 d0-15");
+  EXPECT_EQ(got[0].path, a);
+  EXPECT_EQ(show(got[1].include), "<b.vh s27-33 d18-33");
+  EXPECT_EQ(got[1].path, b);
+  // An unsaved buffer has no folder of its own: only the include directories.
+  const std::vector<ResolvedInclude> unsaved = resolved(graph, std::nullopt, texts[0].second);
+  ASSERT_EQ(unsaved.size(), 1u);
+  EXPECT_EQ(unsaved[0].path, b);
+}
+
+TEST_F(IncludeProject, Reachability) {
+  EXPECT_EQ(relative(reachable_from(graph, top, texts[0].second)), "inc/b.vh src/a.vh");
+  EXPECT_EQ(relative(reachable_from(graph, a, texts[1].second)), "inc/b.vh src/a.vh");  // through the cycle
+  EXPECT_EQ(relative(reachable_from(graph, c, texts[3].second)), "");
+  // The current text counts, not the one the graph was built from.
+  EXPECT_EQ(relative(reachable_from(graph, c, "`include \"a.vh\"\n")), "inc/b.vh src/a.vh");
+}
+
+}  // namespace
+}  // namespace tarvek_server::includes
