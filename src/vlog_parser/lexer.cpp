@@ -106,6 +106,12 @@ class TokenListBuilder {
   std::size_t pending_begin_ = 0;  // first pending comment in the pool
 };
 
+std::size_t TokenList::memory_bytes() const {
+  std::size_t bytes = tokens_.capacity() * sizeof(Token) + comments_.capacity() * sizeof(Comment);
+  for (const std::string& t : owned_texts_) bytes += sizeof(std::string) + t.capacity();
+  return bytes;
+}
+
 // Hot path: about 275 MB/s on synthetic RTL and 345 MB/s on the corpus (bench_tokenize, release build).
 support::Result<TokenList, LexError> tokenize(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {

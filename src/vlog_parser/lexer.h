@@ -42,6 +42,9 @@ class TokenList {
   auto begin() const { return tokens_.begin(); }
   auto end() const { return tokens_.end(); }
 
+  // Bytes this list holds on the heap (tokens, comments, owned texts).
+  std::size_t memory_bytes() const;
+
  private:
   friend class TokenListBuilder;
   std::vector<token::Token> tokens_;
