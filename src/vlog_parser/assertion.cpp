@@ -7,8 +7,8 @@ namespace vlog_parser::parser {
 bool at_concurrent_assertion(const Parser& p) {
   std::size_t k = p.cur().kind == TokenKind::Ident && Parser::is_sym(p.nth(1), ":") ? 2 : 0;
   const token::Token& verb = p.nth(k);
-  bool is_verb = Parser::is_kw(verb, "assert") || Parser::is_kw(verb, "assume") || Parser::is_kw(verb, "cover") ||
-                 (verb.kind == TokenKind::Ident && verb.text == "restrict");
+  bool is_verb = Parser::is_kw(verb, "assert") || Parser::is_kw(verb, "assume") ||
+                 Parser::is_kw(verb, "cover") || (verb.kind == TokenKind::Ident && verb.text == "restrict");
   return is_verb && Parser::is_kw(p.nth(k + 1), "property");
 }
 

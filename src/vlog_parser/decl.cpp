@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::array<std::string_view, 10> kNetKeywords = {"tri",  "wor",   "wire",   "tri0",    "tri1",
                                                            "wand", "uwire", "trireg", "supply0", "supply1"};
-constexpr std::array<std::string_view, 11> kQualifiers = {"var",    "pure",    "rand",      "local",
-                                                          "randc",  "const",   "extern",    "static",
+constexpr std::array<std::string_view, 11> kQualifiers = {"var",     "pure",      "rand",     "local",
+                                                          "randc",   "const",     "extern",   "static",
                                                           "virtual", "protected", "automatic"};
 
 template <std::size_t N>

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "support/overloaded.h"
+#include "vlog_parser/dump_item.h"
+#include "vlog_parser/dump_stmt.h"
 #include "vlog_parser/parser.h"
 
 namespace vlog_parser::dump {
@@ -117,7 +119,7 @@ class Dumper {
                      line("extra", "Enum");
                      Nest n(*this);
                      if (e.base != nullptr) data_type("base", *e.base);
-                     comments("end", e.end_comments);
+                     enum_body(out, e, indent_);
                    },
                    [&](const ast::StructType& s) {
                      std::string head = "Struct " + quote(s.keyword);
@@ -125,7 +127,7 @@ class Dumper {
                      if (s.signing) head += " signing=" + quote(*s.signing);
                      line("extra", head);
                      Nest n(*this);
-                     comments("end", s.end_comments);
+                     struct_body(out, s, indent_);
                    },
                },
                extra);
@@ -193,7 +195,10 @@ class Dumper {
                    [&](const ast::item::ElabTask& t) { expr("call", t.call); },
                    [&](const ast::item::Verbatim& v) { raw("text", v.text); },
                    [&](const ast::item::Unparsed& u) { raw("text", u.text); },
-                   [&](const auto&) {},
+                   [&](const auto&) {
+                     item_payload(out, it.kind, indent_);
+                     design_item_payload(out, it.kind, indent_);
+                   },
                },
                it.kind);
   }
@@ -407,6 +412,12 @@ class Dumper {
 };
 
 }  // namespace
+
+std::string item(const ast::Item& it) {
+  Dumper d;
+  d.item(it);
+  return d.out;
+}
 
 std::string tree(const ast::SourceFile& file) {
   Dumper d;

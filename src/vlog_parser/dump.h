@@ -12,6 +12,7 @@
 namespace vlog_parser::dump {
 
 std::string tree(const ast::SourceFile& file);
+std::string item(const ast::Item& item);
 std::string expr(const ast::Expr& e);
 std::string data_type(const ast::DataType& type);
 std::string timing(const ast::TimingControl& control);

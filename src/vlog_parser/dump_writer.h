@@ -65,7 +65,9 @@ class Writer {
     if (m.trailing) comment("trailing", *m.trailing);
     if (m.blank_before) line("", "blank_before");
   }
-  void name(std::string_view role, const ast::Name& n) { line(role, parser::quote(n.text) + " " + r(n.range)); }
+  void name(std::string_view role, const ast::Name& n) {
+    line(role, parser::quote(n.text) + " " + r(n.range));
+  }
   void text(std::string_view role, std::string_view t) { line(role, parser::quote(t)); }
 
   void expr(std::string_view role, const ast::Expr* e) {
@@ -87,7 +89,8 @@ class Writer {
       expr("first", b->first);
       expr("second", b->second);
     } else {
-      line("dim", (std::holds_alternative<ast::dim::Unsized>(d.kind) ? "Unsized " : "Wildcard ") + r(d.range));
+      line("dim",
+           (std::holds_alternative<ast::dim::Unsized>(d.kind) ? "Unsized " : "Wildcard ") + r(d.range));
     }
   }
   void dims(ast::List<ast::Dim> list) {

@@ -281,36 +281,7 @@ std::size_t Parser::scan_matching(std::size_t start, char open, char close) {
 
 // ---- Items and files ----------------------------------------------------------------------
 
-// PROVISIONAL item reader, replaced by the design-item dispatcher: a directive,
-// or an expression followed by ";" (kept as an elaboration-task item).
-ast::Item Parser::item_or_recover() {
-  std::size_t p0 = pos_;
-  std::uint32_t s0 = cur().start;
-  List<Comment> leading;
-  try {
-    DepthGuard guard(*this);
-    Meta meta = take_meta();
-    leading = meta.leading;
-    ast::ItemKind kind = ast::item::Unparsed{};
-    if (cur().kind == TokenKind::Directive) {
-      kind = ast::item::Directive{take_raw_text()};
-    } else {
-      const Expr* e = parse_implication();
-      expect_sym(";");
-      kind = ast::item::ElabTask{e};
-    }
-    ast::TextRange range = range_from(s0);
-    meta.trailing = take_trailing();
-    return {meta, kind, range};
-  } catch (Failure& failure) {
-    if (!tolerant_) throw;
-    ast::RawText raw = recover(p0, s0, failure.error);
-    // The comments before the failed item go to the next node, ahead of
-    // everything still pending, so they stay in source order.
-    trailing_.insert(trailing_.begin(), leading.begin(), leading.end());
-    return {Meta{}, ast::item::Unparsed{raw}, raw.range};
-  }
-}
+// item_or_recover is in items.cpp.
 
 ast::SourceFile Parser::parse_source_file() {
   ast::ListBuilder<ast::Item> items(*arena_);

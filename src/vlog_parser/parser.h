@@ -78,6 +78,17 @@ class Parser {
   bool at_macro_item() const;
   // End offset of the last consumed token; `fallback` when none was consumed.
   std::uint32_t last_end(std::uint32_t fallback) const;
+  // The token at index `index` of the list; past the end: the Eof token.
+  const Token& token_at(std::size_t index) const;
+  std::string_view source() const { return src_; }
+  // Moves the cursor back to `pos` (at or before the current token). Comments
+  // of the tokens from `pos` on that wait in the pending lists are dropped, as
+  // consuming those tokens again brings them back; `leading_taken` tells that
+  // the leading comments of the token at `pos` are already in the tree.
+  void rewind(std::size_t pos, bool leading_taken);
+  // Puts comments taken for a node that was then dropped back in front of the
+  // pending lists, so that the next collecting step takes them first.
+  void unclaim(std::span<const Comment> comments);
 
   // ---- Expectations ---------------------------------------------------------
   Token expect_sym(std::string_view s);

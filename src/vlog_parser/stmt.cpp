@@ -9,8 +9,8 @@ namespace vlog_parser::parser {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kAssignOps = {"=",   "<=",  "+=",  "-=",  "*=",   "/=",  "%=",
-                                                         "&=",  "|=",  "^=",  "<<=", ">>=", "<<<=", ">>>="};
+constexpr std::array<std::string_view, 14> kAssignOps = {
+    "=", "<=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "<<<=", ">>>="};
 
 // "#d s", "@(e) s", or the control alone before ";".
 ast::stmt::Timed parse_timed(Parser& p) {
@@ -34,8 +34,8 @@ ast::StmtKind parse_labeled(Parser& p) {
 // Decides the statement's form at its first token (after attributes).
 ast::StmtKind parse_stmt_kind(Parser& p) {
   const token::Token& t = p.cur();
-  bool macro_with_own_args = t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
-                             p.nth(1).line == t.line;
+  bool macro_with_own_args =
+      t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") && p.nth(1).line == t.line;
   if (p.at_macro_item() || macro_with_own_args) {
     MacroCallText call = parse_macro_call(p);
     return ast::stmt::MacroCall{call.text, call.semicolon};
@@ -118,7 +118,8 @@ ast::Stmt stmt_or_recover(Parser& p) {
 }
 
 ast::StmtKind parse_assign_or_expr_stmt(Parser& p) {
-  if (p.cur().kind == TokenKind::Ident && p.at_typed_declarator()) return ast::stmt::DataDecl{parse_data_decl(p)};
+  if (p.cur().kind == TokenKind::Ident && p.at_typed_declarator())
+    return ast::stmt::DataDecl{parse_data_decl(p)};
   std::size_t mark = p.mark();
   const Expr* lhs = p.parse_unary();
   if (!is_assign_op(p.cur())) {

@@ -15,10 +15,10 @@ namespace {
 
 // Keywords that begin a declaration among statements.
 constexpr std::array<std::string_view, 34> kDeclKeywords = {
-    "wire",    "tri",     "tri0",  "tri1",     "wand",  "wor",      "trireg",  "supply0",   "supply1",
-    "uwire",   "reg",     "logic", "bit",      "byte",  "shortint", "int",     "longint",   "integer",
-    "time",    "realtime", "real", "shortreal", "string", "chandle", "event",  "void",      "enum",
-    "struct",  "union",   "var",   "const",    "static", "automatic", "virtual"};
+    "wire",   "tri",      "tri0",  "tri1",      "wand",   "wor",       "trireg", "supply0", "supply1",
+    "uwire",  "reg",      "logic", "bit",       "byte",   "shortint",  "int",    "longint", "integer",
+    "time",   "realtime", "real",  "shortreal", "string", "chandle",   "event",  "void",    "enum",
+    "struct", "union",    "var",   "const",     "static", "automatic", "virtual"};
 
 bool is_decl_keyword(std::string_view word) {
   for (std::string_view k : kDeclKeywords) {

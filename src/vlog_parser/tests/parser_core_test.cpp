@@ -119,20 +119,20 @@ TEST(EntryPoints, LexicalErrorGivesTheWholeTextUnparsed) {
 }
 
 TEST(EntryPoints, StrictStopsAtTheFirstError) {
-  auto strict = parse_source(text_of("a;\nb c;\n"));
+  auto strict = parse_source(text_of("wire a;\nwire b c d;\n"));
   ASSERT_FALSE(strict.ok());
-  EXPECT_EQ(strict.error().display(), "parse error: 2:3: expected `;` (found \"c\")");
+  EXPECT_EQ(strict.error().display(), "parse error: 2:10: expected `;` (found \"d\")");
 }
 
 TEST(Recovery, SkipsToSemicolonOutsideBracketsAndKeepsGoing) {
-  auto parsed = parse_source_tolerant(text_of("a b f(x; y) c;\nd;"));
+  auto parsed = parse_source_tolerant(text_of("wire b f(x; y) c;\n$info;"));
   EXPECT_EQ(dump::tree(parsed.file),
-            "SourceFile 0..17\n"
-            "  item: Unparsed 0..14\n"
-            "    text: raw \"a b f(x; y) c;\" 0..14 col 1\n"
-            "  item: ElabTask 15..17\n"
-            "    call: Ident \"d\" 15..16\n");
-  EXPECT_EQ(diags(parsed.diagnostics), "1:3 2..3 expected `;` (found \"b\")\n");
+            "SourceFile 0..24\n"
+            "  item: Unparsed 0..17\n"
+            "    text: raw \"wire b f(x; y) c;\" 0..17 col 1\n"
+            "  item: ElabTask 18..24\n"
+            "    call: Ident \"$info\" 18..23\n");
+  EXPECT_EQ(diags(parsed.diagnostics), "1:9 8..9 expected `;` (found \"(\")\n");
 }
 
 TEST(Recovery, StopsBeforeSynchronisingKeywordAndAlwaysProgresses) {
@@ -144,8 +144,8 @@ TEST(Recovery, StopsBeforeSynchronisingKeywordAndAlwaysProgresses) {
             "  item: Unparsed 4..15\n"
             "    text: raw \"endmodule ;\" 4..15 col 5\n");
   EXPECT_EQ(diags(parsed.diagnostics),
-            "1:3 2..3 expected `;` (found \"b\")\n"
-            "1:5 4..13 unexpected keyword `endmodule` in expression (found \"endmodule\")\n");
+            "1:5 4..13 expected `;` (found \"endmodule\")\n"
+            "1:5 4..13 unsupported construct starting with keyword `endmodule` (found \"endmodule\")\n");
 }
 
 TEST(Recovery, PatternInsideBracesDoesNotEndTheSkipEarly) {
@@ -158,21 +158,21 @@ TEST(Recovery, PatternInsideBracesDoesNotEndTheSkipEarly) {
 
 TEST(Recovery, CommentsOutsideTheSkippedTextAreKept) {
   const std::string source =
-      "// lead\nbad bad; // same line\n/* in */ x /* gone */ y;\n// next\nok;\n// end\n";
+      "// lead\nbad + bad; // same line\n/* in */ x /* gone */ + y;\n// next\n$info;\n// end\n";
   auto parsed = parse_source_tolerant(text_of(source));
   EXPECT_EQ(dump::tree(parsed.file),
-            "SourceFile 0..74\n"
-            "  item: Unparsed 8..16\n"
-            "    text: raw \"bad bad;\" 8..16 col 1\n"
-            "  item: Unparsed 39..54\n"
-            "    text: raw \"x /* gone */ y;\" 39..54 col 10\n"
-            "  item: ElabTask 63..66\n"
+            "SourceFile 0..81\n"
+            "  item: Unparsed 8..18\n"
+            "    text: raw \"bad + bad;\" 8..18 col 1\n"
+            "  item: Unparsed 41..58\n"
+            "    text: raw \"x /* gone */ + y;\" 41..58 col 10\n"
+            "  item: ElabTask 67..73\n"
             "    leading: comment \"// lead\" 0..7\n"
-            "    leading: comment \"// same line\" 17..29\n"
-            "    leading: comment \"/* in */\" 30..38\n"
-            "    leading: comment \"// next\" 55..62\n"
-            "    call: Ident \"ok\" 63..65\n"
-            "  comment: comment \"// end\" 67..73\n");
+            "    leading: comment \"// same line\" 19..31\n"
+            "    leading: comment \"/* in */\" 32..40\n"
+            "    leading: comment \"// next\" 59..66\n"
+            "    call: Ident \"$info\" 67..72\n"
+            "  comment: comment \"// end\" 74..80\n");
   expect_comments_conserved(source);
 }
 
@@ -275,14 +275,15 @@ TEST(Adversarial, EndWithADiagnosticNeverACrash) {
     std::string source;
     std::string message_start;
   };
-  std::string parens = std::string(100000, '(') + "a" + std::string(100000, ')') + ";";
-  std::string news;
+  // Each is the right-hand side of a continuous assignment.
+  std::string parens = "assign y = " + std::string(100000, '(') + "a" + std::string(100000, ')') + ";";
+  std::string news = "assign y = ";
   for (int i = 0; i < 100000; ++i) news += "new ";
   news += "x;";
-  std::string big = "a";
+  std::string big = "assign y = a";
   while (big.size() < 10'000'000) big += " + a";
   big += ";";
-  std::string concat = "{a";
+  std::string concat = "assign y = {a";
   while (concat.size() < 1'000'000) concat += ", a";
   concat += "};";
   const std::vector<Case> cases = {

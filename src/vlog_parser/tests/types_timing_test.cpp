@@ -39,9 +39,14 @@ TEST(DataTypes, Table) {
       {"a.b = c;", "DataType\nrest: a\n"},
       {"enum logic [1:0] {A, B} [3:0] x;",
        "DataType\n  extra: Enum\n    base: DataType name=\"logic\"\n      dim: Bounds 11..16\n"
-       "        first: Number \"1\" 12..13\n        second: Number \"0\" 14..15\nrest: [\n"},
+       "        first: Number \"1\" 12..13\n        second: Number \"0\" 14..15\n"
+       "    member: \"A\" name 18..19 18..19 comma\n    member: \"B\" name 21..22 21..22\nrest: [\n"},
       {"struct packed signed { logic a; struct { int b; } c; } s",
-       "DataType\n  extra: Struct \"struct\" packed signing=\"signed\"\nrest: s\n"},
+       "DataType\n  extra: Struct \"struct\" packed signing=\"signed\"\n    member: 23..31\n"
+       "      type: DataType name=\"logic\"\n      declarator: \"a\" name 29..30 29..30\n    member: 32..52\n"
+       "      type: DataType\n        extra: Struct \"struct\"\n          member: 41..47\n"
+       "            type: DataType name=\"int\"\n            declarator: \"b\" name 45..46 45..46\n"
+       "      declarator: \"c\" name 50..51 50..51\nrest: s\n"},
       {"logic [i+:4] x", "error: expected `]` (found \"+:\")"},
       {"logic [:3] x", "error: expected expression (found \":\")"},
   };
