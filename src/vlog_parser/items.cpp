@@ -122,21 +122,6 @@ std::optional<ast::RawText> rescan(Parser& p, std::size_t p1, std::uint32_t c0, 
   return p.verbatim_since(start, column);
 }
 
-// Attributes before the item, with the comments between and after them.
-void read_attributes(Parser& p, Meta& meta) {
-  ast::ListBuilder<ast::RawText> attributes(p.arena());
-  ast::ListBuilder<Comment> comments(p.arena());
-  comments.append(meta.leading);
-  while (p.cur().kind == TokenKind::Attribute) {
-    std::size_t mark = p.mark();
-    attributes.push_back(p.take_raw_text());
-    // The attribute's own trailing comment and those before the next token.
-    comments.append(p.take_around(mark));
-  }
-  meta.attributes = attributes.finish();
-  meta.leading = comments.finish();
-}
-
 ast::ItemKind parse_directive_item(Parser& p) {
   std::string_view word = directive_word(p.cur());
   if (word == "ifdef" || word == "ifndef") ++p.cond_depth();
@@ -195,6 +180,21 @@ ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken) {
 }
 
 }  // namespace
+
+// Attributes before the item, with the comments between and after them.
+void read_attributes(Parser& p, Meta& meta) {
+  ast::ListBuilder<ast::RawText> attributes(p.arena());
+  ast::ListBuilder<Comment> comments(p.arena());
+  comments.append(meta.leading);
+  while (p.cur().kind == TokenKind::Attribute) {
+    std::size_t mark = p.mark();
+    attributes.push_back(p.take_raw_text());
+    // The attribute's own trailing comment and those before the next token.
+    comments.append(p.take_around(mark));
+  }
+  meta.attributes = attributes.finish();
+  meta.leading = comments.finish();
+}
 
 ast::Item Parser::item_or_recover() {
   std::size_t p0 = pos_;

@@ -22,10 +22,16 @@ bool is_port_net_type(const Token& t) {
 }
 
 // The first token of the list (after its directives) tells an ANSI list.
+// Attributes may stand before a port of either kind, so a keyword after them
+// decides too; so do `var`, `signed` and `unsigned`, which only an ANSI port
+// can hold (a non-ANSI list is bare names).
 bool at_ansi_start(Parser& p) {
-  const Token& t = p.cur();
+  std::size_t k = 0;
+  while (p.nth(k).kind == TokenKind::Attribute) ++k;
+  const Token& t = p.nth(k);
   if (is_direction(t) || is_type_keyword(t) || is_net_keyword(t)) return true;
-  return t.kind == TokenKind::Ident && (p.at_typed_declarator() || at_modport_port(p));
+  if (Parser::is_kw(t, "var") || Parser::is_kw(t, "signed") || Parser::is_kw(t, "unsigned")) return true;
+  return k == 0 && t.kind == TokenKind::Ident && (p.at_typed_declarator() || at_modport_port(p));
 }
 
 List<ast::HeaderImport> parse_header_imports(Parser& p) {
@@ -55,6 +61,10 @@ ast::AnsiPort parse_ansi_port(Parser& p) {
   std::uint32_t start = p.cur().start;
   ast::AnsiPort port;
   port.meta = p.take_meta();
+  if (p.cur().kind == TokenKind::Attribute) {
+    read_attributes(p, port.meta);
+    start = p.cur().start;
+  }
   if (is_direction(p.cur())) port.direction = p.keep(p.bump().text);
   if (is_port_net_type(p.cur())) port.net_type = p.keep(p.bump().text);
   bool interface_port = p.cur().kind == TokenKind::Ident && Parser::is_sym(p.nth(1), ".") &&
