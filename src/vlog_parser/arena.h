@@ -87,7 +87,8 @@ class Arena {
     used_ += static_cast<std::size_t>(cur_ - block_start_);
     next_size_ = next_size_ < kMaxBlock ? next_size_ * 2 : kMaxBlock;
     std::size_t size = at_least > next_size_ ? at_least : next_size_;
-    blocks_.push_back(std::make_unique<std::byte[]>(size));
+    blocks_.push_back(
+        std::unique_ptr<std::byte[]>(new std::byte[size]));  // not zeroed: every object is constructed
     block_start_ = cur_ = blocks_.back().get();
     end_ = cur_ + size;
   }
