@@ -35,7 +35,8 @@ std::size_t count_slashes(std::string_view text) {
 class TokenListBuilder {
  public:
   explicit TokenListBuilder(std::string_view text) {
-    list_.tokens_.reserve(text.size() / 4 + 1);
+    // RTL runs at 0.13 to 0.2 tokens a byte; a larger list grows as usual.
+    list_.tokens_.reserve(text.size() / 5 + 16);
     list_.comments_.reserve(count_slashes(text) / 2 + 1);
   }
 
@@ -49,7 +50,13 @@ class TokenListBuilder {
     }
   }
 
-  TokenList finish() && { return std::move(list_); }
+  // A list kept with much unused room is trimmed: a document holds its tokens
+  // for as long as it is open. (Nothing points into the token vector.)
+  TokenList finish() && {
+    if (list_.tokens_.capacity() - list_.tokens_.size() > list_.tokens_.size() / 4)
+      list_.tokens_.shrink_to_fit();
+    return std::move(list_);
+  }
 
  private:
   static Comment comment_of(const RawTok& raw, bool blank_before) {
