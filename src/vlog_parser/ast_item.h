@@ -336,8 +336,8 @@ struct GenCase {
 // A function or task: a definition with its body, or a prototype (`extern`,
 // `pure` or a DPI import) that ends after its header.
 struct Subroutine {
-  List<std::string_view> qualifiers;  // member qualifiers before the keyword
-  List<std::string_view> lifetime;    // each `automatic` or `static` after it
+  List<std::string_view> qualifiers;      // member qualifiers before the keyword
+  List<std::string_view> lifetime;        // each `automatic` or `static` after it
   const DataType* return_type = nullptr;  // optional; always absent for tasks
   std::optional<std::string_view> scope;  // "A::B" of `A::B::m`
   std::string_view name;
@@ -348,8 +348,8 @@ struct Subroutine {
   List<Comment> end_comments;  // before the end keyword
   std::optional<std::string_view> end_label;
   std::optional<TextRange> end_label_range;
-  bool semicolon = false;               // a ";" after the end keyword and label
-  const DpiImport* dpi = nullptr;       // optional: present for a DPI import
+  bool semicolon = false;          // a ";" after the end keyword and label
+  const DpiImport* dpi = nullptr;  // optional: present for a DPI import
   bool prototype = false;
 };
 struct Function {

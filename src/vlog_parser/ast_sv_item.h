@@ -27,9 +27,9 @@ struct TfArg {
 
 // The DPI part of an imported function or task.
 struct DpiImport {
-  std::string_view spec;                      // the linkage string as written, quotes included
-  std::optional<std::string_view> property;   // "pure" or "context"
-  std::optional<Name> c_name;                 // the C name written before "="
+  std::string_view spec;                     // the linkage string as written, quotes included
+  std::optional<std::string_view> property;  // "pure" or "context"
+  std::optional<Name> c_name;                // the C name written before "="
 };
 
 namespace export_kind {
@@ -48,12 +48,12 @@ using Export = std::variant<export_kind::Dpi, export_kind::Package>;
 
 namespace clocking_item {
 struct Signals {
-  std::string_view direction;             // input, output or inout
+  std::string_view direction;            // input, output or inout
   std::optional<std::string_view> skew;  // an edge keyword, or "#" and one delay token
-  List<Name> names;                       // at least one
+  List<Name> names;                      // at least one
 };
 struct Default {
-  std::optional<std::string_view> input;   // at least one of the two is present
+  std::optional<std::string_view> input;  // at least one of the two is present
   std::optional<std::string_view> output;
 };
 }  // namespace clocking_item

@@ -7,6 +7,7 @@
 #include "support/overloaded.h"
 #include "vlog_parser/dump_item.h"
 #include "vlog_parser/dump_stmt.h"
+#include "vlog_parser/dump_sv_item.h"
 #include "vlog_parser/parser.h"
 
 namespace vlog_parser::dump {
@@ -198,6 +199,7 @@ class Dumper {
                    [&](const auto&) {
                      item_payload(out, it.kind, indent_);
                      design_item_payload(out, it.kind, indent_);
+                     sv_item_payload(out, it.kind, indent_);
                    },
                },
                it.kind);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "vlog_parser/item_readers.h"
+#include "vlog_parser/sv_item_readers.h"
 
 namespace vlog_parser::parser {
 
@@ -33,6 +34,16 @@ enum class Group {
   Qualifier,
   Gate,
   DataDecl,
+  Package,
+  Export,
+  Function,
+  Task,
+  Let,
+  Class,
+  Clocking,
+  DefaultClocking,
+  Constraint,
+  Covergroup,
 };
 
 struct Entry {
@@ -115,6 +126,16 @@ constexpr Entry kKeywordItems[] = {
     {"realtime", Group::DataDecl},
     {"unsigned", Group::DataDecl},
     {"shortreal", Group::DataDecl},
+    {"package", Group::Package},
+    {"export", Group::Export},
+    {"function", Group::Function},
+    {"task", Group::Task},
+    {"let", Group::Let},
+    {"class", Group::Class},
+    {"clocking", Group::Clocking},
+    {"default", Group::DefaultClocking},
+    {"constraint", Group::Constraint},
+    {"covergroup", Group::Covergroup},
 };
 
 std::optional<Group> group_of(const Token& t) {
@@ -139,10 +160,11 @@ ast::ItemKind parse_qualified_item(Parser& p) {
   std::size_t k = 0;
   while (is_qualifier(p.nth(k))) ++k;
   const Token& decider = p.nth(k);
-  // Functions, tasks, classes, constraints and covergroups are not read yet.
-  for (std::string_view w : {"function", "task", "class", "constraint", "covergroup"}) {
-    if (Parser::is_kw(decider, w)) unsupported(p);
-  }
+  if (Parser::is_kw(decider, "function")) return parse_function_decl(p, nullptr);
+  if (Parser::is_kw(decider, "task")) return parse_task_decl(p, nullptr);
+  if (Parser::is_kw(decider, "class")) return parse_class(p);
+  if (Parser::is_kw(decider, "constraint")) return ast::item::Verbatim{parse_constraint(p)};
+  if (Parser::is_kw(decider, "covergroup")) return ast::item::Verbatim{parse_covergroup(p)};
   return ast::item::DataDecl{parse_data_decl(p)};
 }
 
@@ -160,7 +182,7 @@ ast::ItemKind parse_group(Parser& p, Group group) {
       if (Parser::is_kw(p.nth(1), "class")) unsupported(p);
       return parse_module(p, "endinterface");
     case Group::Import:
-      if (p.nth(1).kind == TokenKind::StringLit) unsupported(p);  // DPI imports are not read yet
+      if (p.nth(1).kind == TokenKind::StringLit) return parse_dpi_import(p);
       return ast::item::Import{parse_import_list(p)};
     case Group::TimeUnit:
       return parse_time_unit(p);
@@ -201,6 +223,28 @@ ast::ItemKind parse_group(Parser& p, Group group) {
       return parse_gate_instantiation(p);
     case Group::DataDecl:
       return ast::item::DataDecl{parse_data_decl(p)};
+    case Group::Package:
+      return parse_package(p);
+    case Group::Export:
+      return ast::item::Export{parse_export(p)};
+    case Group::Function:
+      return parse_function_decl(p, nullptr);
+    case Group::Task:
+      return parse_task_decl(p, nullptr);
+    case Group::Let:
+      return parse_let(p);
+    case Group::Class:
+      return parse_class(p);
+    case Group::Clocking:
+      return parse_clocking(p, false);
+    case Group::DefaultClocking:
+      if (!Parser::is_kw(p.nth(1), "clocking")) unsupported(p);
+      p.bump();
+      return parse_clocking(p, true);
+    case Group::Constraint:
+      return ast::item::Verbatim{parse_constraint(p)};
+    case Group::Covergroup:
+      return ast::item::Verbatim{parse_covergroup(p)};
   }
   unsupported(p);
 }

@@ -1,0 +1,90 @@
+#include "vlog_semantic/analyze.h"
+
+#include <unordered_map>
+
+#include "support/overloaded.h"
+#include "vlog_semantic/bind.h"
+#include "vlog_semantic/resolve.h"
+
+namespace vlog_semantic {
+
+namespace {
+
+using model::ScopeId;
+using model::SymbolKind;
+using PackageTable = std::unordered_map<std::string_view, ScopeId>;
+
+// Bodies of the packages declared in the file, by name; a later package of
+// the same name wins.
+PackageTable package_table(const std::vector<model::Symbol>& symbols) {
+  PackageTable table;
+  for (const model::Symbol& s : symbols) {
+    if (s.kind == SymbolKind::Package && s.body) table.insert_or_assign(s.name, *s.body);
+  }
+  return table;
+}
+
+void settle_imports(std::vector<model::Scope>& scopes, const PackageTable& packages) {
+  if (packages.empty()) return;
+  for (model::Scope& scope : scopes) {
+    for (model::Import& import : scope.imports) {
+      auto it = packages.find(import.package);
+      if (it != packages.end()) import.package_scope = it->second;
+    }
+  }
+}
+
+model::Resolution resolve_use(const bind::Pending& use, const std::vector<model::Scope>& scopes,
+                              const std::vector<model::Symbol>& symbols) {
+  const std::string_view n = use.name;
+  const ScopeId s0 = use.scope;
+  namespace t = bind::target;
+  return std::visit(
+      support::overloaded{
+          [&](const t::Plain&) { return resolve::lexical(scopes, s0, n, false); },
+          [&](const t::TypeName&) { return resolve::lexical(scopes, s0, n, true); },
+          [&](const t::PackageName&) {
+            return resolve::named_at_file_scope(scopes, symbols, n, SymbolKind::Package);
+          },
+          [&](const t::ModuleName&) {
+            return resolve::named_at_file_scope(scopes, symbols, n, SymbolKind::Module);
+          },
+          [&](const t::PathHead&) { return resolve::path_head(scopes, symbols, s0, n); },
+          [&](const t::Scoped& x) { return resolve::scoped(scopes, symbols, s0, x.prefix, n); },
+          [&](const t::Port& x) { return resolve::port(scopes, symbols, x.module, n); },
+          [&](const t::ThisMember&) { return resolve::this_member(scopes, s0, n); },
+          [&](const t::SuperMember&) { return resolve::super_member(scopes, s0); },
+          [&](const t::EndLabel& x) { return model::Resolution{model::resolution::Local{x.symbol}}; },
+      },
+      use.target);
+}
+
+}  // namespace
+
+Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text) {
+  std::vector<model::Scope> root(1);
+  root[0].kind = model::ScopeKind::Root;
+  root[0].range = file.range;
+  bind::Binder binder(std::move(root), text);
+  binder.bind_items(file.items, model::kRootScope);
+  binder.bind_deferred();
+
+  settle_imports(binder.scopes, package_table(binder.symbols));
+
+  Semantics out;
+  out.references.reserve(binder.pending.size());
+  for (const bind::Pending& use : binder.pending) {
+    out.references.push_back(model::Reference{
+        std::string(use.name), resolve_use(use, binder.scopes, binder.symbols), use.range, use.scope});
+  }
+  for (std::uint32_t i = 0; i < out.references.size(); ++i) {
+    if (const auto* local = std::get_if<model::resolution::Local>(&out.references[i].resolution)) {
+      out.references_by_symbol[local->symbol].push_back(i);
+    }
+  }
+  out.scopes = std::move(binder.scopes);
+  out.symbols = std::move(binder.symbols);
+  return out;
+}
+
+}  // namespace vlog_semantic

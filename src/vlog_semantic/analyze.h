@@ -1,0 +1,18 @@
+#pragma once
+
+// The entry point of the library: one parsed file into its semantic model.
+
+#include <string_view>
+
+#include "vlog_parser/ast.h"
+#include "vlog_semantic/semantics.h"
+
+namespace vlog_semantic {
+
+// Binds the declarations of `file` into scopes and symbols and resolves every
+// use of a name within the file; uses the file cannot settle keep the paths
+// under which the workspace index may know them. `text` must be the text the
+// file was parsed from. Never fails; the result refers to neither argument.
+Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text);
+
+}  // namespace vlog_semantic

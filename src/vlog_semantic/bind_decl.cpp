@@ -1,0 +1,127 @@
+// Binding of data types, declarators, parameters, type definitions and
+// timing controls.
+
+#include <algorithm>
+
+#include "support/overloaded.h"
+#include "vlog_parser/token.h"
+#include "vlog_semantic/bind.h"
+#include "vlog_semantic/scan.h"
+
+namespace vlog_semantic::bind {
+
+void Binder::bind_dims(ast::List<ast::Dim> dims, ScopeId scope) {
+  for (const ast::Dim& d : dims) {
+    if (const auto* b = std::get_if<ast::dim::Bounds>(&d.kind)) {
+      bind_expr(b->first, scope);
+      bind_expr(b->second, scope);
+    }
+  }
+}
+
+// The tree keeps a type's name without its position, so its words are
+// searched in the text between the two window offsets.
+void Binder::bind_data_type(const ast::DataType& type, std::uint32_t window_start, std::uint32_t window_end,
+                            ScopeId scope) {
+  const std::string_view name = type.name;
+  if (!name.empty() && !vlog_parser::token::is_keyword(name)) {
+    const std::uint32_t end = std::min<std::uint32_t>(window_end, static_cast<std::uint32_t>(text_.size()));
+    const std::uint32_t start = std::min(window_start, end);
+    scan::NameScanner scanner(text_, start, end);
+    const TextRange none{start, start};
+    const std::size_t sep = name.find("::");
+    if (sep != std::string_view::npos) {
+      const std::string_view head = name.substr(0, sep);
+      const std::string_view rest = name.substr(sep + 2);
+      const TextRange head_range = scanner.find(head).value_or(none);
+      const TextRange rest_range = scanner.find(rest).value_or(none);
+      use_name(scope, head, head_range, target::PathHead{});
+      use_name(scope, rest, rest_range, target::Scoped{head});
+    } else {
+      const std::string_view word = name.substr(0, name.find('.'));
+      use_name(scope, word, scanner.find(word).value_or(none), target::TypeName{});
+    }
+  }
+  bind_dims(type.dims, scope);
+}
+
+void Binder::bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind kind,
+                              const ast::DataType& type, TextRange range, ScopeId scope) {
+  if (declarators.empty()) {
+    bind_data_type(type, range.start, std::max(range.end, range.start), scope);
+    return;
+  }
+  bind_data_type(type, range.start, std::max(declarators.front().range.start, range.start), scope);
+  for (const ast::Declarator& d : declarators) {
+    declare(scope, d.name, kind, d.name_range, d.range);
+    bind_dims(d.dims, scope);
+    bind_expr(d.init, scope);
+  }
+}
+
+void Binder::bind_param_ports(const std::optional<ast::List<ast::ParamPort>>& ports, ScopeId scope) {
+  if (!ports) return;
+  for (const ast::ParamPort& p : *ports) {
+    bind_data_type(p.data_type, p.range.start, std::max(p.name_range.start, p.range.start), scope);
+    declare(scope, p.name, SymbolKind::Parameter, p.name_range, p.range);
+    bind_dims(p.dims, scope);
+    bind_expr(p.default_value, scope);
+  }
+}
+
+void Binder::bind_typedef(const ast::Typedef& t, TextRange range, ScopeId scope) {
+  const std::uint32_t window_end = std::max(t.name_range.start, range.start);
+  std::visit(support::overloaded{
+                 [&](const ast::typedef_kind::Type& k) {
+                   bind_data_type(k.type, range.start, window_end, scope);
+                   declare(scope, t.name, SymbolKind::Type, t.name_range, range);
+                 },
+                 [&](const ast::typedef_kind::Enum& k) {
+                   declare(scope, t.name, SymbolKind::Type, t.name_range, range);
+                   if (k.type.base != nullptr) bind_data_type(*k.type.base, range.start, window_end, scope);
+                   for (const ast::EnumMember& m : k.type.members) {
+                     declare(scope, m.name, SymbolKind::EnumVariant, m.name_range, m.range);
+                     bind_expr(m.value, scope);
+                   }
+                 },
+                 [&](const ast::typedef_kind::Struct& k) {
+                   const auto symbol = declare(scope, t.name, SymbolKind::Type, t.name_range, range);
+                   const ScopeId body = new_scope(model::ScopeKind::Struct, scope, range);
+                   link(symbol, body);
+                   for (const ast::StructMember& m : k.type.members) {
+                     const std::uint32_t first =
+                         m.declarators.empty() ? m.range.end : m.declarators.front().range.start;
+                     bind_data_type(m.data_type, m.range.start, std::max(first, m.range.start), scope);
+                     for (const ast::Declarator& d : m.declarators) {
+                       declare(body, d.name, SymbolKind::StructMember, d.name_range, d.range);
+                       bind_dims(d.dims, scope);
+                       bind_expr(d.init, scope);
+                     }
+                   }
+                 },
+                 [&](const ast::typedef_kind::ForwardClass&) {
+                   declare(scope, t.name, SymbolKind::Type, t.name_range, range);
+                 },
+             },
+             t.kind);
+  bind_dims(t.dims, scope);
+}
+
+void Binder::bind_timing(const ast::TimingControl& control, ScopeId scope) {
+  std::visit(support::overloaded{
+                 [&](const ast::timing::Delay& d) { bind_expr(d.value, scope); },
+                 [&](const ast::timing::Event& ev) {
+                   std::visit(support::overloaded{
+                                  [&](const ast::sens::Single& s) { bind_expr(s.expr, scope); },
+                                  [](const ast::sens::Star&) {},
+                                  [&](const ast::sens::List& l) {
+                                    for (const ast::SensItem& item : l.items) bind_expr(item.expr, scope);
+                                  },
+                              },
+                              ev.list);
+                 },
+             },
+             control);
+}
+
+}  // namespace vlog_semantic::bind

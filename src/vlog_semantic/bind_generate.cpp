@@ -1,0 +1,63 @@
+// Binding of generate regions, conditionals, loops, case constructs and
+// their blocks.
+
+#include "support/overloaded.h"
+#include "vlog_semantic/bind.h"
+
+namespace vlog_semantic::bind {
+
+void Binder::bind_gen_block(const ast::GenBlock& block, ScopeId scope) {
+  ScopeId inner;
+  if (block.label && block.label_range) {
+    const auto symbol = declare(scope, *block.label, SymbolKind::Block, *block.label_range, block.range);
+    inner = new_scope(model::ScopeKind::Generate, scope, block.range);
+    link(symbol, inner);
+  } else {
+    inner = new_scope(model::ScopeKind::Generate, scope, block.range);
+  }
+  bind_items(block.items, inner);
+  use_end_label(scope, inner, block.end_label, block.end_label_range);
+}
+
+// The else chain is followed iteratively: a long `else if` ladder nests in
+// the tree but not on the stack.
+void Binder::bind_gen_if(const ast::GenIf& first, ScopeId scope) {
+  for (const ast::GenIf* g = &first; g != nullptr;) {
+    bind_expr(g->cond, scope);
+    bind_gen_block(g->then_block, scope);
+    const ast::GenIf* next = nullptr;
+    if (g->else_part != nullptr) {
+      std::visit(support::overloaded{
+                     [&](const ast::gen_else::If& e) { next = e.gen_if; },
+                     [&](const ast::gen_else::Block& e) { bind_gen_block(e.block, scope); },
+                 },
+                 *g->else_part);
+    }
+    g = next;
+  }
+}
+
+void Binder::bind_gen_for(const ast::item::GenFor& loop, TextRange range, ScopeId scope) {
+  const ScopeId inner = new_scope(model::ScopeKind::Generate, scope, range);
+  const auto* ident =
+      loop.init.lhs != nullptr ? std::get_if<ast::expr::Ident>(&loop.init.lhs->kind) : nullptr;
+  if (loop.genvar && ident != nullptr) {
+    declare(inner, ident->text, SymbolKind::Genvar, loop.init.lhs->range, loop.init.lhs->range);
+  } else {
+    bind_expr(loop.init.lhs, inner);
+  }
+  bind_expr(loop.init.rhs, inner);
+  bind_expr(loop.cond, inner);
+  bind_for_step(loop.step, inner);
+  bind_gen_block(loop.body, inner);
+}
+
+void Binder::bind_gen_case(const ast::item::GenCase& gen_case, ScopeId scope) {
+  bind_expr(gen_case.selector, scope);
+  for (const ast::GenCaseItem& item : gen_case.items) {
+    bind_expr_items(item.labels, scope);
+    bind_gen_block(item.body, scope);
+  }
+}
+
+}  // namespace vlog_semantic::bind

@@ -1,0 +1,96 @@
+#include "vlog_semantic/dump.h"
+
+#include <fmt/format.h>
+
+#include "support/overloaded.h"
+
+namespace vlog_semantic::dump {
+
+namespace {
+
+using model::TextRange;
+
+std::string range(TextRange r) { return fmt::format("{}..{}", r.start, r.end); }
+
+// A path is shown as written; a member path without "::" (the module of a
+// named connection) is marked, since it reads differently from a bare name.
+std::string paths(const std::vector<model::Path>& list) {
+  std::string out = "[";
+  for (const model::Path& p : list) {
+    if (out.size() > 1) out += ", ";
+    const bool qualified = p.text.find("::") != std::string::npos;
+    if (p.member && !qualified) out += "member:";
+    if (!p.member && qualified) out += "top:";
+    out += p.text;
+  }
+  return out + "]";
+}
+
+void scope_lines(const Semantics& s, std::string& out) {
+  for (std::uint32_t i = 0; i < s.scopes.size(); ++i) {
+    const model::Scope& sc = s.scopes[i];
+    out += fmt::format("scope {} {} {}", i, model::scope_word(sc.kind), range(sc.range));
+    if (sc.parent) out += fmt::format(" in {}", model::index(*sc.parent));
+    if (sc.owner) out += fmt::format(" owner {}", model::index(*sc.owner));
+    if (sc.base) out += fmt::format(" base \"{}\"", *sc.base);
+    out += '\n';
+    for (const model::Import& im : sc.imports) {
+      out += fmt::format("import {} \"{}\"::{} {}", i, im.package, im.item ? "\"" + *im.item + "\"" : "*",
+                         range(im.range));
+      if (im.package_scope) out += fmt::format(" package {}", model::index(*im.package_scope));
+      out += '\n';
+    }
+  }
+}
+
+}  // namespace
+
+std::string resolution(const model::Resolution& r) {
+  namespace res = model::resolution;
+  return std::visit(
+      support::overloaded{
+          [](const res::Local& x) { return fmt::format("local {}", model::index(x.symbol)); },
+          [](const res::Paths& x) { return "paths " + paths(x.paths); },
+          [](const res::Inherited& x) { return fmt::format("inherited \"{}\" {}", x.base, paths(x.paths)); },
+          [](const res::Unresolved&) { return std::string("unresolved"); },
+      },
+      r);
+}
+
+std::string semantics(const Semantics& s) {
+  std::string out;
+  scope_lines(s, out);
+  for (std::uint32_t i = 0; i < s.symbols.size(); ++i) {
+    const model::Symbol& sym = s.symbols[i];
+    out += fmt::format("symbol {} {} \"{}\" {} decl {} in {}", i, model::outline_word(sym.kind), sym.name,
+                       range(sym.name_range), range(sym.range), model::index(sym.scope));
+    if (sym.body) out += fmt::format(" body {}", model::index(*sym.body));
+    out += '\n';
+  }
+  for (std::uint32_t i = 0; i < s.references.size(); ++i) {
+    const model::Reference& ref = s.references[i];
+    out += fmt::format("ref {} \"{}\" {} in {} {}\n", i, ref.name, range(ref.range), model::index(ref.scope),
+                       resolution(ref.resolution));
+  }
+  return out;
+}
+
+namespace {
+void outline_lines(const Semantics& s, const std::vector<model::DocumentSymbol>& nodes, int depth,
+                   std::string& out) {
+  for (const model::DocumentSymbol& node : nodes) {
+    const model::Symbol& sym = s.symbol(node.symbol);
+    out += fmt::format("{:{}}{} \"{}\" {}\n", "", depth * 2, model::outline_word(sym.kind), sym.name,
+                       range(sym.name_range));
+    outline_lines(s, node.children, depth + 1, out);
+  }
+}
+}  // namespace
+
+std::string outline(const Semantics& s, const std::vector<model::DocumentSymbol>& nodes) {
+  std::string out;
+  outline_lines(s, nodes, 0, out);
+  return out;
+}
+
+}  // namespace vlog_semantic::dump

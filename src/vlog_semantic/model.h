@@ -1,0 +1,150 @@
+#pragma once
+
+// The records of one analysed file: scopes, symbols, resolved uses and the
+// outline nodes. Everything here owns its strings and holds no pointer into
+// a syntax tree or a text; positions are byte ranges into the analysed text.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "vlog_parser/span.h"
+
+namespace vlog_semantic::model {
+
+using vlog_parser::span::TextRange;
+
+// Indices into the scope, symbol and reference lists of one Semantics; valid
+// only with the Semantics they came from.
+enum class ScopeId : std::uint32_t {};
+enum class SymbolId : std::uint32_t {};
+enum class ReferenceId : std::uint32_t {};
+
+constexpr std::uint32_t index(ScopeId id) { return static_cast<std::uint32_t>(id); }
+constexpr std::uint32_t index(SymbolId id) { return static_cast<std::uint32_t>(id); }
+constexpr std::uint32_t index(ReferenceId id) { return static_cast<std::uint32_t>(id); }
+
+constexpr ScopeId kRootScope{0};
+
+enum class ScopeKind : std::uint8_t { Root, Module, Package, Function, Task, Block, Generate, Struct, Class };
+
+enum class SymbolKind : std::uint8_t {
+  Module,
+  Package,
+  Port,
+  Net,
+  Variable,
+  Parameter,
+  Genvar,
+  Type,
+  EnumVariant,
+  Function,
+  Task,
+  Argument,
+  Instance,
+  Block,
+  StructMember,
+  Class,
+};
+
+inline constexpr std::uint32_t kSymbolKindCount = 16;
+
+// The kind's name in lower case, words separated by a blank ("enum variant").
+std::string_view outline_word(SymbolKind kind);
+// The protocol's symbol kind number shown for document and workspace symbols.
+std::uint8_t protocol_symbol_kind(SymbolKind kind);
+// The scope kind's name in lower case ("generate"), for dumps.
+std::string_view scope_word(ScopeKind kind);
+
+// Hashing that lets a map keyed by std::string be looked up with a string_view.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using NameTable = std::unordered_map<std::string, SymbolId, NameHash, std::equal_to<>>;
+
+// One `package::item` or `package::*` of an import declaration.
+struct Import {
+  std::string package;
+  std::optional<std::string> item;       // absent for a wildcard import
+  TextRange range;                       // the package name
+  std::optional<ScopeId> package_scope;  // body of that package when this file declares it
+};
+
+struct Scope {
+  ScopeKind kind = ScopeKind::Root;
+  std::optional<ScopeId> parent;  // absent only for the root
+  TextRange range;
+  std::vector<SymbolId> symbols;    // declared directly here, in declaration order
+  std::vector<ScopeId> children;    // opened directly inside, in creation order
+  std::vector<Import> imports;      // written directly here, in source order
+  NameTable names;                  // only looked up by key, never iterated for output
+  std::optional<SymbolId> owner;    // the symbol whose body this is; absent when anonymous
+  std::optional<std::string> base;  // class scopes with `extends`: the base name as written
+
+  // The symbol declared here under `name`, if any.
+  std::optional<SymbolId> find(std::string_view name) const {
+    auto it = names.find(name);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+struct Symbol {
+  std::string name;  // never empty
+  SymbolKind kind = SymbolKind::Module;
+  ScopeId scope{};
+  TextRange name_range;
+  TextRange range;  // the whole declaration
+  std::optional<ScopeId> body;
+};
+
+// One name under which a use that this file cannot settle may be defined in
+// another file. `member` tells how to read `text`: when set, the use's own
+// name is a member of the container that `text` names (the text before its
+// first "::", or all of it: a module whose ports a named connection names);
+// when clear, `text` is a top-level name. The flag keeps `.a(x)` on an
+// instance of a module `a` looking for the port `a`, not the module.
+struct Path {
+  std::string text;
+  bool member = false;
+
+  friend bool operator==(const Path&, const Path&) = default;
+};
+
+namespace resolution {
+struct Local {
+  SymbolId symbol;
+};
+struct Paths {
+  std::vector<Path> paths;  // in order of preference
+};
+struct Inherited {
+  std::string base;  // the enclosing class's base name as written
+  std::vector<Path> paths;
+};
+struct Unresolved {};
+}  // namespace resolution
+
+using Resolution =
+    std::variant<resolution::Local, resolution::Paths, resolution::Inherited, resolution::Unresolved>;
+
+struct Reference {
+  std::string name;
+  Resolution resolution;
+  TextRange range;  // empty where the name's position was not found
+  ScopeId scope{};
+};
+
+// One node of the outline.
+struct DocumentSymbol {
+  SymbolId symbol;
+  std::vector<DocumentSymbol> children;
+};
+
+}  // namespace vlog_semantic::model

@@ -1,0 +1,138 @@
+#include "vlog_semantic/resolve.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace vlog_semantic::resolve {
+
+namespace {
+
+using model::Path;
+using model::SymbolId;
+using model::SymbolKind;
+namespace res = model::resolution;
+
+const model::Scope& at(const Scopes& scopes, ScopeId id) { return scopes[model::index(id)]; }
+
+void add_unique(std::vector<Path>& paths, Path path) {
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+}
+
+// The walk shared by lexical and path-head lookups: the first accepted symbol
+// found in a scope's names or through its imports, from `start` outward;
+// the import paths met on the way are gathered into `candidates`.
+template <typename Accept>
+std::optional<SymbolId> walk(const Scopes& scopes, ScopeId start, std::string_view name, const Accept& accept,
+                             std::vector<Path>& candidates) {
+  for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
+    const model::Scope& scope = at(scopes, *s);
+    if (auto found = scope.find(name); found && accept(*found)) return found;
+    for (const model::Import& import : scope.imports) {
+      if (import.item && *import.item != name) continue;
+      if (import.package_scope) {
+        if (auto found = at(scopes, *import.package_scope).find(name); found && accept(*found)) return found;
+        continue;
+      }
+      add_unique(candidates, Path{import.item ? fmt::format("{}::{}", import.package, *import.item)
+                                              : fmt::format("{}::*", import.package),
+                                  true});
+    }
+  }
+  return std::nullopt;
+}
+
+// The innermost class scope around `start`, when `with_base` only one that names a base.
+const model::Scope* enclosing_class(const Scopes& scopes, ScopeId start, bool with_base) {
+  for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
+    const model::Scope& scope = at(scopes, *s);
+    if (scope.kind == model::ScopeKind::Class && (!with_base || scope.base)) return &scope;
+  }
+  return nullptr;
+}
+
+Resolution single_path(std::string text, bool member) { return res::Paths{{Path{std::move(text), member}}}; }
+
+}  // namespace
+
+Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, bool bare) {
+  std::vector<Path> candidates;
+  if (auto found = walk(
+          scopes, start, name, [](SymbolId) { return true; }, candidates)) {
+    return res::Local{*found};
+  }
+  if (bare) candidates.push_back(Path{std::string(name), false});
+  if (const model::Scope* cls = enclosing_class(scopes, start, true)) {
+    return res::Inherited{*cls->base, std::move(candidates)};
+  }
+  if (candidates.empty()) return res::Unresolved{};
+  return res::Paths{std::move(candidates)};
+}
+
+Resolution named_at_file_scope(const Scopes& scopes, const Symbols& symbols, std::string_view name,
+                               SymbolKind kind) {
+  if (auto found = at(scopes, model::kRootScope).find(name);
+      found && symbols[model::index(*found)].kind == kind) {
+    return res::Local{*found};
+  }
+  return single_path(std::string(name), false);
+}
+
+Resolution path_head(const Scopes& scopes, const Symbols& symbols, ScopeId start, std::string_view name) {
+  std::vector<Path> candidates;
+  auto accept = [&](SymbolId id) {
+    const SymbolKind k = symbols[model::index(id)].kind;
+    return k == SymbolKind::Package || k == SymbolKind::Type || k == SymbolKind::Class;
+  };
+  if (auto found = walk(scopes, start, name, accept, candidates)) return res::Local{*found};
+  candidates.push_back(Path{std::string(name), false});
+  return res::Paths{std::move(candidates)};
+}
+
+Resolution scoped(const Scopes& scopes, const Symbols& symbols, ScopeId start, std::string_view prefix,
+                  std::string_view name) {
+  for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
+    const auto found = at(scopes, *s).find(prefix);
+    if (!found) continue;
+    const model::Symbol& sym = symbols[model::index(*found)];
+    if (sym.kind == SymbolKind::Type) return single_path(fmt::format("{}::{}", prefix, name), true);
+    if (sym.kind != SymbolKind::Package && sym.kind != SymbolKind::Class) continue;
+    if (!sym.body) continue;
+    const model::Scope& body = at(scopes, *sym.body);
+    if (auto member = body.find(name)) return res::Local{*member};
+    if (sym.kind == SymbolKind::Class && body.base) return res::Inherited{*body.base, {}};
+    return res::Unresolved{};
+  }
+  return single_path(fmt::format("{}::{}", prefix, name), true);
+}
+
+Resolution port(const Scopes& scopes, const Symbols& symbols, std::string_view module,
+                std::string_view name) {
+  const auto found = at(scopes, model::kRootScope).find(module);
+  if (found) {
+    const model::Symbol& sym = symbols[model::index(*found)];
+    if (sym.kind == SymbolKind::Module && sym.body) {
+      if (auto member = at(scopes, *sym.body).find(name)) return res::Local{*member};
+      return res::Unresolved{};
+    }
+  }
+  return single_path(std::string(module), true);
+}
+
+Resolution this_member(const Scopes& scopes, ScopeId start, std::string_view name) {
+  const model::Scope* cls = enclosing_class(scopes, start, false);
+  if (cls == nullptr) return res::Unresolved{};
+  if (auto member = cls->find(name)) return res::Local{*member};
+  if (cls->base) return res::Inherited{*cls->base, {}};
+  return res::Unresolved{};
+}
+
+Resolution super_member(const Scopes& scopes, ScopeId start) {
+  const model::Scope* cls = enclosing_class(scopes, start, false);
+  if (cls == nullptr || !cls->base) return res::Unresolved{};
+  return res::Inherited{*cls->base, {}};
+}
+
+}  // namespace vlog_semantic::resolve

@@ -1,0 +1,71 @@
+// Every prefix of a text that exercises most constructs, and a few mangled
+// texts, analyse without a crash and with sound invariants: unfinished input
+// is what an editor sends on every keystroke.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "vlog_parser/parse.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/check.h"
+
+namespace vlog_semantic {
+namespace {
+
+const char* const kSample = R"(package p; typedef enum {A, B} e_t; int x; endpackage
+module m #(parameter W = 8) (input logic [W-1:0] a, output b);
+  import p::*;
+  typedef struct packed { logic [3:0] f; } s_t;
+  wire w = a[0];
+  genvar g;
+  for (genvar i = 0; i < W; i++) begin : gen
+    assign b = a[i] & x;
+  end : gen
+  if (W > 4) begin : big foo #(.W(W)) u (.a(a), .*); end else bar u2 (a, b);
+  initial begin : blk
+    int k;
+    for (int j = 0; j < 4; j++) k += j;
+    foreach (a[q]) disable blk;
+    this.v = super.new();
+    $display("%d", p::x, `FOO, int'(k));
+  end : blk
+endmodule : m
+class C extends B; int v; extern function void f(int a); endclass
+function void C::f(int a); v = a; endfunction
+)";
+
+void expect_sound(const std::string& source) {
+  auto text = std::make_shared<const std::string>(source);
+  const auto parsed = vlog_parser::parse_source_tolerant(text);
+  const Semantics sem = analyze(parsed.file, *text);
+  EXPECT_EQ(check_invariants(sem, *text), "") << source;
+}
+
+TEST(SemanticRobustness, EveryPrefixOfASampleAnalysesSoundly) {
+  const std::string sample = kSample;
+  for (std::size_t n = 0; n <= sample.size(); ++n) expect_sound(sample.substr(0, n));
+}
+
+TEST(SemanticRobustness, MangledTextsAnalyseSoundly) {
+  const char* const cases[] = {
+      "",
+      "module",
+      "endmodule endmodule",
+      "module m; end : m endmodule",
+      "module m(a, a); input a; input a; endmodule",
+      "module m; m m(m.m); endmodule : m",
+      "function void ::f(); endfunction",
+      "function void A::B::C::f(); endfunction",
+      "class C extends ::; endclass",
+      "initial disable;",
+      "module \\m (\\a ); endmodule",
+      "module m; begin end endmodule",
+      "\xff\xfe module m; endmodule",
+  };
+  for (const char* c : cases) expect_sound(c);
+}
+
+}  // namespace
+}  // namespace vlog_semantic
