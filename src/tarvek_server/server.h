@@ -3,6 +3,7 @@
 // All state of the running server, owned by the main thread, and the
 // operations of the message loop.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,8 +14,11 @@
 
 #include "support/result.h"
 #include "tarvek_server/connection.h"
+#include "tarvek_server/failure.h"
 #include "tarvek_server/message.h"
+#include "tarvek_server/params.h"
 #include "tarvek_server/protocol.h"
+#include "tarvek_server/results.h"
 #include "tarvek_server/state.h"
 
 namespace tarvek_server::server {
@@ -35,9 +39,18 @@ struct Pending {
   std::variant<Configuration, ApplyEdit> kind;
 };
 
+// One encoded semantic token: line delta, start delta, length, type, modifiers.
+using SemanticToken = std::array<std::uint32_t, 5>;
+
+// The last semantic-token answer sent for one document: its result id and
+// the complete token list the client holds after it.
+struct TokenAnswer {
+  std::string result_id;
+  std::vector<SemanticToken> data;
+};
+
 // Error codes of the replies the loop itself makes.
 inline constexpr std::int64_t kServerNotInitialized = -32002;
-inline constexpr std::int64_t kMethodNotFound = -32601;
 inline constexpr std::int64_t kInternalError = -32603;
 inline constexpr std::int64_t kRequestCancelled = -32800;
 
@@ -57,8 +70,9 @@ class Server {
   bool code_lens_refresh;
   bool show_document;
   bool configuration_pull;
-  std::set<std::string> warned;          // document URIs
-  std::map<RequestId, Pending> pending;  // requests sent to the client, by id
+  std::set<std::string> warned;                            // document URIs
+  std::map<RequestId, Pending> pending;                    // requests sent to the client, by id
+  std::map<std::string, TokenAnswer, std::less<>> tokens;  // by document URI
   std::uint64_t generation = 0;
   std::uint64_t token_counter = 0;
   std::uint32_t watch_counter = 0;
@@ -82,6 +96,45 @@ class Server {
   // Sends "window/logMessage" / "window/showMessage".
   static void notify(const Connection& connection, const protocol::LogMessage& params);
   static void notify(const Connection& connection, const protocol::ShowMessage& params);
+  // Logs each note "tarvek: {}" (Warning) and shows one summary of them.
+  static void report_scope(const Connection& connection, std::vector<std::string> notes);
+
+  // --- Open documents.
+
+  // Keep the stored texts equal to the editor's; see sync.cpp.
+  void did_open(params::DidOpenParams params);
+  void did_change(params::DidChangeParams params);
+  void did_save(params::DidSaveParams params);
+  void did_close(params::DidCloseParams params);
+
+  // Rebuilds the index, steps the generation and republishes every open document.
+  void reindex();
+
+  // --- Diagnostics.
+
+  // The protocol diagnostics of an open document; [] when none is open.
+  json::Json diagnostics_of(std::string_view uri) const;
+  // Sends the document's diagnostics unless the client pulls them.
+  void publish(std::string_view uri);
+  // Sends "textDocument/publishDiagnostics" unless the client pulls them.
+  void send_diagnostics(std::string_view uri, json::Json list);
+  // The "workspace/diagnostic" answer: one report per open document, by URI.
+  json::Json workspace_report(const params::WorkspaceDiagnosticParams& params) const;
+
+  // --- Semantic-token answers.
+
+  // Stores `data` as the answer for `uri` under the next result id ("1",
+  // "2", ...: never repeated, shared by all documents) and returns that id.
+  std::string remember_tokens(std::string uri, std::vector<SemanticToken> data);
+
+  // --- The endings of the two kinds of command, after their feature ran.
+
+  // Sends "window/showDocument" for the first site when there is one and the
+  // client shows documents; answers the sites.
+  Outcome show_instantiations(std::vector<protocol::Location> sites);
+  // Reports the notes; sends the edit as "workspace/applyEdit" (pending under
+  // its id) and answers null when the client applies edits, else answers it.
+  Outcome apply_port_command(const std::string& command, protocol::PlannedEdit planned);
 
   // --- The message loop.
 
@@ -100,6 +153,7 @@ class Server {
   // Takes the client settings {"tarvek": ...} of a configuration answer.
   void apply_settings_payload(const json::Json& payload);
   void apply_edit_answer(const std::string& command, const Response& response);
+  void workspace_notification(const Notification& notification);
 };
 
 // Runs `handler` for a request; an exception escaping it becomes a -32603

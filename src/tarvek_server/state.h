@@ -1,23 +1,79 @@
 #pragma once
 
-// The project model the server keeps for its lifetime.
+// The project model the server keeps for its lifetime: the roots, the index
+// and the open documents, each parsed and analysed.
 
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tarvek_server/analysis.h"
+#include "tarvek_server/convert.h"
+#include "vlog_parser/ast.h"
+#include "vlog_parser/defines.h"
+#include "vlog_parser/lexer.h"
+#include "vlog_parser/line_index.h"
+#include "vlog_parser/parse_error.h"
 
 namespace tarvek_server::state {
 
-// Roots of the workspace and, in time, its settings, index and open
-// documents. Until sources are collected the index is always empty.
+// One open document: its text and everything derived from it. Never edited
+// in place: each new text builds a new Document. Move-only; views into the
+// text (tokens, tree) stay valid for the Document's life.
+struct Document {
+  std::shared_ptr<const std::string> text;  // UTF-8, as last received
+  vlog_parser::line_index::LineIndex line_index;
+  vlog_parser::lexer::TokenList tokens;  // empty when the text does not lex
+  vlog_parser::ast::SourceFile file;     // the tolerant parse
+  std::vector<vlog_parser::parser::ParseDiagnostic> diagnostics;
+  analysis::Semantics semantics;
+  vlog_parser::defines::DefineTable defines;
+  std::optional<std::string> path;         // none for a URI that is not a file URI
+  analysis::ExternalResolutions external;  // refreshed in place by each index rebuild
+
+  // Tokenizes, parses tolerantly (a text that does not lex becomes one
+  // unparsed item with the lexical error as its only diagnostic), collects
+  // macro definitions, analyses and resolves against `index`. Never fails.
+  static Document build(std::optional<std::string> path, std::string text,
+                        const analysis::WorkspaceIndex& index);
+
+  // A view for position conversions; valid while the Document lives.
+  convert::Positions positions() const { return convert::Positions(*text, line_index); }
+};
+
+// Reads a file as the server reads every file from disk: a regular file
+// (links followed) below 64 MiB holding valid UTF-8; none otherwise.
+std::optional<std::string> read_file(const std::string& path);
+
 struct Workspace {
   std::vector<std::string> roots;  // paths, in the client's order
+  analysis::WorkspaceIndex index;
+  // Open documents by URI, compared byte by byte, iterated in URI order.
+  std::map<std::string, Document, std::less<>> documents;
 
-  // Rebuilds the workspace index; returns the scope notes of source collection.
+  // Builds the document of `text` (its path from the URI) and stores it
+  // under `uri`, replacing the one there.
+  void set_document(std::string uri, std::string text);
+  // The document stored under exactly this URI; valid until it is replaced or closed.
+  const Document* document(std::string_view uri) const;
+  // Drops the document; false when none was open under the URI.
+  bool close(std::string_view uri);
+  // The URIs of the open documents, in URI order.
+  std::vector<std::string> open_uris() const;
+  // The text of the first open document (URI order) whose path equals `path`
+  // component by component, else the file read from disk.
+  std::optional<std::string> text_of(std::string_view path) const;
+
+  // Rebuilds the workspace index; returns the scope notes of source
+  // collection. Until sources are collected the index stays empty.
   std::vector<std::string> rebuild_index() { return {}; }
-
   // Files in the index, duplicates removed.
-  std::size_t indexed_files() const { return 0; }
+  std::size_t indexed_files() const { return index.files.size(); }
 };
 
 }  // namespace tarvek_server::state

@@ -69,10 +69,10 @@ TEST(E2eFraming, SplitWritesAndMalformedInput) {
     server.close_input();
     const auto out = server.read_to_end();
     EXPECT_EQ(server.wait(), c.status);
-    // What came before the bad input is still answered.
+    // What came before the bad input is still answered (hover without a position).
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1]["id"], 2);
-    EXPECT_EQ(out[1]["error"]["code"], -32601);
+    EXPECT_EQ(out[1]["error"]["code"], -32602);
     const std::string& err = server.error_output();
     if (c.status == 0) {
       EXPECT_EQ(err, "");

@@ -131,7 +131,7 @@ TEST(E2eLifecycle, Table) {
         request(2, "textDocument/hover", Json::object())},
        0,
        0,
-       {"answer 1", "error 2 -32601"}},
+       {"answer 1", "error 2 -32602"}},
       {"exit without shutdown",
        {request(1, "initialize", Json::object()), kInitialized, kExit},
        0,

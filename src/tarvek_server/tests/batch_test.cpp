@@ -42,19 +42,22 @@ TEST(Batch, Cancellation) {
     std::vector<std::string> sent;
   };
   const Json cancel7 = {{"id", 7}};
+  const Json hover = {{"textDocument", {{"uri", "file:///a.sv"}}},
+                      {"position", {{"line", 0}, {"character", 0}}}};
+  const std::string hover_ran = R"({"id":7,"jsonrpc":"2.0","result":null})";
   const Case cases[] = {
       {"cancel after its request in the same batch",
-       {{request(7, "textDocument/hover"), notification("$/cancelRequest", cancel7)}},
+       {{request(7, "textDocument/hover", hover), notification("$/cancelRequest", cancel7)}},
        {cancelled("7")}},
       {"cancel before its request in the same batch",
-       {{notification("$/cancelRequest", cancel7), request(7, "textDocument/hover")}},
+       {{notification("$/cancelRequest", cancel7), request(7, "textDocument/hover", hover)}},
        {cancelled("7")}},
       {"cancel of a request of another batch",
-       {{notification("$/cancelRequest", cancel7)}, {request(7, "textDocument/hover")}},
-       {unhandled("7", "textDocument/hover")}},
+       {{notification("$/cancelRequest", cancel7)}, {request(7, "textDocument/hover", hover)}},
+       {hover_ran}},
       {"cancel of an earlier batch's request",
-       {{request(7, "textDocument/hover")}, {notification("$/cancelRequest", cancel7)}},
-       {unhandled("7", "textDocument/hover")}},
+       {{request(7, "textDocument/hover", hover)}, {notification("$/cancelRequest", cancel7)}},
+       {hover_ran}},
       {"two cancels, one cancelled answer",
        {{request(7, "a"), notification("$/cancelRequest", cancel7), notification("$/cancelRequest", cancel7),
          request(8, "b")}},

@@ -52,20 +52,6 @@ TEST(Handshake, Roots) {
   }
 }
 
-TEST(Handshake, UriToPath) {
-  struct Case {
-    std::string uri;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"file:///a/b.sv", "/a/b.sv"},   {"FILE:///a", "/a"},     {"file://localhost/a", "/a"},
-      {"file://host/a", std::nullopt}, {"file:/a", "/a"},       {"file:///a%2Fb%zz", "/a/b%zz"},
-      {"file:///a%00b", std::nullopt}, {"file:///a?q#f", "/a"}, {"untitled:Untitled-1", std::nullopt},
-      {"file:relative", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(uri::uri_to_path(c.uri), c.expected) << c.uri;
-}
-
 // Plays `client` into a fresh connection (input then closed) and runs the handshake.
 struct Outcome {
   std::string result;  // "ok" or "error: ..."

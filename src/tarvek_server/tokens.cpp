@@ -1,0 +1,16 @@
+// The memory of semantic-token answers, which lets a delta request be
+// answered with one edit against what the client already holds.
+
+#include <string>
+
+#include "tarvek_server/server.h"
+
+namespace tarvek_server::server {
+
+std::string Server::remember_tokens(std::string uri, std::vector<SemanticToken> data) {
+  std::string id = std::to_string(++token_counter);
+  tokens.insert_or_assign(std::move(uri), TokenAnswer{id, std::move(data)});
+  return id;
+}
+
+}  // namespace tarvek_server::server

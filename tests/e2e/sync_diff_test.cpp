@@ -1,0 +1,74 @@
+// Replays long random editing sessions through the server's document
+// synchronisation and compares the texts with those of the protocol's
+// reference text-document implementation (edit_session.mjs, run by Node).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tarvek_server/server.h"
+
+namespace {
+
+using tarvek_server::json::Json;
+namespace msg = tarvek_server::message;
+
+// Standard output of a command, or none when it fails.
+std::optional<std::string> output_of(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  std::string out;
+  std::array<char, 1 << 16> buffer;
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+    out.append(buffer.data(), n);
+  if (::pclose(pipe.release()) != 0) return std::nullopt;
+  return out;
+}
+
+msg::Message notification(const std::string& method, Json params) {
+  return msg::Notification{method, std::move(params)};
+}
+
+TEST(E2eSync, MatchesTheReferenceOverLongEditingSessions) {
+#ifndef TARVEK_NODE
+  GTEST_SKIP() << "node was not found when the tests were configured";
+#else
+  for (const int seed : {1, 2, 3}) {
+    const std::string command = std::string(TARVEK_NODE) + " '" + TARVEK_E2E_DIR + "/edit_session.mjs' " +
+                                std::to_string(seed) + " 3000";
+    auto out = output_of(command);
+    ASSERT_TRUE(out) << "failed: " << command;
+    const Json session = Json::parse(*out);
+    const std::string uri = session["uri"];
+
+    auto [connection, peer] = tarvek_server::connection::Connection::memory();
+    tarvek_server::server::Server server({}, connection, {});
+    server.workspace.roots = {"/session"};
+    auto run = [&](msg::Message m) { ASSERT_TRUE(server.process_batch({std::move(m)})); };
+    run(notification(
+        "textDocument/didOpen",
+        {{"textDocument",
+          {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 0}, {"text", session["initial"]}}}}));
+    const Json& changes = session["changes"];
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      run(notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", i + 1}}},
+                                                  {"contentChanges", changes[i]}}));
+      while (peer.from_server->try_receive()) {
+      }
+      const std::string key = std::to_string(i + 1);
+      if (session["checkpoints"].contains(key)) {
+        ASSERT_EQ(*server.workspace.document(uri)->text, session["checkpoints"][key].get<std::string>())
+            << "seed " << seed << ": the texts differ after notification " << i + 1
+            << " (the previous checkpoint matched)";
+      }
+    }
+    EXPECT_EQ(*server.workspace.document(uri)->text, session["final"].get<std::string>()) << "seed " << seed;
+    EXPECT_EQ(server.generation, changes.size() + 1);
+  }
+#endif
+}
+
+}  // namespace
