@@ -1,0 +1,76 @@
+#pragma once
+
+// Resolution of the names a file leaves open against the workspace index:
+// for each such reference, the definitions found in other files.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "vlog_semantic/semantics.h"
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_semantic::workspace {
+
+namespace target {
+struct Single {
+  Def def;
+};
+struct Multiple {
+  std::vector<Def> defs;  // in index order
+};
+struct Missing {};
+}  // namespace target
+
+// What the index holds for one reference: one definition, several, or none.
+using ExternalTarget = std::variant<target::Single, target::Multiple, target::Missing>;
+
+namespace site {
+struct Local {
+  const model::Symbol* symbol = nullptr;  // never null
+};
+struct External {
+  std::span<const Def> defs;  // never empty
+};
+}  // namespace site
+
+// Where a definition query leads: a symbol of the file itself, or definitions
+// in the index. Views into the Semantics and the ExternalResolutions asked.
+using DefinitionSite = std::variant<site::Local, site::External>;
+
+struct ReferenceIdHash {
+  std::size_t operator()(model::ReferenceId id) const { return std::hash<std::uint32_t>{}(model::index(id)); }
+};
+
+struct ExternalResolutions {
+  // An entry for each reference that was looked up; only looked up by key.
+  std::unordered_map<model::ReferenceId, ExternalTarget, ReferenceIdHash> targets;
+
+  // The target stored for `id`; null when the reference was not looked up.
+  const ExternalTarget* get(model::ReferenceId id) const;
+
+  // The definition at byte `offset` of the file `semantics` describes (the
+  // one these resolutions were computed for): the first reference whose range
+  // holds the offset when it resolved locally or to indexed definitions,
+  // else the first symbol whose name holds it; absent when neither does.
+  std::optional<DefinitionSite> definition_of(const Semantics& semantics, std::uint32_t offset) const;
+};
+
+// Looks up every reference that resolved to paths (and every inherited one
+// with further paths that found something). Copies what it stores: the result
+// does not refer to the index.
+ExternalResolutions resolve_external(std::span<const model::Reference> references,
+                                     const WorkspaceIndex& index);
+
+// The definitions of `name` under the first of `paths` that has any: a member
+// path looks `name` up in its container (the text before "::", or all of it),
+// any other path is a top-level name.
+ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
+                            std::span<const model::Path> paths);
+
+}  // namespace vlog_semantic::workspace

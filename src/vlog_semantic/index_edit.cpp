@@ -1,0 +1,146 @@
+#include "vlog_semantic/index_edit.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/path_order.h"
+
+namespace vlog_semantic::workspace::edit {
+
+namespace {
+
+using model::SymbolKind;
+
+bool is_top_level_kind(SymbolKind k) {
+  return k == SymbolKind::Module || k == SymbolKind::Package || k == SymbolKind::Type ||
+         k == SymbolKind::Class;
+}
+
+// Which member kinds a container of kind `container` lists.
+bool admits(SymbolKind container, SymbolKind member) {
+  switch (container) {
+    case SymbolKind::Module:
+      return member == SymbolKind::Port || member == SymbolKind::Parameter;
+    case SymbolKind::Package:
+    case SymbolKind::Class:
+      return member == SymbolKind::Net || member == SymbolKind::Variable || member == SymbolKind::Parameter ||
+             member == SymbolKind::Type || member == SymbolKind::EnumVariant ||
+             member == SymbolKind::Function || member == SymbolKind::Task || member == SymbolKind::Class;
+    default:
+      return false;
+  }
+}
+
+bool empty(TextRange r) { return r.end <= r.start; }
+
+// The list kept under `name`, created when missing.
+std::vector<Def>& slot(DefMap& map, std::string_view name) {
+  auto it = map.lower_bound(name);
+  if (it == map.end() || it->first != name) it = map.emplace_hint(it, std::string(name), std::vector<Def>{});
+  return it->second;
+}
+
+DefMap& slot(std::map<std::string, DefMap, std::less<>>& map, std::string_view name) {
+  auto it = map.lower_bound(name);
+  if (it == map.end() || it->first != name) it = map.emplace_hint(it, std::string(name), DefMap{});
+  return it->second;
+}
+
+// Inserts after every definition of a file up to `def.file`; true when the
+// list held nothing of that file before.
+bool insert(std::vector<Def>& list, const Def& def) {
+  auto by_file = [](FileId f, const Def& d) { return index(f) < index(d.file); };
+  auto at = list.empty() || index(list.back().file) <= index(def.file)
+                ? list.end()
+                : std::upper_bound(list.begin(), list.end(), def.file, by_file);
+  const bool first = at == list.begin() || std::prev(at)->file != def.file;
+  list.insert(at, def);
+  return first;
+}
+
+bool drop(std::vector<Def>& list, FileId file) {
+  std::erase_if(list, [file](const Def& d) { return d.file == file; });
+  return list.empty();
+}
+
+}  // namespace
+
+void NameList::push(std::string_view name) {
+  const auto n = static_cast<std::uint32_t>(name.size());
+  packed_.append(reinterpret_cast<const char*>(&n), sizeof n);
+  packed_.append(name);
+}
+
+std::vector<FileText> ordered_files(std::span<const FileText> files) {
+  std::vector<FileText> out(files.begin(), files.end());
+  std::stable_sort(out.begin(), out.end(),
+                   [](const FileText& a, const FileText& b) { return compare_paths(a.path, b.path) < 0; });
+  auto same = [](const FileText& a, const FileText& b) { return compare_paths(a.path, b.path) == 0; };
+  out.erase(std::unique(out.begin(), out.end(), same), out.end());
+  return out;
+}
+
+std::pair<Semantics, DefineTable> analyse_text(std::string_view text) {
+  auto [tree, table] = parse_and_collect(text);
+  return {analyze(tree, *tree.text), std::move(table)};
+}
+
+void index_file(WorkspaceIndex& index, FileId file, const Semantics& semantics, FileKeys* keys) {
+  if (semantics.scopes.empty()) return;
+  for (model::SymbolId id : semantics.scope(model::kRootScope).symbols) {
+    const model::Symbol& sym = semantics.symbol(id);
+    if (!is_top_level_kind(sym.kind) || empty(sym.name_range)) continue;
+    if (insert(slot(index.defs, sym.name), Def{file, sym.name_range, sym.kind}) && keys) {
+      keys->defs.push(sym.name);
+    }
+    index_members(index, file, semantics, sym, keys);
+  }
+}
+
+void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantics,
+                   const model::Symbol& container, FileKeys* keys) {
+  if (!container.body || model::index(*container.body) >= semantics.scopes.size()) return;
+  for (model::SymbolId id : semantics.scope(*container.body).symbols) {
+    const model::Symbol& sym = semantics.symbol(id);
+    if (empty(sym.name_range) || !admits(container.kind, sym.kind)) continue;
+    std::vector<Def>& list = slot(slot(index.members, container.name), sym.name);
+    if (insert(list, Def{file, sym.name_range, sym.kind}) && keys) {
+      keys->members.push(container.name);
+      keys->members.push(sym.name);
+    }
+    if (sym.kind == SymbolKind::Class) index_members(index, file, semantics, sym, keys);
+  }
+}
+
+void remove_file(WorkspaceIndex& index, FileId file, const FileKeys& keys) {
+  keys.defs.each([&](std::string_view name) {
+    auto it = index.defs.find(name);
+    if (it != index.defs.end() && drop(it->second, file)) index.defs.erase(it);
+  });
+  std::string_view container;
+  bool is_container = true;
+  keys.members.each([&](std::string_view name) {
+    if (std::exchange(is_container, !is_container)) {
+      container = name;
+      return;
+    }
+    auto outer = index.members.find(container);
+    if (outer == index.members.end()) return;
+    auto inner = outer->second.find(name);
+    if (inner != outer->second.end() && drop(inner->second, file)) outer->second.erase(inner);
+    if (outer->second.empty()) index.members.erase(outer);
+  });
+}
+
+void renumber(WorkspaceIndex& index, std::span<const FileId> renumbered) {
+  auto apply = [renumbered](std::vector<Def>& list) {
+    for (Def& d : list) d.file = renumbered[workspace::index(d.file)];
+  };
+  for (auto& [name, list] : index.defs) apply(list);
+  for (auto& [container, names] : index.members) {
+    for (auto& [name, list] : names) apply(list);
+  }
+}
+
+}  // namespace vlog_semantic::workspace::edit

@@ -1,0 +1,69 @@
+#pragma once
+
+// Internal to the index: the steps that put one file's definitions into a
+// WorkspaceIndex and take them out again, shared by the cold build and the
+// incremental rebuild so that both give the same index.
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_semantic::workspace::edit {
+
+// A list of names packed into one string (each preceded by its length), so
+// that the keys of thousands of files cost little more than their bytes.
+class NameList {
+ public:
+  void push(std::string_view name);
+  // Calls `f` with each name in order.
+  template <typename F>
+  void each(F&& f) const {
+    for (std::size_t at = 0; at < packed_.size();) {
+      std::uint32_t n = 0;
+      std::memcpy(&n, packed_.data() + at, sizeof n);
+      f(std::string_view(packed_).substr(at + sizeof n, n));
+      at += sizeof n + n;
+    }
+  }
+  void shrink() { packed_.shrink_to_fit(); }
+
+ private:
+  std::string packed_;
+};
+
+// The names under which one file's definitions were indexed (each at most
+// once per file), kept so that the file can be taken out again.
+struct FileKeys {
+  NameList defs;
+  NameList members;  // container and member name, alternately
+};
+
+// The files in index order: sorted stably by path, of equal paths the first.
+std::vector<FileText> ordered_files(std::span<const FileText> files);
+
+// The semantics and the define table of one text; the tree is dropped.
+std::pair<Semantics, DefineTable> analyse_text(std::string_view text);
+
+// Inserts the file's top-level definitions and their members. Each list stays
+// ordered by file, and within a file by the order of indexing, whatever the
+// order in which files are inserted. `keys`, when given, receives the keys.
+void index_file(WorkspaceIndex& index, FileId file, const Semantics& semantics, FileKeys* keys);
+void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantics,
+                   const model::Symbol& container, FileKeys* keys);
+
+// Takes out every definition of `file` indexed under `keys`, dropping the
+// names and containers left empty.
+void remove_file(WorkspaceIndex& index, FileId file, const FileKeys& keys);
+
+// Gives every definition the id `renumbered[old id]`. The map must keep the
+// order of the ids it maps and cover every file left in the lists.
+void renumber(WorkspaceIndex& index, std::span<const FileId> renumbered);
+
+}  // namespace vlog_semantic::workspace::edit

@@ -1,0 +1,196 @@
+// Resolution of a file's open names against the workspace index, and the
+// definition query that combines it with the file's own symbols.
+
+#include "vlog_semantic/external.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/overloaded.h"
+#include "vlog_semantic/tests/semantic_fixture.h"
+#include "vlog_semantic/tests/workspace_fixture.h"
+
+namespace vlog_semantic::workspace {
+namespace {
+
+using model::Path;
+
+std::string def_text(const Def& d) {
+  return fmt::format("{}:{}", workspace::index(d.file), model::outline_word(d.kind));
+}
+
+std::string describe(const ExternalTarget& t) {
+  return std::visit(support::overloaded{
+                        [](const target::Single& s) { return "single " + def_text(s.def); },
+                        [](const target::Multiple& m) {
+                          std::string out = "multiple";
+                          for (const Def& d : m.defs) out += " " + def_text(d);
+                          return out;
+                        },
+                        [](const target::Missing&) { return std::string("missing"); },
+                    },
+                    t);
+}
+
+const testing::Files kLibrary = {
+    {"lib.sv",
+     "package p; int x; typedef int t; endpackage\n"
+     "module foo #(parameter W = 1) (input a, output b); endmodule\n"
+     "module a(input a); endmodule\n"
+     "class C; int x; endclass\n"},
+    {"twice_2.sv", "module dup; endmodule"},  // given before twice_1.sv, indexed after it
+    {"twice_1.sv", "module dup; endmodule // first"},
+};
+
+TEST(FollowPaths, EachFormOfPath) {
+  const WorkspaceIndex index = testing::build(kLibrary);
+  struct Case {
+    const char* name;
+    std::vector<Path> paths;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"x", {{"p::*", true}}, "single 0:variable"},
+      {"x", {{"p::x", true}}, "single 0:variable"},
+      {"x", {{"C::x", true}}, "single 0:variable"},
+      {"W", {{"foo", true}}, "single 0:parameter"},
+      {"a", {{"foo", true}}, "single 0:port"},
+      {"a", {{"a", true}}, "single 0:port"},  // the port of module a, not the module
+      {"a", {{"a", false}}, "single 0:module"},
+      {"dup", {{"dup", false}}, "multiple 1:module 2:module"},
+      {"y", {{"p::*", true}}, "missing"},
+      {"x", {{"q::*", true}, {"p::*", true}}, "single 0:variable"},
+      {"t", {{"p::*", true}, {"t", false}}, "single 0:type"},
+      {"foo", {{"p::*", true}, {"foo", false}}, "single 0:module"},
+      {"foo", {}, "missing"},
+      {"p", {{"p", false}}, "single 0:package"},
+      {"x", {{"x", false}}, "missing"},  // members are not top-level names
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const Path& p : c.paths) shown += fmt::format(" {}{}", p.member ? "member:" : "top:", p.text);
+    EXPECT_EQ(describe(follow_paths(index, c.name, c.paths)), c.expected) << c.name << " via" << shown;
+  }
+}
+
+constexpr const char* kTop =
+    "import p::*;\n"
+    "module top;\n"
+    "  foo u (.a(x), .b());\n"
+    "  dup d ();\n"
+    "  int y = z + x;\n"
+    "  assign y = y;\n"
+    "endmodule\n"
+    "class D extends Base; function void f(); this.v = 1; endfunction endclass\n";
+
+// The target of each reference, "name: target" in reference order.
+std::string targets(const Semantics& sem, const ExternalResolutions& ext) {
+  std::string out;
+  for (std::uint32_t i = 0; i < sem.references.size(); ++i) {
+    const ExternalTarget* t = ext.get(model::ReferenceId{i});
+    out += fmt::format("{}: {}\n", sem.references[i].name, t ? describe(*t) : "none");
+  }
+  return out;
+}
+
+TEST(ResolveExternal, EachKindOfResolution) {
+  const WorkspaceIndex index = testing::build(kLibrary);
+  const auto a = vlog_semantic::testing::analyse(kTop);
+  const ExternalResolutions ext = resolve_external(a.sem.references, index);
+  EXPECT_EQ(targets(a.sem, ext),
+            "p: single 0:package\n"
+            "foo: single 0:module\n"
+            "a: single 0:port\n"
+            "x: single 0:variable\n"
+            "b: single 0:port\n"
+            "dup: multiple 1:module 2:module\n"
+            "z: missing\n"
+            "x: single 0:variable\n"
+            "y: none\n"
+            "y: none\n"
+            "Base: missing\n"
+            "v: none\n")
+      << dump::semantics(a.sem);
+}
+
+TEST(ResolveExternal, InheritedPathsStoreOnlyWhatIsFound) {
+  const WorkspaceIndex index = testing::build({{"lib.sv", "package q; int w; endpackage"}});
+  const auto a = vlog_semantic::testing::analyse(
+      "import q::*;\nclass D extends B; function void f(); w = 1; u = 2; endfunction endclass\n");
+  const ExternalResolutions ext = resolve_external(a.sem.references, index);
+  const std::string shown = targets(a.sem, ext);
+  EXPECT_NE(shown.find("w: single 0:variable\n"), std::string::npos) << shown << dump::semantics(a.sem);
+  EXPECT_NE(shown.find("u: none\n"), std::string::npos) << shown << dump::semantics(a.sem);
+}
+
+// What definition_of answers, shown as "local NAME" or "external DEFS".
+std::string site_at(const ExternalResolutions& ext, const Semantics& sem, std::uint32_t offset) {
+  const auto site = ext.definition_of(sem, offset);
+  if (!site) return "none";
+  return std::visit(support::overloaded{
+                        [](const site::Local& l) { return "local " + l.symbol->name; },
+                        [](const site::External& e) {
+                          std::string out = "external";
+                          for (const Def& d : e.defs) out += " " + def_text(d);
+                          return out;
+                        },
+                    },
+                    *site);
+}
+
+TEST(DefinitionOf, ReferencesDeclarationsAndGaps) {
+  const WorkspaceIndex index = testing::build(kLibrary);
+  const auto a = vlog_semantic::testing::analyse(kTop);
+  const ExternalResolutions ext = resolve_external(a.sem.references, index);
+  const std::string text = kTop;
+  auto at = [&](std::string_view needle, std::size_t nth = 0) {
+    std::size_t pos = text.find(needle);
+    while (nth-- > 0) pos = text.find(needle, pos + 1);
+    return static_cast<std::uint32_t>(pos);
+  };
+  struct Case {
+    std::uint32_t offset;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {at("foo u"), "external 0:module"},
+      {at("foo u") + 2, "external 0:module"},
+      {at(".a(") + 1, "external 0:port"},
+      {at("dup d"), "external 1:module 2:module"},
+      {at("top"), "local top"},      // a declaration's name
+      {at(" u ") + 1, "local u"},    // an instance name
+      {at("y = y") + 4, "local y"},  // a local reference
+      {at("z +"), "none"},           // missing, and no declaration there
+      {at("Base"), "none"},          // missing base class
+      {at("import"), "none"},        // no name at all
+      {static_cast<std::uint32_t>(text.size()), "none"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(site_at(ext, a.sem, c.offset), c.expected)
+        << "offset " << c.offset << ": " << text.substr(c.offset, 8);
+  }
+}
+
+TEST(DefinitionOf, OnlyTheFirstReferenceAtTheOffsetCountsAndEmptyRangesNone) {
+  // A model made by hand: a declaration "s" at 0..1, an empty-range reference
+  // and two overlapping references at 4..8.
+  Semantics sem;
+  sem.scopes.resize(1);
+  sem.symbols.push_back(model::Symbol{"s", model::SymbolKind::Module, model::kRootScope, {0, 1}, {0, 1}, {}});
+  sem.symbols.push_back(model::Symbol{"t", model::SymbolKind::Net, model::kRootScope, {4, 6}, {4, 6}, {}});
+  sem.references.push_back({"e", model::resolution::Paths{{{"e", false}}}, {0, 0}, model::kRootScope});
+  sem.references.push_back({"m", model::resolution::Paths{{{"m", false}}}, {4, 8}, model::kRootScope});
+  sem.references.push_back({"s", model::resolution::Local{model::SymbolId{0}}, {4, 8}, model::kRootScope});
+  const WorkspaceIndex index = testing::build({{"e.sv", "module e; endmodule"}});
+  const ExternalResolutions ext = resolve_external(sem.references, index);
+  ASSERT_NE(ext.get(model::ReferenceId{0}), nullptr);
+  EXPECT_EQ(describe(*ext.get(model::ReferenceId{0})), "single 0:module");
+  EXPECT_EQ(site_at(ext, sem, 0), "local s");  // the empty reference at 0 never holds an offset
+  EXPECT_EQ(site_at(ext, sem, 5), "local t");  // the first reference (missing) falls to the declaration
+  EXPECT_EQ(site_at(ext, sem, 7), "none");     // ... not to the second reference
+  EXPECT_EQ(ext.get(model::ReferenceId{2}), nullptr);
+}
+
+}  // namespace
+}  // namespace vlog_semantic::workspace

@@ -1,0 +1,110 @@
+// The incremental rebuild: after any change of the file set it must give
+// exactly the index a cold build gives, analysing only new and changed files.
+
+#include "vlog_semantic/index_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "vlog_semantic/tests/workspace_fixture.h"
+#include "vlog_semantic/workspace_dump.h"
+
+namespace vlog_semantic::workspace {
+namespace {
+
+using testing::Files;
+using testing::views;
+
+// Updates `builder` to `files`, checks the result against a cold build and
+// the number of files analysed against `analysed`.
+void update_and_compare(IndexBuilder& builder, const Files& files, std::size_t analysed, const char* step) {
+  EXPECT_EQ(builder.update(views(files)), analysed) << step;
+  EXPECT_EQ(dump(builder.index()), dump(testing::build(files))) << step;
+}
+
+std::string module(const std::string& name) {
+  return fmt::format(
+      "`define {0}_W 8\nmodule {0}(input a); endmodule\npackage shared; int {0}_v; endpackage\n", name);
+}
+
+TEST(IndexBuilder, EqualsAColdBuildAfterEveryKindOfChange) {
+  Files files = {{"a.sv", module("a")}, {"c.sv", module("c")}, {"e.sv", module("e")}};
+  IndexBuilder builder;
+  update_and_compare(builder, files, 3, "first build");
+  update_and_compare(builder, files, 0, "nothing changed");
+
+  files[1].second = module("c2");
+  update_and_compare(builder, files, 1, "one text changed");
+
+  files.insert(files.begin() + 1, {"b.sv", module("b")});
+  update_and_compare(builder, files, 1, "a file added in the middle");
+
+  files.erase(files.begin());
+  update_and_compare(builder, files, 0, "the first file removed");
+
+  files[0].second = "module broken(;\n/* never closed";
+  files.push_back({"d.sv", module("e")});  // the same names as e.sv
+  update_and_compare(builder, files, 2, "a text that fails to lex, and a twin");
+
+  std::reverse(files.begin(), files.end());
+  update_and_compare(builder, files, 0, "the same files in another order");
+
+  files.push_back({"c.sv/", module("c3")});  // the same path spelled differently: given last, ignored
+  update_and_compare(builder, files, 0, "a duplicate path");
+
+  files.clear();
+  update_and_compare(builder, files, 0, "every file removed");
+  EXPECT_TRUE(builder.index().defs.empty());
+  EXPECT_TRUE(builder.index().members.empty());
+}
+
+std::vector<std::filesystem::path> corpus_paths() {
+  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
+  std::vector<std::filesystem::path> paths;
+  if (dir == nullptr) return paths;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    if (it->is_regular_file(ec) && (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh")) {
+      paths.push_back(it->path());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return std::move(buffer).str();
+}
+
+TEST(IndexBuilder, CorpusWithFilesChangedAddedAndRemoved) {
+  const auto paths = corpus_paths();
+  if (paths.size() < 20) GTEST_SKIP() << "TARVEK_CORPUS_DIR not set or too small";
+  Files files;
+  for (const auto& p : paths) files.emplace_back(p.string(), read(p));
+  IndexBuilder builder;
+  update_and_compare(builder, files, files.size(), "cold");
+
+  // Three files changed (one of them so that it no longer lexes), five
+  // removed, two added (one sorting before every other path).
+  files[3].second += "\nmodule added_to_three(input q); endmodule\n`define ADDED 1\n";
+  files[10].second = "package replaced; typedef int r_t; endpackage\n";
+  files[paths.size() / 2].second += "\n/* left open";
+  for (int i = 0; i < 5; ++i) files.erase(files.begin() + 12 + 2 * i);
+  files.emplace_back("/0-first.sv", module("first"));
+  files.emplace_back(paths[7].string() + ".new.sv", files[7].second);
+  update_and_compare(builder, files, 5, "changed, added and removed");
+  update_and_compare(builder, files, 0, "again, unchanged");
+}
+
+}  // namespace
+}  // namespace vlog_semantic::workspace
