@@ -1,6 +1,8 @@
 // Clocking blocks: name, event control, signal groups with their skews,
 // default skews, end label; and the `default clocking name;` reference form.
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "vlog_parser/sv_item_readers.h"
@@ -85,7 +87,7 @@ std::string_view parse_clocking_skew(Parser& p) {
   Token delay = p.bump();
   std::string_view written = p.source().substr(hash.start, delay.end - hash.start);
   if (delay.start == hash.end) return written;
-  std::string joined = "#" + std::string(delay.text);
+  const std::string joined = fmt::format("#{}", delay.text);
   return p.arena().copy(std::string_view(joined));
 }
 
