@@ -1,6 +1,7 @@
 // tarvek-dump: prints the system's core structures as text, for developers.
 //   tarvek-dump tokens FILE   one line per token with its comments
 //   tarvek-dump tree FILE     the tolerant syntax tree, then its diagnostics
+//   tarvek-dump lint FILE     the findings of the default lint rules with their fixes
 
 #include <fmt/format.h>
 
@@ -10,8 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "vlog_linter/context.h"
+#include "vlog_linter/dump.h"
+#include "vlog_linter/lint.h"
+#include "vlog_linter/registry.h"
 #include "vlog_parser/dump.h"
 #include "vlog_parser/lexer.h"
+#include "vlog_parser/line_index.h"
 #include "vlog_parser/parse.h"
 #include "vlog_parser/token_dump.h"
 
@@ -27,7 +33,7 @@ bool read_file(const char* path, std::string& out) {
 }
 
 int usage() {
-  std::fputs("usage: tarvek-dump tokens|tree FILE\n", stderr);
+  std::fputs("usage: tarvek-dump tokens|tree|lint FILE\n", stderr);
   return 2;
 }
 
@@ -51,6 +57,21 @@ int dump_tree(std::string text) {
   return parsed.diagnostics.empty() ? 0 : 1;
 }
 
+// Lints as the editor would: the default rules, the file's own path as its name.
+int dump_lint(std::string text, const char* path) {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  auto tokens = vlog_parser::lexer::tokenize(*shared);
+  vlog_parser::lexer::TokenList empty;
+  const vlog_parser::lexer::TokenList& list = tokens.ok() ? *tokens : empty;
+  const auto parsed = tokens.ok() ? vlog_parser::parser::parse_tolerant(*tokens, shared)
+                                  : vlog_parser::parse_source_tolerant(shared);
+  const vlog_parser::line_index::LineIndex lines(*shared);
+  auto ctx = vlog_linter::context::LintContext::from_parse(*shared, list.tokens(), parsed.file, lines, path);
+  const auto found = vlog_linter::lint(ctx, vlog_linter::registry::default_rules());
+  std::fputs(vlog_linter::dump::findings(found, lines).c_str(), stdout);
+  return found.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,5 +84,6 @@ int main(int argc, char** argv) {
   }
   if (command == "tokens") return dump_tokens(text);
   if (command == "tree") return dump_tree(std::move(text));
+  if (command == "lint") return dump_lint(std::move(text), argv[2]);
   return usage();
 }

@@ -1,0 +1,66 @@
+#include "vlog_linter/context.h"
+
+#include <algorithm>
+
+#include "vlog_semantic/analyze.h"
+
+namespace vlog_linter::context {
+
+namespace {
+
+// True when `offset` does not cut a UTF-8 sequence of `text` (the end counts).
+bool on_char_boundary(std::string_view text, std::uint32_t offset) {
+  if (offset >= text.size()) return offset == text.size();
+  return (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+LintContext LintContext::from_parse(std::string_view text, std::span<const vlog_parser::token::Token> tokens,
+                                    const vlog_parser::ast::SourceFile& parse,
+                                    const vlog_parser::line_index::LineIndex& line_index,
+                                    std::optional<std::string> file_name) {
+  LintContext ctx;
+  ctx.text = text;
+  ctx.tokens = tokens;
+  ctx.parse = &parse;
+  ctx.line_index = &line_index;
+  ctx.file_name = std::move(file_name);
+  for (const auto& token : tokens) {
+    if (token.kind == vlog_parser::token::TokenKind::StringLit)
+      ctx.strings.push_back({token.start, token.end});
+  }
+  return ctx;
+}
+
+const vlog_semantic::Semantics& LintContext::semantics() {
+  if (auto* borrowed = std::get_if<semantics_cell::Borrowed>(&semantics_cell)) return *borrowed->semantics;
+  auto& lazy = std::get<semantics_cell::Lazy>(semantics_cell);
+  if (!lazy.semantics) lazy.semantics = vlog_semantic::analyze(*parse, text);
+  return *lazy.semantics;
+}
+
+std::string_view LintContext::line_text(std::uint32_t line) const {
+  const auto& starts = line_index->line_starts();
+  if (line == 0 || line > starts.size()) return {};
+  const std::uint32_t start = starts[line - 1];
+  // The next line's start is one past its line feed; the last line runs to the end.
+  const std::uint32_t end = line < starts.size() ? starts[line] - 1 : static_cast<std::uint32_t>(text.size());
+  if (start > end || end > text.size()) return {};
+  if (!on_char_boundary(text, start) || !on_char_boundary(text, end)) return {};
+  return text.substr(start, end - start);
+}
+
+std::vector<vlog_parser::token::Comment> LintContext::comments() const {
+  std::vector<vlog_parser::token::Comment> out;
+  for (const auto& token : tokens) {
+    out.insert(out.end(), token.leading.begin(), token.leading.end());
+    if (token.trailing != nullptr) out.push_back(*token.trailing);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  return out;
+}
+
+}  // namespace vlog_linter::context

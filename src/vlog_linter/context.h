@@ -1,0 +1,75 @@
+#pragma once
+
+// Everything a lint rule may look at for one file. The text, tokens, tree and
+// line index are borrowed and must outlive the context; the semantic model is
+// either borrowed from the caller or built on first use and kept.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vlog_parser/ast.h"
+#include "vlog_parser/line_index.h"
+#include "vlog_parser/span.h"
+#include "vlog_parser/token.h"
+#include "vlog_semantic/semantics.h"
+
+namespace vlog_linter::context {
+
+using vlog_parser::span::TextRange;
+
+namespace semantics_cell {
+// A model the caller owns; it must outlive the context.
+struct Borrowed {
+  const vlog_semantic::Semantics* semantics;
+};
+// Filled by `vlog_semantic::analyze` on first use.
+struct Lazy {
+  std::optional<vlog_semantic::Semantics> semantics;
+};
+}  // namespace semantics_cell
+
+using SemanticsCell = std::variant<semantics_cell::Borrowed, semantics_cell::Lazy>;
+
+struct LintContext {
+  std::string_view text;
+  std::span<const vlog_parser::token::Token> tokens;  // ends with the end-of-text token
+  const vlog_parser::ast::SourceFile* parse = nullptr;
+  const vlog_parser::line_index::LineIndex* line_index = nullptr;
+  std::optional<std::string> file_name;  // rules read only its last component
+  std::vector<TextRange> strings;        // every string-literal token, in token order
+  std::size_t indent = 2;                // spaces per tab in the tab fix
+  SemanticsCell semantics_cell = semantics_cell::Lazy{};
+  // The signal table of the signal rules will live here too, built on first
+  // use like the semantic model.
+
+  // A context over one parsed text; strings collected, indent 2, model lazy.
+  static LintContext from_parse(std::string_view text, std::span<const vlog_parser::token::Token> tokens,
+                                const vlog_parser::ast::SourceFile& parse,
+                                const vlog_parser::line_index::LineIndex& line_index,
+                                std::optional<std::string> file_name);
+
+  // Lends the caller's model for this file instead of building one.
+  void borrow_semantics(const vlog_semantic::Semantics& semantics) {
+    semantics_cell = semantics_cell::Borrowed{&semantics};
+  }
+
+  // The borrowed model, or the one built on the first call.
+  const vlog_semantic::Semantics& semantics();
+
+  // Line `line` (1-based) without its line feed; a carriage return before it
+  // stays. Empty for line 0, a line past the last, or a cut that is not on a
+  // character boundary.
+  std::string_view line_text(std::uint32_t line) const;
+
+  // Every comment of the file (each token's leading, then trailing comments),
+  // sorted stably by start and end.
+  std::vector<vlog_parser::token::Comment> comments() const;
+};
+
+}  // namespace vlog_linter::context

@@ -1,0 +1,19 @@
+#pragma once
+
+// The lint run: one parsed file judged by a list of rules.
+
+#include <vector>
+
+#include "vlog_linter/context.h"
+#include "vlog_linter/registry.h"
+#include "vlog_linter/violation.h"
+
+namespace vlog_linter {
+
+// Runs `rules` (any list, any order) over the file of `ctx`, drops findings
+// that waiver comments cover and, when `unused-waiver` is among `rules`,
+// reports waivers that suppressed nothing, name no rule or are malformed.
+// Findings are sorted by start, end, then rule id; equal ones keep rule order.
+std::vector<violation::Violation> lint(context::LintContext& ctx, const registry::RuleList& rules);
+
+}  // namespace vlog_linter

@@ -1,0 +1,114 @@
+// Fixture tables of the text rules and their fixes.
+
+#include <gtest/gtest.h>
+
+#include "fix_check.h"
+#include "lint_fixture.h"
+#include "vlog_linter/rules/no_tabs.h"
+
+namespace vlog_linter {
+namespace {
+
+using testing::check_cases;
+using testing::Parsed;
+using testing::rules;
+
+TEST(NoTabs, Fixtures) {
+  check_cases({"no-tabs"},
+              {
+                  {"one finding per line, one edit per run",
+                   {},
+                   "\tassign a = b;\t\t// c\n",
+                   "1:1 no-tabs 0..1 tab character; indent with spaces\n"
+                   "  fix safe\n"
+                   "  edit 0..1 \"  \"\n"
+                   "  edit 14..16 \"    \"\n"},
+                  {"tab inside a string is data",
+                   {},
+                   "module m; initial $display(\"a\tb\");\t\nendmodule\n",
+                   "1:35 no-tabs 34..35 tab character; indent with spaces\n"
+                   "  fix safe\n"
+                   "  edit 34..35 \"  \"\n"},
+                  {"only string tabs", {}, "module m; initial $display(\"\t\");\nendmodule\n", ""},
+                  {"tabs in comments count, lines in order",
+                   {},
+                   "// a\tb\nmodule m;\n\t\t\tendmodule\n",
+                   "1:5 no-tabs 4..5 tab character; indent with spaces\n"
+                   "  fix safe\n"
+                   "  edit 4..5 \"  \"\n"
+                   "3:1 no-tabs 17..20 tab character; indent with spaces\n"
+                   "  fix safe\n"
+                   "  edit 17..20 \"      \"\n"},
+                  {"no tabs", {}, "module m;\nendmodule\n", ""},
+              });
+}
+
+TEST(NoTabs, IndentWidthOfTheCaller) {
+  const Parsed p("module m;\n\twire w;\nendmodule\n");
+  EXPECT_EQ(p.dump(p.lint(rules({"no-tabs"}), std::nullopt, 4)),
+            "2:1 no-tabs 10..11 tab character; indent with spaces\n"
+            "  fix safe\n"
+            "  edit 10..11 \"    \"\n");
+}
+
+TEST(NoTabs, TabRuns) {
+  auto runs = rules::no_tabs::tab_runs("\ta\t\tb\t", 100);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+  while (auto r = runs.next()) seen.emplace_back(r->start, r->end);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{100, 101}, {102, 104}, {105, 106}}));
+  EXPECT_FALSE(rules::no_tabs::tab_runs("abc", 0).next());
+}
+
+TEST(NoTrailingWhitespace, Fixtures) {
+  check_cases(
+      {"no-trailing-whitespace"},
+      {
+          {"blanks and tabs after code",
+           {},
+           "module m; \t \nendmodule\n",
+           "1:10 no-trailing-whitespace 9..12 trailing whitespace\n"
+           "  fix safe\n"
+           "  edit 9..12 \"\"\n"},
+          {"last line without line feed",
+           {},
+           "module m;\nendmodule  ",
+           "2:10 no-trailing-whitespace 19..21 trailing whitespace\n"
+           "  fix safe\n"
+           "  edit 19..21 \"\"\n"},
+          {"a blank line",
+           {},
+           "module m;\n    \nendmodule\n",
+           "2:1 no-trailing-whitespace 10..14 trailing whitespace\n"
+           "  fix safe\n"
+           "  edit 10..14 \"\"\n"},
+          {"blank before a carriage return is not found", {}, "module m; \r\nendmodule\r\n", ""},
+          {"inside a continued string", {}, "module m; initial $display(\"a  \\\nb\");\nendmodule\n", ""},
+          {"after a line comment",
+           {},
+           "module m; // note  \nendmodule\n",
+           "1:18 no-trailing-whitespace 17..19 trailing whitespace\n"
+           "  fix safe\n"
+           "  edit 17..19 \"\"\n"},
+      });
+}
+
+TEST(TextRules, SafeFixesRemoveTheirFindingsAndKeepTheTokens) {
+  const std::string sources[] = {
+      "module m;\t\n\t\treg [3:0]\tq;   \n\t// tab\tcomment\t\n  initial $display(\"\t \");  \nendmodule\t",
+      "`define X(a)\t(a) \\  \n\t`X(1)\n  \t \n",
+      "module m;\r\n\twire w;\t\r\nendmodule\r\n",
+  };
+  for (const auto& source : sources) testing::expect_fixes_settle(source, "fixture");
+}
+
+TEST(TextRules, OneRoundLeavesBlanksWhereATabBeginsTheTrailingRun) {
+  // Both rules fix the same tab; the tab fix sorts first (rule id), so the
+  // deletion is skipped and the new blanks need a second round.
+  const Parsed p("module m;\t\nendmodule\n");
+  EXPECT_EQ(testing::apply_safe_fixes(p.text(), p.lint(rules({"no-tabs", "no-trailing-whitespace"}))),
+            "module m;  \nendmodule\n");
+  EXPECT_EQ(testing::fix_round(testing::fix_round(p.text())), "module m;\nendmodule\n");
+}
+
+}  // namespace
+}  // namespace vlog_linter
