@@ -2,6 +2,7 @@
 //   tarvek-dump tokens FILE   one line per token with its comments
 //   tarvek-dump tree FILE     the tolerant syntax tree, then its diagnostics
 //   tarvek-dump lint FILE     the findings of the default lint rules with their fixes
+//   tarvek-dump semantics FILE  the scopes, symbols and references of the file
 
 #include <fmt/format.h>
 
@@ -20,6 +21,8 @@
 #include "vlog_parser/line_index.h"
 #include "vlog_parser/parse.h"
 #include "vlog_parser/token_dump.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/dump.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ bool read_file(const char* path, std::string& out) {
 }
 
 int usage() {
-  std::fputs("usage: tarvek-dump tokens|tree|lint FILE\n", stderr);
+  std::fputs("usage: tarvek-dump tokens|tree|lint|semantics FILE\n", stderr);
   return 2;
 }
 
@@ -72,6 +75,14 @@ int dump_lint(std::string text, const char* path) {
   return found.empty() ? 0 : 1;
 }
 
+int dump_semantics(std::string text) {
+  const auto shared = std::make_shared<const std::string>(std::move(text));
+  const auto parsed = vlog_parser::parse_source_tolerant(shared);
+  const auto semantics = vlog_semantic::analyze(parsed.file, *shared);
+  std::fputs(vlog_semantic::dump::semantics(semantics).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,5 +96,6 @@ int main(int argc, char** argv) {
   if (command == "tokens") return dump_tokens(text);
   if (command == "tree") return dump_tree(std::move(text));
   if (command == "lint") return dump_lint(std::move(text), argv[2]);
+  if (command == "semantics") return dump_semantics(std::move(text));
   return usage();
 }
