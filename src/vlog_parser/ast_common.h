@@ -25,12 +25,15 @@ struct RawText {
 };
 
 // What is attached to one node (item, statement, list entry, list directive).
+// The trailing comment is held by pointer: most nodes have none, and an
+// inline optional made every item, statement and list entry 40 bytes larger
+// (the tree went from 11.8 to 10.4 bytes per corpus byte; parse_corpus).
 struct Meta {
-  List<Comment> leading;            // comments before the node
-  List<Comment> before_sep;         // after the node, before its separator or closer
-  List<RawText> attributes;         // (* ... *) tokens before an item or statement
-  std::optional<Comment> trailing;  // after the node (or its separator) on its line
-  bool blank_before = false;        // a blank line precedes the node
+  List<Comment> leading;              // comments before the node
+  List<Comment> before_sep;           // after the node, before its separator or closer
+  List<RawText> attributes;           // (* ... *) tokens before an item or statement
+  const Comment* trailing = nullptr;  // optional: after the node (or its separator) on its line
+  bool blank_before = false;          // a blank line precedes the node
 };
 
 // An identifier with the range of its token.

@@ -49,8 +49,8 @@ List<Comment> Parser::take_dangling() {
   return comments.finish();
 }
 
-std::optional<Comment> Parser::take_trailing() {
-  if (trailing_.empty()) return std::nullopt;
+const Comment* Parser::take_trailing() {
+  if (trailing_.empty()) return nullptr;
   Comment joined = keep(trailing_.front());
   if (trailing_.size() > 1) {
     std::string text(trailing_.front().text);
@@ -62,14 +62,14 @@ std::optional<Comment> Parser::take_trailing() {
     joined.end = trailing_.back().end;
   }
   trailing_.clear();
-  return joined;
+  return make<Comment>(joined);
 }
 
 void Parser::take_before(Meta& meta) {
   ast::ListBuilder<Comment> out(*arena_);
   out.append(meta.before_sep);
   if (meta.trailing) out.push_back(*meta.trailing);
-  meta.trailing.reset();
+  meta.trailing = nullptr;
   collect_into(out);
   meta.before_sep = out.finish();
 }

@@ -24,9 +24,9 @@ std::uint8_t binary_level(const Token& t) {
       {{"||", 1},  {"&&", 2},  {"|", 3},   {"^", 4},   {"^~", 4}, {"~^", 4}, {"&", 5},  {"==", 6}, {"!=", 6},
        {"===", 6}, {"!==", 6}, {"==?", 6}, {"!=?", 6}, {"<", 7},  {">", 7},  {"<=", 7}, {">=", 7}, {"<<", 8},
        {">>", 8},  {"<<<", 8}, {">>>", 8}, {"+", 9},   {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}}};
-  if (t.text == "**") return 11;
+  if (Parser::same(t.text, "**")) return 11;
   for (const Op& op : kOps) {
-    if (op.text == t.text) return op.level;
+    if (Parser::same(op.text, t.text)) return op.level;
   }
   return 0;
 }
@@ -36,7 +36,7 @@ bool is_prefix_op(const Token& t) {
   static constexpr std::array<std::string_view, 13> kPrefix = {"!",  "&",  "+",  "-",  "^",  "|", "~",
                                                                "~&", "~|", "~^", "^~", "++", "--"};
   for (std::string_view op : kPrefix) {
-    if (op == t.text) return true;
+    if (Parser::same(op, t.text)) return true;
   }
   return false;
 }

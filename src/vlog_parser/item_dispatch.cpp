@@ -141,7 +141,7 @@ constexpr Entry kKeywordItems[] = {
 std::optional<Group> group_of(const Token& t) {
   if (is_gate_keyword(t)) return Group::Gate;
   for (const Entry& e : kKeywordItems) {
-    if (e.word == t.text) return e.group;
+    if (Parser::same(e.word, t.text)) return e.group;
   }
   return std::nullopt;
 }

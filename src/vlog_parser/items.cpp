@@ -155,8 +155,11 @@ ast::ItemKind parse_item_kind(Parser& p) {
 }
 
 // The item at the cursor. `taken` receives the comments taken for it, so that
-// a caller recovering from its failure can hand them on.
-ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken) {
+// a caller recovering from its failure can hand them on. A failed item that
+// is not re-read as verbatim text leaves its error in `failed` instead of
+// being thrown on: every rethrow unwound the stack once more (exception
+// handling was 23% of the instructions of parse_corpus on the corpus).
+ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::optional<ParseError>& failed) {
   Meta meta = p.take_meta();
   taken = meta.leading;
   if (p.cur().kind == TokenKind::Attribute) {
@@ -169,9 +172,12 @@ ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken) {
   ast::ItemKind kind = ast::item::Unparsed{};
   try {
     kind = parse_item_kind(p);
-  } catch (Parser::Failure&) {
+  } catch (Parser::Failure& failure) {
     std::optional<ast::RawText> verbatim = rescan(p, p1, c0, d0);
-    if (!verbatim) throw;
+    if (!verbatim) {
+      failed = std::move(failure.error);
+      return {};
+    }
     kind = ast::item::Verbatim{*verbatim};
   }
   ast::TextRange range = p.range_from(s0);
@@ -200,19 +206,22 @@ ast::Item Parser::item_or_recover() {
   std::size_t p0 = pos_;
   std::uint32_t s0 = cur().start;
   List<Comment> taken;
+  std::optional<ParseError> failed;
   try {
     DepthGuard guard(*this);
-    return read_item(*this, s0, taken);
+    ast::Item item = read_item(*this, s0, taken, failed);
+    if (!failed) return item;
   } catch (Failure& failure) {
-    if (!tolerant_) throw;
-    ast::RawText raw = recover(p0, s0, failure.error);
-    // Comments before the item's first token are not part of the skipped
-    // text; the next node takes them. Those after it lie inside the text.
-    std::size_t before = 0;
-    while (before < taken.size() && taken[static_cast<std::uint32_t>(before)].end <= s0) ++before;
-    unclaim(taken.span().first(before));
-    return {Meta{}, ast::item::Unparsed{raw}, raw.range};
+    failed = std::move(failure.error);
   }
+  if (!tolerant_) throw Failure{std::move(*failed)};
+  ast::RawText raw = recover(p0, s0, *failed);
+  // Comments before the item's first token are not part of the skipped
+  // text; the next node takes them. Those after it lie inside the text.
+  std::size_t before = 0;
+  while (before < taken.size() && taken[static_cast<std::uint32_t>(before)].end <= s0) ++before;
+  unclaim(taken.span().first(before));
+  return {Meta{}, ast::item::Unparsed{raw}, raw.range};
 }
 
 // ---- Moving back ----------------------------------------------------------------------------

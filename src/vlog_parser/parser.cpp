@@ -19,7 +19,8 @@ constexpr std::array<std::string_view, 17> kSyncKeywords = {
 
 bool is_sync_keyword(const Token& t) {
   if (t.kind != TokenKind::Keyword) return false;
-  return std::find(kSyncKeywords.begin(), kSyncKeywords.end(), t.text) != kSyncKeywords.end();
+  return std::any_of(kSyncKeywords.begin(), kSyncKeywords.end(),
+                     [&](std::string_view k) { return Parser::same(k, t.text); });
 }
 
 bool on_char_boundary(std::string_view text, std::uint32_t offset) {

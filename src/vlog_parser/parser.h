@@ -64,10 +64,19 @@ class Parser {
   bool at_sym(std::string_view s) const { return is_sym(cur(), s); }
   bool at_kw(std::string_view w) const { return is_kw(cur(), w); }
   static bool is_sym(const Token& t, std::string_view s) {
-    return t.kind == TokenKind::Symbol && t.text == s;
+    return t.kind == TokenKind::Symbol && same(t.text, s);
   }
   static bool is_kw(const Token& t, std::string_view w) {
-    return t.kind == TokenKind::Keyword && t.text == w;
+    return t.kind == TokenKind::Keyword && same(t.text, w);
+  }
+  // Equality of short words without a library call: these tests run several
+  // times per token (memcmp calls were 5% of bench_parse on the corpus).
+  static bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
   // Takes the current token: its unclaimed comments go to the pending lists;
   // the copy returned carries no comments. At Eof it stays and moves nothing.
@@ -139,7 +148,7 @@ class Parser {
   // ---- Comment capture --------------------------------------------------------
   Meta take_meta();
   List<Comment> take_dangling();
-  std::optional<Comment> take_trailing();
+  const Comment* take_trailing();  // in the arena; nullptr when there is none
   void take_before(Meta& meta);
   void take_before_sep(Meta& meta);
   void take_last_entry_before_close(Meta* last_entry, ast::ListBuilder<ast::ListDirective>& directives,

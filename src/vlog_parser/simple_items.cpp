@@ -116,7 +116,8 @@ List<ast::Name> parse_name_list(Parser& p) {
 
 bool is_gate_keyword(const Token& t) {
   if (t.kind != TokenKind::Keyword) return false;
-  return std::find(kGates.begin(), kGates.end(), t.text) != kGates.end();
+  return std::any_of(kGates.begin(), kGates.end(),
+                     [&](std::string_view g) { return Parser::same(g, t.text); });
 }
 
 ast::ItemKind parse_procedural_block(Parser& p) {

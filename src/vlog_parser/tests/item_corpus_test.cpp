@@ -1,6 +1,7 @@
 // Parses every file of the real-world corpus (scripts/corpus) strictly and
-// tolerantly: no crash, every strict success keeps every comment exactly once,
-// and the diagnostics are counted by message so that changes show.
+// tolerantly: no crash, every strict success keeps every comment exactly once
+// and gives the same tree as the tolerant parse, and the diagnostics are
+// counted by message so that changes show.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -66,7 +67,12 @@ TEST(ItemCorpus, EveryFileParsesAndKeepsItsComments) {
     EXPECT_EQ(strict.ok(), tolerant.diagnostics.empty()) << path;
     if (!strict.ok()) continue;
     ++strict_ok;
-    EXPECT_EQ(first_unconserved_comment(text, dump::tree(strict.value())), "") << path;
+    const std::string strict_dump = dump::tree(strict.value());
+    EXPECT_EQ(first_unconserved_comment(text, strict_dump), "") << path;
+    // Without diagnostics, tolerance must not change what was read.
+    if (tolerant.diagnostics.empty()) {
+      EXPECT_EQ(strict_dump, dump::tree(tolerant.file)) << path;
+    }
   }
   std::vector<std::pair<int, std::string>> counts;
   for (const auto& [message, n] : by_message) counts.emplace_back(n, message);

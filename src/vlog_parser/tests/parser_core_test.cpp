@@ -194,10 +194,10 @@ TEST(Comments, CaptureOperations) {
   auto& p = run.p();
   p.bump();
   auto joined = p.take_trailing();
-  ASSERT_TRUE(joined.has_value());
+  ASSERT_NE(joined, nullptr);
   EXPECT_EQ(joined->text, "/* t1 */ /* t2 */");
   EXPECT_EQ(joined->end, 19u);
-  EXPECT_FALSE(p.take_trailing().has_value());
+  EXPECT_EQ(p.take_trailing(), nullptr);
   ast::Meta meta = p.take_meta();
   ASSERT_EQ(meta.leading.size(), 1u);
   EXPECT_EQ(meta.leading[0].text, "// p");

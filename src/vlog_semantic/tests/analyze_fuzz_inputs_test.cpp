@@ -1,0 +1,59 @@
+// Runs the fuzz target's steps over every input kept in tests/fixtures/fuzz:
+// the seeds and each input that once crashed or broke an invariant, kept as a
+// regression case. Both parses, then analyze and the invariant check, must
+// succeed quietly (a crash or sanitizer report fails the run).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vlog_parser/dump.h"
+#include "vlog_parser/parse.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/check.h"
+
+namespace vlog_semantic {
+namespace {
+
+std::vector<std::filesystem::path> fuzz_inputs() {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(TARVEK_FIXTURES_DIR "/fuzz", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return std::move(buffer).str();
+}
+
+TEST(FuzzInputs, ParseAndAnalyzeKeepTheInvariants) {
+  const auto files = fuzz_inputs();
+  ASSERT_FALSE(files.empty()) << "no inputs in " << TARVEK_FIXTURES_DIR "/fuzz";
+  for (const auto& path : files) {
+    auto text = std::make_shared<const std::string>(read(path));
+    auto strict = vlog_parser::parse_source(text);
+    const auto parsed = vlog_parser::parse_source_tolerant(text);
+    EXPECT_EQ(strict.ok(), parsed.diagnostics.empty()) << path;
+    if (strict.ok()) {
+      EXPECT_EQ(vlog_parser::dump::tree(strict.value()), vlog_parser::dump::tree(parsed.file)) << path;
+    }
+    const Semantics semantics = analyze(parsed.file, *text);
+    EXPECT_EQ(check_invariants(semantics, *text), "") << path;
+  }
+}
+
+}  // namespace
+}  // namespace vlog_semantic
