@@ -40,6 +40,11 @@ const vlog_semantic::Semantics& LintContext::semantics() {
   return *lazy.semantics;
 }
 
+const vlog_linter::signals::Signals& LintContext::signals() {
+  if (!signal_table) signal_table = vlog_linter::signals::build(*parse, tokens, semantics());
+  return *signal_table;
+}
+
 std::string_view LintContext::line_text(std::uint32_t line) const {
   const auto& starts = line_index->line_starts();
   if (line == 0 || line > starts.size()) return {};

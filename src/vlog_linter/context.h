@@ -2,7 +2,8 @@
 
 // Everything a lint rule may look at for one file. The text, tokens, tree and
 // line index are borrowed and must outlive the context; the semantic model is
-// either borrowed from the caller or built on first use and kept.
+// either borrowed from the caller or built on first use and kept, and the
+// signal table is built on first use and kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "vlog_linter/signals.h"
 #include "vlog_parser/ast.h"
 #include "vlog_parser/line_index.h"
 #include "vlog_parser/span.h"
@@ -45,8 +47,8 @@ struct LintContext {
   std::vector<TextRange> strings;        // every string-literal token, in token order
   std::size_t indent = 2;                // spaces per tab in the tab fix
   SemanticsCell semantics_cell = semantics_cell::Lazy{};
-  // The signal table of the signal rules will live here too, built on first
-  // use like the semantic model.
+  // The signal table; empty until `signals` first builds it.
+  std::optional<vlog_linter::signals::Signals> signal_table;
 
   // A context over one parsed text; strings collected, indent 2, model lazy.
   static LintContext from_parse(std::string_view text, std::span<const vlog_parser::token::Token> tokens,
@@ -61,6 +63,10 @@ struct LintContext {
 
   // The borrowed model, or the one built on the first call.
   const vlog_semantic::Semantics& semantics();
+
+  // The file's signal table, built on the first call (after the semantic
+  // model) and kept; it views into the text and the tree.
+  const vlog_linter::signals::Signals& signals();
 
   // Line `line` (1-based) without its line feed; a carriage return before it
   // stays. Empty for line 0, a line past the last, or a cut that is not on a
