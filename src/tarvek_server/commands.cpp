@@ -1,8 +1,10 @@
-// What the server sends on its own account when a command has run: the
-// document to show, the edit to apply, and the notes to report.
+// What the server tells the user on its own account: scope notes,
+// formatting problems, and after a command the document to show and the
+// edit to apply.
 
 #include <fmt/format.h>
 
+#include "support/overloaded.h"
 #include "tarvek_server/server.h"
 
 namespace tarvek_server::server {
@@ -16,6 +18,30 @@ void Server::report_scope(const Connection& connection, std::vector<std::string>
                                           : fmt::format("tarvek: {} (and {} more \u2014 see the tarvek log)",
                                                         notes[0], notes.size() - 1);
   notify(connection, protocol::ShowMessage{protocol::MessageType::Warning, std::move(summary)});
+}
+
+void Server::warn_about_config(const std::string& uri, const std::optional<std::string>& problem) {
+  if (!problem || !warned.insert(uri).second) return;
+  std::string text = fmt::format("tarvek: {} \u2014 formatting with default settings", *problem);
+  notify(connection, protocol::ShowMessage{protocol::MessageType::Warning, text});
+  notify(connection, protocol::LogMessage{protocol::MessageType::Warning, std::move(text)});
+}
+
+Outcome Server::edits(const Connection& connection, const FormattingOutcome& outcome) {
+  return std::visit(
+      support::overloaded{
+          [](const FormattingOutcome::NoChange&) -> Outcome { return json::Json::array(); },
+          [](const protocol::TextEdit& edit) -> Outcome {
+            return to_value(std::vector<protocol::TextEdit>{edit});
+          },
+          [&](const FormattingOutcome::Failed& failure) -> Outcome {
+            std::string text = fmt::format("tarvek: cannot format \u2014 {}", failure.message);
+            notify(connection, protocol::ShowMessage{protocol::MessageType::Error, text});
+            notify(connection, protocol::LogMessage{protocol::MessageType::Error, std::move(text)});
+            return json::Json::array();
+          },
+      },
+      outcome.kind);
 }
 
 Outcome Server::show_instantiations(std::vector<protocol::Location> sites) {

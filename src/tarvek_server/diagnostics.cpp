@@ -4,6 +4,8 @@
 #include <string>
 
 #include "tarvek_server/handlers.h"
+#include "tarvek_server/lint.h"
+#include "tarvek_server/pairs.h"
 #include "tarvek_server/server.h"
 
 namespace tarvek_server::server {
@@ -11,6 +13,7 @@ namespace tarvek_server::server {
 namespace {
 
 constexpr int kSeverityError = 1;
+constexpr int kSeverityWarning = 2;
 
 json::Json diagnostic(const protocol::Range& range, int severity, const std::string& message) {
   return {{"range", protocol::to_json(range)},
@@ -27,8 +30,8 @@ json::Json unchanged_report(const std::string& id) { return {{"kind", "unchanged
 
 }  // namespace
 
-// Parse diagnostics; keyword-pairing hints and lint findings are not
-// computed yet and will follow them in this list.
+// Parse diagnostics, then (only when there are some, since a text that
+// parses needs no hint) the keyword-pairing findings, then the lint findings.
 json::Json Server::diagnostics_of(std::string_view uri) const {
   json::Json out = json::Json::array();
   const state::Document* d = workspace.document(uri);
@@ -37,6 +40,14 @@ json::Json Server::diagnostics_of(std::string_view uri) const {
   for (const auto& problem : d->diagnostics) {
     out.push_back(diagnostic(positions.diagnostic_range(problem.range), kSeverityError, problem.message));
   }
+  if (!d->diagnostics.empty()) {
+    for (const auto& finding : pairs::missing_end_diagnostics(pairs::analyze(d->tokens.tokens()))) {
+      const protocol::Range range{positions.position(finding.range.start),
+                                  positions.position(finding.range.end)};
+      out.push_back(diagnostic(range, kSeverityWarning, finding.message));
+    }
+  }
+  for (const auto& finding : lint::findings(*d)) out.push_back(lint::diagnostic(positions, finding));
   return out;
 }
 

@@ -139,7 +139,17 @@ void Server::notification(Notification notification) {
     return deliver(*this, std::move(notification.params), &Server::did_change);
   if (m == "textDocument/didSave") return deliver(*this, std::move(notification.params), &Server::did_save);
   if (m == "textDocument/didClose") return deliver(*this, std::move(notification.params), &Server::did_close);
-  workspace_notification(notification);
+  if (m == "workspace/didChangeWatchedFiles")
+    return deliver(*this, std::move(notification.params), &Server::did_change_watched_files);
+  if (m == "workspace/didRenameFiles")
+    return deliver(*this, std::move(notification.params), &Server::did_rename_files);
+  if (m == "workspace/didDeleteFiles")
+    return deliver(*this, std::move(notification.params), &Server::did_delete_files);
+  if (m == "workspace/didChangeConfiguration")
+    return deliver(*this, std::move(notification.params), &Server::did_change_configuration);
+  if (m == "workspace/didChangeWorkspaceFolders")
+    return deliver(*this, std::move(notification.params), &Server::did_change_workspace_folders);
+  // Every other notification is ignored.
 }
 
 }  // namespace tarvek_server::server

@@ -7,6 +7,7 @@
 
 #include "support/unicode.h"
 #include "tarvek_core/fs.h"
+#include "tarvek_server/uri.h"
 
 namespace tarvek_server::includes {
 
@@ -147,6 +148,19 @@ std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
   for (Include& include : scan(text)) {
     if (auto target = graph.resolve(document_path, include))
       out.push_back({std::move(include), std::move(*target)});
+  }
+  return out;
+}
+
+std::vector<protocol::DocumentLink> document_links(const std::vector<ResolvedInclude>& resolved,
+                                                   const convert::Positions& positions) {
+  std::vector<protocol::DocumentLink> out;
+  for (const ResolvedInclude& r : resolved) {
+    std::optional<std::string> target = uri::path_to_uri(r.path);
+    if (!target) continue;
+    const vlog_parser::span::TextRange range = r.include.spelling_range;
+    out.push_back(
+        {{positions.position(range.start), positions.position(range.end)}, std::move(*target), r.path});
   }
   return out;
 }

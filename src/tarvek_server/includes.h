@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tarvek_core/path.h"
+#include "tarvek_server/convert.h"
+#include "tarvek_server/results.h"
 #include "vlog_parser/span.h"
 
 namespace tarvek_server::includes {
@@ -103,6 +105,12 @@ struct ResolvedInclude {
 // `document_path` is the includer (none for an unsaved buffer).
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
                                       std::optional<std::string_view> document_path, std::string_view text);
+
+// The links of resolved directives: each spelling's range (delimiters
+// included) to its file's URI, with the path as tooltip; a path without a
+// URI gives no link.
+std::vector<protocol::DocumentLink> document_links(const std::vector<ResolvedInclude>& resolved,
+                                                   const convert::Positions& positions);
 
 // Every file the document includes directly or through a chain of includes
 // (following the graph's edges); the document itself only through a cycle.

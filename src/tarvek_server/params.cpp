@@ -79,6 +79,48 @@ constexpr auto read_changes = list<ContentChange, ContentChange::read>;
 constexpr auto read_previous_ids = list<PreviousResultId, PreviousResultId::read>;
 constexpr auto read_file_renames = list<FileRename, FileRename::read>;
 
+ReadResult<std::string> read_file_event(const Json& value) {
+  std::string uri;
+  std::int32_t type = 0;
+  Fields f(value, "struct FileEvent");
+  f.required("uri", uri, read_uri);
+  f.required("type", type, read_i32);
+  return f.finish(std::move(uri));
+}
+
+ReadResult<std::string> read_file_delete(const Json& value) {
+  std::string uri;
+  Fields f(value, "struct FileDelete");
+  f.required("uri", uri, read_string);
+  return f.finish(std::move(uri));
+}
+
+ReadResult<std::string> read_folder_uri(const Json& value) {
+  std::string uri;
+  std::string name;
+  Fields f(value, "struct WorkspaceFolder");
+  f.required("uri", uri, read_uri);
+  f.required("name", name, read_string);
+  return f.finish(std::move(uri));
+}
+
+constexpr auto read_file_events = list<std::string, read_file_event>;
+constexpr auto read_file_deletes = list<std::string, read_file_delete>;
+constexpr auto read_folder_uris = list<std::string, read_folder_uri>;
+
+struct FoldersChange {
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+};
+
+ReadResult<FoldersChange> read_folders_change(const Json& value) {
+  FoldersChange c;
+  Fields f(value, "struct WorkspaceFoldersChangeEvent");
+  f.required("added", c.added, read_folder_uris);
+  f.required("removed", c.removed, read_folder_uris);
+  return f.finish(std::move(c));
+}
+
 }  // namespace
 
 ReadResult<std::string> read_uri(const Json& value) {
@@ -342,6 +384,34 @@ ReadResult<DidCloseParams> DidCloseParams::read(const Json& value) {
   Fields f(value, "struct DidCloseTextDocumentParams");
   f.required("textDocument", p.uri, read_document_uri);
   return f.finish(std::move(p));
+}
+
+ReadResult<DidChangeWatchedFilesParams> DidChangeWatchedFilesParams::read(const Json& value) {
+  DidChangeWatchedFilesParams p;
+  Fields f(value, "struct DidChangeWatchedFilesParams");
+  f.required("changes", p.uris, read_file_events);
+  return f.finish(std::move(p));
+}
+
+ReadResult<DidDeleteFilesParams> DidDeleteFilesParams::read(const Json& value) {
+  DidDeleteFilesParams p;
+  Fields f(value, "struct DeleteFilesParams");
+  f.required("files", p.uris, read_file_deletes);
+  return f.finish(std::move(p));
+}
+
+ReadResult<DidChangeConfigurationParams> DidChangeConfigurationParams::read(const Json& value) {
+  DidChangeConfigurationParams p;
+  Fields f(value, "struct DidChangeConfigurationParams");
+  f.required("settings", p.settings, read_any);
+  return f.finish(std::move(p));
+}
+
+ReadResult<DidChangeWorkspaceFoldersParams> DidChangeWorkspaceFoldersParams::read(const Json& value) {
+  FoldersChange event;
+  Fields f(value, "struct DidChangeWorkspaceFoldersParams");
+  f.required("event", event, read_folders_change);
+  return f.finish(DidChangeWorkspaceFoldersParams{std::move(event.added), std::move(event.removed)});
 }
 
 }  // namespace tarvek_server::params

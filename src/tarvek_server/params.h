@@ -232,6 +232,38 @@ struct DidCloseParams {
   static ReadResult<DidCloseParams> read(const Json& value);
 };
 
+// --- Workspace notifications.
+
+// "workspace/didChangeWatchedFiles": the URI of each change, in order (the
+// kind of change is read but not kept).
+struct DidChangeWatchedFilesParams {
+  std::vector<std::string> uris;
+  static ReadResult<DidChangeWatchedFilesParams> read(const Json& value);
+};
+
+// "workspace/didRenameFiles" carries the same record as willRenameFiles.
+using DidRenameFilesParams = RenameFilesParams;
+
+// "workspace/didDeleteFiles": the URI texts of the deleted files.
+struct DidDeleteFilesParams {
+  std::vector<std::string> uris;
+  static ReadResult<DidDeleteFilesParams> read(const Json& value);
+};
+
+// "workspace/didChangeConfiguration": any value, null included.
+struct DidChangeConfigurationParams {
+  Json settings;
+  static ReadResult<DidChangeConfigurationParams> read(const Json& value);
+};
+
+// "workspace/didChangeWorkspaceFolders": the URIs of the folders added and
+// removed (their names are read but not kept).
+struct DidChangeWorkspaceFoldersParams {
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+  static ReadResult<DidChangeWorkspaceFoldersParams> read(const Json& value);
+};
+
 }  // namespace tarvek_server::params
 
 namespace tarvek_server::format {

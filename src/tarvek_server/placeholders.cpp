@@ -79,13 +79,6 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
   return null_answer();
 }
 
-// Client settings are not read yet: the defaults stay in force.
-void Server::apply_settings_payload(const json::Json&) {}
-
-// Workspace notifications (watched files, file operations, configuration and
-// folder changes) are not handled yet.
-void Server::workspace_notification(const Notification&) {}
-
 }  // namespace tarvek_server::server
 
 namespace tarvek_server::rename {
@@ -124,11 +117,3 @@ support::Result<protocol::PlannedEdit, std::string> execute(server::Server&, std
 }
 
 }  // namespace tarvek_server::ports
-
-namespace tarvek_server::symbols {
-
-std::vector<protocol::SymbolInformation> workspace_symbols(const server::Server&, std::string_view) {
-  return {};  // the index holds no definitions yet
-}
-
-}  // namespace tarvek_server::symbols

@@ -24,6 +24,10 @@ json::Json to_json(const WorkspaceEdit& edit) {
   return {{"changes", std::move(changes)}};
 }
 
+json::Json to_json(const DocumentLink& link) {
+  return {{"range", to_json(link.range)}, {"target", link.target}, {"tooltip", link.tooltip}};
+}
+
 json::Json to_json(const SymbolInformation& symbol) {
   json::Json out = {{"name", symbol.name}, {"kind", symbol.kind}, {"location", to_json(symbol.location)}};
   if (symbol.container_name) out["containerName"] = *symbol.container_name;

@@ -45,7 +45,15 @@ struct SymbolInformation {
   std::optional<std::string> container_name;
 };
 
+// A link of an include directive to the file it names.
+struct DocumentLink {
+  Range range;
+  std::string target;   // the file's URI
+  std::string tooltip;  // the file's path
+};
+
 json::Json to_json(const Position& position);
+json::Json to_json(const DocumentLink& link);
 json::Json to_json(const SymbolInformation& symbol);
 json::Json to_json(const Range& range);
 json::Json to_json(const Location& location);

@@ -35,6 +35,8 @@ support::Result<support::Unit, std::string> message_loop(server::Server& server,
   return support::Unit{};
 }
 
+// Indexes the roots once with the default settings, reports what could not
+// be used, watches the sources and asks for the client's settings.
 void index_workspace(server::Server& server, std::vector<std::string> roots) {
   auto token = server.begin_indexing();
   server.workspace.roots = std::move(roots);
@@ -44,9 +46,9 @@ void index_workspace(server::Server& server, std::vector<std::string> roots) {
     server::Server::progress(server.connection, *token,
                              protocol::ProgressEnd{fmt::format("{} file{} indexed", n, n == 1 ? "" : "s")});
   }
-  // Scope notes, file watchers and the configuration pull follow here once
-  // source collection and client settings exist; the empty index has no notes.
-  (void)notes;
+  server::Server::report_scope(server.connection, std::move(notes));
+  server.register_watchers();
+  server.request_configuration();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tarvek_server/params.h"
 #include "tarvek_server/protocol.h"
 #include "tarvek_server/results.h"
+#include "tarvek_server/settings.h"
 #include "tarvek_server/state.h"
 
 namespace tarvek_server::server {
@@ -47,6 +48,15 @@ using SemanticToken = std::array<std::uint32_t, 5>;
 struct TokenAnswer {
   std::string result_id;
   std::vector<SemanticToken> data;
+};
+
+// What a formatting handler made of a request.
+struct FormattingOutcome {
+  struct NoChange {};
+  struct Failed {
+    std::string message;
+  };
+  std::variant<NoChange, protocol::TextEdit, Failed> kind;
 };
 
 // Error codes of the replies the loop itself makes.
@@ -98,6 +108,24 @@ class Server {
   static void notify(const Connection& connection, const protocol::ShowMessage& params);
   // Logs each note "tarvek: {}" (Warning) and shows one summary of them.
   static void report_scope(const Connection& connection, std::vector<std::string> notes);
+  // Shows and logs (Warning) that the document formats with default settings
+  // because of `problem`; once per document until it is next opened,
+  // changed, saved with its text or closed.
+  void warn_about_config(const std::string& uri, const std::optional<std::string>& problem);
+  // The answer of a formatting request: [] or [edit]; a failure is shown and
+  // logged (Error) and answered [].
+  static Outcome edits(const Connection& connection, const FormattingOutcome& outcome);
+
+  // --- Settings and file watchers.
+
+  // Puts `settings` in force; reindexes when the sources change with them and
+  // registers the watchers again when the file list in force changes.
+  void apply_settings(settings::ClientSettings settings);
+  // Asks the client for the section "tarvek" when it can be asked.
+  void request_configuration();
+  // Withdraws the previous watcher registration and registers the watchers
+  // of the sources and of the file list in force, when the client lets us.
+  void register_watchers();
 
   // --- Open documents.
 
@@ -107,8 +135,19 @@ class Server {
   void did_save(params::DidSaveParams params);
   void did_close(params::DidCloseParams params);
 
-  // Rebuilds the index, steps the generation and republishes every open document.
+  // Rebuilds the index with progress, asks for fresh code lenses, steps the
+  // generation, reports the scope notes and republishes every open document.
   void reindex();
+  // Reindexes once when any of `paths` is a source or the file list in force.
+  void reindex_for(const std::vector<std::string>& paths);
+
+  // --- Workspace notifications (workspace.cpp).
+
+  void did_change_watched_files(params::DidChangeWatchedFilesParams params);
+  void did_rename_files(params::DidRenameFilesParams params);
+  void did_delete_files(params::DidDeleteFilesParams params);
+  void did_change_configuration(params::DidChangeConfigurationParams params);
+  void did_change_workspace_folders(params::DidChangeWorkspaceFoldersParams params);
 
   // --- Diagnostics.
 
@@ -153,7 +192,6 @@ class Server {
   // Takes the client settings {"tarvek": ...} of a configuration answer.
   void apply_settings_payload(const json::Json& payload);
   void apply_edit_answer(const std::string& command, const Response& response);
-  void workspace_notification(const Notification& notification);
 };
 
 // Runs `handler` for a request; an exception escaping it becomes a -32603
@@ -168,6 +206,9 @@ Response guarded(const RequestId& id, Handler&& handler) {
     return Response::error(id, kInternalError, "unknown exception");
   }
 }
+
+// The paths of the folders whose URIs are file URIs, in order.
+std::vector<std::string> folder_paths(const std::vector<std::string>& folder_uris);
 
 // The settings object built from a configuration answer: {"tarvek": the first
 // element of the result when it is a non-empty array, else null}. An error

@@ -19,7 +19,8 @@ std::string_view next_component(std::string_view path, std::size_t& pos) {
   }
 }
 
-// Equal component by component: repeated separators and "." do not matter.
+}  // namespace
+
 bool same_path(std::string_view a, std::string_view b) {
   if (a.starts_with('/') != b.starts_with('/')) return false;
   std::size_t pa = 0, pb = 0;
@@ -30,8 +31,6 @@ bool same_path(std::string_view a, std::string_view b) {
     if (ca.empty()) return true;
   }
 }
-
-}  // namespace
 
 Document Document::build(std::optional<std::string> path, std::string text,
                          const analysis::WorkspaceIndex& index) {
@@ -58,7 +57,7 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 void Workspace::set_document(std::string uri, std::string text) {
-  Document d = Document::build(uri::uri_to_path(uri), std::move(text), index);
+  Document d = Document::build(uri::uri_to_path(uri), std::move(text), index());
   documents.insert_or_assign(std::move(uri), std::move(d));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The project model the server keeps for its lifetime: the roots, the index
-// and the open documents, each parsed and analysed.
+// The project model the server keeps for its lifetime: the client settings,
+// the roots, the index with the completion candidates and the include graph
+// built beside it, and the open documents, each parsed and analysed.
 
 #include <cstddef>
 #include <functional>
@@ -10,15 +11,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvek_server/analysis.h"
+#include "tarvek_server/candidates.h"
 #include "tarvek_server/convert.h"
+#include "tarvek_server/includes.h"
+#include "tarvek_server/settings.h"
 #include "vlog_parser/ast.h"
 #include "vlog_parser/defines.h"
 #include "vlog_parser/lexer.h"
 #include "vlog_parser/line_index.h"
 #include "vlog_parser/parse_error.h"
+#include "vlog_semantic/index_builder.h"
 
 namespace tarvek_server::state {
 
@@ -50,11 +56,28 @@ struct Document {
 // (links followed) below 64 MiB holding valid UTF-8; none otherwise.
 std::optional<std::string> read_file(const std::string& path);
 
+// Two paths name the same file component by component: repeated separators
+// and interior "." components do not matter; nothing is looked up on disk.
+bool same_path(std::string_view a, std::string_view b);
+
+// The project's sources as one collection found them.
+struct CollectedSources {
+  // Each source with its text: file-list or walk order, then the open documents.
+  std::vector<std::pair<std::string, std::string>> sources;
+  std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
+  std::vector<std::string> notes;         // what of the project could not be used as configured
+};
+
 struct Workspace {
+  settings::ClientSettings settings;
   std::vector<std::string> roots;  // paths, in the client's order
-  analysis::WorkspaceIndex index;
+  candidates::Candidates candidates;
+  includes::IncludeGraph includes;
   // Open documents by URI, compared byte by byte, iterated in URI order.
   std::map<std::string, Document, std::less<>> documents;
+
+  // The index as of the last rebuild; valid until the next one.
+  const analysis::WorkspaceIndex& index() const { return builder_.index(); }
 
   // Builds the document of `text` (its path from the URI) and stores it
   // under `uri`, replacing the one there.
@@ -69,11 +92,31 @@ struct Workspace {
   // component by component, else the file read from disk.
   std::optional<std::string> text_of(std::string_view path) const;
 
-  // Rebuilds the workspace index; returns the scope notes of source
-  // collection. Until sources are collected the index stays empty.
-  std::vector<std::string> rebuild_index() { return {}; }
+  // --- Sources and the index built from them (sources.cpp).
+
+  // The file list in force: the "filelist" setting (relative to the first
+  // root), else the first configuration file of a root that names one.
+  std::optional<std::string> filelist_path() const;
+  // The Verilog files of the project without a file list: a walk of the
+  // roots, or the files beside the open documents when there are none.
+  // Sorted by path, each once.
+  std::vector<std::string> default_files() const;
+  // Every source with its text (open documents' texts win over the disk),
+  // the include directories and the notes. Reads from disk on every call.
+  CollectedSources collect_sources() const;
+  std::vector<std::pair<std::string, std::string>> sources() const { return collect_sources().sources; }
+
+  // Rebuilds the index, the candidates and the include graph from freshly
+  // collected sources and re-resolves every open document against the new
+  // index; returns the collection's notes. Files whose text did not change
+  // since the last rebuild are not analysed again.
+  std::vector<std::string> rebuild_index();
   // Files in the index, duplicates removed.
-  std::size_t indexed_files() const { return index.files.size(); }
+  std::size_t indexed_files() const { return index().files.size(); }
+
+ private:
+  vlog_semantic::workspace::IndexBuilder builder_;
+  candidates::WordCache words_;
 };
 
 }  // namespace tarvek_server::state

@@ -83,18 +83,4 @@ void Server::did_close(params::DidCloseParams params) {
   send_diagnostics(params.uri, json::Json::array());
 }
 
-void Server::reindex() {
-  auto token = begin_indexing();
-  std::vector<std::string> notes = workspace.rebuild_index();
-  if (token) {
-    const std::size_t n = workspace.indexed_files();
-    progress(connection, *token,
-             protocol::ProgressEnd{fmt::format("{} file{} indexed", n, n == 1 ? "" : "s")});
-  }
-  if (code_lens_refresh) send_request("workspace/codeLens/refresh", nullptr);
-  ++generation;
-  report_scope(connection, std::move(notes));
-  for (const std::string& uri : workspace.open_uris()) publish(uri);
-}
-
 }  // namespace tarvek_server::server

@@ -22,7 +22,8 @@ Json range(int l1, int c1, int l2, int c2) {
 
 TEST(E2eDocuments, EditsRequestsAndReplies) {
   ServerProcess server;
-  server.send(request(1, "initialize", {{"rootUri", "file:///work"}, {"capabilities", Json::object()}}));
+  server.send(request(1, "initialize",
+                      {{"rootUri", "file:///tarvek-e2e-no-such-root"}, {"capabilities", Json::object()}}));
   server.send(notification("initialized", Json::object()));
   // Line 1 holds a character above U+FFFF (two UTF-16 units) before the error.
   server.send(

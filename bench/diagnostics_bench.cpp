@@ -1,0 +1,73 @@
+// From one "textDocument/didChange" to the published diagnostics: the change
+// is applied, the document rebuilt, its parse, keyword-pairing and lint
+// diagnostics composed, converted and sent on an in-memory connection.
+// Targets in a release build: under 3 ms for a 20 KB file and under 60 ms
+// for a 1 MB file.
+
+#include <benchmark/benchmark.h>
+
+#include "corpus_input.h"
+#include "support/allocator.h"
+#include "tarvek_server/server.h"
+
+namespace {
+
+using tarvek_server::json::Json;
+
+Json at(std::uint32_t line, std::uint32_t from, std::uint32_t to) {
+  return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+}
+
+// With `broken`, a line with a syntax error sits in the middle of the file,
+// so the keyword pairing runs too.
+void run_publish(benchmark::State& state, std::size_t bytes, bool broken) {
+  auto [connection, peer] = tarvek_server::connection::Connection::memory();
+  tarvek_server::server::Server server({}, connection, {});
+  server.workspace.roots = {"/bench"};
+  const std::string uri = "file:///bench/top.sv";
+  std::string text = tarvek_bench::synthetic_text(bytes);
+  const std::size_t middle = text.find("\nmodule ", text.size() / 2);
+  if (broken && middle != std::string::npos) text.insert(middle + 1, "wire w = ;\n");
+  auto send = [&](std::string method, Json params) {
+    const auto outcome =
+        server.process_batch({tarvek_server::message::Notification{std::move(method), std::move(params)}});
+    if (!outcome) state.SkipWithError("the batch failed");
+  };
+  send("textDocument/didOpen",
+       {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 0}, {"text", text}}}});
+  // Typing in the middle of the file: one space in, then out again.
+  const auto line =
+      static_cast<std::uint32_t>(server.workspace.document(uri)->line_index.line_starts().size() / 2);
+  const Json type_in = {{{"range", at(line, 0, 0)}, {"text", " "}}};
+  const Json type_out = {{{"range", at(line, 0, 1)}, {"text", ""}}};
+  bool in = true;
+  int version = 0;
+  benchmark::IterationCount published = 0;
+  for (auto _ : state) {
+    send("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                                    {"contentChanges", in ? type_in : type_out}});
+    while (peer.from_server->try_receive()) ++published;
+    in = !in;
+  }
+  if (published < state.iterations()) state.SkipWithError("diagnostics were not published");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_PublishAfterChange20KB(benchmark::State& state) { run_publish(state, 20u << 10, false); }
+void BM_PublishAfterChange1MB(benchmark::State& state) { run_publish(state, 1u << 20, false); }
+void BM_PublishAfterChange1MBWithSyntaxError(benchmark::State& state) { run_publish(state, 1u << 20, true); }
+
+}  // namespace
+
+BENCHMARK(BM_PublishAfterChange20KB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishAfterChange1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishAfterChange1MBWithSyntaxError)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  support::keep_freed_memory_for_reuse();  // as the server does
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tarvek_core/path.h"
+#include "tarvek_server/state.h"
+#include "temp_tree.h"
+
+namespace tarvek_server::state {
+namespace {
+
+using tarvek_server::testing::TempTree;
+
+std::string uri_of(const std::string& path) { return "file://" + path; }
+
+// The collected paths relative to the tree, and the texts of those that start
+// with "//" (the tests mark editor texts that way).
+std::vector<std::string> relative_paths(const TempTree& tree, const CollectedSources& c) {
+  std::vector<std::string> out;
+  for (const auto& [p, text] : c.sources) {
+    std::string rel = p.rfind(tree.root() + "/", 0) == 0 ? p.substr(tree.root().size() + 1) : p;
+    if (text.starts_with("//")) rel += " " + text;
+    out.push_back(rel);
+  }
+  return out;
+}
+
+TEST(Sources, FilelistInForce) {
+  TempTree tree;
+  tree.write("one/files.f", "a.sv\n");
+  tree.write("two/tarvek.toml", "filelist = \"lists/two.f\"\n");
+  tree.write("three/tarvek.toml", "filelist = \"three.f\"\n");
+  tree.write("bad/tarvek.toml", "filelist = \n");
+  struct Case {
+    std::string name;
+    std::optional<std::string> setting;
+    std::vector<std::string> roots;   // relative to the tree
+    std::optional<std::string> want;  // relative to the tree when it starts with no "/"
+  };
+  const Case cases[] = {
+      {"relative setting under the first root only", "files.f", {"one", "two"}, "one/files.f"},
+      {"absolute setting", "/lists/x.f", {"one"}, "/lists/x.f"},
+      {"relative setting without roots", "files.f", {}, "files.f"},
+      {"the first root whose configuration names a list",
+       std::nullopt,
+       {"one", "two", "three"},
+       "two/lists/two.f"},
+      {"an unreadable configuration is passed over", std::nullopt, {"bad", "three"}, "three/three.f"},
+      {"no list", std::nullopt, {"one"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    w.settings.filelist = c.setting;
+    for (const std::string& r : c.roots) w.roots.push_back(tree.path(r));
+    std::optional<std::string> want = c.want;
+    if (want && c.name != "absolute setting" && !c.roots.empty()) want = tree.path(*want);
+    EXPECT_EQ(w.filelist_path(), want) << c.name;
+  }
+}
+
+TEST(Sources, CollectionTable) {
+  TempTree tree;
+  tree.write("rtl/a.sv", "module a; endmodule\n");
+  tree.write("rtl/b.v", "module b; endmodule\n");
+  tree.write("rtl/notes.txt", "x");
+  tree.write("rtl/.v", "module dot; endmodule\n");
+  tree.write("rtl/upper.SV", "module upper; endmodule\n");
+  tree.write("rtl/gen/g.v", "module g; endmodule\n");
+  tree.write("rtl/c_tb.sv", "module c_tb; endmodule\n");
+  tree.write("build/out.v", "module out; endmodule\n");
+  tree.write("ignored/i.v", "module i; endmodule\n");
+  tree.write(".gitignore", "ignored/\n");
+  tree.write("bad.v", "module \xFF; endmodule\n");
+  tree.write("lists/files.f", "+incdir+../inc\n../rtl/b.v\n../rtl/missing.v\n+define+X=1\n../rtl/a.sv\n");
+  tree.write("single.txt", "module single; endmodule\n");
+
+  struct Case {
+    std::string name;
+    std::string config;  // tarvek.toml at the tree's root, when not empty
+    settings::ClientSettings settings;
+    std::vector<std::string> roots;
+    std::vector<std::string> open;  // files opened with the text "// open"
+    std::vector<std::string> want;
+    std::vector<std::string> want_notes;  // with {root} for the tree
+    std::vector<std::string> want_incdirs;
+  };
+  settings::ClientSettings list_setting;
+  list_setting.filelist = "lists/files.f";
+  settings::ClientSettings missing_list;
+  missing_list.filelist = "lists/none.f";
+  settings::ClientSettings exclude_tb;
+  exclude_tb.exclude = {"*_tb.sv"};
+  const Case cases[] = {
+      {"a walk honours .gitignore; exact extensions only",
+       "",
+       {},
+       {""},
+       {},
+       {"build/out.v", "rtl/a.sv", "rtl/b.v", "rtl/c_tb.sv", "rtl/gen/g.v"},
+       {},
+       {}},
+      {"excludes of the configuration file and of the client",
+       "exclude = [\"build\", \"gen/*.v\"]\n",
+       exclude_tb,
+       {""},
+       {},
+       {"rtl/a.sv", "rtl/b.v"},
+       {},
+       {}},
+      {"the file list in force, in its order, with its warnings",
+       "",
+       list_setting,
+       {""},
+       {},
+       {"rtl/b.v", "rtl/a.sv"},
+       {"{root}/lists/files.f:3: no such file `../rtl/missing.v`, skipping it"},
+       {"{root}/inc"}},
+      {"a file list that cannot be read: the walk instead",
+       "exclude = [\"build\"]\n",
+       missing_list,
+       {""},
+       {},
+       {"rtl/a.sv", "rtl/b.v", "rtl/c_tb.sv", "rtl/gen/g.v"},
+       {"{root}/lists/none.f: No such file or directory \u2014 indexing the workspace instead"},
+       {}},
+      {"open documents replace the disk text; one outside the project is added",
+       "",
+       exclude_tb,
+       {"rtl"},
+       {"rtl/a.sv", "outside/o.sv"},
+       {"b.v", "gen/g.v", "outside/o.sv // open", "a.sv // open"},  // documents in URI order
+       {},
+       {}},
+      {"no roots: the files beside the open documents, no deeper",
+       "",
+       {},
+       {},
+       {"rtl/a.sv"},
+       {"rtl/b.v", "rtl/c_tb.sv", "rtl/a.sv // open"},
+       {},
+       {}},
+      {"a root that is a file, whatever its extension", "", {}, {"single.txt"}, {}, {"single.txt"}, {}, {}},
+      {"a missing root contributes nothing", "", {}, {"nowhere"}, {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    if (c.config.empty()) {
+      tree.remove("tarvek.toml");
+    } else {
+      tree.write("tarvek.toml", c.config);
+    }
+    Workspace w;
+    w.settings = c.settings;
+    for (const std::string& r : c.roots) w.roots.push_back(tree.path(r));
+    for (const std::string& o : c.open) w.set_document(uri_of(tree.path(o)), "// open");
+    CollectedSources got = w.collect_sources();
+    std::vector<std::string> want = c.want;
+    if (c.roots.size() == 1 && c.roots[0] == "rtl") {
+      for (std::string& p : want) {
+        if (!p.starts_with("outside")) p = "rtl/" + p;
+      }
+    }
+    EXPECT_EQ(relative_paths(tree, got), want) << c.name;
+    std::vector<std::string> notes;
+    for (std::string n : c.want_notes) notes.push_back(n.replace(n.find("{root}"), 6, tree.root()));
+    EXPECT_EQ(got.notes, notes) << c.name;
+    std::vector<std::string> incdirs;
+    for (std::string n : c.want_incdirs) incdirs.push_back(n.replace(n.find("{root}"), 6, tree.root()));
+    EXPECT_EQ(got.include_dirs, incdirs) << c.name;
+  }
+}
+
+TEST(Sources, RebuildReplacesIndexCandidatesAndGraph) {
+  TempTree tree;
+  tree.write("rtl/top.sv", "`include \"defs.svh\"\nmodule top; pkg::t x; endmodule\n");
+  tree.write("inc/defs.svh", "`define WIDTH(a, b) 8\n`include <more.svh>\n");
+  tree.write("inc/more.svh", "`define MORE\n");
+  tree.write("rtl/pkg.sv", "package pkg; typedef int t; endpackage\n");
+  tree.write("files.f", "+incdir+inc\n+define+HIDDEN\nrtl/top.sv\nrtl/pkg.sv\ninc/defs.svh\ninc/more.svh\n");
+  Workspace w;
+  w.roots = {tree.root()};
+  w.settings.filelist = "files.f";
+  const std::string top = tree.path("rtl/top.sv");
+  w.set_document(uri_of(top), "`include \"defs.svh\"\nmodule top; pkg::t x; endmodule\n");
+  EXPECT_TRUE(w.document(uri_of(top))->external.targets.empty() ||
+              std::all_of(w.document(uri_of(top))->external.targets.begin(),
+                          w.document(uri_of(top))->external.targets.end(), [](const auto& entry) {
+                            return std::holds_alternative<vlog_semantic::workspace::target::Missing>(
+                                entry.second);
+                          }));
+
+  EXPECT_TRUE(w.rebuild_index().empty());
+  EXPECT_EQ(w.indexed_files(), 4u);
+  // The file list's define reaches no macro table.
+  std::vector<std::string> macros;
+  for (const auto& m : w.candidates.macros) macros.push_back(m.name + " " + m.detail);
+  EXPECT_EQ(macros, (std::vector<std::string>{"MORE `define MORE", "WIDTH `define WIDTH(a, b)"}));
+  std::vector<std::string> units;
+  for (const auto& u : w.candidates.units) units.push_back(u.name + " " + u.detail);
+  EXPECT_EQ(units, (std::vector<std::string>{"pkg pkg.sv", "t pkg::t", "top top.sv"}));
+  EXPECT_TRUE(
+      std::binary_search(w.candidates.words.begin(), w.candidates.words.end(), "x", candidates::name_less));
+
+  // Quoted beside the includer fails, then along the include directories;
+  // the angle directive only along them.
+  const std::vector<std::string>* top_edges = w.includes.edges_of(top);
+  ASSERT_NE(top_edges, nullptr);
+  EXPECT_EQ(*top_edges, std::vector<std::string>{tree.path("inc/defs.svh")});
+  const std::vector<std::string>* defs_edges = w.includes.edges_of(tree.path("inc/defs.svh"));
+  ASSERT_NE(defs_edges, nullptr);
+  EXPECT_EQ(*defs_edges, std::vector<std::string>{tree.path("inc/more.svh")});
+  EXPECT_EQ(w.includes.include_dirs(), std::vector<std::string>{tree.path("inc")});
+
+  // The open document was re-resolved against the new index without a new text.
+  const auto& targets = w.document(uri_of(top))->external.targets;
+  EXPECT_TRUE(std::any_of(targets.begin(), targets.end(), [](const auto& entry) {
+    return std::holds_alternative<vlog_semantic::workspace::target::Single>(entry.second);
+  }));
+
+  // A second rebuild after a file disappears drops it everywhere.
+  tree.remove("rtl/pkg.sv");
+  EXPECT_EQ(w.rebuild_index(),
+            std::vector<std::string>{tree.path("files.f") + ":4: no such file `rtl/pkg.sv`, skipping it"});
+  EXPECT_EQ(w.indexed_files(), 3u);
+  units.clear();
+  for (const auto& u : w.candidates.units) units.push_back(u.name);
+  EXPECT_EQ(units, std::vector<std::string>{"top"});
+}
+
+TEST(Sources, NothingReadableGivesAnEmptyIndex) {
+  TempTree tree;
+  tree.write("bad.sv", "module \xFF;\n");
+  Workspace w;
+  w.roots = {tree.root()};
+  EXPECT_TRUE(w.rebuild_index().empty());
+  EXPECT_EQ(w.indexed_files(), 0u);
+  EXPECT_TRUE(w.candidates.units.empty());
+  EXPECT_TRUE(w.candidates.words.empty());
+  EXPECT_TRUE(w.includes.indexed().empty());
+}
+
+}  // namespace
+}  // namespace tarvek_server::state
