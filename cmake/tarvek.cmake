@@ -17,6 +17,7 @@ function(tarvek_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TARVEK_WARNINGS})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")  # shared test helpers
   target_compile_definitions(${name} PRIVATE
     TARVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,6 +1,8 @@
 // Runs the lexer over every file of the real-world corpus (scripts/corpus) and
 // checks the invariants that every later layer relies on.
 
+#include "testing/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,28 +19,8 @@
 namespace vlog_parser::lexer {
 namespace {
 
-std::vector<std::filesystem::path> corpus_files() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
-  std::vector<std::filesystem::path> files;
-  if (dir == nullptr) return files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (it->is_regular_file(ec) && (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh")) {
-      files.push_back(it->path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
+using tarvek_testing::corpus_files;
+using tarvek_testing::read;
 
 bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/corpus.h"
 #include "vlog_parser/tests/item_fixture.h"
 
 namespace vlog_parser {
@@ -23,28 +24,8 @@ namespace {
 using testing::first_unconserved_comment;
 using testing::text_of;
 
-std::vector<std::filesystem::path> corpus_files() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
-  std::vector<std::filesystem::path> files;
-  if (dir == nullptr) return files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (it->is_regular_file(ec) && (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh")) {
-      files.push_back(it->path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
+using tarvek_testing::corpus_files;
+using tarvek_testing::read;
 
 // The message without the found token, which varies from file to file.
 std::string message_kind(const std::string& message) {
