@@ -1,5 +1,8 @@
 #include "support/unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace support {
 
 namespace {
@@ -43,9 +46,19 @@ bool malformed(const DecodedChar& c) { return c.length == 1 && c.code_point == k
 
 }  // namespace
 
+// Source texts are mostly ASCII, so eight bytes are checked at a time: every
+// index rebuild validates the whole project (40 MB in 5,000 files).
 std::size_t first_invalid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    std::uint64_t word = 0;
+    if (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

@@ -39,8 +39,21 @@ class Fd {
 
 // Reads to the end; a file that grew past the limit after fstat is refused.
 support::Result<std::string, std::string> read_all(int fd, std::size_t expected) {
-  std::string text;
-  text.reserve(expected);
+  // The expected bytes go straight into the text; a file that grew since
+  // its size was taken goes on through the buffer.
+  std::string text(expected, '\0');
+  std::size_t got = 0;
+  while (got < expected) {
+    const ssize_t n = ::read(fd, text.data() + got, expected - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return support::fail(error_text(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  if (got < expected) return text;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -80,6 +93,26 @@ Kind kind_of(const std::string& path) {
   return Kind::other;
 }
 
+namespace {
+
+// Saves a look-up per entry when walking thousands of files; links and
+// file systems that do not tell the type are looked up by the caller.
+std::optional<Kind> kind_of_entry(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return Kind::regular;
+    case DT_DIR:
+      return Kind::directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return std::nullopt;
+    default:
+      return Kind::other;
+  }
+}
+
+}  // namespace
+
 support::Result<Listing, std::string> list_dir(const std::string& path) {
   if (has_nul(path)) return support::fail(std::string(kNulPath));
   DIR* dir = ::opendir(path.c_str());
@@ -90,7 +123,7 @@ support::Result<Listing, std::string> list_dir(const std::string& path) {
   } closer{dir};
   struct stat st {};
   if (::fstat(::dirfd(dir), &st) != 0) return support::fail(error_text(errno));
-  Listing listing{FileIdentity{st.st_dev, st.st_ino}, {}};
+  Listing listing{FileIdentity{st.st_dev, st.st_ino}, {}, {}};
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
@@ -99,7 +132,9 @@ support::Result<Listing, std::string> list_dir(const std::string& path) {
       return listing;
     }
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") listing.names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    listing.names.emplace_back(name);
+    listing.kinds.push_back(kind_of_entry(entry->d_type));
   }
 }
 

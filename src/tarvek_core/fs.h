@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ Kind kind_of(const std::string& path);
 struct Listing {
   FileIdentity identity;           // of the listed directory itself
   std::vector<std::string> names;  // entry names without `.` and `..`, unordered
+  // For each name, its kind when the listing tells it without a look-up (not
+  // for symbolic links): what kind_of would say of it.
+  std::vector<std::optional<Kind>> kinds;
 };
 
 // Lists the directory `path` (symbolic links followed).

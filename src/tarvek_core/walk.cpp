@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "support/unicode.h"
 #include "tarvek_core/path.h"
@@ -110,8 +111,12 @@ bool excluded_by(std::string_view pattern, std::string_view path) {
 
 // One directory being listed: its sorted entries and what entering it pushed.
 struct Walk::Frame {
+  struct Entry {
+    std::string name;
+    std::optional<fs::Kind> kind;  // when the listing told it
+  };
   std::string path;
-  std::vector<std::string> entries;
+  std::vector<Entry> entries;
   std::size_t next = 0;
   bool pushed_ignore = false;
   bool named = false;  // its name is on `names_` (every directory but the root)
@@ -131,10 +136,11 @@ void Walk::dir(std::string_view dir) {
       leave(stack);
       continue;
     }
-    const std::string& name = frame.entries[frame.next++];
+    const Frame::Entry& entry = frame.entries[frame.next++];
+    const std::string& name = entry.name;
     std::string full = path::join(frame.path, name);
     if (is_excluded(full)) continue;
-    const bool is_dir = fs::kind_of(full) == fs::Kind::directory;
+    const bool is_dir = (entry.kind ? *entry.kind : fs::kind_of(full)) == fs::Kind::directory;
     names_.push_back(support::to_valid_utf8(name));
     if (!is_ignored(is_dir)) {
       if (is_dir && enter(std::move(full), /*named=*/true, stack))
@@ -153,9 +159,13 @@ bool Walk::enter(std::string dir, bool named, std::vector<Frame>& stack) {
   }
   // Symbolic links can lead back into a directory already walked.
   if (!entered_.insert(listing->identity).second) return false;
-  Frame frame{std::move(dir), std::move(listing->names)};
+  Frame frame{std::move(dir), {}};
+  frame.entries.reserve(listing->names.size());
+  for (std::size_t i = 0; i < listing->names.size(); ++i)
+    frame.entries.push_back({std::move(listing->names[i]), listing->kinds[i]});
   frame.named = named;
-  std::sort(frame.entries.begin(), frame.entries.end());
+  std::sort(frame.entries.begin(), frame.entries.end(),
+            [](const Frame::Entry& a, const Frame::Entry& b) { return a.name < b.name; });
   const std::string ignore_path = path::join(frame.path, ".gitignore");
   if (fs::kind_of(ignore_path) == fs::Kind::regular) {
     auto text = fs::read_text(ignore_path);

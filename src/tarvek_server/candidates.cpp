@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "support/unicode.h"
 #include "tarvek_core/path.h"
+#include "tarvek_server/candidates_parts.h"
 #include "vlog_parser/lexer.h"
 #include "vlog_semantic/text_hash.h"
 
@@ -27,19 +29,18 @@ std::string file_detail(const WorkspaceIndex& index, vlog_semantic::workspace::F
   return std::string(name);
 }
 
-// One indexed definition under its name: top-level or a member of a container.
-struct Site {
-  std::optional<std::string_view> container;
-  const vlog_semantic::workspace::Def* def;
-};
+}  // namespace
+
+namespace parts {
 
 // Every definition and member grouped by name, each group in the order of a
 // symbol search (top-level first, then containers in byte order, each in file
 // and declaration order). Grouping rather than sorting every definition: the
 // candidates of 5,000 synthetic files (420,000 definitions, 60,000 names)
-// take 0.41 s instead of 1.0 s (release build, words already cached).
-std::unordered_map<std::string_view, std::vector<Site>> sites_by_name(const WorkspaceIndex& index) {
-  std::unordered_map<std::string_view, std::vector<Site>> out;
+// take 0.41 s instead of 1.0 s (release build, words already cached). Only a
+// build from nothing groups every name; the Updater redoes the changed ones.
+SitesByName sites_by_name(const WorkspaceIndex& index) {
+  SitesByName out;
   for (const auto& [name, list] : index.defs) {
     for (const auto& def : list) out[name].push_back({std::nullopt, &def});
   }
@@ -51,9 +52,9 @@ std::unordered_map<std::string_view, std::vector<Site>> sites_by_name(const Work
   return out;
 }
 
-// Sorted by name with name_less; of adjacent entries of one name and kind, the first.
-std::vector<Candidate> units_of(const WorkspaceIndex& index) {
-  const auto by_name = sites_by_name(index);
+std::vector<Candidate> units_of(const WorkspaceIndex& index) { return units_of(index, sites_by_name(index)); }
+
+std::vector<Candidate> units_of(const WorkspaceIndex& index, const SitesByName& by_name) {
   std::vector<std::string_view> names;
   names.reserve(by_name.size());
   for (const auto& entry : by_name) names.push_back(entry.first);
@@ -64,12 +65,16 @@ std::vector<Candidate> units_of(const WorkspaceIndex& index) {
     for (const Site& site : by_name.at(name)) {
       if (kept != nullptr && kept->def->kind == site.def->kind) continue;
       kept = &site;
-      std::string detail =
-          site.container ? fmt::format("{}::{}", *site.container, name) : file_detail(index, site.def->file);
-      units.push_back({std::string(name), std::move(detail), site.def->kind});
+      units.push_back(candidate(index, name, site));
     }
   }
   return units;
+}
+
+Candidate candidate(const WorkspaceIndex& index, std::string_view name, const Site& site) {
+  std::string detail =
+      site.container ? fmt::format("{}::{}", *site.container, name) : file_detail(index, site.def->file);
+  return {std::string(name), std::move(detail), site.def->kind};
 }
 
 std::string macro_detail(const vlog_parser::defines::Define& define) {
@@ -92,25 +97,36 @@ std::vector<Macro> macros_of(const WorkspaceIndex& index) {
   return macros;
 }
 
-}  // namespace
+}  // namespace parts
 
+// Names share long prefixes (a project's naming scheme), so the equal part is
+// skipped eight bytes at a time; only a differing byte is folded.
 bool name_less(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) break;
     const char fa = fold(a[i]);
     const char fb = fold(b[i]);
     if (fa != fb) return static_cast<unsigned char>(fa) < static_cast<unsigned char>(fb);
+    ++i;
   }
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
 }
 
 std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> out;
   auto tokens = vlog_parser::lexer::tokenize(text);
-  if (!tokens) return out;
+  if (!tokens) return {};
+  return words_of(*tokens);
+}
+
+std::vector<std::string> words_of(const vlog_parser::lexer::TokenList& tokens) {
+  std::vector<std::string> out;
   std::unordered_set<std::string_view> seen;
-  for (const auto& token : tokens->tokens()) {
+  for (const auto& token : tokens.tokens()) {
     using vlog_parser::token::TokenKind;
     if (token.kind != TokenKind::Ident && token.kind != TokenKind::SystemIdent) continue;
     if (token.text.empty() || token.text.front() == '`' || token.text.front() == '\\') continue;
@@ -147,8 +163,8 @@ void WordCache::finish() {
 // A save in a 5,000-file workspace lexes one text here, not all of them.
 Candidates build(const WorkspaceIndex& index, std::span<const SourceText> sources, WordCache& cache) {
   Candidates out;
-  out.units = units_of(index);
-  out.macros = macros_of(index);
+  out.units = parts::units_of(index);
+  out.macros = parts::macros_of(index);
   std::unordered_set<std::string_view> words;
   for (const SourceText& source : sources) {
     for (const std::string& word : cache.words(source.path, source.text)) words.insert(word);

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "vlog_parser/lexer.h"
+#include "vlog_semantic/index_builder.h"
 #include "vlog_semantic/model.h"
 #include "vlog_semantic/workspace.h"
 
@@ -49,6 +52,8 @@ bool name_less(std::string_view a, std::string_view b);
 // without macro uses and escaped identifiers), unsorted, each once; none
 // when the text does not lex.
 std::vector<std::string> words_of(std::string_view text);
+// The same words taken from the text's tokens.
+std::vector<std::string> words_of(const vlog_parser::lexer::TokenList& tokens);
 
 // The words of each source as of the last build, so that a rebuild lexes
 // only the texts that changed.
@@ -83,5 +88,66 @@ struct SourceText {
 // kind, and macros of one name, kept once (the first).
 Candidates build(const vlog_semantic::workspace::WorkspaceIndex& index, std::span<const SourceText> sources,
                  WordCache& cache);
+
+// Keeps a project's candidates equal to build() across index rebuilds while
+// redoing only what the changed files touch: the names their definitions and
+// macros had or have, and the words of the changed texts, merged into the
+// sorted lists.
+class Updater {
+ public:
+  // Keeps the words of a text the index has just lexed, so that the next
+  // update does not lex it again (see IndexBuilder::update).
+  void seed(std::string_view path, std::string_view text, const vlog_parser::lexer::TokenList* tokens);
+
+  // Brings `out` to build(index, sources) after an index update that made
+  // `changes`. `out` must be what the previous call left (empty before the
+  // first); the seeds are used up.
+  void update(const vlog_semantic::workspace::WorkspaceIndex& index,
+              const vlog_semantic::workspace::IndexChanges& changes, std::span<const SourceText> sources,
+              Candidates& out);
+
+ private:
+  // The words of one source as last seen.
+  struct Seen {
+    std::uint64_t hash = 0;
+    std::size_t size = 0;
+    std::vector<std::string> words;
+  };
+  struct PathWords {
+    std::vector<Seen> sources;  // one per time the path is given, in order
+    std::size_t used = 0;       // given so far in the current update
+  };
+  struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <typename T>
+  using ByString = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
+  Seen seen(std::string_view path, std::string_view text, std::uint64_t hash);
+  void count(const std::vector<std::string>& words, bool add, std::vector<std::string_view>& crossed);
+  std::vector<std::string_view> update_words(std::span<const SourceText> sources);
+  void note_container(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view container,
+                      std::string_view name);
+  void append_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name,
+                    std::vector<Candidate>& out) const;
+  void update_units(const vlog_semantic::workspace::WorkspaceIndex& index,
+                    const vlog_semantic::workspace::IndexChanges& changes, std::vector<Candidate>& units);
+  void update_macros(const vlog_semantic::workspace::WorkspaceIndex& index,
+                     const vlog_semantic::workspace::IndexChanges& changes, std::vector<Macro>& macros);
+
+  ByString<PathWords> words_by_path_;
+  ByString<std::uint32_t> word_counts_;  // number of sources using each word
+  ByString<Seen> seeds_;
+  // One container's definitions of a member name: enough to collapse them
+  // without reading the index when they are all of one kind.
+  struct Holder {
+    std::string container;
+    vlog_semantic::model::SymbolKind kind{};  // of the first definition
+    bool uniform = true;                      // every definition of that kind
+  };
+  // For each member name, the containers that have a member of that name, in byte order.
+  ByString<std::vector<Holder>> containers_of_;
+};
 
 }  // namespace tarvek_server::candidates

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/unicode.h"
@@ -59,14 +60,17 @@ std::string fold_case(std::string_view text) {
 
 }  // namespace
 
+// Only a line that holds "`include" can hold a directive, so the scan jumps
+// from one to the next and looks at its line alone: every index rebuild scans
+// the whole project.
 std::vector<Include> scan(std::string_view text) {
   std::vector<Include> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+  for (std::size_t at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at)) {
+    const std::size_t before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    const std::size_t end = std::min(text.find('\n', at), text.size());
     if (auto include = scan_line(text.substr(start, end - start), start)) out.push_back(std::move(*include));
-    start = end + 1;
+    at = end;
   }
   return out;
 }

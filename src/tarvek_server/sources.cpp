@@ -113,8 +113,12 @@ std::vector<std::string> Workspace::rebuild_index() {
     graph_sources.push_back({p, text});
     texts.push_back({p, text});
   }
-  builder_.update(files);
-  candidates = candidates::build(index(), texts, words_);
+  // The words of each analysed file come from the tokens the index lexed.
+  builder_.update(files, [this](const vlog_semantic::workspace::FileText& file,
+                                const vlog_parser::lexer::TokenList* tokens) {
+    candidates_updater_.seed(file.path, file.text, tokens);
+  });
+  candidates_updater_.update(index(), builder_.changes(), texts, candidates);
   includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources);
   for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());
   return std::move(collected.notes);

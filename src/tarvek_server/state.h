@@ -116,7 +116,7 @@ struct Workspace {
 
  private:
   vlog_semantic::workspace::IndexBuilder builder_;
-  candidates::WordCache words_;
+  candidates::Updater candidates_updater_;
 };
 
 }  // namespace tarvek_server::state

@@ -59,7 +59,7 @@ std::vector<protocol::SymbolInformation> workspace_symbols(const server::Server&
                                                            std::string_view query) {
   const state::Workspace& workspace = server.workspace;
   const analysis::WorkspaceIndex& index = workspace.index();
-  const auto matches = index.workspace_symbols(query);
+  const auto matches = index.workspace_symbols(query, kMaxResults);
   std::vector<protocol::SymbolInformation> out;
   const std::size_t n = std::min(matches.size(), kMaxResults);
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,10 +1,12 @@
 #include "vlog_semantic/index_builder.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "vlog_semantic/analyze.h"
 #include "vlog_semantic/text_hash.h"
 
 namespace vlog_semantic::workspace {
@@ -49,12 +51,17 @@ bool shifts(const Plan& p) {
 
 // One changed file of 5,000 (40 MB): 10 to 15 ms on a busy 8-core machine,
 // mostly hashing the unchanged texts (bench_index, BM_RebuildOneFile).
-std::size_t IndexBuilder::update(std::span<const FileText> files) {
+std::size_t IndexBuilder::update(std::span<const FileText> files, const AnalysedFn& on_analysed) {
   const std::vector<FileText> ordered = edit::ordered_files(files);
   const Plan p = plan(ordered, index_, records_);
+  changes_ = IndexChanges{};
+  changes_.all =
+      std::none_of(p.old_of.begin(), p.old_of.end(), [](const auto& old) { return old.has_value(); });
 
   for (std::uint32_t i = 0; i < p.new_of.size(); ++i) {
-    if (!p.new_of[i]) edit::remove_file(index_, FileId{i}, records_[i].keys);
+    if (p.new_of[i]) continue;
+    note_keys(records_[i].keys, index_.defines[i]);
+    edit::remove_file(index_, FileId{i}, records_[i].keys);
   }
   if (shifts(p)) {
     std::vector<FileId> renumbered(p.new_of.size());
@@ -81,15 +88,34 @@ std::size_t IndexBuilder::update(std::span<const FileText> files) {
   std::size_t analysed = 0;
   for (std::uint32_t j = 0; j < ordered.size(); ++j) {
     if (p.old_of[j]) continue;
-    auto [semantics, table] = edit::analyse_text(ordered[j].text);
+    auto [tree, table] = parse_and_collect(ordered[j].text, [&](const vlog_parser::lexer::TokenList* tokens) {
+      if (on_analysed) on_analysed(ordered[j], tokens);
+    });
+    const Semantics semantics = analyze(tree, *tree.text);
     index_.defines[j] = std::move(table);
     records_[j].hash = p.hashes[j];
     edit::index_file(index_, FileId{j}, semantics, &records_[j].keys);
     records_[j].keys.defs.shrink();
     records_[j].keys.members.shrink();
+    note_keys(records_[j].keys, index_.defines[j]);
     ++analysed;
   }
   return analysed;
+}
+
+void IndexBuilder::note_keys(const edit::FileKeys& keys, const DefineTable& defines) {
+  if (changes_.all) return;
+  keys.defs.each([&](std::string_view name) { changes_.defs.emplace_back(name); });
+  std::string_view container;
+  bool is_container = true;
+  keys.members.each([&](std::string_view name) {
+    if (std::exchange(is_container, !is_container)) {
+      container = name;
+    } else {
+      changes_.members.emplace_back(container, name);
+    }
+  });
+  for (const Define& d : defines) changes_.macros.push_back(d.name);
 }
 
 }  // namespace vlog_semantic::workspace

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "vlog_semantic/index_edit.h"
@@ -14,15 +17,31 @@
 
 namespace vlog_semantic::workspace {
 
+// What one update changed: the keys of every file it took out or analysed,
+// so that what is derived from the index can redo just those names. Lists
+// may repeat a key.
+struct IndexChanges {
+  bool all = true;                // no file was kept: everything may have changed, and the lists are empty
+  std::vector<std::string> defs;  // top-level names
+  std::vector<std::pair<std::string, std::string>> members;  // container, member name
+  std::vector<std::string> macros;                           // names of `define and `undef directives
+};
+
+// Receives each analysed file and its tokens (null when it does not lex).
+using AnalysedFn = std::function<void(const FileText&, const vlog_parser::lexer::TokenList*)>;
+
 class IndexBuilder {
  public:
   // Brings the index to WorkspaceIndex::build(files), analysing only the
-  // files whose path is new or whose text differs from the previous call.
-  // Returns the number of files analysed. Keeps no view of the texts.
-  std::size_t update(std::span<const FileText> files);
+  // files whose path is new or whose text differs from the previous call,
+  // and hands each of those to `on_analysed` when given. Returns the number
+  // of files analysed. Keeps no view of the texts.
+  std::size_t update(std::span<const FileText> files, const AnalysedFn& on_analysed = {});
 
   // Valid until the next update or the builder's end.
   const WorkspaceIndex& index() const { return index_; }
+  // What the last update changed; valid until the next update.
+  const IndexChanges& changes() const { return changes_; }
 
  private:
   // What the index needs to take a file out again and to know it unchanged.
@@ -31,8 +50,11 @@ class IndexBuilder {
     edit::FileKeys keys;
   };
 
+  void note_keys(const edit::FileKeys& keys, const DefineTable& defines);
+
   WorkspaceIndex index_;
   std::vector<FileRecord> records_;  // index = FileId
+  IndexChanges changes_;
 };
 
 }  // namespace vlog_semantic::workspace

@@ -17,6 +17,7 @@
 
 #include "vlog_parser/ast.h"
 #include "vlog_parser/defines.h"
+#include "vlog_parser/lexer.h"
 #include "vlog_semantic/semantics.h"
 
 namespace vlog_semantic::workspace {
@@ -84,14 +85,24 @@ struct WorkspaceIndex {
 
   // Every top-level definition and member whose name contains `query`,
   // ignoring ASCII case, ordered by name, container (none first), file and
-  // name position.
-  std::vector<WorkspaceSymbol> workspace_symbols(std::string_view query) const;
+  // name position; only the first `limit` of that order when more match.
+  std::vector<WorkspaceSymbol> workspace_symbols(std::string_view query,
+                                                 std::size_t limit = static_cast<std::size_t>(-1)) const;
 };
 
 // The syntax tree and the define table of one text, as the index builds them:
 // on a lexical error the tolerant parse of the whole text and no defines.
 // Parse diagnostics are dropped. The tree owns a copy of the text.
 std::pair<vlog_parser::ast::SourceFile, DefineTable> parse_and_collect(std::string_view text);
+
+// The tokens of a text as parse_and_collect lexes it; null when the text does
+// not lex. Valid only during the call.
+using TokensFn = std::function<void(const vlog_parser::lexer::TokenList*)>;
+
+// parse_and_collect, also handing the tokens to `on_tokens` (when set), so
+// that a caller that needs them does not lex the text a second time.
+std::pair<vlog_parser::ast::SourceFile, DefineTable> parse_and_collect(std::string_view text,
+                                                                       const TokensFn& on_tokens);
 
 // Whether `needle` occurs in `haystack` when the ASCII letters of both are
 // compared case-insensitively; every other byte compares exactly.

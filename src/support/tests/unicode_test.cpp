@@ -72,6 +72,20 @@ TEST(ValidUtf8, FindsAndReplacesMalformedSequences) {
   }
 }
 
+// Long ASCII runs are checked a word at a time: a bad byte must be found at
+// every offset, and a good sequence must pass, wherever the words fall.
+TEST(Utf8Validity, BadByteAtEveryOffset) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    std::string text(24, 'a');
+    text[at] = '\xFF';
+    EXPECT_EQ(first_invalid_utf8(text), at) << "bad byte at " << at;
+    text.replace(at, 1, "\xC3\xA9");
+    EXPECT_EQ(first_invalid_utf8(text), std::string::npos) << "good pair at " << at;
+    const std::string cut = std::string(at, 'a') + "\xC3";
+    EXPECT_EQ(first_invalid_utf8(cut), at) << "cut pair at the end, " << at;
+  }
+}
+
 TEST(AppendUtf8, RoundTripsThroughDecode) {
   for (char32_t c : {U'a', char32_t{0x7FF}, char32_t{0xFFFD}, char32_t{0x10FFFF}}) {
     std::string out;

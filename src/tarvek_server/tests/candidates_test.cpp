@@ -100,5 +100,72 @@ TEST(Candidates, WordCacheLexesOnlyChangedTexts) {
   EXPECT_EQ(cache.words("/a.sv", "wire b;"), std::vector<std::string>{"b"});
 }
 
+std::string show(const Candidates& c) {
+  std::string out;
+  for (const Candidate& u : c.units)
+    out += "unit " + u.name + " " + u.detail + " " + std::to_string(int(u.kind)) + "\n";
+  for (const Macro& m : c.macros) out += "macro " + m.name + " " + m.detail + "\n";
+  for (const std::string& w : c.words) out += "word " + w + "\n";
+  return out;
+}
+
+// Every step changes the sources and updates incrementally (words seeded from
+// the index's tokens, as the workspace does); the result must equal a build
+// from nothing.
+TEST(Candidates, UpdaterEqualsAFullBuild) {
+  using Sources = std::vector<std::pair<std::string, std::string>>;
+  const std::string a = "`define W 1\nmodule a(input clk, input rst); parameter P = 1; endmodule\n";
+  const std::string b =
+      "module b(input clk, output rst); endmodule\npackage p; int clk; typedef int t; endpackage\n";
+  const std::string c =
+      "class k; int clk; function void f(); endfunction class inner; int z; endclass endclass\n";
+  struct Step {
+    std::string name;
+    Sources sources;
+  };
+  const Step steps[] = {
+      {"first build", {{"/p/a.sv", a}, {"/p/b.sv", b}, {"/p/c.sv", c}}},
+      {"nothing changed", {{"/p/a.sv", a}, {"/p/b.sv", b}, {"/p/c.sv", c}}},
+      {"a module renamed",
+       {{"/p/a.sv", a}, {"/p/b.sv", "module b2(input clk); endmodule\n"}, {"/p/c.sv", c}}},
+      {"a file added before the others",
+       {{"/p/0.sv", "`define W 0\n`undef W\nmodule a; endmodule\nclass p; int clk; endclass\n"},
+        {"/p/a.sv", a},
+        {"/p/b.sv", b},
+        {"/p/c.sv", c}}},
+      {"the member kinds of one container mixed",
+       {{"/p/0.sv", "package p; int clk; function void clk(); endfunction endpackage\n"},
+        {"/p/a.sv", a},
+        {"/p/b.sv", b},
+        {"/p/c.sv", c}}},
+      {"a file removed, another does not lex",
+       {{"/p/0.sv", "module z; /* never closed"}, {"/p/b.sv", b}, {"/p/c.sv", c}}},
+      {"a path given twice with two texts",
+       {{"/p/b.sv", b}, {"/p/c.sv", c}, {"/p/b.sv", "module dup(input only_here); endmodule\n"}}},
+      {"the same texts under other paths", {{"/q/b.sv", b}, {"/q/c.sv", c}}},
+      {"a word used twice, then once", {{"/q/b.sv", b + "wire clk2;\n"}, {"/q/c.sv", c + "wire clk2;\n"}}},
+      {"", {{"/q/b.sv", b}, {"/q/c.sv", c + "wire clk2;\n"}}},
+      {"everything removed", {}},
+      {"back again", {{"/p/a.sv", a}, {"/p/b.sv", b}}},
+  };
+  vlog_semantic::workspace::IndexBuilder builder;
+  Updater updater;
+  Candidates kept;
+  for (const Step& step : steps) {
+    std::vector<FileText> files;
+    std::vector<SourceText> texts;
+    for (const auto& [path, text] : step.sources) {
+      files.push_back({path, text});
+      texts.push_back({path, text});
+    }
+    builder.update(files, [&](const FileText& f, const vlog_parser::lexer::TokenList* tokens) {
+      updater.seed(f.path, f.text, tokens);
+    });
+    updater.update(builder.index(), builder.changes(), texts, kept);
+    WordCache fresh;
+    EXPECT_EQ(show(kept), show(build(WorkspaceIndex::build(files), texts, fresh))) << step.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvek_server::candidates

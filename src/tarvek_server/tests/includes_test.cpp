@@ -62,6 +62,20 @@ TEST(IncludeScan, Table) {
     EXPECT_EQ(show(scan(c.text)), c.want) << "text=" << testing::PrintToString(c.text);
 }
 
+// The scan jumps between occurrences of the directive's word: each must be
+// judged on its own line, whatever precedes it on earlier lines.
+TEST(IncludeScan, OccurrencesOnManyLines) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"wire w; `include \"x\"\n  `include \"y\"", "\"y s32-35 d23-35\n"},
+      {"\n`include \"x\"", "\"x s10-13 d1-13\n"},
+      {"`include `include \"x\"\n`include <z>", "<z s31-34 d22-34\n"},
+      {"a\n\n\n b `include \"x\"\n\n`include", ""},
+      {"`include \"x\"\n\n\t`include \"y\"\n", "\"x s9-12 d0-12\n\"y s24-27 d15-27\n"},
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(show(scan(text)), want) << "text=" << testing::PrintToString(text);
+}
+
 TEST(IncludeNormalize, Table) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a/./b/../c", "a/c"},

@@ -153,6 +153,32 @@ TEST(WorkspaceIndex, WorkspaceSymbolsOrderAndMatch) {
   EXPECT_EQ(symbols(index, "longer than any name"), "");
 }
 
+// With a limit only the head of the order is sorted: it must be exactly the
+// head of the full list, names repeated in one container and file included.
+TEST(WorkspaceIndex, WorkspaceSymbolsLimitKeepsTheHeadOfTheOrder) {
+  const WorkspaceIndex index = build({
+      {"f1.sv", "module a; endmodule\nclass c; int a; class c; int a; endclass endclass\n"},
+      {"f0.sv", "package p; int a; typedef int b; endpackage\nmodule a(input a, b); endmodule\n"},
+      {"f2.sv", "module b #(parameter a = 1); endmodule\npackage a; int b; endpackage\n"},
+  });
+  const auto show = [](const std::vector<WorkspaceSymbol>& list) {
+    std::string out;
+    for (const WorkspaceSymbol& s : list) {
+      out += fmt::format("{} {} {} {} {}\n", s.name, s.container ? *s.container : "-",
+                         workspace::index(s.def->file), s.def->name_range.start, fmt::ptr(s.def));
+    }
+    return out;
+  };
+  for (const std::string_view query : {"", "a", "B", "x"}) {
+    const std::vector<WorkspaceSymbol> all = index.workspace_symbols(query);
+    for (std::size_t limit = 0; limit <= all.size() + 1; ++limit) {
+      const std::vector<WorkspaceSymbol> head(all.begin(), all.begin() + std::min(limit, all.size()));
+      EXPECT_EQ(show(index.workspace_symbols(query, limit)), show(head))
+          << "query " << query << ", limit " << limit;
+    }
+  }
+}
+
 TEST(WorkspaceIndex, FindDefineSkipsUndefs) {
   const WorkspaceIndex index = build({
       {"b.vh", "`define W 2\n`define X 3\n"},
