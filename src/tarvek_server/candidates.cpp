@@ -41,31 +41,47 @@ namespace parts {
 // build from nothing groups every name; the Updater redoes the changed ones.
 SitesByName sites_by_name(const WorkspaceIndex& index) {
   SitesByName out;
-  for (const auto& [name, list] : index.defs) {
-    for (const auto& def : list) out[name].push_back({std::nullopt, &def});
-  }
-  for (const auto& [container, names] : index.members) {
-    for (const auto& [name, list] : names) {
-      for (const auto& def : list) out[name].push_back({container, &def});
+  std::unordered_map<std::string_view, std::uint32_t> group_of;
+  group_of.reserve(index.defs.size() * 2);
+  std::vector<std::uint32_t> tags;  // the group of each site, in site order
+  const auto add = [&](std::string_view name, std::optional<std::string_view> container,
+                       const std::vector<vlog_semantic::workspace::Def>& list) {
+    const auto [it, fresh] = group_of.try_emplace(name, static_cast<std::uint32_t>(out.names.size()));
+    if (fresh) out.names.push_back(name);
+    for (const auto& def : list) {
+      out.sites.push_back({container, &def});
+      tags.push_back(it->second);
     }
+  };
+  for (const auto& [name, list] : index.defs) add(name, std::nullopt, list);
+  for (const auto& [container, names] : index.members) {
+    for (const auto& [name, list] : names) add(name, container, list);
   }
+  // A stable counting sort by group keeps each group in the order above.
+  out.starts.assign(out.names.size() + 1, 0);
+  for (const std::uint32_t g : tags) ++out.starts[g + 1];
+  for (std::size_t g = 1; g < out.starts.size(); ++g) out.starts[g] += out.starts[g - 1];
+  std::vector<std::uint32_t> next(out.starts.begin(), out.starts.end() - 1);
+  std::vector<Site> sorted(out.sites.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) sorted[next[tags[i]]++] = out.sites[i];
+  out.sites = std::move(sorted);
   return out;
 }
 
 std::vector<Candidate> units_of(const WorkspaceIndex& index) { return units_of(index, sites_by_name(index)); }
 
 std::vector<Candidate> units_of(const WorkspaceIndex& index, const SitesByName& by_name) {
-  std::vector<std::string_view> names;
-  names.reserve(by_name.size());
-  for (const auto& entry : by_name) names.push_back(entry.first);
-  std::sort(names.begin(), names.end(), name_less);
+  std::vector<std::uint32_t> order(by_name.size());
+  for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return name_less(by_name.names[a], by_name.names[b]); });
   std::vector<Candidate> units;
-  for (const std::string_view name : names) {
+  for (const std::uint32_t g : order) {
     const Site* kept = nullptr;
-    for (const Site& site : by_name.at(name)) {
+    for (const Site& site : by_name.group(g)) {
       if (kept != nullptr && kept->def->kind == site.def->kind) continue;
       kept = &site;
-      units.push_back(candidate(index, name, site));
+      units.push_back(candidate(index, by_name.names[g], site));
     }
   }
   return units;

@@ -3,10 +3,11 @@
 // Internal to the candidates: the pieces of a full build that the
 // incremental update shares, so that both give the same lists.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tarvek_server/candidates.h"
@@ -21,8 +22,18 @@ struct Site {
 
 // Every definition and member grouped by name, each group in the order of a
 // symbol search: top-level first, then containers in byte order, each in file
-// and declaration order. Views into the index.
-using SitesByName = std::unordered_map<std::string_view, std::vector<Site>>;
+// and declaration order. Views into the index. One flat table rather than a
+// list per name: a 5,000-file project has 420,000 sites under 60,000 names.
+struct SitesByName {
+  std::vector<std::string_view> names;  // one per group, in no particular order
+  std::vector<std::uint32_t> starts;    // group g is sites[starts[g], starts[g + 1])
+  std::vector<Site> sites;
+
+  std::size_t size() const { return names.size(); }
+  std::span<const Site> group(std::size_t g) const {
+    return std::span<const Site>(sites).subspan(starts[g], starts[g + 1] - starts[g]);
+  }
+};
 SitesByName sites_by_name(const vlog_semantic::workspace::WorkspaceIndex& index);
 
 // The candidate of one site of `name`.

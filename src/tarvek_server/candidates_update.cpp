@@ -187,11 +187,11 @@ void Updater::update_units(const WorkspaceIndex& index, const IndexChanges& chan
     const parts::SitesByName by_name = parts::sites_by_name(index);
     units = parts::units_of(index, by_name);
     containers_of_.clear();
-    for (const auto& [name, sites] : by_name) {
+    for (std::size_t g = 0; g < by_name.size(); ++g) {
       std::vector<Holder>* list = nullptr;
-      for (const parts::Site& site : sites) {
+      for (const parts::Site& site : by_name.group(g)) {
         if (!site.container) continue;
-        if (list == nullptr) list = &containers_of_[std::string(name)];
+        if (list == nullptr) list = &containers_of_[std::string(by_name.names[g])];
         if (list->empty() || list->back().container != *site.container) {
           list->push_back({std::string(*site.container), site.def->kind, true});
         } else if (list->back().kind != site.def->kind) {
