@@ -59,8 +59,8 @@ std::string_view LintContext::line_text(std::uint32_t line) const {
 std::vector<vlog_parser::token::Comment> LintContext::comments() const {
   std::vector<vlog_parser::token::Comment> out;
   for (const auto& token : tokens) {
-    out.insert(out.end(), token.leading.begin(), token.leading.end());
-    if (token.trailing != nullptr) out.push_back(*token.trailing);
+    out.insert(out.end(), token.leading().begin(), token.leading().end());
+    if (token.trailing() != nullptr) out.push_back(*token.trailing());
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;

@@ -14,7 +14,7 @@ bool at_concurrent_assertion(const Parser& p) {
 
 ast::RawText parse_concurrent_assertion(Parser& p) {
   std::uint32_t start = p.cur().start;
-  std::uint32_t column = p.cur().column;
+  std::uint32_t column = p.column_of(p.cur());
   if (p.cur().kind == TokenKind::Ident && Parser::is_sym(p.nth(1), ":")) {
     p.bump();
     p.bump();

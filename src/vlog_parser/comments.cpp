@@ -21,7 +21,7 @@ bool on_char_boundary(std::string_view text, std::uint32_t offset) {
 
 std::span<const Comment> Parser::cur_leading() const {
   if (cur_leading_taken_) return {};
-  return cur().leading;
+  return cur().leading();
 }
 
 void Parser::collect_into(ast::ListBuilder<Comment>& out) {
@@ -88,9 +88,9 @@ void Parser::take_last_entry_before_close(Meta* last_entry, ast::ListBuilder<ast
 }
 
 List<Comment> Parser::take_trailing_here() {
-  if (cur_trailing_taken_ || at_eof() || !cur().trailing) return {};
+  if (cur_trailing_taken_ || at_eof() || !cur().has_trailing) return {};
   cur_trailing_taken_ = true;
-  Comment c = keep(*cur().trailing);
+  Comment c = keep(*cur().trailing());
   return arena_->copy(std::span<const Comment>(&c, 1));
 }
 
@@ -109,7 +109,7 @@ bool Parser::take_list_directives(ast::ListBuilder<ast::ListDirective>& list, st
   while (at_directive()) {
     ast::ListDirective d;
     d.meta = take_meta();
-    d.column = cur().column;
+    d.column = column_of(cur());
     d.range = {cur().start, cur().end};
     d.text = keep(bump().text);
     d.meta.trailing = take_trailing();
@@ -121,7 +121,7 @@ bool Parser::take_list_directives(ast::ListBuilder<ast::ListDirective>& list, st
 }
 
 ast::RawText Parser::take_raw_text() {
-  ast::RawText raw{keep(cur().text), {cur().start, cur().end}, cur().column};
+  ast::RawText raw{keep(cur().text), {cur().start, cur().end}, column_of(cur())};
   bump();
   return raw;
 }

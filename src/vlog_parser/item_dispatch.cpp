@@ -268,7 +268,8 @@ ast::ItemKind parse_macro_item(Parser& p) {
 
 ast::ItemKind parse_ident_item(Parser& p) {
   const Token& t = p.cur();
-  if (t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") && p.nth(1).line == t.line) {
+  if (t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
+      p.line_of(p.nth(1)) == p.line_of(t)) {
     return parse_macro_item(p);
   }
   if (t.text == "bind" && at_bind_item(p)) return parse_bind(p);

@@ -116,7 +116,7 @@ std::optional<ast::RawText> rescan(Parser& p, std::size_t p1, std::uint32_t c0, 
   p.diagnostics().resize(d0);
   p.rewind(p1, true);
   std::uint32_t start = p.cur().start;
-  std::uint32_t column = p.cur().column;
+  std::uint32_t column = p.column_of(p.cur());
   while (p.pos() <= end->semicolon && !p.at_eof()) p.bump();
   p.cond_depth() = end->cond_depth;
   return p.verbatim_since(start, column);
@@ -236,7 +236,7 @@ void Parser::rewind(std::size_t pos, bool leading_taken) {
   auto from_here = [&](const Comment& c) {
     if (c.start >= t.start) return true;
     if (leading_taken) return false;
-    return std::any_of(t.leading.begin(), t.leading.end(),
+    return std::any_of(t.leading().begin(), t.leading().end(),
                        [&](const Comment& l) { return l.start == c.start; });
   };
   // Consuming those tokens again puts their comments back.

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "support/unicode.h"
 #include "vlog_parser/raw_lexer.h"
@@ -34,13 +36,17 @@ std::size_t count_slashes(std::string_view text) {
 // moves and tokens can point into it as soon as they are made.
 class TokenListBuilder {
  public:
-  explicit TokenListBuilder(std::string_view text) {
-    // RTL runs at 0.13 to 0.2 tokens a byte; a larger list grows as usual.
-    list_.tokens_.reserve(text.size() / 5 + 16);
+  explicit TokenListBuilder(std::string_view text) : text_size_(text.size()) {
+    // Files of the corpus run at 0.02 to 0.36 tokens a byte (median 0.18, dense
+    // SystemVerilog 0.25): room for a third of a token a byte rarely needs to
+    // grow, and `finish` gives the rest back in place. Lines run at 0.02 to 0.04 a byte.
+    list_.tokens_.set_capacity(text.size() / 3 + 16);
     list_.comments_.reserve(count_slashes(text) / 2 + 1);
+    line_starts_.reserve(text.size() / 32 + 16);
   }
 
   std::deque<std::string>& owned_texts() { return list_.owned_texts_; }
+  std::vector<std::uint32_t>& line_starts() { return line_starts_; }
 
   void add(const RawTok& raw) {
     if (raw.kind == TokenKind::LineComment || raw.kind == TokenKind::BlockComment) {
@@ -50,11 +56,13 @@ class TokenListBuilder {
     }
   }
 
-  // A list kept with much unused room is trimmed: a document holds its tokens
-  // for as long as it is open. (Nothing points into the token vector.)
+  // The list is trimmed: a document holds its tokens for as long as it is
+  // open. (Nothing points into the token array.)
   TokenList finish() && {
-    if (list_.tokens_.capacity() - list_.tokens_.size() > list_.tokens_.size() / 4)
-      list_.tokens_.shrink_to_fit();
+    list_.tokens_.set_capacity(list_.tokens_.size());
+    if (line_starts_.capacity() - line_starts_.size() > line_starts_.size() / 4) line_starts_.shrink_to_fit();
+    const auto len = static_cast<std::uint32_t>(text_size_);
+    list_.lines_ = line_index::LineIndex(std::move(line_starts_), len);
     return std::move(list_);
   }
 
@@ -79,15 +87,17 @@ class TokenListBuilder {
     }
   }
 
+  // The trailing comment goes right after the token's leading comments (no
+  // comment can come between: a comment after a token is pending or trailing).
   void attach_trailing(const RawTok& raw) {
     Token& last = list_.tokens_.back();
-    if (last.trailing == nullptr) {
+    if (!last.has_trailing) {
       push_comment(comment_of(raw, false));
-      last.trailing = &list_.comments_.back();
+      last.has_trailing = true;
       pending_begin_ = list_.comments_.size();
       return;
     }
-    Comment& joined = list_.comments_[static_cast<std::size_t>(last.trailing - list_.comments_.data())];
+    Comment& joined = list_.comments_[static_cast<std::size_t>(last.trailing() - list_.comments_.data())];
     std::string& text = list_.owned_texts_.emplace_back();
     text.reserve(joined.text.size() + 1 + raw.text.size());
     text.append(joined.text).append(1, ' ').append(raw.text);
@@ -96,30 +106,41 @@ class TokenListBuilder {
   }
 
   void add_token(const RawTok& raw) {
-    Token& t = list_.tokens_.emplace_back();
-    t.text = raw.text;
-    t.leading = std::span<const Comment>(list_.comments_.data() + pending_begin_,
-                                         list_.comments_.size() - pending_begin_);
-    t.start = raw.start;
-    t.end = raw.end;
-    t.line = raw.line;
-    t.column = raw.column;
-    t.blank_before = raw.newlines >= 2;
-    t.kind = raw.kind;
+    if (list_.tokens_.full()) grow(raw.start);
+    ::new (list_.tokens_.push_slot()) Token{
+        .text = raw.text,
+        .comments = list_.comments_.data() + pending_begin_,
+        .start = raw.start,
+        .end = raw.end,
+        .leading_count = static_cast<std::uint32_t>(list_.comments_.size() - pending_begin_),
+        .blank_before = raw.newlines >= 2,
+        .kind = raw.kind,
+    };
     pending_begin_ = list_.comments_.size();
   }
 
+  // A text denser than reserved for: the density so far, over the whole text.
+  void grow(std::uint32_t offset) {
+    const std::size_t n = list_.tokens_.size();
+    const double density = offset == 0 ? 1.0 : static_cast<double>(n) / offset;
+    const auto estimate = static_cast<std::size_t>(density * static_cast<double>(text_size_) * 1.05);
+    list_.tokens_.set_capacity(std::max(estimate + 16, n + n / 2 + 16));
+  }
+
   TokenList list_;
+  std::vector<std::uint32_t> line_starts_{0};
+  std::size_t text_size_;
   std::size_t pending_begin_ = 0;  // first pending comment in the pool
 };
 
 std::size_t TokenList::memory_bytes() const {
-  std::size_t bytes = tokens_.capacity() * sizeof(Token) + comments_.capacity() * sizeof(Comment);
+  std::size_t bytes = tokens_.capacity() * sizeof(Token) + comments_.capacity() * sizeof(Comment) +
+                      lines_.line_starts().capacity() * sizeof(std::uint32_t);
   for (const std::string& t : owned_texts_) bytes += sizeof(std::string) + t.capacity();
   return bytes;
 }
 
-// Hot path: about 275 MB/s on synthetic RTL and 345 MB/s on the corpus (bench_tokenize, release build).
+// Hot path: about 285 MB/s on synthetic RTL and 365 MB/s on the corpus (bench_tokenize, release build).
 support::Result<TokenList, LexError> tokenize(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
     return support::fail(LexError{fmt::format("text too large ({} bytes; limit {})", text.size(),
@@ -127,7 +148,7 @@ support::Result<TokenList, LexError> tokenize(std::string_view text) {
                                   1, 1});
   }
   TokenListBuilder builder(text);
-  RawLexer raw(text, builder.owned_texts());
+  RawLexer raw(text, builder.owned_texts(), builder.line_starts());
   RawTok next;
   do {
     if (!raw.next(next)) return support::fail(std::move(raw.error()));

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/result.h"
+#include "vlog_parser/line_index.h"
 #include "vlog_parser/token.h"
+#include "vlog_parser/token_array.h"
 
 namespace vlog_parser::lexer {
 
@@ -36,20 +40,28 @@ class TokenList {
   TokenList(const TokenList&) = delete;
   TokenList& operator=(const TokenList&) = delete;
 
-  const std::vector<token::Token>& tokens() const { return tokens_; }
+  std::span<const token::Token> tokens() const { return tokens_.span(); }
   std::size_t size() const { return tokens_.size(); }
   const token::Token& operator[](std::size_t i) const { return tokens_[i]; }
-  auto begin() const { return tokens_.begin(); }
-  auto end() const { return tokens_.end(); }
+  auto begin() const { return tokens_.span().begin(); }
+  auto end() const { return tokens_.span().end(); }
 
-  // Bytes this list holds on the heap (tokens, comments, owned texts).
+  // Line starts of the tokenized text.
+  const line_index::LineIndex& line_index() const { return lines_; }
+  // 1-based line and byte column of the token's first byte.
+  std::pair<std::uint32_t, std::uint32_t> line_column(const token::Token& t) const {
+    return lines_.line_col(t.start);
+  }
+
+  // Bytes this list holds on the heap (tokens, comments, line starts, owned texts).
   std::size_t memory_bytes() const;
 
  private:
   friend class TokenListBuilder;
-  std::vector<token::Token> tokens_;
-  std::vector<token::Comment> comments_;  // leading comments, referenced by span
-  std::deque<std::string> owned_texts_;   // texts that are not source slices
+  TokenArray tokens_;
+  std::vector<token::Comment> comments_;  // the comments of each token, in token order
+  line_index::LineIndex lines_;
+  std::deque<std::string> owned_texts_;  // texts that are not source slices
 };
 
 // Tokenizes `text`. Texts of 4 GiB or more are refused.

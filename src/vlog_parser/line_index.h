@@ -13,6 +13,10 @@ class LineIndex {
  public:
   LineIndex() : line_starts_{0} {}
   explicit LineIndex(std::string_view text);
+  // From the line starts of a text of `len` bytes, as the lexer collects them:
+  // 0 first, then the offset after each line feed, ascending.
+  LineIndex(std::vector<std::uint32_t> line_starts, std::uint32_t len)
+      : line_starts_(std::move(line_starts)), len_(len) {}
 
   // (line, column) of `offset`; offsets past the end count as the end.
   std::pair<std::uint32_t, std::uint32_t> line_col(std::uint32_t offset) const;

@@ -9,9 +9,10 @@ MacroCallText parse_macro_call(Parser& p) {
   MacroCallText call;
   // The lexer attaches an argument list written directly after the name; one
   // that follows a blank on the same line is read here.
-  if (use.is_macro() && !use.has_macro_args() && Parser::is_sym(p.nth(1), "(") && p.nth(1).line == use.line) {
+  if (use.is_macro() && !use.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
+      p.line_of(p.nth(1)) == p.line_of(use)) {
     std::uint32_t start = use.start;
-    std::uint32_t column = use.column;
+    std::uint32_t column = p.column_of(use);
     p.bump();
     p.bump();
     p.skip_balanced('(', ')');

@@ -95,11 +95,11 @@ const Token& Parser::nth(std::size_t k) const {
 
 Token Parser::bump() {
   Token token = cur();
-  token.leading = {};
-  token.trailing = nullptr;
+  token.leading_count = 0;
+  token.has_trailing = false;
   if (token.kind == TokenKind::Eof) return token;
-  if (!cur_leading_taken_) pending_.insert(pending_.end(), cur().leading.begin(), cur().leading.end());
-  if (!cur_trailing_taken_ && cur().trailing) trailing_.push_back(*cur().trailing);
+  if (!cur_leading_taken_) pending_.insert(pending_.end(), cur().leading().begin(), cur().leading().end());
+  if (!cur_trailing_taken_ && cur().has_trailing) trailing_.push_back(*cur().trailing());
   ++pos_;
   cur_leading_taken_ = false;
   cur_trailing_taken_ = false;
@@ -126,8 +126,9 @@ bool Parser::at_macro_item() const {
   const Token& use = cur();
   if (!use.is_macro()) return false;
   const Token& next = nth(1);
-  auto end_line = use.line + static_cast<std::uint32_t>(std::count(use.text.begin(), use.text.end(), '\n'));
-  if (is_sym(next, ";") || next.line != end_line) return true;
+  auto end_line =
+      line_of(use) + static_cast<std::uint32_t>(std::count(use.text.begin(), use.text.end(), '\n'));
+  if (is_sym(next, ";") || line_of(next) != end_line) return true;
   if (next.kind == TokenKind::Symbol) return false;
   if (next.kind != TokenKind::Ident || next.is_macro() || use.has_macro_args()) return true;
   if (is_sym(nth(2), "#") && is_sym(nth(3), "(")) return true;
@@ -169,7 +170,8 @@ void Parser::expect_closer(std::string_view w) {
 ParseError Parser::make_error(std::string_view message) const {
   const Token& t = cur();
   std::string found = quote(t.kind == TokenKind::Eof ? std::string_view("<eof>") : t.text);
-  return {fmt::format("{} (found {})", message, found), t.line, t.column};
+  const auto [line, column] = tokens_->line_column(t);
+  return {fmt::format("{} (found {})", message, found), line, column};
 }
 
 void Parser::fail(std::string_view message) const { throw Failure{make_error(message)}; }
@@ -199,7 +201,7 @@ ast::RawText Parser::recover(std::size_t p0, std::uint32_t s0, const ParseError&
   ast::RawText raw;
   if (on_char_boundary(src_, s0) && on_char_boundary(src_, end)) raw.text = src_.substr(s0, end - s0);
   raw.range = {s0, end};
-  raw.column = p0 < tokens_->size() ? (*tokens_)[p0].column : 1;
+  raw.column = p0 < tokens_->size() ? column_of((*tokens_)[p0]) : 1;
   return raw;
 }
 

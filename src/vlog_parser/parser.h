@@ -90,6 +90,9 @@ class Parser {
   // The token at index `index` of the list; past the end: the Eof token.
   const Token& token_at(std::size_t index) const;
   std::string_view source() const { return src_; }
+  // 1-based line and byte column of a token of the list (or of a copy of one).
+  std::uint32_t line_of(const Token& t) const { return tokens_->line_column(t).first; }
+  std::uint32_t column_of(const Token& t) const { return tokens_->line_column(t).second; }
   // Moves the cursor back to `pos` (at or before the current token). Comments
   // of the tokens from `pos` on that wait in the pending lists are dropped, as
   // consuming those tokens again brings them back; `leading_taken` tells that

@@ -78,7 +78,7 @@ const Expr* Parser::parse_postfix_op(const Expr* base) {
     expect_kw("with");
     List<Comment> after = take_dangling();
     std::uint32_t block_start = cur().start;
-    std::uint32_t column = cur().column;
+    std::uint32_t column = column_of(cur());
     expect_sym("{");
     skip_balanced('{', '}');
     ast::RawText block = verbatim_since(block_start, column);
@@ -142,7 +142,7 @@ const Expr* Parser::parse_primary() {
     case TokenKind::SystemIdent: {
       const Token& next = nth(1);
       if (t.kind == TokenKind::Ident && t.text == "new" && next.kind == TokenKind::Ident &&
-          !next.is_macro() && next.line == t.line) {
+          !next.is_macro() && line_of(next) == line_of(t)) {
         bump();
         // Guarded: a run of "new new new ..." would otherwise recurse without bound.
         DepthGuard guard(*this);
@@ -254,7 +254,7 @@ const Expr* Parser::parse_expr_or_type() {
 
 ast::RawText Parser::parse_type_params() {
   std::uint32_t start = cur().start;
-  std::uint32_t column = cur().column;
+  std::uint32_t column = column_of(cur());
   expect_sym("#");
   expect_sym("(");
   skip_balanced('(', ')');

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/result.h"
 #include "vlog_parser/lexer.h"
@@ -27,9 +28,10 @@ struct RawTok {
 
 // The cursor of the first stage. Texts that are not source slices (numbers
 // whose blanks are dropped) are stored in `owned`, which must outlive the tokens.
+// The start of every line the cursor passes is appended to `line_starts`.
 class RawLexer {
  public:
-  RawLexer(std::string_view text, std::deque<std::string>& owned);
+  RawLexer(std::string_view text, std::deque<std::string>& owned, std::vector<std::uint32_t>& line_starts);
 
   // Reads the next raw token into `out` (the last one is Eof); false after a
   // lexical error, which `error()` then holds. Requires text size < 4 GiB.
@@ -77,6 +79,7 @@ class RawLexer {
 
   std::string_view text_;
   std::deque<std::string>& owned_;
+  std::vector<std::uint32_t>& line_starts_;
   std::uint32_t size_;
   std::uint32_t pos_ = 0;
   std::uint32_t line_ = 1;

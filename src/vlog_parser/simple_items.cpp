@@ -197,7 +197,7 @@ ast::item::Bind parse_bind(Parser& p) {
 
 ast::RawText parse_property_or_sequence(Parser& p) {
   std::uint32_t start = p.cur().start;
-  std::uint32_t column = p.cur().column;
+  std::uint32_t column = p.column_of(p.cur());
   std::string_view closer = p.at_kw("sequence") ? "endsequence" : "endproperty";
   p.bump();
   while (!p.at_eof() && !p.at_kw(closer)) p.bump();

@@ -1,9 +1,7 @@
 #include "vlog_parser/token.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace vlog_parser::token {
 
@@ -41,53 +39,41 @@ constexpr std::array<std::string_view, 181> kKeywords = {
 constexpr std::size_t kMinKeyword = 2;
 constexpr std::size_t kMaxKeyword = 13;
 
-// A word of at most 16 bytes packed into two integers, so that comparing
-// words is comparing integers.
-struct PackedWord {
-  std::uint64_t lo = 0;
-  std::uint64_t hi = 0;
+// Open-addressing table of the keywords, built at compile time. The hash
+// reads the length and four bytes of the word, so a lookup is a multiply, one
+// table read (an empty slot for most identifiers) and a byte compare on a hit.
+// Measured by bench_tokenize.
+constexpr std::size_t kSlotBits = 10;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 
-  PackedWord() = default;
-  explicit PackedWord(std::string_view w) {
-    std::memcpy(&lo, w.data(), std::min<std::size_t>(w.size(), 8));
-    if (w.size() > 8) std::memcpy(&hi, w.data() + 8, w.size() - 8);
-  }
-  std::size_t slot(std::size_t mask) const {
-    return static_cast<std::size_t>(((lo * 0x9E3779B97F4A7C15ull) ^ (hi * 0xC2B2AE3D27D4EB4Full)) >> 40) &
-           mask;
-  }
-  friend bool operator==(const PackedWord&, const PackedWord&) = default;
-};
+// Requires a word of two bytes or more.
+constexpr std::size_t slot_of(std::string_view w) {
+  const auto b = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(w[i])); };
+  const std::size_t n = w.size();
+  const std::uint64_t x = b(0) | b(1) << 8 | b(n - 1) << 16 | b(n - 2) << 24 | std::uint64_t{n} << 32;
+  return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
 
-// Open-addressing table of the keywords; lookups hash the packed word and
-// probe a few slots. Measured by bench_tokenize.
 struct KeywordTable {
-  static constexpr std::size_t kSlots = 1024;
-  std::array<PackedWord, kSlots> words{};
-  std::array<bool, kSlots> used{};
+  std::array<std::uint8_t, kSlots> index{};  // keyword number + 1; 0 for an empty slot
 
-  KeywordTable() {
-    for (std::string_view k : kKeywords) {
-      const PackedWord p(k);
-      std::size_t i = p.slot(kSlots - 1);
-      while (used[i]) i = (i + 1) & (kSlots - 1);
-      words[i] = p;
-      used[i] = true;
+  constexpr KeywordTable() {
+    for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+      std::size_t i = slot_of(kKeywords[k]);
+      while (index[i] != 0) i = (i + 1) & (kSlots - 1);
+      index[i] = static_cast<std::uint8_t>(k + 1);
     }
-  }
-
-  bool contains(std::string_view w) const {
-    const PackedWord p(w);
-    for (std::size_t i = p.slot(kSlots - 1); used[i]; i = (i + 1) & (kSlots - 1)) {
-      if (words[i] == p) return true;
-    }
-    return false;
   }
 };
 
-const KeywordTable& keyword_table() {
-  static const KeywordTable table;
-  return table;
+constexpr KeywordTable kKeywordTable;
+
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -122,7 +108,10 @@ std::string_view kind_name(TokenKind kind) {
 
 bool is_keyword(std::string_view word) {
   if (word.size() < kMinKeyword || word.size() > kMaxKeyword) return false;
-  return keyword_table().contains(word);
+  for (std::size_t i = slot_of(word); kKeywordTable.index[i] != 0; i = (i + 1) & (kSlots - 1)) {
+    if (same_bytes(kKeywords[kKeywordTable.index[i] - 1], word)) return true;
+  }
+  return false;
 }
 
 std::span<const std::string_view> keywords() { return kKeywords; }

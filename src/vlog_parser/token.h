@@ -35,22 +35,31 @@ struct Comment {
   bool blank_before = false;
 };
 
+// 40 bytes: a list holds a token for every 4 to 8 bytes of text. Line and
+// column come from the owning list (`lexer::TokenList::line_column`).
 struct Token {
   std::string_view text;
-  std::span<const Comment> leading;   // comments standing before the token
-  const Comment* trailing = nullptr;  // comment after the token on its line, if any
+  // The token's leading comments, then its trailing comment if any, in the
+  // owning list's comment pool; points to where they would be when there are none.
+  const Comment* comments = nullptr;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
+  std::uint32_t leading_count = 0;
+  bool has_trailing = false;
   bool blank_before = false;  // at least two line feeds directly before it
   TokenKind kind = TokenKind::Eof;
 
+  // Comments standing before the token.
+  std::span<const Comment> leading() const { return {comments, leading_count}; }
+  // The comment after the token on its line; nullptr when there is none.
+  const Comment* trailing() const { return has_trailing ? comments + leading_count : nullptr; }
   // An identifier that begins with a backtick: a macro use.
   bool is_macro() const { return kind == TokenKind::Ident && !text.empty() && text.front() == '`'; }
   // A macro use with an argument list.
   bool has_macro_args() const { return is_macro() && text.find('(') != std::string_view::npos; }
 };
+
+static_assert(sizeof(Token) == 40);
 
 // True exactly for the 181 reserved words (case-sensitive).
 bool is_keyword(std::string_view word);

@@ -47,10 +47,11 @@ void dump_comment(std::string& out, std::string_view role, const Comment& c) {
 std::string dump_tokens(const lexer::TokenList& tokens) {
   std::string out;
   for (const Token& t : tokens) {
-    for (const Comment& c : t.leading) dump_comment(out, "leading", c);
-    out += fmt::format("{} {}..{} {}:{}{} {}\n", kind_name(t.kind), t.start, t.end, t.line, t.column,
+    for (const Comment& c : t.leading()) dump_comment(out, "leading", c);
+    const auto [line, column] = tokens.line_column(t);
+    out += fmt::format("{} {}..{} {}:{}{} {}\n", kind_name(t.kind), t.start, t.end, line, column,
                        t.blank_before ? " blank" : "", quoted(t.text));
-    if (t.trailing != nullptr) dump_comment(out, "trailing", *t.trailing);
+    if (const Comment* c = t.trailing()) dump_comment(out, "trailing", *c);
   }
   return out;
 }

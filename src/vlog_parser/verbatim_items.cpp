@@ -7,7 +7,7 @@ namespace vlog_parser::parser {
 
 ast::RawText parse_constraint(Parser& p) {
   std::uint32_t start = p.cur().start;
-  std::uint32_t column = p.cur().column;
+  std::uint32_t column = p.column_of(p.cur());
   take_member_prefix(p);
   p.expect_kw("constraint");
   p.expect_name();
@@ -21,7 +21,7 @@ ast::RawText parse_constraint(Parser& p) {
 
 ast::RawText parse_covergroup(Parser& p) {
   std::uint32_t start = p.cur().start;
-  std::uint32_t column = p.cur().column;
+  std::uint32_t column = p.column_of(p.cur());
   take_member_prefix(p);
   p.expect_kw("covergroup");
   // Inner brackets are not counted: the first `endgroup` ends the group.

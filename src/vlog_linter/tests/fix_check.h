@@ -26,9 +26,9 @@ inline std::string token_shape(const std::string& text) {
   };
   std::string out;
   for (const auto& t : *tokens) {
-    for (const auto& c : t.leading) out += "c " + squeeze(c.text) + "\n";
+    for (const auto& c : t.leading()) out += "c " + squeeze(c.text) + "\n";
     out += std::string(vlog_parser::token::kind_name(t.kind)) + " " + squeeze(t.text) + "\n";
-    if (t.trailing != nullptr) out += "c " + squeeze(t.trailing->text) + "\n";
+    if (t.trailing() != nullptr) out += "c " + squeeze(t.trailing()->text) + "\n";
   }
   return out;
 }

@@ -35,15 +35,17 @@ std::string check_invariants(const std::string& text, const TokenList& tokens) {
   auto check_position = [&](std::uint32_t start, std::uint32_t line, std::uint32_t column) {
     return index.line_col(start) == std::make_pair(line, column);
   };
+  if (tokens.line_index().line_starts() != index.line_starts()) return "line starts differ";
   for (const token::Token& t : tokens) {
-    if (!check_position(t.start, t.line, t.column)) return "position of token at " + std::to_string(t.start);
+    const auto [line, column] = tokens.line_column(t);
+    if (!check_position(t.start, line, column)) return "position of token at " + std::to_string(t.start);
     if (t.kind != token::TokenKind::Eof) spans.push_back({t.start, t.end});
-    for (const token::Comment& c : t.leading) {
+    for (const token::Comment& c : t.leading()) {
       if (!check_position(c.start, c.line, c.column))
         return "position of comment at " + std::to_string(c.start);
       spans.push_back({c.start, c.end});
     }
-    if (t.trailing != nullptr) spans.push_back({t.trailing->start, t.trailing->end});
+    if (t.trailing() != nullptr) spans.push_back({t.trailing()->start, t.trailing()->end});
   }
   std::sort(spans.begin(), spans.end(), [](Span a, Span b) { return a.start < b.start; });
   std::uint32_t covered = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;

@@ -71,8 +71,8 @@ inline std::string first_unconserved_comment(const std::string& source, const st
     return n;
   };
   for (const token::Token& t : tokens.value()) {
-    std::vector<token::Comment> mine(t.leading.begin(), t.leading.end());
-    if (t.trailing != nullptr) mine.push_back(*t.trailing);
+    std::vector<token::Comment> mine(t.leading().begin(), t.leading().end());
+    if (t.trailing() != nullptr) mine.push_back(*t.trailing());
     for (const token::Comment& c : mine) {
       int n = holders(c);
       if (n != 1) return fmt::format("comment {} at {} held {} times", c.text, c.start, n);

@@ -199,7 +199,7 @@ TEST(Tokenize, TokensMoveWithTheirList) {
   auto tokens = tokenize("a /* x */ /* y */\n8 'hF");
   ASSERT_TRUE(tokens.ok());
   TokenList moved = std::move(*tokens);
-  EXPECT_EQ(moved[0].trailing->text, "/* x */ /* y */");
+  EXPECT_EQ(moved[0].trailing()->text, "/* x */ /* y */");
   EXPECT_EQ(moved[1].text, "8'hF");
 }
 
@@ -221,6 +221,35 @@ TEST(Keywords, TableHas181DistinctWordsAllRecognised) {
   for (std::string_view w : {"Module", "bind", "new", "a", "", "rtranif1x", "endinterfaces"}) {
     EXPECT_FALSE(token::is_keyword(w)) << w;
   }
+  // Near misses of every keyword: one byte changed, added or dropped.
+  for (std::string_view w : words) {
+    std::string k(w);
+    const std::string misses[] = {k + "x", k.substr(1), k.substr(0, k.size() - 1), "_" + k.substr(1),
+                                  k.substr(0, k.size() - 1) + "Z"};
+    for (const std::string& m : misses) EXPECT_EQ(token::is_keyword(m), distinct.count(m) == 1) << m;
+  }
+}
+
+TEST(Tokenize, DenseTextGrowsTheListAndTrimsIt) {
+  // Two tokens every three bytes: more than the list reserves for up front.
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += i % 100 == 0 ? "a;/*c*/\n" : "a;";
+  auto tokens = tokenize(text);
+  ASSERT_TRUE(tokens.ok());
+  ASSERT_EQ(tokens->size(), 10001u);
+  std::size_t trailing = 0;
+  for (std::size_t i = 0; i + 1 < tokens->size(); ++i) {
+    const token::Token& t = (*tokens)[i];
+    ASSERT_EQ(t.text, i % 2 == 0 ? "a" : ";") << i;
+    ASSERT_TRUE(t.leading().empty()) << i;
+    if (const token::Comment* c = t.trailing()) {
+      ASSERT_EQ(c->text, "/*c*/") << i;
+      ASSERT_EQ(c->start, t.end) << i;
+      ++trailing;
+    }
+  }
+  EXPECT_EQ(trailing, 50u);
+  EXPECT_LE(tokens->memory_bytes(), tokens->size() * sizeof(token::Token) + 4096);
 }
 
 TEST(Tokenize, LinesAndColumnsAgreeWithTheLineIndex) {
@@ -232,9 +261,9 @@ TEST(Tokenize, LinesAndColumnsAgreeWithTheLineIndex) {
   auto tokens = tokenize(valid);
   ASSERT_TRUE(tokens.ok()) << tokens.error().display();
   const line_index::LineIndex index(valid);
+  EXPECT_EQ(tokens->line_index().line_starts(), index.line_starts());
   for (const token::Token& t : *tokens) {
-    EXPECT_EQ(index.line_col(t.start), std::make_pair(t.line, t.column)) << t.text;
-    for (const token::Comment& c : t.leading)
+    for (const token::Comment& c : t.leading())
       EXPECT_EQ(index.line_col(c.start), std::make_pair(c.line, c.column));
   }
 }

@@ -52,10 +52,10 @@ void expect_comments_conserved(const std::string& source) {
     EXPECT_EQ(holders, 1) << "comment " << c.text << " in:\n" << source << "\n" << dumped;
   };
   for (const token::Token& t : tokens.value()) {
-    for (const token::Comment& c : t.leading) check(c);
-    if (t.trailing != nullptr) {
+    for (const token::Comment& c : t.leading()) check(c);
+    if (t.trailing() != nullptr) {
       // A joined trailing comment stands for its parts; check its span once.
-      check(*t.trailing);
+      check(*t.trailing());
     }
   }
 }

@@ -75,8 +75,8 @@ inline void expect_comments_conserved(const std::string& source, const std::stri
     EXPECT_EQ(holders, 1) << "comment " << c.text << " in:\n" << source << "\n" << dumped;
   };
   for (const token::Token& t : tokens.value()) {
-    for (const token::Comment& c : t.leading) check(c);
-    if (t.trailing != nullptr) check(*t.trailing);
+    for (const token::Comment& c : t.leading()) check(c);
+    if (t.trailing() != nullptr) check(*t.trailing());
   }
 }
 
