@@ -198,11 +198,28 @@ ast::RawText Parser::recover(std::size_t p0, std::uint32_t s0, const ParseError&
   std::uint32_t end = std::max(s0, last_end(s0));
   // Only the comments inside the skipped text go; later ones stay pending.
   remove_pending_within(s0, end);
+  give_back_after(p0, end);
   ast::RawText raw;
   if (on_char_boundary(src_, s0) && on_char_boundary(src_, end)) raw.text = src_.substr(s0, end - s0);
   raw.range = {s0, end};
   raw.column = p0 < tokens_->size() ? column_of((*tokens_)[p0]) : 1;
   return raw;
+}
+
+// The failed attempt may have moved comments lying after the skipped text
+// into nodes that are now dropped: the trailing comment of the last skipped
+// token, and the comments of the token where reading resumes. They go back,
+// so that the next node receives them.
+void Parser::give_back_after(std::size_t p0, std::uint32_t end) {
+  if (pos_ == p0) return;  // nothing was skipped (the end of the text)
+  const Comment* last = (*tokens_)[pos_ - 1].trailing();
+  const auto same = [&](const Comment& c) { return c.start == last->start; };
+  if (last != nullptr && last->start >= end && std::none_of(trailing_.begin(), trailing_.end(), same) &&
+      std::none_of(pending_.begin(), pending_.end(), same)) {
+    trailing_.push_back(*last);
+  }
+  cur_leading_taken_ = false;
+  cur_trailing_taken_ = false;
 }
 
 // ---- Depth and chain ----------------------------------------------------------------

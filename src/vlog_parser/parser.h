@@ -224,6 +224,7 @@ class Parser {
   std::span<const Comment> cur_leading() const;
   void collect_into(ast::ListBuilder<Comment>& out);
   void remove_pending_within(std::uint32_t start, std::uint32_t end);
+  void give_back_after(std::size_t p0, std::uint32_t end);
   const Expr* parse_inside(const Expr* lhs);
   const Expr* parse_postfix_op(const Expr* base);
   const Expr* parse_call(const Expr* callee);

@@ -273,6 +273,22 @@ TEST(Recovery, UnsupportedConstructsBecomeUnparsedItems) {
   EXPECT_NE(tree.find("    leading: comment \"// c1\""), std::string::npos) << tree;
 }
 
+// A failure inside a nested reader must not lose the comments that reader
+// already took after the text that ends up skipped.
+TEST(Recovery, CommentsAfterTheSkippedTextAreKept) {
+  const std::vector<std::string> sources = {
+      "module m;\n  always begin if (a) /* c */ end\nendmodule\n",
+      "module m;\n  always begin if (a) // c\n  end\nendmodule\n",
+      "module m;\n  always begin if (a) // c1\n  /* c2 */ end // c3\nendmodule\n",
+      "module m;\n  initial if (a) // c\nendmodule\n",
+      "module m;\n  initial begin x = 1; /* c */ end\n",
+  };
+  for (const std::string& source : sources) {
+    const std::string tree = tolerant_tree(source);
+    EXPECT_EQ(first_unconserved_comment(source, tree), "") << source << tree;
+  }
+}
+
 TEST(Limits, NestedItemsHitTheSharedDepth) {
   std::string deep;
   for (int i = 0; i < 70; ++i) deep += "generate ";
