@@ -55,7 +55,7 @@ Scanner::Scanner(const vlog_semantic::Semantics& semantics) : semantics_(&semant
 
 void Scanner::run(const ast::SourceFile& tree, std::span<const Token> tokens) {
   for (const ast::Item& item : tree.items) {
-    const auto* m = std::get_if<ast::item::Module>(&item.kind);
+    const auto* m = ast::get_if<ast::item::Module>(item.kind);
     if (m == nullptr || m->keyword == "interface") continue;
     table.modules.push_back({});
     items(m->items, table.modules.size() - 1, false);
@@ -73,7 +73,7 @@ void Scanner::items(ast::List<ast::Item> list, std::size_t module, bool in_gener
 void Scanner::item(const ast::Item& entry, std::size_t module, bool in_generate) {
   namespace it = ast::item;
   const std::uint32_t start = entry.range.start;
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const it::Directive& d) {
                    if (without_backticks(d.text.text).starts_with("include")) {
                      table.modules[module].opaque = true;
@@ -191,7 +191,7 @@ void Scanner::procedure(const ast::Stmt* stmt, DriverKind kind, std::uint32_t pr
 
 void Scanner::body(const ast::Stmt& stmt, DriverKind kind, std::uint32_t process, bool in_generate) {
   namespace st = ast::stmt;
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const st::Assign& a) { write(a.lhs, kind, process, in_generate); },
                  [&](const st::For& f) { for_loop(f, kind, process, in_generate); },
                  [&](const st::ExprStmt& e) {

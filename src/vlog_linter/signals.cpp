@@ -77,27 +77,27 @@ void lvalue_targets(const ast::Expr* expr, bool whole, std::vector<Target>& out)
   };
   if (std::holds_alternative<x::Ident>(expr->kind)) {
     out.push_back({expr, whole});
-  } else if (const auto* i = std::get_if<x::Index>(&expr->kind)) {
+  } else if (const auto* i = ast::get_if<x::Index>(expr->kind)) {
     lvalue_targets(i->base, false, out);
-  } else if (const auto* s = std::get_if<x::PartSelect>(&expr->kind)) {
+  } else if (const auto* s = ast::get_if<x::PartSelect>(expr->kind)) {
     lvalue_targets(s->base, false, out);
-  } else if (const auto* m = std::get_if<x::Member>(&expr->kind)) {
+  } else if (const auto* m = ast::get_if<x::Member>(expr->kind)) {
     lvalue_targets(m->base, false, out);
-  } else if (const auto* p = std::get_if<x::Paren>(&expr->kind)) {
+  } else if (const auto* p = ast::get_if<x::Paren>(expr->kind)) {
     lvalue_targets(p->inner, whole, out);
-  } else if (const auto* c = std::get_if<x::Cast>(&expr->kind)) {
+  } else if (const auto* c = ast::get_if<x::Cast>(expr->kind)) {
     lvalue_targets(c->operand, whole, out);
-  } else if (const auto* cat = std::get_if<x::Concat>(&expr->kind)) {
+  } else if (const auto* cat = ast::get_if<x::Concat>(expr->kind)) {
     elements(cat->items);
-  } else if (const auto* stream = std::get_if<x::StreamConcat>(&expr->kind)) {
+  } else if (const auto* stream = ast::get_if<x::StreamConcat>(expr->kind)) {
     elements(stream->items);
   }
 }
 
 const ast::Expr* increment_target(const ast::Expr* expr) {
   if (expr == nullptr) return nullptr;
-  if (const auto* post = std::get_if<ast::expr::PostIncDec>(&expr->kind)) return post->operand;
-  if (const auto* pre = std::get_if<ast::expr::Unary>(&expr->kind)) {
+  if (const auto* post = ast::get_if<ast::expr::PostIncDec>(expr->kind)) return post->operand;
+  if (const auto* pre = ast::get_if<ast::expr::Unary>(expr->kind)) {
     if (pre->op == "++" || pre->op == "--") return pre->operand;
   }
   return nullptr;

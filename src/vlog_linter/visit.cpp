@@ -20,19 +20,19 @@ void gen_if(const ast::GenIf& g, ItemVisitor visitor) {
 
 // The item lists directly inside `item`, walked in order.
 void children(const ast::Item& item, ItemVisitor visitor) {
-  if (const auto* m = std::get_if<ast::item::Module>(&item.kind)) {
+  if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) {
     items(m->items, visitor);
-  } else if (const auto* p = std::get_if<ast::item::Package>(&item.kind)) {
+  } else if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
     items(p->items, visitor);
   } else if (const auto* g = std::get_if<ast::item::Generate>(&item.kind)) {
     items(g->items, visitor);
-  } else if (const auto* gi = std::get_if<ast::item::GenIf>(&item.kind)) {
+  } else if (const auto* gi = ast::get_if<ast::item::GenIf>(item.kind)) {
     gen_if(gi->gen_if, visitor);
-  } else if (const auto* gf = std::get_if<ast::item::GenFor>(&item.kind)) {
+  } else if (const auto* gf = ast::get_if<ast::item::GenFor>(item.kind)) {
     items(gf->body.items, visitor);
   } else if (const auto* gc = std::get_if<ast::item::GenCase>(&item.kind)) {
     for (const auto& entry : gc->items) items(entry.body.items, visitor);
-  } else if (const auto* c = std::get_if<ast::item::Class>(&item.kind)) {
+  } else if (const auto* c = ast::get_if<ast::item::Class>(item.kind)) {
     items(c->items, visitor);
   }
 }
@@ -61,7 +61,7 @@ void items(ast::List<ast::Item> list, ItemVisitor visitor) {
 void walk_stmts(const ast::Stmt& stmt, StmtVisitor visitor) {
   visitor(stmt);
   namespace s = ast::stmt;
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const s::Block& b) {
                    for (const auto& inner : b.stmts) walk_stmts(inner, visitor);
                  },
@@ -100,9 +100,9 @@ void walk_all_stmts(ast::List<ast::Item> list, StmtVisitor visitor) {
       walk(i->stmt, visitor);
     } else if (const auto* f = std::get_if<ast::item::Final>(&item.kind)) {
       walk(f->stmt, visitor);
-    } else if (const auto* fn = std::get_if<ast::item::Function>(&item.kind)) {
+    } else if (const auto* fn = ast::get_if<ast::item::Function>(item.kind)) {
       subroutine_body(fn->sub, visitor);
-    } else if (const auto* t = std::get_if<ast::item::Task>(&item.kind)) {
+    } else if (const auto* t = ast::get_if<ast::item::Task>(item.kind)) {
       subroutine_body(t->sub, visitor);
     }
   });
@@ -111,8 +111,8 @@ void walk_all_stmts(ast::List<ast::Item> list, StmtVisitor visitor) {
 void walk_param_ports(ast::List<ast::Item> list, ParamPortVisitor visitor) {
   items(list, [&](const ast::Item& item) {
     const std::optional<ast::List<ast::ParamPort>>* params = nullptr;
-    if (const auto* m = std::get_if<ast::item::Module>(&item.kind)) params = &m->params;
-    if (const auto* c = std::get_if<ast::item::Class>(&item.kind)) params = &c->params;
+    if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) params = &m->params;
+    if (const auto* c = ast::get_if<ast::item::Class>(item.kind)) params = &c->params;
     if (params == nullptr || !*params) return;
     for (const auto& port : **params) visitor(port);
   });

@@ -26,10 +26,10 @@ struct Declarator {
 // A net or variable declaration; the enclosing item or statement has the range.
 struct DataDecl {
   List<std::string_view> qualifiers;
-  std::optional<std::string_view> net_type;  // the last net keyword written
-  const Expr* delay = nullptr;               // optional; only after a net keyword
-  DataType data_type;                        // empty for an implicit type
-  List<Declarator> declarators;              // at least one
+  OptionalText net_type;         // the last net keyword written
+  const Expr* delay = nullptr;   // optional; only after a net keyword
+  DataType data_type;            // empty for an implicit type
+  List<Declarator> declarators;  // at least one
 };
 
 namespace typedef_kind {
@@ -59,7 +59,7 @@ struct Typedef {
 // One entry of a parameter port list `#( ... )`.
 struct ParamPort {
   Meta meta;
-  std::optional<std::string_view> keyword;  // "parameter" or "localparam" as written
+  OptionalText keyword;  // "parameter" or "localparam" as written
   bool type_param = false;
   DataType data_type;  // empty for type parameters and when none is written
   std::string_view name;
@@ -81,8 +81,8 @@ struct ParamDecl {
 // `input`, `output` or `inout` declaration in a body.
 struct PortDecl {
   std::string_view direction;
-  std::optional<std::string_view> net_type;  // a net keyword or `var`
-  DataType data_type;                        // possibly empty
+  OptionalText net_type;  // a net keyword or `var`
+  DataType data_type;     // possibly empty
   List<Declarator> declarators;
 };
 

@@ -174,13 +174,16 @@ struct MinTypMax {
 
 }  // namespace expr
 
+// Names and numbers are three expressions in four: every kind larger than
+// them is boxed, so that an expression is 40 bytes instead of 64.
 using ExprKind =
-    std::variant<expr::Ident, expr::Number, expr::StringLit, expr::Empty, expr::Unary, expr::Binary,
-                 expr::Ternary, expr::Call, expr::New, expr::Index, expr::PartSelect, expr::Member,
-                 expr::Scoped, expr::Parameterized, expr::Concat, expr::Replication, expr::StreamConcat,
-                 expr::Paren, expr::Cast, expr::AssignPattern, expr::AssignPatternRepl, expr::PostIncDec,
-                 expr::Inside, expr::InsideMacro, expr::WithExpr, expr::WithBlock, expr::NamedArg,
-                 expr::ValueRange, expr::Type, expr::MinTypMax>;
+    std::variant<expr::Ident, expr::Number, expr::StringLit, expr::Empty, Box<expr::Unary>, Box<expr::Binary>,
+                 Box<expr::Ternary>, Box<expr::Call>, expr::New, expr::Index, Box<expr::PartSelect>,
+                 Box<expr::Member>, Box<expr::Scoped>, Box<expr::Parameterized>, expr::Concat,
+                 Box<expr::Replication>, Box<expr::StreamConcat>, Box<expr::Paren>, expr::Cast,
+                 expr::AssignPattern, Box<expr::AssignPatternRepl>, Box<expr::PostIncDec>, Box<expr::Inside>,
+                 Box<expr::InsideMacro>, Box<expr::WithExpr>, Box<expr::WithBlock>, Box<expr::NamedArg>,
+                 expr::ValueRange, expr::Type, Box<expr::MinTypMax>>;
 
 struct Expr {
   ExprKind kind;
@@ -189,6 +192,7 @@ struct Expr {
 
 static_assert(std::variant_size_v<ExprKind> == 30);
 static_assert(std::is_trivially_destructible_v<Expr>);
+static_assert(sizeof(ExprKind) <= 24, "an unboxed kind outgrew the common ones");
 static_assert(std::is_trivially_destructible_v<ExprItem>);
 static_assert(std::is_trivially_destructible_v<PatternItem>);
 

@@ -27,9 +27,9 @@ struct HeaderImport {
 // One port declared in an ANSI header; only what is written is recorded.
 struct AnsiPort {
   Meta meta;
-  std::optional<std::string_view> direction;  // input, output, inout or ref
-  std::optional<std::string_view> net_type;   // a net keyword or `var`
-  DataType data_type;                         // empty when none is written; "bus.mp" for interface ports
+  OptionalText direction;  // input, output, inout or ref
+  OptionalText net_type;   // a net keyword or `var`
+  DataType data_type;      // empty when none is written; "bus.mp" for interface ports
   std::string_view name;
   TextRange name_range;
   List<Dim> dims;                       // unpacked dimensions after the name
@@ -134,11 +134,11 @@ struct AssignPair {
 
 // The body of a generate branch, loop or case item: `begin ... end` or one item.
 struct GenBlock {
-  std::optional<std::string_view> label;
+  OptionalText label;
   std::optional<TextRange> label_range;
   List<Item> items;
   List<Comment> end_comments;  // before `end`; empty for a single item
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
   TextRange range;
   bool has_begin = false;
@@ -180,7 +180,7 @@ struct GenCaseItem {
 // One instance of a primitive gate.
 struct GateInstance {
   Meta meta;
-  std::optional<std::string_view> name;
+  OptionalText name;
   std::optional<TextRange> name_range;
   List<Dim> dims;            // instance array dimensions after the name
   List<ExprItem> terminals;  // empty for `()`
@@ -237,7 +237,7 @@ struct Module {
   List<Comment> port_comments;  // before the ")" of the port list
   List<Item> items;
   List<Comment> end_comments;  // before the closing keyword
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
 };
 struct Package {
@@ -246,7 +246,7 @@ struct Package {
   TextRange name_range;
   List<Item> items;
   List<Comment> end_comments;  // before `endpackage`
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
 };
 struct Directive {
@@ -339,14 +339,14 @@ struct Subroutine {
   List<std::string_view> qualifiers;      // member qualifiers before the keyword
   List<std::string_view> lifetime;        // each `automatic` or `static` after it
   const DataType* return_type = nullptr;  // optional; always absent for tasks
-  std::optional<std::string_view> scope;  // "A::B" of `A::B::m`
+  OptionalText scope;                     // "A::B" of `A::B::m`
   std::string_view name;
   TextRange name_range;
   bool port_parens = false;  // "(" followed the name
   List<TfArg> ports;
   List<Stmt> body;
   List<Comment> end_comments;  // before the end keyword
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
   bool semicolon = false;          // a ";" after the end keyword and label
   const DpiImport* dpi = nullptr;  // optional: present for a DPI import
@@ -367,7 +367,7 @@ struct LetDecl {
 };
 struct Class {
   List<std::string_view> qualifiers;
-  std::optional<std::string_view> lifetime;  // `static` or `automatic` after `class`
+  OptionalText lifetime;  // `static` or `automatic` after `class`
   std::string_view name;
   TextRange name_range;
   List<Comment> before_params;
@@ -385,12 +385,12 @@ struct Modport {
 };
 struct Clocking {
   bool is_default = false;
-  std::optional<std::string_view> name;
+  OptionalText name;
   std::optional<TextRange> name_range;
   const SensList* event = nullptr;  // optional: the event control after "@"
   List<ClockingItem> items;
   List<Comment> end_comments;  // before `endclocking`
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
   bool has_body = false;  // an event control was written and a body read
 };
@@ -410,13 +410,16 @@ struct Unparsed {
 
 }  // namespace item
 
+// The kinds larger than a body port or parameter declaration, which are most
+// items of real code, are boxed: every item was 352 bytes, sized by Module.
 using ItemKind =
-    std::variant<item::Module, item::Package, item::Directive, item::MacroCall, item::ElabTask, item::Import,
-                 item::Export, item::TimeUnit, item::Typedef, item::ParamDecl, item::DataDecl, item::PortDecl,
-                 item::ContAssign, item::Always, item::Initial, item::Final, item::Instantiation,
-                 item::GateInstantiation, item::Bind, item::Genvar, item::Generate, item::GenIf, item::GenFor,
-                 item::GenCase, item::Function, item::Task, item::LetDecl, item::Class, item::Modport,
-                 item::Clocking, item::Verbatim, item::Defparam, item::Unparsed>;
+    std::variant<Box<item::Module>, Box<item::Package>, item::Directive, item::MacroCall, item::ElabTask,
+                 item::Import, item::Export, item::TimeUnit, Box<item::Typedef>, item::ParamDecl,
+                 Box<item::DataDecl>, item::PortDecl, item::ContAssign, item::Always, item::Initial,
+                 item::Final, item::Instantiation, item::GateInstantiation, Box<item::Bind>, item::Genvar,
+                 item::Generate, Box<item::GenIf>, Box<item::GenFor>, item::GenCase, Box<item::Function>,
+                 Box<item::Task>, item::LetDecl, Box<item::Class>, item::Modport, Box<item::Clocking>,
+                 item::Verbatim, item::Defparam, item::Unparsed>;
 
 struct Item {
   Meta meta;
@@ -428,5 +431,6 @@ static_assert(std::variant_size_v<ItemKind> == 33);
 static_assert(std::is_trivially_destructible_v<GenIf>);
 static_assert(std::is_trivially_destructible_v<Instantiation>);
 static_assert(std::is_trivially_destructible_v<Item>);
+static_assert(sizeof(ItemKind) <= sizeof(item::PortDecl) + 8, "an unboxed kind outgrew the common ones");
 
 }  // namespace vlog_parser::ast

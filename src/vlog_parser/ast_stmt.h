@@ -44,31 +44,31 @@ using ForStep = std::variant<for_step::Assign, for_step::Expr>;
 namespace stmt {
 
 struct Block {
-  std::optional<std::string_view> label;
+  OptionalText label;
   std::optional<TextRange> label_range;
   List<Stmt> stmts;
   List<Comment> end_comments;
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
 };
 struct Fork {
-  std::optional<std::string_view> label;
+  OptionalText label;
   std::optional<TextRange> label_range;
   List<Stmt> stmts;
   List<Comment> end_comments;
   std::string_view join;
-  std::optional<std::string_view> end_label;
+  OptionalText end_label;
   std::optional<TextRange> end_label_range;
 };
 struct If {
-  std::optional<std::string_view> qualifier;  // unique, unique0 or priority
+  OptionalText qualifier;  // unique, unique0 or priority
   const Expr* cond;
   const Stmt* then_stmt;
   List<Comment> else_comments;  // unclaimed comments before `else`
   const Stmt* else_stmt;        // optional
 };
 struct Case {
-  std::optional<std::string_view> qualifier;
+  OptionalText qualifier;
   std::string_view keyword;  // case, casex or casez as written
   const Expr* subject;
   bool inside;
@@ -113,13 +113,26 @@ struct Labeled {
   Name label;
   const Stmt* stmt;
 };
-struct Assign {
+// The commonest statement, kept small: its timing is rare and held by
+// pointer, and so are the comments around its operator, read through
+// `before_op` and `after_op`.
+class Assign {
+ public:
+  Assign(const Expr* lhs, std::string_view op, const Expr* rhs) : lhs(lhs), op(op), rhs(rhs) {}
+
   const Expr* lhs;
-  List<Comment> before_op;
   std::string_view op;
-  List<Comment> after_op;
-  std::optional<TimingControl> timing;
+  const TimingControl* timing = nullptr;  // optional: the delay or event control after the operator
   const Expr* rhs;
+
+  List<Comment> before_op() const { return comments_ ? comments_->before : List<Comment>{}; }
+  List<Comment> after_op() const { return comments_ ? comments_->after : List<Comment>{}; }
+  void set_op_comments(Arena& arena, List<Comment> before, List<Comment> after) {
+    if (!before.empty() || !after.empty()) comments_ = arena.make<CallComments>(before, after);
+  }
+
+ private:
+  const CallComments* comments_ = nullptr;
 };
 struct ProcContAssign {
   std::string_view keyword;
@@ -180,13 +193,16 @@ struct Unparsed {
 
 }  // namespace stmt
 
+// Kinds larger than an if statement are boxed: every statement was 216
+// bytes, sized by the rare ones.
 using StmtKind =
-    std::variant<stmt::Block, stmt::Fork, stmt::If, stmt::Case, stmt::For, stmt::While, stmt::DoWhile,
-                 stmt::Repeat, stmt::Forever, stmt::Foreach, stmt::RandCase, stmt::WaitFork, stmt::Import,
-                 stmt::Labeled, stmt::Assign, stmt::ProcContAssign, stmt::Timed, stmt::Wait, stmt::ExprStmt,
-                 stmt::Trigger, stmt::DataDecl, stmt::ParamDecl, stmt::PortDecl, stmt::Return, stmt::Break,
-                 stmt::Continue, stmt::Disable, stmt::Directive, stmt::MacroCall, stmt::ConcurrentAssertion,
-                 stmt::ImmediateAssertion, stmt::Null, stmt::Unparsed>;
+    std::variant<Box<stmt::Block>, Box<stmt::Fork>, stmt::If, Box<stmt::Case>, stmt::For, stmt::While,
+                 stmt::DoWhile, stmt::Repeat, stmt::Forever, stmt::Foreach, stmt::RandCase, stmt::WaitFork,
+                 stmt::Import, stmt::Labeled, stmt::Assign, stmt::ProcContAssign, stmt::Timed, stmt::Wait,
+                 stmt::ExprStmt, stmt::Trigger, Box<stmt::DataDecl>, Box<stmt::ParamDecl>,
+                 Box<stmt::PortDecl>, stmt::Return, stmt::Break, stmt::Continue, stmt::Disable,
+                 stmt::Directive, stmt::MacroCall, stmt::ConcurrentAssertion, stmt::ImmediateAssertion,
+                 stmt::Null, stmt::Unparsed>;
 
 struct Stmt {
   StmtKind kind;
@@ -206,5 +222,6 @@ static_assert(std::variant_size_v<StmtKind> == 33);
 static_assert(std::is_trivially_destructible_v<CaseItem>);
 static_assert(std::is_trivially_destructible_v<ForStep>);
 static_assert(std::is_trivially_destructible_v<Stmt>);
+static_assert(sizeof(StmtKind) <= sizeof(stmt::If) + 8, "an unboxed kind outgrew the common ones");
 
 }  // namespace vlog_parser::ast

@@ -16,8 +16,8 @@ namespace vlog_parser::ast {
 // nothing from the argument before it.
 struct TfArg {
   Meta meta;
-  std::optional<std::string_view> direction;  // input, output, inout, ref or "const ref"
-  DataType data_type;                         // empty when none is written
+  OptionalText direction;  // input, output, inout, ref or "const ref"
+  DataType data_type;      // empty when none is written
   std::string_view name;
   TextRange name_range;
   List<Dim> dims;                       // unpacked dimensions after the name
@@ -27,9 +27,9 @@ struct TfArg {
 
 // The DPI part of an imported function or task.
 struct DpiImport {
-  std::string_view spec;                     // the linkage string as written, quotes included
-  std::optional<std::string_view> property;  // "pure" or "context"
-  std::optional<Name> c_name;                // the C name written before "="
+  std::string_view spec;       // the linkage string as written, quotes included
+  OptionalText property;       // "pure" or "context"
+  std::optional<Name> c_name;  // the C name written before "="
 };
 
 namespace export_kind {
@@ -48,13 +48,13 @@ using Export = std::variant<export_kind::Dpi, export_kind::Package>;
 
 namespace clocking_item {
 struct Signals {
-  std::string_view direction;            // input, output or inout
-  std::optional<std::string_view> skew;  // an edge keyword, or "#" and one delay token
-  List<Name> names;                      // at least one
+  std::string_view direction;  // input, output or inout
+  OptionalText skew;           // an edge keyword, or "#" and one delay token
+  List<Name> names;            // at least one
 };
 struct Default {
-  std::optional<std::string_view> input;  // at least one of the two is present
-  std::optional<std::string_view> output;
+  OptionalText input;  // at least one of the two is present
+  OptionalText output;
 };
 }  // namespace clocking_item
 

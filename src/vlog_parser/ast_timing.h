@@ -15,7 +15,7 @@ enum class SensSep : std::uint8_t { Comma, Or };
 // One entry of an event list.
 struct SensItem {
   Meta meta;
-  std::optional<std::string_view> edge;  // "posedge", "negedge" or "edge"
+  OptionalText edge;  // "posedge", "negedge" or "edge"
   const Expr* expr = nullptr;
   std::optional<SensSep> separator;  // absent for the first entry
 };

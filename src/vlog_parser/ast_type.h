@@ -2,6 +2,7 @@
 
 // Data types as written, with their dimensions. Nothing here is resolved.
 
+#include <cassert>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -45,6 +46,25 @@ struct EnumType {
   List<Comment> end_comments;
 };
 
+// `signed` or `unsigned` as written, or absent, in one byte; it reads like
+// an optional text. Only these two keywords can be stored (a data type was
+// 16 bytes larger with an optional text here).
+class Signing {
+ public:
+  Signing() = default;
+  Signing(std::string_view keyword) : value_(keyword == "signed" ? kSigned : kUnsigned) {
+    assert(keyword == "signed" || keyword == "unsigned");
+  }
+
+  bool has_value() const { return value_ != kAbsent; }
+  explicit operator bool() const { return has_value(); }
+  std::string_view operator*() const { return value_ == kSigned ? "signed" : "unsigned"; }
+
+ private:
+  enum Value : std::uint8_t { kAbsent, kSigned, kUnsigned };
+  Value value_ = kAbsent;
+};
+
 struct StructMember;  // below DataType, which it holds
 struct Declarator;    // ast_decl.h
 
@@ -52,7 +72,7 @@ struct Declarator;    // ast_decl.h
 struct StructType {
   std::string_view keyword;  // "struct" or "union"
   bool packed = false;
-  std::optional<std::string_view> signing;
+  Signing signing;
   List<StructMember> members;
   List<Comment> end_comments;
 };
@@ -64,11 +84,12 @@ struct TypeParams {
 
 using TypeExtra = std::variant<TypeParams, EnumType, StructType>;
 
-// A data type as written. Empty when no part of it was written.
+// A data type as written. Empty when no part of it was written. `signing`
+// stands beside `virtual_interface` so that the two share one word.
 struct DataType {
   std::optional<bool> virtual_interface;  // absent without `virtual`; true after `virtual interface`
-  std::string_view name;                  // keyword or "pkg::name" path; empty when none
-  std::optional<std::string_view> signing;
+  Signing signing;
+  std::string_view name;             // keyword or "pkg::name" path; empty when none
   List<Dim> dims;                    // packed dimensions
   const TypeExtra* extra = nullptr;  // optional
 

@@ -38,8 +38,8 @@ Meta Parser::take_meta() {
   ast::ListBuilder<Comment> comments(*arena_);
   collect_into(comments);
   Meta meta;
-  meta.leading = comments.finish();
-  meta.blank_before = meta.leading.empty() ? blank : meta.leading.front().blank_before;
+  meta.set_leading(comments.finish());
+  meta.blank_before = meta.leading().empty() ? blank : meta.leading().front().blank_before;
   return meta;
 }
 
@@ -67,11 +67,11 @@ const Comment* Parser::take_trailing() {
 
 void Parser::take_before(Meta& meta) {
   ast::ListBuilder<Comment> out(*arena_);
-  out.append(meta.before_sep);
+  out.append(meta.before_sep());
   if (meta.trailing) out.push_back(*meta.trailing);
   meta.trailing = nullptr;
   collect_into(out);
-  meta.before_sep = out.finish();
+  meta.set_before_sep(*arena_, out.finish());
 }
 
 void Parser::take_before_sep(Meta& meta) {

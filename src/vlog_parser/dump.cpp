@@ -62,16 +62,16 @@ class Dumper {
   }
 
   void meta(const ast::Meta& m) {
-    comments("leading", m.leading);
-    comments("before_sep", m.before_sep);
-    for (const ast::RawText& a : m.attributes) raw("attribute", a);
+    comments("leading", m.leading());
+    comments("before_sep", m.before_sep());
+    for (const ast::RawText& a : m.attributes()) raw("attribute", a);
     if (m.trailing) comment("trailing", *m.trailing);
     if (m.blank_before) line("", "blank_before");
   }
 
   void expr(std::string_view role, const ast::Expr* e) {
     if (e == nullptr) return;
-    std::visit([&](const auto& k) { expr_kind(role, *e, k); }, e->kind);
+    ast::visit([&](const auto& k) { expr_kind(role, *e, k); }, e->kind);
   }
 
   void expr_item(std::string_view role, const ast::ExprItem& item) {
@@ -187,7 +187,7 @@ class Dumper {
     Nest n(*this);
     meta(it.meta);
     // Kinds without a reader yet print their name only.
-    std::visit(support::overloaded{
+    ast::visit(support::overloaded{
                    [&](const ast::item::Directive& d) { raw("text", d.text); },
                    [&](const ast::item::MacroCall& m) {
                      raw("text", m.text);

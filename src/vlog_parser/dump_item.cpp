@@ -258,7 +258,7 @@ class ItemWriter {
 void design_item_payload(std::string& out, const ast::ItemKind& kind, int depth) {
   Writer w(out, depth);
   ItemWriter iw(w);
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const ast::item::Module& m) { iw.module(m); },
                  [&](const ast::item::Instantiation& i) { iw.instantiation(i.inst); },
                  [&](const ast::item::ContAssign& a) { iw.cont_assign(a); },

@@ -65,7 +65,7 @@ class StmtWriter {
     w_.line(role, fmt::format("{} {}", kStmtNames[s->kind.index()], r(s->range)));
     Writer::Nest n(w_);
     w_.meta(s->meta);
-    std::visit([&](const auto& k) { payload(k); }, s->kind);
+    ast::visit([&](const auto& k) { payload(k); }, s->kind);
   }
 
  private:
@@ -167,9 +167,9 @@ class StmtWriter {
   }
   void payload(const ast::stmt::Assign& s) {
     w_.expr("lhs", s.lhs);
-    w_.comments("before_op", s.before_op);
+    w_.comments("before_op", s.before_op());
     w_.text("op", s.op);
-    w_.comments("after_op", s.after_op);
+    w_.comments("after_op", s.after_op());
     if (s.timing) w_.timing("timing", *s.timing);
     w_.expr("rhs", s.rhs);
   }
@@ -225,7 +225,7 @@ std::string stmt(const ast::Stmt& s) {
 void item_payload(std::string& out, const ast::ItemKind& kind, int depth) {
   Writer w(out, depth);
   StmtWriter sw(w);
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const ast::item::Always& a) {
                    w.text("keyword", a.keyword);
                    sw.stmt("stmt", a.stmt);

@@ -171,7 +171,7 @@ class SvItemWriter {
 void sv_item_payload(std::string& out, const ast::ItemKind& kind, int depth) {
   Writer w(out, depth);
   SvItemWriter sw(w);
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const ast::item::Package& p) { sw.package(p); },
                  [&](const ast::item::Export& e) { sw.export_decl(e.decl); },
                  [&](const ast::item::Function& f) { sw.subroutine(f.sub); },

@@ -59,9 +59,9 @@ class Writer {
     line(role, fmt::format("raw {} {} col {}", parser::quote(t.text), r(t.range), t.column));
   }
   void meta(const ast::Meta& m) {
-    comments("leading", m.leading);
-    comments("before_sep", m.before_sep);
-    for (const ast::RawText& a : m.attributes) raw("attribute", a);
+    comments("leading", m.leading());
+    comments("before_sep", m.before_sep());
+    for (const ast::RawText& a : m.attributes()) raw("attribute", a);
     if (m.trailing) comment("trailing", *m.trailing);
     if (m.blank_before) line("", "blank_before");
   }

@@ -65,7 +65,7 @@ const Expr* Parser::parse_implication() {
     DepthGuard guard(*this);
     rhs = parse_implication();
   }
-  return expr_at(start, ast::expr::Binary{op, lhs, rhs, call_comments(*this, before, after)});
+  return expr_at(start, box(ast::expr::Binary{op, lhs, rhs, call_comments(*this, before, after)}));
 }
 
 const Expr* Parser::parse_ternary_inner() {
@@ -90,7 +90,7 @@ const Expr* Parser::parse_ternary_inner() {
     DepthGuard guard(*this);
     else_expr = parse_ternary_inner();
   }
-  return expr_at(start, ast::expr::Ternary{cond, then_expr, else_expr, comments});
+  return expr_at(start, box(ast::expr::Ternary{cond, then_expr, else_expr, comments}));
 }
 
 const Expr* Parser::parse_binary_inner(std::uint8_t min_level) {
@@ -116,7 +116,8 @@ const Expr* Parser::parse_binary_inner(std::uint8_t min_level) {
       rhs = parse_binary_inner(static_cast<std::uint8_t>(level + 1));
     }
     link_check();
-    lhs = expr_at(lhs->range.start, ast::expr::Binary{op, lhs, rhs, call_comments(*this, before, after)});
+    lhs =
+        expr_at(lhs->range.start, box(ast::expr::Binary{op, lhs, rhs, call_comments(*this, before, after)}));
   }
 }
 
@@ -125,7 +126,7 @@ const Expr* Parser::parse_inside(const Expr* lhs) {
   if (cur().is_macro()) {
     std::string_view macro = keep(bump().text);
     link_check();
-    return expr_at(lhs->range.start, ast::expr::InsideMacro{lhs, macro});
+    return expr_at(lhs->range.start, box(ast::expr::InsideMacro{lhs, macro}));
   }
   expect_sym("{");
   ast::ListBuilder<ast::ExprItem> set(*arena_);
@@ -143,7 +144,7 @@ const Expr* Parser::parse_inside(const Expr* lhs) {
   if (at_sym("}")) take_before(set.back().meta);
   expect_sym("}");
   link_check();
-  return expr_at(lhs->range.start, ast::expr::Inside{lhs, set.finish()});
+  return expr_at(lhs->range.start, box(ast::expr::Inside{lhs, set.finish()}));
 }
 
 const Expr* Parser::parse_value_range() {
@@ -170,7 +171,7 @@ const Expr* Parser::parse_unary_inner() {
       DepthGuard guard(*this);
       operand = parse_unary_inner();
     }
-    return expr_at(start, ast::expr::Unary{op, operand});
+    return expr_at(start, box(ast::expr::Unary{op, operand}));
   }
   ChainSave save(*this);
   return parse_postfix_inner();

@@ -53,7 +53,7 @@ const Expr* Parser::parse_named_arg() {
     end_comments = take_around(m);
     expect_sym(")");
   }
-  return expr_at(start, ast::expr::NamedArg{name.text, name.range, value, end_comments});
+  return expr_at(start, box(ast::expr::NamedArg{name.text, name.range, value, end_comments}));
 }
 
 bool Parser::at_assign_pattern_repl() const {
@@ -119,7 +119,7 @@ const Expr* Parser::parse_assign_pattern_repl(std::uint32_t start) {
   List<ast::ExprItem> items = parse_expr_list(first, '}');
   expect_sym("}");
   expect_sym("}");
-  return expr_at(start, ast::expr::AssignPatternRepl{count, items});
+  return expr_at(start, box(ast::expr::AssignPatternRepl{count, items}));
 }
 
 const Expr* Parser::parse_stream_concat(std::uint32_t start) {
@@ -130,7 +130,7 @@ const Expr* Parser::parse_stream_concat(std::uint32_t start) {
   List<ast::ExprItem> items = parse_expr_list(first, '}');
   expect_sym("}");
   expect_sym("}");
-  return expr_at(start, ast::expr::StreamConcat{op, slice, items});
+  return expr_at(start, box(ast::expr::StreamConcat{op, slice, items}));
 }
 
 }  // namespace vlog_parser::parser

@@ -142,14 +142,14 @@ ast::Connection parse_connection(Parser& p) {
   if (p.cur().kind == TokenKind::Attribute) {
     ast::ListBuilder<ast::RawText> attributes(p.arena());
     ast::ListBuilder<Comment> comments(p.arena());
-    comments.append(conn.meta.leading);
+    comments.append(conn.meta.leading());
     while (p.cur().kind == TokenKind::Attribute) {
       std::size_t mark = p.mark();
       attributes.push_back(p.take_raw_text());
       comments.append(p.take_around(mark));
     }
-    conn.meta.attributes = attributes.finish();
-    conn.meta.leading = comments.finish();
+    conn.meta.set_attributes(p.arena(), attributes.finish());
+    conn.meta.set_leading(comments.finish());
   }
   if (!p.eat_sym(".")) {
     conn.name_range = {start, start};

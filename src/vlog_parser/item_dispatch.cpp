@@ -160,12 +160,12 @@ ast::ItemKind parse_qualified_item(Parser& p) {
   std::size_t k = 0;
   while (is_qualifier(p.nth(k))) ++k;
   const Token& decider = p.nth(k);
-  if (Parser::is_kw(decider, "function")) return parse_function_decl(p, nullptr);
-  if (Parser::is_kw(decider, "task")) return parse_task_decl(p, nullptr);
-  if (Parser::is_kw(decider, "class")) return parse_class(p);
+  if (Parser::is_kw(decider, "function")) return p.box(parse_function_decl(p, nullptr));
+  if (Parser::is_kw(decider, "task")) return p.box(parse_task_decl(p, nullptr));
+  if (Parser::is_kw(decider, "class")) return p.box(parse_class(p));
   if (Parser::is_kw(decider, "constraint")) return ast::item::Verbatim{parse_constraint(p)};
   if (Parser::is_kw(decider, "covergroup")) return ast::item::Verbatim{parse_covergroup(p)};
-  return ast::item::DataDecl{parse_data_decl(p)};
+  return p.box(ast::item::DataDecl{parse_data_decl(p)});
 }
 
 ast::ItemKind parse_param_item(Parser& p) {
@@ -177,17 +177,17 @@ ast::ItemKind parse_param_item(Parser& p) {
 ast::ItemKind parse_group(Parser& p, Group group) {
   switch (group) {
     case Group::Module:
-      return parse_module(p, "endmodule");
+      return p.box(parse_module(p, "endmodule"));
     case Group::Interface:
       if (Parser::is_kw(p.nth(1), "class")) unsupported(p);
-      return parse_module(p, "endinterface");
+      return p.box(parse_module(p, "endinterface"));
     case Group::Import:
       if (p.nth(1).kind == TokenKind::StringLit) return parse_dpi_import(p);
       return ast::item::Import{parse_import_list(p)};
     case Group::TimeUnit:
       return parse_time_unit(p);
     case Group::Typedef:
-      return ast::item::Typedef{parse_typedef(p)};
+      return p.box(ast::item::Typedef{parse_typedef(p)});
     case Group::Param:
       return parse_param_item(p);
     case Group::Port:
@@ -202,10 +202,10 @@ ast::ItemKind parse_group(Parser& p, Group group) {
       return parse_generate_region(p);
     case Group::GenIf: {
       Parser::DepthGuard guard(p);
-      return ast::item::GenIf{parse_gen_if_inner(p)};
+      return p.box(ast::item::GenIf{parse_gen_if_inner(p)});
     }
     case Group::GenFor:
-      return parse_gen_for(p);
+      return p.box(parse_gen_for(p));
     case Group::GenCase:
       return parse_gen_case(p);
     case Group::Modport:
@@ -222,25 +222,25 @@ ast::ItemKind parse_group(Parser& p, Group group) {
     case Group::Gate:
       return parse_gate_instantiation(p);
     case Group::DataDecl:
-      return ast::item::DataDecl{parse_data_decl(p)};
+      return p.box(ast::item::DataDecl{parse_data_decl(p)});
     case Group::Package:
-      return parse_package(p);
+      return p.box(parse_package(p));
     case Group::Export:
       return ast::item::Export{parse_export(p)};
     case Group::Function:
-      return parse_function_decl(p, nullptr);
+      return p.box(parse_function_decl(p, nullptr));
     case Group::Task:
-      return parse_task_decl(p, nullptr);
+      return p.box(parse_task_decl(p, nullptr));
     case Group::Let:
       return parse_let(p);
     case Group::Class:
-      return parse_class(p);
+      return p.box(parse_class(p));
     case Group::Clocking:
-      return parse_clocking(p, false);
+      return p.box(parse_clocking(p, false));
     case Group::DefaultClocking:
       if (!Parser::is_kw(p.nth(1), "clocking")) unsupported(p);
       p.bump();
-      return parse_clocking(p, true);
+      return p.box(parse_clocking(p, true));
     case Group::Constraint:
       return ast::item::Verbatim{parse_constraint(p)};
     case Group::Covergroup:
@@ -272,11 +272,11 @@ ast::ItemKind parse_ident_item(Parser& p) {
       p.line_of(p.nth(1)) == p.line_of(t)) {
     return parse_macro_item(p);
   }
-  if (t.text == "bind" && at_bind_item(p)) return parse_bind(p);
+  if (t.text == "bind" && at_bind_item(p)) return p.box(parse_bind(p));
   if (at_concurrent_assertion(p)) return ast::item::Verbatim{parse_concurrent_assertion(p)};
   switch (classify_ident_item(p)) {
     case IdentItem::Declaration:
-      return ast::item::DataDecl{parse_data_decl(p)};
+      return p.box(ast::item::DataDecl{parse_data_decl(p)});
     case IdentItem::Instantiation:
       return ast::item::Instantiation{parse_instantiation(p)};
     case IdentItem::Neither:

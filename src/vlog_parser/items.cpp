@@ -161,10 +161,10 @@ ast::ItemKind parse_item_kind(Parser& p) {
 // handling was 23% of the instructions of parse_corpus on the corpus).
 ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::optional<ParseError>& failed) {
   Meta meta = p.take_meta();
-  taken = meta.leading;
+  taken = meta.leading();
   if (p.cur().kind == TokenKind::Attribute) {
     read_attributes(p, meta);
-    taken = meta.leading;
+    taken = meta.leading();
   }
   std::size_t p1 = p.pos();
   std::uint32_t c0 = p.cond_depth();
@@ -176,7 +176,7 @@ ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::opti
     std::optional<ast::RawText> verbatim = rescan(p, p1, c0, d0);
     if (!verbatim) {
       failed = std::move(failure.error);
-      return {};
+      return {Meta{}, ast::item::Unparsed{}, {}};
     }
     kind = ast::item::Verbatim{*verbatim};
   }
@@ -191,15 +191,15 @@ ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::opti
 void read_attributes(Parser& p, Meta& meta) {
   ast::ListBuilder<ast::RawText> attributes(p.arena());
   ast::ListBuilder<Comment> comments(p.arena());
-  comments.append(meta.leading);
+  comments.append(meta.leading());
   while (p.cur().kind == TokenKind::Attribute) {
     std::size_t mark = p.mark();
     attributes.push_back(p.take_raw_text());
     // The attribute's own trailing comment and those before the next token.
     comments.append(p.take_around(mark));
   }
-  meta.attributes = attributes.finish();
-  meta.leading = comments.finish();
+  meta.set_attributes(p.arena(), attributes.finish());
+  meta.set_leading(comments.finish());
 }
 
 ast::Item Parser::item_or_recover() {

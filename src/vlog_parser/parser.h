@@ -170,6 +170,11 @@ class Parser {
   T* make(Args&&... args) {
     return arena_->make<T>(std::forward<Args>(args)...);
   }
+  // A payload moved into the arena, for the boxed kinds of a variant.
+  template <typename T>
+  ast::Box<T> box(const T& payload) {
+    return ast::Box<T>(arena_->make<T>(payload));
+  }
   // A text for the tree: a view into the source stays as it is, any other text
   // (made by the lexer) is copied into the arena.
   std::string_view keep(std::string_view text);

@@ -33,9 +33,9 @@ bool is_bare_base(std::string_view number) {
 bool is_cast_base(const Expr& e) {
   return std::holds_alternative<ast::expr::Ident>(e.kind) ||
          std::holds_alternative<ast::expr::Number>(e.kind) ||
-         std::holds_alternative<ast::expr::Member>(e.kind) ||
-         std::holds_alternative<ast::expr::Scoped>(e.kind) ||
-         std::holds_alternative<ast::expr::Paren>(e.kind);
+         std::holds_alternative<ast::Box<ast::expr::Member>>(e.kind) ||
+         std::holds_alternative<ast::Box<ast::expr::Scoped>>(e.kind) ||
+         std::holds_alternative<ast::Box<ast::expr::Paren>>(e.kind);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ const Expr* Parser::parse_postfix_inner() {
                 is_sym(t, "++") || is_sym(t, "--") || is_sym(t, "(") || is_sym(t, ".") || is_sym(t, "[") ||
                 (is_sym(t, "#") && is_sym(next, "(") &&
                  (std::holds_alternative<ast::expr::Ident>(base->kind) ||
-                  std::holds_alternative<ast::expr::Scoped>(base->kind))) ||
+                  std::holds_alternative<ast::Box<ast::expr::Scoped>>(base->kind))) ||
                 (is_sym(t, "'") && is_sym(next, "("));
     if (!more) return base;
     link_check();
@@ -73,7 +73,7 @@ const Expr* Parser::parse_postfix_op(const Expr* base) {
       bump();
       List<Comment> after = take_dangling();
       const Expr* arg = parse_primary();
-      return expr_at(start, ast::expr::WithExpr{base, arg, call_comments(*this, before, after)});
+      return expr_at(start, box(ast::expr::WithExpr{base, arg, call_comments(*this, before, after)}));
     }
     expect_kw("with");
     List<Comment> after = take_dangling();
@@ -82,11 +82,11 @@ const Expr* Parser::parse_postfix_op(const Expr* base) {
     expect_sym("{");
     skip_balanced('{', '}');
     ast::RawText block = verbatim_since(block_start, column);
-    return expr_at(start, ast::expr::WithBlock{base, block, call_comments(*this, before, after)});
+    return expr_at(start, box(ast::expr::WithBlock{base, block, call_comments(*this, before, after)}));
   }
-  if (eat_sym("::")) return expr_at(start, ast::expr::Scoped{base, expect_name().text});
-  if (eat_sym(".")) return expr_at(start, ast::expr::Member{base, expect_name().text});
-  if (at_sym("#")) return expr_at(start, ast::expr::Parameterized{base, parse_type_params()});
+  if (eat_sym("::")) return expr_at(start, box(ast::expr::Scoped{base, expect_name().text}));
+  if (eat_sym(".")) return expr_at(start, box(ast::expr::Member{base, expect_name().text}));
+  if (at_sym("#")) return expr_at(start, box(ast::expr::Parameterized{base, parse_type_params()}));
   if (at_sym("'")) {
     if (!is_cast_base(*base)) fail("unsupported cast base expression");
     bump();
@@ -95,14 +95,15 @@ const Expr* Parser::parse_postfix_op(const Expr* base) {
     expect_sym(")");
     return expr_at(start, ast::expr::Cast{base, operand});
   }
-  if (at_sym("++") || at_sym("--")) return expr_at(start, ast::expr::PostIncDec{base, keep(bump().text)});
+  if (at_sym("++") || at_sym("--"))
+    return expr_at(start, box(ast::expr::PostIncDec{base, keep(bump().text)}));
   if (eat_sym("[")) {
     const Expr* first = parse_implication();
     if (at_sym(":") || at_sym("+:") || at_sym("-:")) {
       std::string_view op = keep(bump().text);
       const Expr* second = parse_implication();
       expect_sym("]");
-      return expr_at(start, ast::expr::PartSelect{base, op, first, second});
+      return expr_at(start, box(ast::expr::PartSelect{base, op, first, second}));
     }
     expect_sym("]");
     return expr_at(start, ast::expr::Index{base, first});
@@ -131,7 +132,8 @@ const Expr* Parser::parse_call(const Expr* callee) {
     args = parse_expr_list(ast::ExprItem{meta, e, range_from(start)}, ')');
   }
   expect_sym(")");
-  return expr_at(callee->range.start, ast::expr::Call{callee, args, call_comments(*this, before, after)});
+  return expr_at(callee->range.start,
+                 box(ast::expr::Call{callee, args, call_comments(*this, before, after)}));
 }
 
 const Expr* Parser::parse_primary() {
@@ -215,11 +217,11 @@ const Expr* Parser::parse_paren() {
     const Expr* typ = parse_implication();
     expect_sym(":");
     const Expr* max = parse_implication();
-    inner = expr_at(inner_start, ast::expr::MinTypMax{inner, typ, max});
+    inner = expr_at(inner_start, box(ast::expr::MinTypMax{inner, typ, max}));
   }
   List<Comment> end = take_around(m);
   expect_sym(")");
-  return expr_at(start, ast::expr::Paren{inner, open.finish(), end});
+  return expr_at(start, box(ast::expr::Paren{inner, open.finish(), end}));
 }
 
 const Expr* Parser::parse_braces() {
@@ -234,17 +236,17 @@ const Expr* Parser::parse_braces() {
     return expr_at(start, ast::expr::Concat{items});
   }
   ast::ExprItem inner = parse_expr_item();
-  if (!first.meta.leading.empty()) {
+  if (!first.meta.leading().empty()) {
     // The comments in front of the count go in front of the first replicated entry.
     ast::ListBuilder<Comment> leading(*arena_);
-    leading.append(first.meta.leading);
-    leading.append(inner.meta.leading);
-    inner.meta.leading = leading.finish();
+    leading.append(first.meta.leading());
+    leading.append(inner.meta.leading());
+    inner.meta.set_leading(leading.finish());
   }
   List<ast::ExprItem> items = parse_expr_list(inner, '}');
   expect_sym("}");
   expect_sym("}");
-  return expr_at(start, ast::expr::Replication{first.expr, items});
+  return expr_at(start, box(ast::expr::Replication{first.expr, items}));
 }
 
 const Expr* Parser::parse_expr_or_type() {

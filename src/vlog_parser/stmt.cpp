@@ -59,19 +59,19 @@ ast::StmtKind parse_stmt_kind(Parser& p) {
 ast::Stmt read_stmt(Parser& p, List<Comment>* leading) {
   std::uint32_t start = p.cur().start;
   Meta meta = p.take_meta();
-  if (leading != nullptr) *leading = meta.leading;
+  if (leading != nullptr) *leading = meta.leading();
   if (p.cur().kind == TokenKind::Attribute) {
     ast::ListBuilder<ast::RawText> attributes(p.arena());
     ast::ListBuilder<Comment> comments(p.arena());
-    comments.append(meta.leading);
+    comments.append(meta.leading());
     while (p.cur().kind == TokenKind::Attribute) {
       std::size_t mark = p.mark();
       attributes.push_back(p.take_raw_text());
       // The attribute's own trailing comment and those before the next token.
       comments.append(p.take_around(mark));
     }
-    meta.attributes = attributes.finish();
-    meta.leading = comments.finish();
+    meta.set_attributes(p.arena(), attributes.finish());
+    meta.set_leading(comments.finish());
   }
   ast::StmtKind kind = parse_stmt_kind(p);
   ast::TextRange range = p.range_from(start);
@@ -111,7 +111,7 @@ ast::Stmt stmt_or_recover(Parser& p) {
     Meta meta;
     std::uint32_t kept = 0;
     while (kept < leading.size() && leading[kept].start < s0) ++kept;
-    meta.leading = List<Comment>(leading.begin(), kept);
+    meta.set_leading(List<Comment>(leading.begin(), kept));
     meta.blank_before = kept > 0 && leading[0].blank_before;
     return {ast::stmt::Unparsed{raw}, meta, raw.range};
   }
@@ -119,21 +119,20 @@ ast::Stmt stmt_or_recover(Parser& p) {
 
 ast::StmtKind parse_assign_or_expr_stmt(Parser& p) {
   if (p.cur().kind == TokenKind::Ident && p.at_typed_declarator())
-    return ast::stmt::DataDecl{parse_data_decl(p)};
+    return p.box(ast::stmt::DataDecl{parse_data_decl(p)});
   std::size_t mark = p.mark();
   const Expr* lhs = p.parse_unary();
   if (!is_assign_op(p.cur())) {
     p.expect_sym(";");
     return ast::stmt::ExprStmt{lhs};
   }
-  ast::stmt::Assign assign{lhs, {}, {}, {}, std::nullopt, nullptr};
-  assign.before_op = p.take_around(mark);
-  assign.op = p.keep(p.bump().text);
-  assign.after_op = p.take_around(mark);
+  List<Comment> before_op = p.take_around(mark);
+  ast::stmt::Assign assign(lhs, p.keep(p.bump().text), nullptr);
+  assign.set_op_comments(p.arena(), before_op, p.take_around(mark));
   if (p.eat_sym("#")) {
-    assign.timing = ast::timing::Delay{p.parse_delay_value()};
+    assign.timing = p.make<ast::TimingControl>(ast::timing::Delay{p.parse_delay_value()});
   } else if (p.eat_sym("@")) {
-    assign.timing = ast::timing::Event{p.parse_sens_list()};
+    assign.timing = p.make<ast::TimingControl>(ast::timing::Event{p.parse_sens_list()});
   }
   assign.rhs = p.parse_implication();
   p.expect_sym(";");

@@ -27,8 +27,8 @@ ast::StmtKind parse_block(Parser& p) {
   List<Comment> end_comments = p.take_dangling();
   p.expect_closer("end");
   Label end_label = read_label(p);
-  return ast::stmt::Block{label.text,   label.range,    stmts.finish(),
-                          end_comments, end_label.text, end_label.range};
+  return p.box(ast::stmt::Block{label.text, label.range, stmts.finish(), end_comments, end_label.text,
+                                end_label.range});
 }
 
 ast::StmtKind parse_fork(Parser& p) {
@@ -49,8 +49,8 @@ ast::StmtKind parse_fork(Parser& p) {
     p.fail("expected `join`");
   }
   Label end_label = read_label(p);
-  return ast::stmt::Fork{label.text, label.range,    stmts.finish(), end_comments,
-                         join,       end_label.text, end_label.range};
+  return p.box(ast::stmt::Fork{label.text, label.range, stmts.finish(), end_comments, join, end_label.text,
+                               end_label.range});
 }
 
 }  // namespace vlog_parser::parser

@@ -106,12 +106,12 @@ ast::StmtKind parse_proc_cont_assign(Parser& p) {
 ast::StmtKind parse_qualified(Parser& p) {
   std::string_view qualifier = p.keep(p.bump().text);
   if (p.at_kw("if")) return parse_if_stmt(p, qualifier);
-  return parse_case_stmt(p, qualifier);
+  return p.box(parse_case_stmt(p, qualifier));
 }
 
 ast::StmtKind parse_declaration_stmt(Parser& p) {
   if (Parser::is_sym(p.nth(1), "'")) return parse_assign_or_expr_stmt(p);
-  return ast::stmt::DataDecl{parse_data_decl(p)};
+  return p.box(ast::stmt::DataDecl{parse_data_decl(p)});
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ ast::StmtKind parse_keyword_stmt(Parser& p) {
   if (w == "fork") return parse_fork(p);
   if (w == "if") return parse_if_stmt(p, std::nullopt);
   if (w == "unique" || w == "unique0" || w == "priority") return parse_qualified(p);
-  if (w == "case" || w == "casex" || w == "casez") return parse_case_stmt(p, std::nullopt);
+  if (w == "case" || w == "casex" || w == "casez") return p.box(parse_case_stmt(p, std::nullopt));
   if (w == "randcase") {
     p.bump();
     CaseBody body = parse_case_body(p);
@@ -137,11 +137,11 @@ ast::StmtKind parse_keyword_stmt(Parser& p) {
   if (w == "assert" || w == "assume" || w == "cover") return parse_immediate_assertion(p);
   if (w == "force" || w == "release" || w == "deassign") return parse_proc_cont_assign(p);
   if (w == "import") return ast::stmt::Import{parse_import_list(p)};
-  if (w == "input" || w == "output" || w == "inout") return ast::stmt::PortDecl{parse_port_decl(p)};
+  if (w == "input" || w == "output" || w == "inout") return p.box(ast::stmt::PortDecl{parse_port_decl(p)});
   if (w == "parameter" || w == "localparam") {
     ast::ParamDecl decl = parse_param_decl(p);
     p.expect_sym(";");
-    return ast::stmt::ParamDecl{decl};
+    return p.box(ast::stmt::ParamDecl{decl});
   }
   if (is_decl_keyword(w)) return parse_declaration_stmt(p);
   p.fail(fmt::format("unsupported statement starting with keyword `{}`", w));

@@ -115,9 +115,9 @@ ForeachTarget parse_foreach_target(Parser& p) {
   while (true) {
     p.link_check();
     if (p.eat_sym("::")) {
-      array = p.expr_at(start, ast::expr::Scoped{array, p.expect_name().text});
+      array = p.expr_at(start, p.box(ast::expr::Scoped{array, p.expect_name().text}));
     } else if (p.eat_sym(".")) {
-      array = p.expr_at(start, ast::expr::Member{array, p.expect_name().text});
+      array = p.expr_at(start, p.box(ast::expr::Member{array, p.expect_name().text}));
     } else if (p.at_sym("[") && !at_loop_vars(p)) {
       p.bump();
       const Expr* index = p.parse_implication();

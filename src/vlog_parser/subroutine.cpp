@@ -181,8 +181,8 @@ ast::ItemKind parse_dpi_import(Parser& p) {
   }
   dpi.c_name = parse_dpi_c_identifier(p);
   const ast::DpiImport* part = p.make<ast::DpiImport>(dpi);
-  if (p.at_kw("task")) return parse_task_decl(p, part);
-  return parse_function_decl(p, part);
+  if (p.at_kw("task")) return p.box(parse_task_decl(p, part));
+  return p.box(parse_function_decl(p, part));
 }
 
 }  // namespace vlog_parser::parser

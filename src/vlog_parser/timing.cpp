@@ -14,10 +14,10 @@ const Expr* Parser::parse_delay_value() {
     const Expr* typ = parse_implication();
     expect_sym(":");
     const Expr* max = parse_implication();
-    inner = expr_at(inner_start, ast::expr::MinTypMax{inner, typ, max});
+    inner = expr_at(inner_start, box(ast::expr::MinTypMax{inner, typ, max}));
   }
   expect_sym(")");
-  return expr_at(start, ast::expr::Paren{inner, {}, {}});
+  return expr_at(start, box(ast::expr::Paren{inner, {}, {}}));
 }
 
 ast::SensList Parser::parse_sens_list() {
@@ -26,7 +26,7 @@ ast::SensList Parser::parse_sens_list() {
     const Expr* e = make<Expr>(ast::expr::Ident{name.text}, name.range);
     while (at_sym(".") && nth(1).kind == TokenKind::Ident) {
       bump();
-      e = expr_at(name.range.start, ast::expr::Member{e, expect_name().text});
+      e = expr_at(name.range.start, box(ast::expr::Member{e, expect_name().text}));
     }
     return ast::sens::Single{e};
   }

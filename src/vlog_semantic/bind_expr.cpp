@@ -48,7 +48,7 @@ void Binder::bind_expr(const ast::Expr* expr, ScopeId scope) {
   if (expr == nullptr) return;
   const TextRange e = expr->range;
   namespace x = ast::expr;
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const x::Ident& n) { use_name(scope, n.text, e, target::Plain{}); },
                  [](const x::Number&) {},
                  [](const x::StringLit&) {},

@@ -12,7 +12,7 @@ void Binder::bind_items(ast::List<ast::Item> items, ScopeId scope) {
 void Binder::bind_item(const ast::Item& item, ScopeId scope) {
   const TextRange r = item.range;
   namespace it = ast::item;
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const it::Module& n) { bind_module(n, r, scope); },
                  [&](const it::Package& n) { bind_package(n, r, scope); },
                  [&](const it::ElabTask& n) { bind_expr(n.call, scope); },

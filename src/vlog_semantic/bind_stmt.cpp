@@ -81,7 +81,7 @@ void Binder::bind_stmt(const ast::Stmt* stmt, ScopeId scope) {
       bind_stmt(item.body, scope);
     }
   };
-  std::visit(support::overloaded{
+  ast::visit(support::overloaded{
                  [&](const st::Block& b) { block(b); },
                  [&](const st::Fork& b) { block(b); },
                  [&](const st::If& n) {

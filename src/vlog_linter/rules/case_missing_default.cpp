@@ -43,7 +43,7 @@ violation::TextRange head_range(std::string_view text, std::uint32_t start, cons
 std::vector<violation::Violation> CaseMissingDefault::check(context::LintContext& ctx) const {
   std::vector<violation::Violation> out;
   visit::walk_all_stmts(ctx.parse->items, [&](const ast::Stmt& stmt) {
-    const auto* c = std::get_if<ast::stmt::Case>(&stmt.kind);
+    const auto* c = ast::get_if<ast::stmt::Case>(stmt.kind);
     if (c == nullptr || has_default(c->items)) return;
     out.push_back({fmt::format("`{}` statement has no `default` branch", c->keyword), std::nullopt, name(),
                    head_range(ctx.text, stmt.range.start, c->subject)});

@@ -30,7 +30,7 @@ bool passes(std::string_view name) {
 std::vector<violation::Violation> EnumNameStyle::check(context::LintContext& ctx) const {
   std::vector<violation::Violation> out;
   visit::items(ctx.parse->items, [&](const ast::Item& item) {
-    const auto* def = std::get_if<ast::item::Typedef>(&item.kind);
+    const auto* def = ast::get_if<ast::item::Typedef>(item.kind);
     if (def == nullptr || !std::holds_alternative<ast::typedef_kind::Enum>(def->decl.kind)) return;
     const std::string_view type_name = def->decl.name;
     if (naming::is_escaped(type_name) || passes(type_name)) return;

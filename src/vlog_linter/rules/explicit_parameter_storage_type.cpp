@@ -42,7 +42,7 @@ std::vector<violation::Violation> ExplicitParameterStorageType::check(context::L
       emit(*port.keyword, port.name, port.name_range);
   });
   visit::walk_all_stmts(ctx.parse->items, [&](const ast::Stmt& stmt) {
-    if (const auto* p = std::get_if<ast::stmt::ParamDecl>(&stmt.kind)) judge(p->decl);
+    if (const auto* p = ast::get_if<ast::stmt::ParamDecl>(stmt.kind)) judge(p->decl);
   });
   return out;
 }

@@ -23,7 +23,7 @@ namespace {
 const ast::item::Module* sole_module(const ast::SourceFile& file) {
   const ast::item::Module* found = nullptr;
   for (const auto& item : file.items) {
-    const auto* m = std::get_if<ast::item::Module>(&item.kind);
+    const auto* m = ast::get_if<ast::item::Module>(item.kind);
     if (m == nullptr) continue;
     if (found != nullptr) return nullptr;
     found = m;

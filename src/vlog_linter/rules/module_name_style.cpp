@@ -21,7 +21,7 @@ std::string_view ModuleNameStyle::doc() const {
 std::vector<violation::Violation> ModuleNameStyle::check(context::LintContext& ctx) const {
   std::vector<violation::Violation> out;
   visit::items(ctx.parse->items, [&](const ast::Item& item) {
-    const auto* m = std::get_if<ast::item::Module>(&item.kind);
+    const auto* m = ast::get_if<ast::item::Module>(item.kind);
     if (m == nullptr || naming::is_escaped(m->name) || naming::is_lower_snake_case(m->name)) return;
     out.push_back(
         {fmt::format("module `{}` is not lower_snake_case", m->name), std::nullopt, name(), m->name_range});

@@ -61,7 +61,7 @@ std::vector<violation::Violation> ParameterNameStyle::check(context::LintContext
     if (const auto* p = std::get_if<ast::item::ParamDecl>(&item.kind)) judge(p->decl);
   });
   visit::walk_all_stmts(ctx.parse->items, [&](const ast::Stmt& stmt) {
-    if (const auto* p = std::get_if<ast::stmt::ParamDecl>(&stmt.kind)) judge(p->decl);
+    if (const auto* p = ast::get_if<ast::stmt::ParamDecl>(stmt.kind)) judge(p->decl);
   });
   visit::walk_param_ports(ctx.parse->items, [&](const ast::ParamPort& port) {
     if (port.type_param) return;

@@ -20,7 +20,7 @@ std::string_view StructUnionNameStyle::doc() const {
 std::vector<violation::Violation> StructUnionNameStyle::check(context::LintContext& ctx) const {
   std::vector<violation::Violation> out;
   visit::items(ctx.parse->items, [&](const ast::Item& item) {
-    const auto* def = std::get_if<ast::item::Typedef>(&item.kind);
+    const auto* def = ast::get_if<ast::item::Typedef>(item.kind);
     if (def == nullptr) return;
     const auto* s = std::get_if<ast::typedef_kind::Struct>(&def->decl.kind);
     if (s == nullptr) return;

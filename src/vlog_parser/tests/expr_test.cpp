@@ -15,7 +15,7 @@ using testing::run_reader;
 // The shape of an expression as an S-expression, for the precedence table.
 std::string shape(const ast::Expr* e) {
   if (e == nullptr) return "_";
-  return std::visit(
+  return ast::visit(
       support::overloaded{
           [](const ast::expr::Ident& k) { return std::string(k.text); },
           [](const ast::expr::Number& k) { return std::string(k.text); },

@@ -199,18 +199,18 @@ TEST(Comments, CaptureOperations) {
   EXPECT_EQ(joined->end, 19u);
   EXPECT_EQ(p.take_trailing(), nullptr);
   ast::Meta meta = p.take_meta();
-  ASSERT_EQ(meta.leading.size(), 1u);
-  EXPECT_EQ(meta.leading[0].text, "// p");
-  EXPECT_TRUE(p.take_meta().leading.empty());
+  ASSERT_EQ(meta.leading().size(), 1u);
+  EXPECT_EQ(meta.leading()[0].text, "// p");
+  EXPECT_TRUE(p.take_meta().leading().empty());
 
   ParserRun sep("a /* c */ , b");
   sep.p().bump();
   ast::Meta m;
   sep.p().take_before_sep(m);
-  EXPECT_TRUE(m.before_sep.empty());
+  EXPECT_TRUE(m.before_sep().empty());
   sep.p().take_before(m);
-  ASSERT_EQ(m.before_sep.size(), 1u);
-  EXPECT_EQ(m.before_sep[0].text, "/* c */");
+  ASSERT_EQ(m.before_sep().size(), 1u);
+  EXPECT_EQ(m.before_sep()[0].text, "/* c */");
 }
 
 TEST(Comments, ListDirectivesAndVerbatim) {
