@@ -13,22 +13,51 @@ namespace {
 
 const ast::CallComments kNoCallComments{};
 
-// Binding level of a binary operator token; 0 when it is none.
+// Binding level of a binary operator token; 0 when it is none. Asked at the
+// end of every operand, so it switches on the text rather than scanning a
+// table of operators.
 std::uint8_t binary_level(const Token& t) {
   if (t.kind != TokenKind::Symbol) return 0;
-  struct Op {
-    std::string_view text;
-    std::uint8_t level;
-  };
-  static constexpr std::array<Op, 26> kOps = {
-      {{"||", 1},  {"&&", 2},  {"|", 3},   {"^", 4},   {"^~", 4}, {"~^", 4}, {"&", 5},  {"==", 6}, {"!=", 6},
-       {"===", 6}, {"!==", 6}, {"==?", 6}, {"!=?", 6}, {"<", 7},  {">", 7},  {"<=", 7}, {">=", 7}, {"<<", 8},
-       {">>", 8},  {"<<<", 8}, {">>>", 8}, {"+", 9},   {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}}};
-  if (Parser::same(t.text, "**")) return 11;
-  for (const Op& op : kOps) {
-    if (Parser::same(op.text, t.text)) return op.level;
+  const std::string_view s = t.text;
+  const auto is = [&](char a, char b) { return s[0] == a && s[1] == b; };
+  switch (s.size()) {
+    case 1:
+      switch (s[0]) {
+        case '|':
+          return 3;
+        case '^':
+          return 4;
+        case '&':
+          return 5;
+        case '<':
+        case '>':
+          return 7;
+        case '+':
+        case '-':
+          return 9;
+        case '*':
+        case '/':
+        case '%':
+          return 10;
+        default:
+          return 0;
+      }
+    case 2:
+      if (is('|', '|')) return 1;
+      if (is('&', '&')) return 2;
+      if (is('^', '~') || is('~', '^')) return 4;
+      if (is('=', '=') || is('!', '=')) return 6;
+      if (is('<', '=') || is('>', '=')) return 7;
+      if (is('<', '<') || is('>', '>')) return 8;
+      if (is('*', '*')) return 11;
+      return 0;
+    case 3:
+      if (s == "===" || s == "!==" || s == "==?" || s == "!=?") return 6;
+      if (s == "<<<" || s == ">>>") return 8;
+      return 0;
+    default:
+      return 0;
   }
-  return 0;
 }
 
 bool is_prefix_op(const Token& t) {

@@ -260,18 +260,35 @@ const std::vector<std::uint32_t>& Parser::match_table() {
   auto eof = static_cast<std::uint32_t>(toks.size() - 1);
   match_.assign(toks.size(), eof);
   std::array<std::vector<std::uint32_t>, 3> open;  // ( [ {
+  const auto close = [&](std::vector<std::uint32_t>& openers, std::uint32_t at) {
+    if (openers.empty()) return;
+    match_[openers.back()] = at;
+    openers.pop_back();
+  };
   for (std::uint32_t i = 0; i < toks.size(); ++i) {
     const Token& t = toks[i];
     if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
-    std::size_t kind = std::string_view("([{").find(t.text[0]);
-    if (kind != std::string_view::npos) {
-      open[kind].push_back(i);
-      continue;
-    }
-    kind = std::string_view(")]}").find(t.text[0]);
-    if (kind != std::string_view::npos && !open[kind].empty()) {
-      match_[open[kind].back()] = i;
-      open[kind].pop_back();
+    switch (t.text[0]) {
+      case '(':
+        open[0].push_back(i);
+        break;
+      case '[':
+        open[1].push_back(i);
+        break;
+      case '{':
+        open[2].push_back(i);
+        break;
+      case ')':
+        close(open[0], i);
+        break;
+      case ']':
+        close(open[1], i);
+        break;
+      case '}':
+        close(open[2], i);
+        break;
+      default:
+        break;
     }
   }
   return match_;
