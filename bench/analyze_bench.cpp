@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "corpus_input.h"
-#include "support/allocator.h"
 #include "vlog_parser/parse.h"
 #include "vlog_semantic/analyze.h"
 
@@ -42,11 +41,3 @@ void BM_AnalyzeCorpus(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AnalyzeCorpus)->Unit(benchmark::kMillisecond);
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

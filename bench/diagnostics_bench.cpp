@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include "corpus_input.h"
-#include "support/allocator.h"
 #include "tarvek_server/server.h"
 
 namespace {
@@ -62,12 +61,3 @@ void BM_PublishAfterChange1MBWithSyntaxError(benchmark::State& state) { run_publ
 BENCHMARK(BM_PublishAfterChange20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MBWithSyntaxError)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

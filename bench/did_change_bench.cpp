@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include "corpus_input.h"
-#include "support/allocator.h"
 #include "tarvek_server/state.h"
 #include "tarvek_server/sync.h"
 
@@ -41,12 +40,3 @@ void BM_DidChange1MB(benchmark::State& state) { run_did_change(state, 1u << 20);
 
 BENCHMARK(BM_DidChange20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DidChange1MB)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

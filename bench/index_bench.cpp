@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "support/allocator.h"
 #include "vlog_semantic/index_builder.h"
 #include "vlog_semantic/workspace.h"
 #include "workspace_input.h"
@@ -123,12 +122,3 @@ BENCHMARK(BM_ColdBuildSynthetic5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildOneFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexMemoryCorpus)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IndexMemorySynthetic5000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "corpus_input.h"
-#include "support/allocator.h"
 #include "vlog_linter/context.h"
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
@@ -102,11 +101,3 @@ BENCHMARK(BM_TokenizeParseCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LintDefaultRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LintSignalRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LintAllRules)->Unit(benchmark::kMillisecond);
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

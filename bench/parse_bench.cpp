@@ -10,7 +10,6 @@
 #include <string>
 
 #include "corpus_input.h"
-#include "support/allocator.h"
 #include "vlog_parser/parse.h"
 
 namespace {
@@ -55,11 +54,3 @@ void BM_ParseSyntheticSv16MB(benchmark::State& state) {
 
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSyntheticSv16MB)->Unit(benchmark::kMillisecond);
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/allocator.h"
 #include "tarvek_server/connection.h"
 #include "tarvek_server/message.h"
 #include "tarvek_server/run.h"
@@ -225,12 +224,3 @@ void BM_ServerSaveOneFile(benchmark::State& state) {
 
 BENCHMARK(BM_ServerStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ServerSaveOneFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "corpus_input.h"
-#include "support/allocator.h"
 #include "vlog_parser/lexer.h"
 
 namespace {
@@ -39,11 +38,3 @@ void BM_TokenizeSynthetic10MB(benchmark::State& state) {
 
 BENCHMARK(BM_TokenizeCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TokenizeSynthetic10MB)->Unit(benchmark::kMillisecond);
-int main(int argc, char** argv) {
-  support::keep_freed_memory_for_reuse();  // as the server does
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

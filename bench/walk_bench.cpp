@@ -66,4 +66,3 @@ void BM_WalkSynthetic10000(benchmark::State& state) {
 
 BENCHMARK(BM_WalkCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkSynthetic10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
