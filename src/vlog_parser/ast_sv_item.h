@@ -27,14 +27,14 @@ struct TfArg {
 
 // The DPI part of an imported function or task.
 struct DpiImport {
-  std::string_view spec;       // the linkage string as written, quotes included
+  std::string_view linkage;       // the linkage string as written, quotes included
   OptionalText property;       // "pure" or "context"
   std::optional<Name> c_name;  // the C name written before "="
 };
 
 namespace export_kind {
 struct Dpi {
-  std::string_view spec;  // the linkage string as written, quotes included
+  std::string_view linkage;  // the linkage string as written, quotes included
   std::string_view kind;  // "function" or "task"
   Name name;
   std::optional<Name> c_name;

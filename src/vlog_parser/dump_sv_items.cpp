@@ -42,7 +42,7 @@ class SvItemWriter {
   void export_decl(const ast::Export& e) {
     std::visit(support::overloaded{
                    [&](const ast::export_kind::Dpi& d) {
-                     w_.line("export", "Dpi spec=" + quote(d.spec) + " kind=" + quote(d.kind));
+                     w_.line("export", "Dpi linkage=" + quote(d.linkage) + " kind=" + quote(d.kind));
                      Writer::Nest n(w_);
                      w_.name("name", d.name);
                      if (d.c_name) w_.name("c_name", *d.c_name);
@@ -106,7 +106,7 @@ class SvItemWriter {
 
  private:
   void dpi(const ast::DpiImport& d) {
-    w_.line("dpi", "spec=" + quote(d.spec) + opt("property", d.property));
+    w_.line("dpi", "linkage=" + quote(d.linkage) + opt("property", d.property));
     Writer::Nest n(w_);
     if (d.c_name) w_.name("c_name", *d.c_name);
   }

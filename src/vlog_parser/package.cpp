@@ -28,7 +28,7 @@ namespace {
 
 ast::export_kind::Dpi parse_dpi_export(Parser& p) {
   ast::export_kind::Dpi dpi;
-  dpi.spec = expect_dpi_spec(p);
+  dpi.linkage = expect_dpi_linkage(p);
   dpi.c_name = parse_dpi_c_identifier(p);
   if (!p.at_kw("function") && !p.at_kw("task")) p.fail("expected `function` or `task` in a DPI export");
   dpi.kind = p.keep(p.bump().text);
@@ -47,7 +47,7 @@ ast::Export parse_export(Parser& p) {
   return ast::export_kind::Package{paths};
 }
 
-std::string_view expect_dpi_spec(Parser& p) {
+std::string_view expect_dpi_linkage(Parser& p) {
   if (p.cur().kind != TokenKind::StringLit) p.fail("expected a DPI linkage spec string");
   return p.keep(p.bump().text);
 }

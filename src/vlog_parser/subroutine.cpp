@@ -172,7 +172,7 @@ TfBody parse_tf_body(Parser& p, std::string_view closer) {
 ast::ItemKind parse_dpi_import(Parser& p) {
   p.expect_kw("import");
   ast::DpiImport dpi;
-  dpi.spec = expect_dpi_spec(p);
+  dpi.linkage = expect_dpi_linkage(p);
   if (p.at_kw("pure")) {
     dpi.property = p.keep(p.bump().text);
   } else if (p.cur().kind == TokenKind::Ident && p.cur().text == "context" &&

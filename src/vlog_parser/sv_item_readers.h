@@ -23,7 +23,7 @@ ast::item::Package parse_package(Parser& p);
 ast::Export parse_export(Parser& p);
 // The linkage string token's text as written; fails with "expected a DPI
 // linkage spec string" at any other token.
-std::string_view expect_dpi_spec(Parser& p);
+std::string_view expect_dpi_linkage(Parser& p);
 // `name =` before the subroutine keyword: the name; nothing consumed otherwise.
 std::optional<ast::Name> parse_dpi_c_identifier(Parser& p);
 

@@ -50,12 +50,12 @@ TEST(Package, EdgeCases) {
       {"export *::x, p::y;",
        {"      path: \"*\" 7..8 :: \"x\" 10..11\n      path: \"p\" 13..14 :: \"y\" 16..17\n"}},
       {"export \"DPI-C\" function f;",
-       {"    export: Dpi spec=\"\\\"DPI-C\\\"\" kind=\"function\"\n      name: \"f\" 24..25\n"}},
+       {"    export: Dpi linkage=\"\\\"DPI-C\\\"\" kind=\"function\"\n      name: \"f\" 24..25\n"}},
       {"export \"DPI-C\" c_f = task t;",
-       {"    export: Dpi spec=\"\\\"DPI-C\\\"\" kind=\"task\"\n      name: \"t\" 26..27\n"
+       {"    export: Dpi linkage=\"\\\"DPI-C\\\"\" kind=\"task\"\n      name: \"t\" 26..27\n"
         "      c_name: \"c_f\" 15..18\n"}},
       // Any string is accepted as the linkage.
-      {"export \"DPI\" function f;", {"export: Dpi spec=\"\\\"DPI\\\"\" kind=\"function\"\n"}},
+      {"export \"DPI\" function f;", {"export: Dpi linkage=\"\\\"DPI\\\"\" kind=\"function\"\n"}},
   });
 }
 

@@ -111,16 +111,16 @@ TEST(Subroutine, ArgumentComments) {
 TEST(Subroutine, DpiImports) {
   check_dump_rows({
       {"import \"DPI-C\" context function int f(int a);",
-       {"  item: Function 0..45\n", "    dpi: spec=\"\\\"DPI-C\\\"\" property=\"context\"\n    prototype\n"}},
+       {"  item: Function 0..45\n", "    dpi: linkage=\"\\\"DPI-C\\\"\" property=\"context\"\n    prototype\n"}},
       // `context` followed by "=" is the C name.
       {"import \"DPI-C\" context = function void g();",
-       {"    dpi: spec=\"\\\"DPI-C\\\"\"\n      c_name: \"context\" 15..22\n    prototype\n"}},
+       {"    dpi: linkage=\"\\\"DPI-C\\\"\"\n      c_name: \"context\" 15..22\n    prototype\n"}},
       {"import \"DPI-C\" pure c_f = function real f(real x);",
-       {"    dpi: spec=\"\\\"DPI-C\\\"\" property=\"pure\"\n      c_name: \"c_f\" 20..23\n"}},
+       {"    dpi: linkage=\"\\\"DPI-C\\\"\" property=\"pure\"\n      c_name: \"c_f\" 20..23\n"}},
       {"import \"DPI-C\" task t();",
-       {"  item: Task 0..24\n    name: \"t\" 20..21\n", "    dpi: spec=\"\\\"DPI-C\\\"\"\n"}},
+       {"  item: Task 0..24\n    name: \"t\" 20..21\n", "    dpi: linkage=\"\\\"DPI-C\\\"\"\n"}},
       {"import \"DPI\" function void h;",
-       {"    name: \"h\" 27..28\n    dpi: spec=\"\\\"DPI\\\"\"\n    prototype\n"}},
+       {"    name: \"h\" 27..28\n    dpi: linkage=\"\\\"DPI\\\"\"\n    prototype\n"}},
       // An import never reads a body: the next item follows its ";".
       {"import \"DPI-C\" function void f(); wire w;",
        {"  item: Function 0..33\n", "  item: DataDecl 34..41\n"}},
