@@ -45,7 +45,8 @@ Document Document::build(std::optional<std::string> path, std::string text,
   d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
   d.semantics = analysis::analyze(d.file, *d.text);
   d.external = analysis::resolve_external(d.semantics, index);
-  d.line_index = vlog_parser::line_index::LineIndex(*d.text);
+  // The lexer already found every line start; only a text that does not lex is scanned again.
+  d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
   d.path = std::move(path);
   return d;
 }
