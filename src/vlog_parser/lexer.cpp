@@ -76,33 +76,34 @@ class TokenListBuilder {
     list_.comments_.push_back(c);
   }
 
+  // A comment after a line break, or after another comment, waits for the
+  // next token; one on a token's line after it trails that token. The trailing
+  // comment goes right after the token's leading comments (no comment can come
+  // between: a comment after a token is pending or trailing).
   void add_comment(const RawTok& raw) {
     const bool has_pending = pending_begin_ != list_.comments_.size();
     if (raw.newlines != 0 || list_.tokens_.empty()) {
       push_comment(comment_of(raw, raw.newlines >= 2));
     } else if (has_pending) {
       push_comment(comment_of(raw, false));
-    } else {
-      attach_trailing(raw);
-    }
-  }
-
-  // The trailing comment goes right after the token's leading comments (no
-  // comment can come between: a comment after a token is pending or trailing).
-  void attach_trailing(const RawTok& raw) {
-    Token& last = list_.tokens_.back();
-    if (!last.has_trailing) {
+    } else if (Token& last = list_.tokens_.back(); !last.has_trailing) {
       push_comment(comment_of(raw, false));
       last.has_trailing = true;
       pending_begin_ = list_.comments_.size();
-      return;
+    } else {
+      join_trailing(last, raw.text, raw.end);
     }
+  }
+
+  // A second comment on the same line after a token joins its trailing one.
+  // Out of line, with plain values: the raw token must not need an address.
+  [[gnu::noinline]] void join_trailing(const Token& last, std::string_view text, std::uint32_t end) {
     Comment& joined = list_.comments_[static_cast<std::size_t>(last.trailing() - list_.comments_.data())];
-    std::string& text = list_.owned_texts_.emplace_back();
-    text.reserve(joined.text.size() + 1 + raw.text.size());
-    text.append(joined.text).append(1, ' ').append(raw.text);
-    joined.text = text;
-    joined.end = raw.end;
+    std::string& both = list_.owned_texts_.emplace_back();
+    both.reserve(joined.text.size() + 1 + text.size());
+    both.append(joined.text).append(1, ' ').append(text);
+    joined.text = both;
+    joined.end = end;
   }
 
   void add_token(const RawTok& raw) {
@@ -149,11 +150,12 @@ support::Result<TokenList, LexError> tokenize(std::string_view text) {
   }
   TokenListBuilder builder(text);
   RawLexer raw(text, builder.owned_texts(), builder.line_starts());
-  RawTok next;
-  do {
+  for (;;) {
+    RawTok next;  // one per token, so that it can live in registers
     if (!raw.next(next)) return support::fail(std::move(raw.error()));
     builder.add(next);
-  } while (next.kind != TokenKind::Eof);
+    if (next.kind == TokenKind::Eof) break;
+  }
   return std::move(builder).finish();
 }
 

@@ -93,29 +93,9 @@ const Token& Parser::nth(std::size_t k) const {
   return (*tokens_)[k >= last - pos_ ? last : pos_ + k];
 }
 
-Token Parser::bump() {
-  Token token = cur();
-  token.leading_count = 0;
-  token.has_trailing = false;
-  if (token.kind == TokenKind::Eof) return token;
-  if (!cur_leading_taken_) pending_.insert(pending_.end(), cur().leading().begin(), cur().leading().end());
-  if (!cur_trailing_taken_ && cur().has_trailing) trailing_.push_back(*cur().trailing());
-  ++pos_;
-  cur_leading_taken_ = false;
-  cur_trailing_taken_ = false;
-  return token;
-}
-
-bool Parser::eat_sym(std::string_view s) {
-  if (!at_sym(s)) return false;
-  bump();
-  return true;
-}
-
-bool Parser::eat_kw(std::string_view w) {
-  if (!at_kw(w)) return false;
-  bump();
-  return true;
+void Parser::keep_comments_of(const Token& t) {
+  if (!cur_leading_taken_) pending_.insert(pending_.end(), t.leading().begin(), t.leading().end());
+  if (!cur_trailing_taken_ && t.has_trailing) trailing_.push_back(*t.trailing());
 }
 
 bool Parser::at_body_end(std::string_view closer) const {
@@ -294,6 +274,26 @@ const std::vector<std::uint32_t>& Parser::match_table() {
   return match_;
 }
 
+std::uint32_t Parser::matching(std::size_t opener) {
+  const auto& toks = tokens_->tokens();
+  const char open = toks[opener].text[0];
+  const char close = open == '(' ? ')' : open == '[' ? ']' : '}';
+  // Most lookaheads span a few tokens: walk those, and build the table (one
+  // pass over the whole list) only for a long span, which keeps nested
+  // lookaheads linear.
+  constexpr std::size_t kShortSpan = 64;
+  std::uint32_t depth = 0;
+  const std::size_t stop = std::min(toks.size(), opener + kShortSpan);
+  for (std::size_t j = opener; j < stop; ++j) {
+    const Token& t = toks[j];
+    if (t.kind == TokenKind::Eof) return static_cast<std::uint32_t>(j);
+    if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
+    if (t.text[0] == open) ++depth;
+    if (t.text[0] == close && --depth == 0) return static_cast<std::uint32_t>(j);
+  }
+  return match_table()[opener];
+}
+
 std::size_t Parser::scan_matching(std::size_t start, char open, char close) {
   const auto& toks = tokens_->tokens();
   if (start >= toks.size()) return start;
@@ -301,7 +301,7 @@ std::size_t Parser::scan_matching(std::size_t start, char open, char close) {
   if (first.kind == TokenKind::Symbol && first.text.size() == 1 && first.text[0] == open &&
       std::string_view("([{").find(open) != std::string_view::npos &&
       std::string_view(")]}").find(close) == std::string_view("([{").find(open)) {
-    std::uint32_t m = match_table()[start];
+    std::uint32_t m = matching(start);
     return toks[m].kind == TokenKind::Eof ? m : m + 1;
   }
   // Not at an opener: the plain walk.

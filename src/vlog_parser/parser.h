@@ -80,9 +80,31 @@ class Parser {
   }
   // Takes the current token: its unclaimed comments go to the pending lists;
   // the copy returned carries no comments. At Eof it stays and moves nothing.
-  Token bump();
-  bool eat_sym(std::string_view s);
-  bool eat_kw(std::string_view w);
+  // Inline: it runs once per token, and most tokens have no comments.
+  Token bump() {
+    const Token& t = cur();
+    Token token = t;
+    token.leading_count = 0;
+    token.has_trailing = false;
+    if (t.kind == TokenKind::Eof) return token;
+    if ((t.leading_count != 0 && !cur_leading_taken_) || (t.has_trailing && !cur_trailing_taken_)) {
+      keep_comments_of(t);
+    }
+    ++pos_;
+    cur_leading_taken_ = false;
+    cur_trailing_taken_ = false;
+    return token;
+  }
+  bool eat_sym(std::string_view s) {
+    if (!at_sym(s)) return false;
+    bump();
+    return true;
+  }
+  bool eat_kw(std::string_view w) {
+    if (!at_kw(w)) return false;
+    bump();
+    return true;
+  }
   bool at_body_end(std::string_view closer) const;
   bool at_macro_item() const;
   // End offset of the last consumed token; `fallback` when none was consumed.
@@ -227,6 +249,7 @@ class Parser {
   friend class ChainSave;
 
   std::span<const Comment> cur_leading() const;
+  void keep_comments_of(const Token& t);  // its unclaimed comments into the pending lists
   void collect_into(ast::ListBuilder<Comment>& out);
   void remove_pending_within(std::uint32_t start, std::uint32_t end);
   void give_back_after(std::size_t p0, std::uint32_t end);
@@ -242,6 +265,9 @@ class Parser {
   ast::DataType parse_type_name_tail(ast::DataType type);
   ast::SensList parse_sens_entries();
   const std::vector<std::uint32_t>& match_table();
+  // Index of the one-character bracket closing the opener at `opener`; the
+  // Eof token's index when unmatched.
+  std::uint32_t matching(std::size_t opener);
 
   const lexer::TokenList* tokens_;
   std::size_t pos_ = 0;

@@ -159,60 +159,8 @@ void RawLexer::advance_lines(std::uint32_t from, std::uint32_t to) {
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (lf == nullptr) break;
     p = static_cast<const char*>(lf) + 1;
-    ++line_;
-    line_start_ = static_cast<std::uint32_t>(p - text_.data());
-    line_starts_.push_back(line_start_);
+    line_starts_.push_back(static_cast<std::uint32_t>(p - text_.data()));
   }
-}
-
-std::uint32_t RawLexer::skip_whitespace() {
-  std::uint32_t newlines = 0;
-  while (pos_ < size_) {
-    const auto c = static_cast<unsigned char>(text_[pos_]);
-    if (!is(c, kSpace)) break;
-    ++pos_;
-    if (c == '\n') {
-      ++newlines, ++line_, line_start_ = pos_;
-      line_starts_.push_back(pos_);
-    }
-  }
-  return newlines;
-}
-
-bool RawLexer::next(RawTok& raw) {
-  raw.text = {};
-  raw.newlines = skip_whitespace();
-  raw.start = pos_;
-  raw.line = line_;
-  raw.column = pos_ - line_start_ + 1;
-  if (pos_ >= size_) {
-    raw.end = size_;
-    raw.kind = TokenKind::Eof;
-    return true;
-  }
-  token_text_ = {};
-  raw.kind = lex_token();
-  if (raw.kind == kFailed) return false;
-  raw.end = pos_;
-  switch (raw.kind) {
-    case TokenKind::StringLit:
-    case TokenKind::BlockComment:
-    case TokenKind::Attribute:
-    case TokenKind::Directive:
-      advance_lines(raw.start, pos_);
-      break;
-    case TokenKind::Ident:
-      if (text_[raw.start] == '`') advance_lines(raw.start, pos_);  // a macro use's arguments
-      break;
-    default:
-      break;  // never spans lines
-  }
-  raw.text = token_text_.data() != nullptr ? token_text_ : text_from(raw.start);
-  if (raw.kind == TokenKind::LineComment || raw.kind == TokenKind::Directive) {
-    raw.text = support::trim_end(raw.text);
-    raw.end = raw.start + static_cast<std::uint32_t>(raw.text.size());
-  }
-  return true;
 }
 
 TokenKind RawLexer::lex_token() {
@@ -241,25 +189,20 @@ TokenKind RawLexer::lex_token() {
       if (has(pos_ + 1) && is(n, kBasedStart)) {
         const auto based = lex_based_part();
         if (!based) return kFailed;
-        token_text_ = *based;
+        set_owned_text(*based);
         return TokenKind::Number;
       }
       break;
     default:
       if (is(c, kDigit)) return lex_number();
       if (is(c, kIdentStart)) {
-        lex_word();
-        return token::is_keyword(token_text_) ? TokenKind::Keyword : TokenKind::Ident;
+        const std::uint32_t start = pos_;
+        take_run(is_ident_part);
+        return token::is_keyword(text_from(start)) ? TokenKind::Keyword : TokenKind::Ident;
       }
       break;
   }
   return lex_operator_or_error();
-}
-
-void RawLexer::lex_word() {
-  const std::uint32_t start = pos_;
-  take_run(is_ident_part);
-  token_text_ = text_from(start);
 }
 
 void RawLexer::lex_escaped_ident() {
@@ -355,7 +298,7 @@ TokenKind RawLexer::lex_number() {
   if (!contiguous) {
     std::string& joined = owned_.emplace_back();
     joined.append(size_text).append(*based);
-    token_text_ = joined;
+    set_owned_text(joined);
   }
   return TokenKind::Number;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/unicode.h"
 #include "vlog_parser/lexer.h"
 #include "vlog_parser/token.h"
 
@@ -20,8 +21,8 @@ struct RawTok {
   std::string_view text;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
+  std::uint32_t line = 0;    // of comments only: 1-based line of `start`
+  std::uint32_t column = 0;  // of comments only: 1-based byte column of `start`
   std::uint32_t newlines = 0;  // line feeds in the white space directly before it
   token::TokenKind kind = token::TokenKind::Eof;
 };
@@ -35,6 +36,7 @@ class RawLexer {
 
   // Reads the next raw token into `out` (the last one is Eof); false after a
   // lexical error, which `error()` then holds. Requires text size < 4 GiB.
+  // Inline, so that the raw token stays in registers on its way into the list.
   bool next(RawTok& out);
   LexError& error() { return error_; }
 
@@ -53,7 +55,12 @@ class RawLexer {
     return kFailed;
   }
 
-  std::uint32_t skip_whitespace();
+  void set_position(RawTok& raw) const;
+  // The token's text is `text` rather than the plain slice of the source.
+  void set_owned_text(std::string_view text) {
+    owned_text_ = text;
+    own_text_ = true;
+  }
   token::TokenKind lex_token();
   token::TokenKind lex_string();
   token::TokenKind lex_attribute_or_paren();
@@ -64,7 +71,6 @@ class RawLexer {
   bool lex_macro_args();
   bool lex_directive();
   void lex_escaped_ident();
-  void lex_word();
   template <typename Accept>
   void take_run(Accept accept) {
     while (pos_ < size_ && accept(static_cast<unsigned char>(text_[pos_]))) ++pos_;
@@ -82,10 +88,73 @@ class RawLexer {
   std::vector<std::uint32_t>& line_starts_;
   std::uint32_t size_;
   std::uint32_t pos_ = 0;
-  std::uint32_t line_ = 1;
-  std::uint32_t line_start_ = 0;
-  std::string_view token_text_;
+  std::string_view owned_text_;
+  bool own_text_ = false;  // a flag of its own: reading a view just stored stalls the store buffer
   LexError error_;  // set by a lexer step whose text is not the plain slice
 };
+
+// Space, tab, carriage return and line feed.
+inline bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+inline void RawLexer::set_position(RawTok& raw) const {
+  raw.line = static_cast<std::uint32_t>(line_starts_.size());
+  raw.column = raw.start - line_starts_.back() + 1;
+}
+
+inline bool RawLexer::next(RawTok& raw) {
+  // The cursor lives in locals here: the line-start stores could otherwise
+  // alias it and force a reload on every byte.
+  const char* const text = text_.data();
+  const std::uint32_t size = size_;
+  std::uint32_t pos = pos_;
+  std::uint32_t newlines = 0;
+  while (pos < size && is_space(text[pos])) {
+    if (text[pos++] == '\n') {
+      ++newlines;
+      line_starts_.push_back(pos);
+    }
+  }
+  pos_ = pos;
+  raw.newlines = newlines;
+  raw.start = pos;
+  if (pos >= size) {
+    raw.text = {};
+    raw.end = size;
+    raw.kind = token::TokenKind::Eof;
+    return true;
+  }
+  own_text_ = false;
+  const token::TokenKind kind = lex_token();
+  if (kind == kFailed) return false;
+  raw.kind = kind;
+  raw.end = pos_;
+  raw.text = own_text_ ? owned_text_ : std::string_view(text + pos, pos_ - pos);
+  switch (kind) {
+    case token::TokenKind::LineComment:
+      set_position(raw);
+      raw.text = support::trim_end(raw.text);
+      raw.end = raw.start + static_cast<std::uint32_t>(raw.text.size());
+      break;
+    case token::TokenKind::BlockComment:
+      set_position(raw);
+      advance_lines(raw.start, pos_);
+      break;
+    case token::TokenKind::Directive:
+      advance_lines(raw.start, pos_);
+      raw.text = support::trim_end(raw.text);
+      raw.end = raw.start + static_cast<std::uint32_t>(raw.text.size());
+      break;
+    case token::TokenKind::StringLit:
+    case token::TokenKind::Attribute:
+      advance_lines(raw.start, pos_);
+      break;
+    case token::TokenKind::Ident:
+      if (text[raw.start] == '`') advance_lines(raw.start, pos_);  // a macro use's arguments
+      break;
+    default:
+      break;  // never spans lines
+  }
+  return true;
+}
 
 }  // namespace vlog_parser::lexer

@@ -92,7 +92,7 @@ bool Parser::at_typed_declarator() {
     j = scan_matching(j + 1, '(', ')');
   }
   while (j < toks.size() && is_sym(toks[j], "[")) {
-    std::uint32_t close = match_table()[j];
+    std::uint32_t close = matching(j);
     if (toks[close].kind == TokenKind::Eof) return false;
     j = close + 1;
   }

@@ -95,6 +95,28 @@ TEST(DataTypes, ScanMatching) {
   EXPECT_EQ(run.p().scan_matching(1, '(', ')'), 5u);  // plain walk from a non-opener
 }
 
+// Short spans are walked and long ones looked up in the bracket table: both
+// must give the same answers, nested spans of every length included.
+TEST(DataTypes, ScanMatchingOverLongSpans) {
+  for (std::size_t inner : {10u, 63u, 64u, 65u, 200u}) {
+    // "( [ a , a , ... ] ( ) ) x [": indexes are counted token by token.
+    std::string source = "( [";
+    for (std::size_t i = 0; i < inner; ++i) source += " a ,";
+    source += " ] ( ) ) x [";
+    const std::size_t close_bracket = 2 + 2 * inner;
+    testing::ParserRun run(source);
+    EXPECT_EQ(run.p().scan_matching(0, '(', ')'), close_bracket + 4) << inner;
+    EXPECT_EQ(run.p().scan_matching(1, '[', ']'), close_bracket + 1) << inner;
+    EXPECT_EQ(run.p().scan_matching(close_bracket + 1, '(', ')'), close_bracket + 3) << inner;
+    EXPECT_EQ(run.p().scan_matching(close_bracket + 5, '[', ']'), close_bracket + 6) << inner;  // unmatched
+    const std::string dims = source.substr(2, source.find(']') - 1);  // "[ a , ... ]"
+    testing::ParserRun declarator("t " + dims + " " + dims + " v");
+    EXPECT_TRUE(declarator.p().at_typed_declarator()) << inner;
+    testing::ParserRun unclosed("t " + dims + " [" + dims + " v");
+    EXPECT_FALSE(unclosed.p().at_typed_declarator()) << inner;
+  }
+}
+
 std::string delay_dump(const std::string& source) {
   return run_reader(source, [](parser::Parser& p) { return dump::expr(*p.parse_delay_value()); });
 }
