@@ -3,24 +3,17 @@
 #include <array>
 
 #include "vlog_parser/parser_readers.h"
+#include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kNetKeywords = {"tri",  "wor",   "wire",   "tri0",    "tri1",
+constexpr token::KeywordSet kNetKeywords = {"tri",  "wor",   "wire",   "tri0",    "tri1",
                                                            "wand", "uwire", "trireg", "supply0", "supply1"};
-constexpr std::array<std::string_view, 11> kQualifiers = {"var",     "pure",      "rand",     "local",
+constexpr token::KeywordSet kQualifiers = {"var",     "pure",      "rand",     "local",
                                                           "randc",   "const",     "extern",   "static",
                                                           "virtual", "protected", "automatic"};
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& words, std::string_view text) {
-  for (std::string_view w : words) {
-    if (w == text) return true;
-  }
-  return false;
-}
 
 ast::Declarator parse_declarator(Parser& p, bool type_values) {
   std::uint32_t start = p.cur().start;
@@ -44,7 +37,7 @@ ast::Declarator parse_declarator(Parser& p, bool type_values) {
 }  // namespace
 
 bool is_net_keyword(const token::Token& t) {
-  return t.kind == TokenKind::Keyword && one_of(kNetKeywords, t.text);
+  return kNetKeywords.contains(t);
 }
 
 List<ast::Declarator> parse_declarator_list(Parser& p, bool type_values) {
@@ -61,7 +54,7 @@ ast::DataDecl parse_data_decl(Parser& p) {
   while (p.cur().kind == TokenKind::Keyword) {
     if (is_net_keyword(p.cur())) {
       decl.net_type = p.keep(p.bump().text);
-    } else if (one_of(kQualifiers, p.cur().text)) {
+    } else if (kQualifiers.contains(p.cur())) {
       bool is_virtual = p.at_kw("virtual");
       qualifiers.push_back(p.keep(p.bump().text));
       if (is_virtual && p.at_kw("interface")) qualifiers.push_back(p.keep(p.bump().text));

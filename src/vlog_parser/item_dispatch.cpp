@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "vlog_parser/item_readers.h"
+#include "vlog_parser/keyword_set.h"
 #include "vlog_parser/sv_item_readers.h"
 
 namespace vlog_parser::parser {
@@ -46,13 +47,8 @@ enum class Group {
   Covergroup,
 };
 
-struct Entry {
-  std::string_view word;
-  Group group;
-};
-
 // Keywords that start an item read here. Gates are told by is_gate_keyword.
-constexpr Entry kKeywordItems[] = {
+constexpr token::KeywordMap<Group> kKeywordItems = {
     {"module", Group::Module},
     {"macromodule", Group::Module},
     {"interface", Group::Interface},
@@ -140,10 +136,7 @@ constexpr Entry kKeywordItems[] = {
 
 std::optional<Group> group_of(const Token& t) {
   if (is_gate_keyword(t)) return Group::Gate;
-  for (const Entry& e : kKeywordItems) {
-    if (Parser::same(e.word, t.text)) return e.group;
-  }
-  return std::nullopt;
+  return kKeywordItems.find(t);
 }
 
 [[noreturn]] void unsupported(const Parser& p) {
@@ -151,7 +144,7 @@ std::optional<Group> group_of(const Token& t) {
 }
 
 bool is_qualifier(const Token& t) {
-  auto g = t.kind == TokenKind::Keyword ? group_of(t) : std::nullopt;
+  auto g = group_of(t);
   return g == Group::Qualifier;
 }
 

@@ -6,22 +6,19 @@
 #include <array>
 
 #include "support/unicode.h"
+#include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
 // Keywords at which tolerant recovery and tolerant body loops stop.
-constexpr std::array<std::string_view, 17> kSyncKeywords = {
+constexpr token::KeywordSet kSyncKeywords = {
     "end",         "join",        "module",      "endtask",     "endcase",     "package",
     "endclass",    "join_any",    "endmodule",   "join_none",   "interface",   "endpackage",
     "endgenerate", "endfunction", "endclocking", "macromodule", "endinterface"};
 
-bool is_sync_keyword(const Token& t) {
-  if (t.kind != TokenKind::Keyword) return false;
-  return std::any_of(kSyncKeywords.begin(), kSyncKeywords.end(),
-                     [&](std::string_view k) { return Parser::same(k, t.text); });
-}
+bool is_sync_keyword(const Token& t) { return kSyncKeywords.contains(t); }
 
 bool on_char_boundary(std::string_view text, std::uint32_t offset) {
   if (offset > text.size()) return false;

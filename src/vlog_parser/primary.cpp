@@ -7,12 +7,13 @@
 #include <array>
 
 #include "vlog_parser/parser.h"
+#include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kTypeKeywords = {
+constexpr token::KeywordSet kTypeKeywords = {
     "reg",   "bit",    "int",     "byte",    "time",    "real",     "void",     "logic",
     "event", "string", "longint", "integer", "chandle", "shortint", "realtime", "shortreal"};
 
@@ -40,13 +41,7 @@ bool is_cast_base(const Expr& e) {
 
 }  // namespace
 
-bool is_type_keyword(const Token& t) {
-  if (t.kind != TokenKind::Keyword) return false;
-  for (std::string_view word : kTypeKeywords) {
-    if (word == t.text) return true;
-  }
-  return false;
-}
+bool is_type_keyword(const Token& t) { return kTypeKeywords.contains(t); }
 
 const Expr* Parser::parse_postfix_inner() {
   const Expr* base = parse_primary();

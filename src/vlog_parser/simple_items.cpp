@@ -6,23 +6,21 @@
 #include <vector>
 
 #include "vlog_parser/item_readers.h"
+#include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
-constexpr std::array<std::string_view, 26> kGates = {
+constexpr token::KeywordSet kGates = {
     "and",    "or",     "nand",   "nor",    "xor",      "xnor",    "not",      "buf",     "bufif0",
     "bufif1", "notif0", "notif1", "pullup", "pulldown", "cmos",    "rcmos",    "nmos",    "pmos",
     "rnmos",  "rpmos",  "tran",   "rtran",  "tranif0",  "tranif1", "rtranif0", "rtranif1"};
 
-constexpr std::array<std::string_view, 7> kModportDirections = {"input",  "output", "inout",   "ref",
+constexpr token::KeywordSet kModportDirections = {"input",  "output", "inout",   "ref",
                                                                 "import", "export", "clocking"};
 
-bool is_modport_direction(const Token& t) {
-  if (t.kind != TokenKind::Keyword) return false;
-  return std::find(kModportDirections.begin(), kModportDirections.end(), t.text) != kModportDirections.end();
-}
+bool is_modport_direction(const Token& t) { return kModportDirections.contains(t); }
 
 // One direction with its names; `comma` is set when a "," began the next one.
 ast::ModportPort parse_modport_port(Parser& p) {
@@ -114,11 +112,7 @@ List<ast::Name> parse_name_list(Parser& p) {
 
 }  // namespace
 
-bool is_gate_keyword(const Token& t) {
-  if (t.kind != TokenKind::Keyword) return false;
-  return std::any_of(kGates.begin(), kGates.end(),
-                     [&](std::string_view g) { return Parser::same(g, t.text); });
-}
+bool is_gate_keyword(const Token& t) { return kGates.contains(t); }
 
 ast::ItemKind parse_procedural_block(Parser& p) {
   std::string_view keyword = p.keep(p.bump().text);

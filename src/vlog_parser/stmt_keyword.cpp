@@ -8,24 +8,20 @@
 #include <string>
 
 #include "vlog_parser/parser_readers.h"
+#include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
 // Keywords that begin a declaration among statements.
-constexpr std::array<std::string_view, 34> kDeclKeywords = {
+constexpr token::KeywordSet kDeclKeywords = {
     "wire",   "tri",      "tri0",  "tri1",      "wand",   "wor",       "trireg", "supply0", "supply1",
     "uwire",  "reg",      "logic", "bit",       "byte",   "shortint",  "int",    "longint", "integer",
     "time",   "realtime", "real",  "shortreal", "string", "chandle",   "event",  "void",    "enum",
     "struct", "union",    "var",   "const",     "static", "automatic", "virtual"};
 
-bool is_decl_keyword(std::string_view word) {
-  for (std::string_view k : kDeclKeywords) {
-    if (word == k) return true;
-  }
-  return false;
-}
+bool is_decl_keyword(std::string_view word) { return kDeclKeywords.contains(word); }
 
 ast::StmtKind parse_wait(Parser& p) {
   p.bump();

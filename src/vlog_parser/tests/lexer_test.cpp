@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
+#include "vlog_parser/keyword_set.h"
 #include "vlog_parser/line_index.h"
 #include "vlog_parser/token_dump.h"
 
@@ -228,6 +230,33 @@ TEST(Keywords, TableHas181DistinctWordsAllRecognised) {
                                   k.substr(0, k.size() - 1) + "Z"};
     for (const std::string& m : misses) EXPECT_EQ(token::is_keyword(m), distinct.count(m) == 1) << m;
   }
+}
+
+TEST(Keywords, NumbersSetsAndMaps) {
+  const auto words = token::keywords();
+  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(token::keyword_number(words[i]), i) << words[i];
+  EXPECT_EQ(token::keyword_number("modules"), token::kNotKeyword);
+
+  constexpr token::KeywordSet kSet = {"wire", "end"};
+  constexpr token::KeywordMap<int> kMap = {{"wire", 1}, {"end", 2}};
+  auto tokens = tokenize("wire end begin \\wire endx");
+  ASSERT_TRUE(tokens.ok());
+  const struct {
+    std::size_t index;
+    bool in_set;
+    std::optional<int> mapped;
+  } cases[] = {
+      {0, true, 1}, {1, true, 2}, {2, false, std::nullopt},  // keywords in and out
+      {3, false, std::nullopt},                              // an escaped identifier is no keyword
+      {4, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const token::Token& t = (*tokens)[c.index];
+    EXPECT_EQ(kSet.contains(t), c.in_set) << t.text;
+    EXPECT_EQ(kMap.find(t), c.mapped) << t.text;
+  }
+  EXPECT_TRUE(kSet.contains(std::string_view("end")));
+  EXPECT_FALSE(kSet.contains(std::string_view("ends")));
 }
 
 TEST(Tokenize, DenseTextGrowsTheListAndTrimsIt) {
