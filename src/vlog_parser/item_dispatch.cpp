@@ -47,7 +47,7 @@ enum class Group {
   Covergroup,
 };
 
-// Keywords that start an item read here. Gates are told by is_gate_keyword.
+// Keywords that start an item read here.
 constexpr token::KeywordMap<Group> kKeywordItems = {
     {"module", Group::Module},
     {"macromodule", Group::Module},
@@ -132,10 +132,35 @@ constexpr token::KeywordMap<Group> kKeywordItems = {
     {"default", Group::DefaultClocking},
     {"constraint", Group::Constraint},
     {"covergroup", Group::Covergroup},
+    {"and", Group::Gate},
+    {"or", Group::Gate},
+    {"nand", Group::Gate},
+    {"nor", Group::Gate},
+    {"xor", Group::Gate},
+    {"xnor", Group::Gate},
+    {"not", Group::Gate},
+    {"buf", Group::Gate},
+    {"bufif0", Group::Gate},
+    {"bufif1", Group::Gate},
+    {"notif0", Group::Gate},
+    {"notif1", Group::Gate},
+    {"pullup", Group::Gate},
+    {"pulldown", Group::Gate},
+    {"cmos", Group::Gate},
+    {"rcmos", Group::Gate},
+    {"nmos", Group::Gate},
+    {"pmos", Group::Gate},
+    {"rnmos", Group::Gate},
+    {"rpmos", Group::Gate},
+    {"tran", Group::Gate},
+    {"rtran", Group::Gate},
+    {"tranif0", Group::Gate},
+    {"tranif1", Group::Gate},
+    {"rtranif0", Group::Gate},
+    {"rtranif1", Group::Gate},
 };
 
 std::optional<Group> group_of(const Token& t) {
-  if (is_gate_keyword(t)) return Group::Gate;
   return kKeywordItems.find(t);
 }
 

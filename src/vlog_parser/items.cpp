@@ -154,35 +154,36 @@ ast::ItemKind parse_item_kind(Parser& p) {
   }
 }
 
-// The item at the cursor. `taken` receives the comments taken for it, so that
-// a caller recovering from its failure can hand them on. A failed item that
-// is not re-read as verbatim text leaves its error in `failed` instead of
-// being thrown on: every rethrow unwound the stack once more (exception
-// handling was 23% of the instructions of parse_corpus on the corpus).
-ast::Item read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::optional<ParseError>& failed) {
-  Meta meta = p.take_meta();
-  taken = meta.leading();
+// Reads the item at the cursor into `item`. `taken` receives the comments
+// taken for it, so that a caller recovering from its failure can hand them on.
+// A failed item that is not re-read as verbatim text leaves its error in
+// `failed` instead of being thrown on: every rethrow unwound the stack once
+// more (exception handling was 23% of the instructions of parse_corpus on the
+// corpus). The item is filled in place: copies of the large kind variant
+// showed in the profile.
+void read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::optional<ParseError>& failed,
+               ast::Item& item) {
+  item.meta = p.take_meta();
+  taken = item.meta.leading();
   if (p.cur().kind == TokenKind::Attribute) {
-    read_attributes(p, meta);
-    taken = meta.leading();
+    read_attributes(p, item.meta);
+    taken = item.meta.leading();
   }
   std::size_t p1 = p.pos();
   std::uint32_t c0 = p.cond_depth();
   std::size_t d0 = p.diagnostics().size();
-  ast::ItemKind kind = ast::item::Unparsed{};
   try {
-    kind = parse_item_kind(p);
+    item.kind = parse_item_kind(p);
   } catch (Parser::Failure& failure) {
     std::optional<ast::RawText> verbatim = rescan(p, p1, c0, d0);
     if (!verbatim) {
       failed = std::move(failure.error);
-      return {Meta{}, ast::item::Unparsed{}, {}};
+      return;
     }
-    kind = ast::item::Verbatim{*verbatim};
+    item.kind = ast::item::Verbatim{*verbatim};
   }
-  ast::TextRange range = p.range_from(s0);
-  if (!meta.trailing) meta.trailing = p.take_trailing();
-  return {meta, kind, range};
+  item.range = p.range_from(s0);
+  if (!item.meta.trailing) item.meta.trailing = p.take_trailing();
 }
 
 }  // namespace
@@ -207,9 +208,10 @@ ast::Item Parser::item_or_recover() {
   std::uint32_t s0 = cur().start;
   List<Comment> taken;
   std::optional<ParseError> failed;
+  ast::Item item{Meta{}, ast::item::Unparsed{}, {}};
   try {
     DepthGuard guard(*this);
-    ast::Item item = read_item(*this, s0, taken, failed);
+    read_item(*this, s0, taken, failed, item);
     if (!failed) return item;
   } catch (Failure& failure) {
     failed = std::move(failure.error);
@@ -221,7 +223,8 @@ ast::Item Parser::item_or_recover() {
   std::size_t before = 0;
   while (before < taken.size() && taken[static_cast<std::uint32_t>(before)].end <= s0) ++before;
   unclaim(taken.span().first(before));
-  return {Meta{}, ast::item::Unparsed{raw}, raw.range};
+  item = {Meta{}, ast::item::Unparsed{raw}, raw.range};
+  return item;
 }
 
 // ---- Moving back ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/unicode.h"
+#include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::lexer {
 
@@ -198,7 +199,7 @@ TokenKind RawLexer::lex_token() {
       if (is(c, kIdentStart)) {
         const std::uint32_t start = pos_;
         take_run(is_ident_part);
-        return token::is_keyword(text_from(start)) ? TokenKind::Keyword : TokenKind::Ident;
+        return token::keyword_number(text_from(start)) != token::kNotKeyword ? TokenKind::Keyword : TokenKind::Ident;
       }
       break;
   }
