@@ -16,33 +16,6 @@ namespace {
 
 constexpr std::uint32_t kMacroDepthLimit = 256;
 
-enum CharClass : std::uint8_t {
-  kSpace = 1,       // space, tab, carriage return, line feed
-  kIdentStart = 2,  // ASCII letter or "_"
-  kIdentPart = 4,   // ASCII letter, digit, "_" or "$"
-  kDigit = 8,
-  kBasedStart = 16,  // a byte that may follow a quote to start a based literal
-  kDigitRun = 32,    // digits of a based literal: letters, digits, "?" and "_"
-  kSingleSymbol = 64,
-};
-
-constexpr std::array<std::uint8_t, 256> make_classes() {
-  std::array<std::uint8_t, 256> c{};
-  for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kSpace;
-  for (int b = 'a'; b <= 'z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
-  for (int b = 'A'; b <= 'Z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
-  for (int b = '0'; b <= '9'; ++b) c[b] |= kIdentPart | kDigit | kDigitRun;
-  c['_'] |= kIdentStart | kIdentPart | kDigitRun;
-  c['$'] |= kIdentPart;
-  c['?'] |= kDigitRun;
-  for (unsigned char b : std::string_view("01BDHOSXZbdhosxz")) c[b] |= kBasedStart;
-  for (unsigned char b : std::string_view("+-*/%&|^~!<>=?:;,.#@()[]{}'$")) c[b] |= kSingleSymbol;
-  return c;
-}
-
-constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
-
-constexpr bool is(unsigned char b, CharClass cls) { return (kClasses[b] & cls) != 0; }
 bool is_ident_part(unsigned char b) { return is(b, kIdentPart); }
 bool is_digit_or_underscore(unsigned char b) { return is(b, kDigit) || b == '_'; }
 bool is_digit(unsigned char b) { return is(b, kDigit); }

@@ -3,6 +3,7 @@
 // Internal to the lexer: the first stage, which cuts the text into raw tokens
 // with comments still among them.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "support/result.h"
 #include "support/unicode.h"
+#include "vlog_parser/keyword_set.h"
 #include "vlog_parser/lexer.h"
 #include "vlog_parser/token.h"
 
@@ -93,6 +95,37 @@ class RawLexer {
   LexError error_;  // set by a lexer step whose text is not the plain slice
 };
 
+// Byte classes of the lexer.
+enum CharClass : std::uint8_t {
+  kSpace = 1,       // space, tab, carriage return, line feed
+  kIdentStart = 2,  // ASCII letter or "_"
+  kIdentPart = 4,   // ASCII letter, digit, "_" or "$"
+  kDigit = 8,
+  kBasedStart = 16,  // a byte that may follow a quote to start a based literal
+  kDigitRun = 32,    // digits of a based literal: letters, digits, "?" and "_"
+  kSingleSymbol = 64,
+  kLoneSymbol = 128,  // always a one-byte symbol, never the start of a longer token
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> c{};
+  for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kSpace;
+  for (int b = 'a'; b <= 'z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
+  for (int b = 'A'; b <= 'Z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
+  for (int b = '0'; b <= '9'; ++b) c[b] |= kIdentPart | kDigit | kDigitRun;
+  c['_'] |= kIdentStart | kIdentPart | kDigitRun;
+  c['$'] |= kIdentPart;
+  c['?'] |= kDigitRun;
+  for (unsigned char b : std::string_view("01BDHOSXZbdhosxz")) c[b] |= kBasedStart;
+  for (unsigned char b : std::string_view("+-*/%&|^~!<>=?:;,.#@()[]{}'$")) c[b] |= kSingleSymbol;
+  for (unsigned char b : std::string_view(";,)[]{}.@?")) c[b] |= kLoneSymbol;
+  return c;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
+
+constexpr bool is(unsigned char b, CharClass cls) { return (kClasses[b] & cls) != 0; }
+
 // Space, tab, carriage return and line feed.
 inline bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -121,6 +154,16 @@ inline bool RawLexer::next(RawTok& raw) {
     raw.text = {};
     raw.end = size;
     raw.kind = token::TokenKind::Eof;
+    return true;
+  }
+  // The commonest tokens, words and one-byte punctuation, are read here
+  // without a call.
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (is(c, kLoneSymbol)) {
+    pos_ = pos + 1;
+    raw.end = pos + 1;
+    raw.text = std::string_view(text + pos, 1);
+    raw.kind = token::TokenKind::Symbol;
     return true;
   }
   own_text_ = false;
