@@ -18,8 +18,6 @@ constexpr token::KeywordSet kSyncKeywords = {
     "endclass",    "join_any",    "endmodule",   "join_none",   "interface",   "endpackage",
     "endgenerate", "endfunction", "endclocking", "macromodule", "endinterface"};
 
-bool is_sync_keyword(const Token& t) { return kSyncKeywords.contains(t); }
-
 bool on_char_boundary(std::string_view text, std::uint32_t offset) {
   if (offset > text.size()) return false;
   return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
@@ -34,6 +32,8 @@ bool is_closer(const Token& t) {
 }
 
 }  // namespace
+
+bool is_sync_keyword(const Token& t) { return kSyncKeywords.contains(t); }
 
 std::string quote(std::string_view text) {
   std::string out = "\"";
@@ -85,18 +85,9 @@ Parser::Parser(const lexer::TokenList& tokens, std::string_view src, ast::Arena&
 
 // ---- Cursor ------------------------------------------------------------------
 
-const Token& Parser::nth(std::size_t k) const {
-  std::size_t last = tokens_->size() - 1;
-  return (*tokens_)[k >= last - pos_ ? last : pos_ + k];
-}
-
 void Parser::keep_comments_of(const Token& t) {
   if (!cur_leading_taken_) pending_.insert(pending_.end(), t.leading().begin(), t.leading().end());
   if (!cur_trailing_taken_ && t.has_trailing) trailing_.push_back(*t.trailing());
-}
-
-bool Parser::at_body_end(std::string_view closer) const {
-  return at_kw(closer) || at_eof() || (tolerant_ && is_sync_keyword(cur()));
 }
 
 bool Parser::at_macro_item() const {
@@ -120,22 +111,6 @@ std::uint32_t Parser::last_end(std::uint32_t fallback) const {
 
 // ---- Expectations ---------------------------------------------------------------
 
-Token Parser::expect_sym(std::string_view s) {
-  if (!at_sym(s)) fail(fmt::format("expected `{}`", s));
-  return bump();
-}
-
-Token Parser::expect_kw(std::string_view w) {
-  if (!at_kw(w)) fail(fmt::format("expected `{}`", w));
-  return bump();
-}
-
-ast::Name Parser::expect_name() {
-  if (cur().kind != TokenKind::Ident) fail("expected identifier");
-  Token t = bump();
-  return {keep(t.text), {t.start, t.end}};
-}
-
 void Parser::expect_closer(std::string_view w) {
   if (eat_kw(w)) return;
   if (!tolerant_) fail(fmt::format("expected `{}`", w));
@@ -152,6 +127,12 @@ ParseError Parser::make_error(std::string_view message) const {
 }
 
 void Parser::fail(std::string_view message) const { throw Failure{make_error(message)}; }
+
+void Parser::fail_expected(std::string_view what) const { fail(fmt::format("expected `{}`", what)); }
+
+void Parser::fail_too_deep() const { fail(fmt::format("nesting too deep (limit {})", kDepthLimit)); }
+
+std::string_view Parser::copy_text(std::string_view text) { return arena_->copy(text); }
 
 void Parser::push_diag(const ParseError& error) {
   diagnostics_.push_back({error.message, {cur().start, cur().end}, error.line, error.column});
@@ -201,23 +182,12 @@ void Parser::give_back_after(std::size_t p0, std::uint32_t end) {
 
 // ---- Depth and chain ----------------------------------------------------------------
 
-Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
-  if (p.depth_ >= kDepthLimit) p.fail(fmt::format("nesting too deep (limit {})", kDepthLimit));
-  ++p.depth_;
-}
-
 void Parser::link_check() {
   if (chain_ >= kChainLimit) fail(fmt::format("expression chain too long (limit {})", kChainLimit));
   ++chain_;
 }
 
 // ---- Tree building ----------------------------------------------------------------------
-
-std::string_view Parser::keep(std::string_view text) {
-  if (text.empty()) return text;
-  if (text.data() >= src_.data() && text.data() + text.size() <= src_.data() + src_.size()) return text;
-  return arena_->copy(text);
-}
 
 Comment Parser::keep(const Comment& c) {
   Comment out = c;

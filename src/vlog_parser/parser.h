@@ -38,6 +38,8 @@ inline constexpr std::uint32_t kChainLimit = 256;
 std::string_view directive_word(const Token& token);
 
 class Parser;
+// One of the keywords at which tolerant recovery and tolerant body loops stop.
+bool is_sync_keyword(const Token& t);
 // `text` in double quotes with quotes, backslashes and control characters
 // escaped, as error messages and tree dumps show texts.
 std::string quote(std::string_view text);
@@ -57,7 +59,11 @@ class Parser {
   Parser(const lexer::TokenList& tokens, std::string_view src, ast::Arena& arena, bool tolerant);
 
   // ---- Cursor -------------------------------------------------------------
-  const Token& nth(std::size_t k) const;  // k places on; past the end: the Eof token
+  // k places on; past the end: the Eof token.
+  const Token& nth(std::size_t k) const {
+    const std::size_t last = tokens_->size() - 1;
+    return (*tokens_)[k >= last - pos_ ? last : pos_ + k];
+  }
   const Token& cur() const { return (*tokens_)[pos_]; }
   std::size_t pos() const { return pos_; }
   bool at_eof() const { return cur().kind == TokenKind::Eof; }
@@ -105,7 +111,9 @@ class Parser {
     bump();
     return true;
   }
-  bool at_body_end(std::string_view closer) const;
+  bool at_body_end(std::string_view closer) const {
+    return at_kw(closer) || at_eof() || (tolerant_ && is_sync_keyword(cur()));
+  }
   bool at_macro_item() const;
   // End offset of the last consumed token; `fallback` when none was consumed.
   std::uint32_t last_end(std::uint32_t fallback) const;
@@ -125,15 +133,27 @@ class Parser {
   void unclaim(std::span<const Comment> comments);
 
   // ---- Expectations ---------------------------------------------------------
-  Token expect_sym(std::string_view s);
-  Token expect_kw(std::string_view w);
-  ast::Name expect_name();
+  // The small readers below are inline: they run for nearly every token.
+  Token expect_sym(std::string_view s) {
+    if (!at_sym(s)) fail_expected(s);
+    return bump();
+  }
+  Token expect_kw(std::string_view w) {
+    if (!at_kw(w)) fail_expected(w);
+    return bump();
+  }
+  ast::Name expect_name() {
+    if (cur().kind != TokenKind::Ident) fail("expected identifier");
+    Token t = bump();
+    return {keep(t.text), {t.start, t.end}};
+  }
   std::string_view expect_ident() { return expect_name().text; }
   void expect_closer(std::string_view w);
 
   // ---- Errors and diagnostics ----------------------------------------------
   ParseError make_error(std::string_view message) const;  // "{} (found {})" at the current token
   [[noreturn]] void fail(std::string_view message) const;
+  [[noreturn]] void fail_expected(std::string_view what) const;  // "expected `{what}`"
   void push_diag(const ParseError& error);
   void record(std::string_view message) { push_diag(make_error(message)); }
   ast::RawText recover(std::size_t p0, std::uint32_t s0, const ParseError& error);
@@ -145,7 +165,10 @@ class Parser {
   // when the depth is already at the limit.
   class DepthGuard {
    public:
-    explicit DepthGuard(Parser& p);
+    explicit DepthGuard(Parser& p) : p_(p) {
+      if (p.depth_ >= kDepthLimit) p.fail_too_deep();
+      ++p.depth_;
+    }
     ~DepthGuard() { --p_.depth_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -199,7 +222,11 @@ class Parser {
   }
   // A text for the tree: a view into the source stays as it is, any other text
   // (made by the lexer) is copied into the arena.
-  std::string_view keep(std::string_view text);
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return text;
+    if (text.data() >= src_.data() && text.data() + text.size() <= src_.data() + src_.size()) return text;
+    return copy_text(text);
+  }
   Comment keep(const Comment& c);
   // An expression from `start` to the end of the last consumed token.
   const Expr* expr_at(std::uint32_t start, ast::ExprKind kind);
@@ -249,7 +276,9 @@ class Parser {
   friend class ChainSave;
 
   std::span<const Comment> cur_leading() const;
-  void keep_comments_of(const Token& t);  // its unclaimed comments into the pending lists
+  void keep_comments_of(const Token& t);
+  [[noreturn]] void fail_too_deep() const;
+  std::string_view copy_text(std::string_view text);  // into the arena  // its unclaimed comments into the pending lists
   void collect_into(ast::ListBuilder<Comment>& out);
   void remove_pending_within(std::uint32_t start, std::uint32_t end);
   void give_back_after(std::size_t p0, std::uint32_t end);
