@@ -105,10 +105,6 @@ bool Parser::at_macro_item() const {
   return false;
 }
 
-std::uint32_t Parser::last_end(std::uint32_t fallback) const {
-  return pos_ == 0 ? fallback : (*tokens_)[pos_ - 1].end;
-}
-
 // ---- Expectations ---------------------------------------------------------------
 
 void Parser::expect_closer(std::string_view w) {
@@ -193,10 +189,6 @@ Comment Parser::keep(const Comment& c) {
   Comment out = c;
   out.text = keep(c.text);
   return out;
-}
-
-const Expr* Parser::expr_at(std::uint32_t start, ast::ExprKind kind) {
-  return make<Expr>(kind, range_from(start));
 }
 
 // ---- Bracket table ----------------------------------------------------------------------

@@ -116,7 +116,9 @@ class Parser {
   }
   bool at_macro_item() const;
   // End offset of the last consumed token; `fallback` when none was consumed.
-  std::uint32_t last_end(std::uint32_t fallback) const;
+  std::uint32_t last_end(std::uint32_t fallback) const {
+    return pos_ == 0 ? fallback : (*tokens_)[pos_ - 1].end;
+  }
   // The token at index `index` of the list; past the end: the Eof token.
   const Token& token_at(std::size_t index) const;
   std::string_view source() const { return src_; }
@@ -229,7 +231,7 @@ class Parser {
   }
   Comment keep(const Comment& c);
   // An expression from `start` to the end of the last consumed token.
-  const Expr* expr_at(std::uint32_t start, ast::ExprKind kind);
+  const Expr* expr_at(std::uint32_t start, const ast::ExprKind& kind) { return make<Expr>(kind, range_from(start)); }
   ast::TextRange range_from(std::uint32_t start) const { return {start, std::max(start, last_end(start))}; }
 
   // ---- Expressions ------------------------------------------------------------------
