@@ -33,8 +33,18 @@ void Parser::collect_into(ast::ListBuilder<Comment>& out) {
   cur_leading_taken_ = true;
 }
 
+bool Parser::nothing_to_collect() const {
+  return trailing_.empty() && pending_.empty() && cur_leading().empty();
+}
+
 Meta Parser::take_meta() {
   bool blank = cur().blank_before;
+  if (nothing_to_collect()) {  // most nodes: no list to build
+    cur_leading_taken_ = true;
+    Meta meta;
+    meta.blank_before = blank;
+    return meta;
+  }
   ast::ListBuilder<Comment> comments(*arena_);
   collect_into(comments);
   Meta meta;
@@ -44,6 +54,10 @@ Meta Parser::take_meta() {
 }
 
 List<Comment> Parser::take_dangling() {
+  if (nothing_to_collect()) {
+    cur_leading_taken_ = true;
+    return {};
+  }
   ast::ListBuilder<Comment> comments(*arena_);
   collect_into(comments);
   return comments.finish();

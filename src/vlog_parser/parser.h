@@ -282,6 +282,7 @@ class Parser {
   [[noreturn]] void fail_too_deep() const;
   std::string_view copy_text(std::string_view text);  // into the arena  // its unclaimed comments into the pending lists
   void collect_into(ast::ListBuilder<Comment>& out);
+  bool nothing_to_collect() const;  // no pending comments, none before the current token
   void remove_pending_within(std::uint32_t start, std::uint32_t end);
   void give_back_after(std::size_t p0, std::uint32_t end);
   const Expr* parse_inside(const Expr* lhs);
