@@ -1,7 +1,8 @@
 // parse_corpus PATH... [--jsonl]
 // Tokenizes and tolerantly parses every .v/.sv/.vh/.svh file under the given
 // files or folders and prints totals: files, bytes, MB/s for tokenize and for
-// tokenize+parse, peak memory, the memory a parsed file holds (tokens + tree)
+// tokenize+parse (a first pass in a fresh process, then a second, warm pass
+// whose freed memory is reused as in the server), peak memory, the memory a parsed file holds (tokens + tree)
 // relative to its text, files with a lexical error or with diagnostics, and
 // the diagnostics counted by message. With --jsonl, one JSON line per file.
 
@@ -64,6 +65,7 @@ struct Totals {
   std::size_t held_bytes = 0;  // tokens + tree of every file
   double worst_ratio = 0;      // largest (tokens + tree) / text of one file over 4 KiB
   Clock::duration tokenize{}, parse{};
+  Clock::duration warm_tokenize{}, warm_parse{};  // the second pass
   std::map<std::string, std::size_t> by_message;
 };
 
@@ -102,13 +104,32 @@ void run_file(const fs::path& path, bool jsonl, Totals& totals) {
   if (jsonl) fmt::print("{}\n", line.dump());
 }
 
+// The second pass: the same files again, timed only. A fresh process pays
+// for first touches of its memory (in a virtual machine, page faults cost
+// more than parsing); a server that has run a while does not.
+void time_warm_pass(const std::vector<fs::path>& files, Totals& totals) {
+  for (const fs::path& path : files) {
+    const auto text = read(path);
+    const auto t0 = Clock::now();
+    auto tokens = vlog_parser::lexer::tokenize(*text);
+    const auto t1 = Clock::now();
+    totals.warm_tokenize += t1 - t0;
+    if (tokens.ok()) {
+      const auto parsed = vlog_parser::parser::parse_tolerant(*tokens, text);
+      totals.warm_parse += Clock::now() - t1;
+    }
+  }
+}
+
 void print_totals(const Totals& t) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double mb = static_cast<double>(t.bytes) / 1e6;
   fmt::print("files: {}\nbytes: {}\n", t.files, t.bytes);
-  fmt::print("tokenize: {:.1f} MB/s\n", mb / std::max(seconds(t.tokenize), 1e-9));
-  fmt::print("tokenize+parse: {:.1f} MB/s\n", mb / std::max(seconds(t.tokenize + t.parse), 1e-9));
+  const auto rate = [&](Clock::duration d) { return mb / std::max(seconds(d), 1e-9); };
+  fmt::print("tokenize: {:.1f} MB/s first pass, {:.1f} MB/s warm\n", rate(t.tokenize), rate(t.warm_tokenize));
+  fmt::print("tokenize+parse: {:.1f} MB/s first pass, {:.1f} MB/s warm\n", rate(t.tokenize + t.parse),
+             rate(t.warm_tokenize + t.warm_parse));
   fmt::print("peak memory: {:.1f} MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   fmt::print(
       "held by parsed files (tokens + tree): {:.2f} x text overall, {:.2f} x at worst (files over 4 KiB)\n",
@@ -140,7 +161,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   Totals totals;
-  for (const fs::path& file : collect(roots)) run_file(file, jsonl, totals);
-  if (!jsonl) print_totals(totals);
+  const std::vector<fs::path> files = collect(roots);
+  for (const fs::path& file : files) run_file(file, jsonl, totals);
+  if (!jsonl) {
+    time_warm_pass(files, totals);
+    print_totals(totals);
+  }
   return 0;
 }
