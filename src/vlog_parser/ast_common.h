@@ -26,7 +26,7 @@ struct RawText {
   std::uint32_t column = 0;  // 1-based column of the first character
 };
 
-// An optional text in 16 bytes, where OptionalText takes
+// An optional text in 16 bytes, where std::optional<std::string_view> takes
 // 24; it reads like that optional and converts to and from it. Absent is a
 // null data pointer, so a present text never has one (an empty text points
 // at a static "").

@@ -1,19 +1,16 @@
 // Net and variable declarations, declarator lists and type definitions.
 
-#include <array>
-
-#include "vlog_parser/parser_readers.h"
 #include "vlog_parser/keyword_set.h"
+#include "vlog_parser/parser_readers.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
 constexpr token::KeywordSet kNetKeywords = {"tri",  "wor",   "wire",   "tri0",    "tri1",
-                                                           "wand", "uwire", "trireg", "supply0", "supply1"};
-constexpr token::KeywordSet kQualifiers = {"var",     "pure",      "rand",     "local",
-                                                          "randc",   "const",     "extern",   "static",
-                                                          "virtual", "protected", "automatic"};
+                                            "wand", "uwire", "trireg", "supply0", "supply1"};
+constexpr token::KeywordSet kQualifiers = {"var",    "pure",   "rand",    "local",     "randc",    "const",
+                                           "extern", "static", "virtual", "protected", "automatic"};
 
 ast::Declarator parse_declarator(Parser& p, bool type_values) {
   std::uint32_t start = p.cur().start;
@@ -36,9 +33,7 @@ ast::Declarator parse_declarator(Parser& p, bool type_values) {
 
 }  // namespace
 
-bool is_net_keyword(const token::Token& t) {
-  return kNetKeywords.contains(t);
-}
+bool is_net_keyword(const token::Token& t) { return kNetKeywords.contains(t); }
 
 List<ast::Declarator> parse_declarator_list(Parser& p, bool type_values) {
   ast::ListBuilder<ast::Declarator> list(p.arena());

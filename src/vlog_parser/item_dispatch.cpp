@@ -160,9 +160,7 @@ constexpr token::KeywordMap<Group> kKeywordItems = {
     {"rtranif1", Group::Gate},
 };
 
-std::optional<Group> group_of(const Token& t) {
-  return kKeywordItems.find(t);
-}
+std::optional<Group> group_of(const Token& t) { return kKeywordItems.find(t); }
 
 [[noreturn]] void unsupported(const Parser& p) {
   p.fail(fmt::format("unsupported construct starting with keyword `{}`", p.cur().text));

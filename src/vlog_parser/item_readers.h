@@ -78,8 +78,6 @@ ast::item::Defparam parse_defparam(Parser& p);
 ast::item::Genvar parse_genvar(Parser& p);
 // At `modport`; through the ";".
 ast::item::Modport parse_modport(Parser& p);
-// One of the 26 gate keywords.
-bool is_gate_keyword(const token::Token& t);
 // At a gate keyword; through the ";".
 ast::item::GateInstantiation parse_gate_instantiation(Parser& p);
 // At `bind` (see at_bind_item); through the instantiation's ";".

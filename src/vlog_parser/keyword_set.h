@@ -65,15 +65,6 @@ constexpr std::size_t slot_of(std::string_view w) {
   return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
 }
 
-// Byte equality without a library call: the words are short.
-constexpr bool same_bytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 struct KeywordTable {
   std::array<std::uint8_t, kSlots> index{};  // keyword number + 1; 0 for an empty slot
 

@@ -141,7 +141,8 @@ std::size_t TokenList::memory_bytes() const {
   return bytes;
 }
 
-// Hot path: about 285 MB/s on synthetic RTL and 365 MB/s on the corpus (bench_tokenize, release build).
+// Hot path: about 400 MB/s on synthetic RTL and 320 to 390 MB/s on the corpus (bench_tokenize, release
+// build).
 support::Result<TokenList, LexError> tokenize(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
     return support::fail(LexError{fmt::format("text too large ({} bytes; limit {})", text.size(),

@@ -233,23 +233,29 @@ const std::vector<std::uint32_t>& Parser::match_table() {
   return match_;
 }
 
-std::uint32_t Parser::matching(std::size_t opener) {
+std::optional<std::size_t> Parser::walk_to_close(std::size_t start, char open, char close,
+                                                 std::size_t stop) const {
   const auto& toks = tokens_->tokens();
-  const char open = toks[opener].text[0];
+  std::int64_t depth = 0;  // a closer met before any opener takes it below zero
+  for (std::size_t j = start; j < stop; ++j) {
+    const Token& t = toks[j];
+    if (t.kind == TokenKind::Eof) return j;
+    if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
+    if (t.text[0] == open) ++depth;
+    if (t.text[0] == close && --depth == 0) return j;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t Parser::matching(std::size_t opener) {
+  const char open = (*tokens_)[opener].text[0];
   const char close = open == '(' ? ')' : open == '[' ? ']' : '}';
   // Most lookaheads span a few tokens: walk those, and build the table (one
   // pass over the whole list) only for a long span, which keeps nested
   // lookaheads linear.
   constexpr std::size_t kShortSpan = 64;
-  std::uint32_t depth = 0;
-  const std::size_t stop = std::min(toks.size(), opener + kShortSpan);
-  for (std::size_t j = opener; j < stop; ++j) {
-    const Token& t = toks[j];
-    if (t.kind == TokenKind::Eof) return static_cast<std::uint32_t>(j);
-    if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
-    if (t.text[0] == open) ++depth;
-    if (t.text[0] == close && --depth == 0) return static_cast<std::uint32_t>(j);
-  }
+  const std::size_t stop = std::min(tokens_->size(), opener + kShortSpan);
+  if (const auto j = walk_to_close(opener, open, close, stop)) return static_cast<std::uint32_t>(*j);
   return match_table()[opener];
 }
 
@@ -257,22 +263,14 @@ std::size_t Parser::scan_matching(std::size_t start, char open, char close) {
   const auto& toks = tokens_->tokens();
   if (start >= toks.size()) return start;
   const Token& first = toks[start];
-  if (first.kind == TokenKind::Symbol && first.text.size() == 1 && first.text[0] == open &&
-      std::string_view("([{").find(open) != std::string_view::npos &&
-      std::string_view(")]}").find(close) == std::string_view("([{").find(open)) {
-    std::uint32_t m = matching(start);
-    return toks[m].kind == TokenKind::Eof ? m : m + 1;
-  }
-  // Not at an opener: the plain walk.
-  std::int64_t depth = 0;
-  for (std::size_t j = start; j < toks.size(); ++j) {
-    const Token& t = toks[j];
-    if (t.kind == TokenKind::Eof) return j;
-    if (t.kind != TokenKind::Symbol || t.text.size() != 1) continue;
-    if (t.text[0] == open) ++depth;
-    if (t.text[0] == close && --depth == 0) return j + 1;
-  }
-  return toks.size();
+  const bool at_opener = first.kind == TokenKind::Symbol && first.text.size() == 1 && first.text[0] == open &&
+                         std::string_view("([{").find(open) != std::string_view::npos &&
+                         std::string_view(")]}").find(close) == std::string_view("([{").find(open);
+  // Not at an opener: the plain walk over the whole rest.
+  const std::optional<std::size_t> m =
+      at_opener ? matching(start) : walk_to_close(start, open, close, toks.size());
+  if (!m) return toks.size();
+  return toks[*m].kind == TokenKind::Eof ? *m : *m + 1;
 }
 
 // ---- Items and files ----------------------------------------------------------------------

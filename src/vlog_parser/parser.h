@@ -75,15 +75,7 @@ class Parser {
   static bool is_kw(const Token& t, std::string_view w) {
     return t.kind == TokenKind::Keyword && same(t.text, w);
   }
-  // Equality of short words without a library call: these tests run several
-  // times per token (memcmp calls were 5% of bench_parse on the corpus).
-  static bool same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  }
+  static bool same(std::string_view a, std::string_view b) { return token::same_bytes(a, b); }
   // Takes the current token: its unclaimed comments go to the pending lists;
   // the copy returned carries no comments. At Eof it stays and moves nothing.
   // Inline: it runs once per token, and most tokens have no comments.
@@ -231,7 +223,9 @@ class Parser {
   }
   Comment keep(const Comment& c);
   // An expression from `start` to the end of the last consumed token.
-  const Expr* expr_at(std::uint32_t start, const ast::ExprKind& kind) { return make<Expr>(kind, range_from(start)); }
+  const Expr* expr_at(std::uint32_t start, const ast::ExprKind& kind) {
+    return make<Expr>(kind, range_from(start));
+  }
   ast::TextRange range_from(std::uint32_t start) const { return {start, std::max(start, last_end(start))}; }
 
   // ---- Expressions ------------------------------------------------------------------
@@ -278,9 +272,9 @@ class Parser {
   friend class ChainSave;
 
   std::span<const Comment> cur_leading() const;
-  void keep_comments_of(const Token& t);
+  void keep_comments_of(const Token& t);  // its unclaimed comments into the pending lists
   [[noreturn]] void fail_too_deep() const;
-  std::string_view copy_text(std::string_view text);  // into the arena  // its unclaimed comments into the pending lists
+  std::string_view copy_text(std::string_view text);  // into the arena
   void collect_into(ast::ListBuilder<Comment>& out);
   bool nothing_to_collect() const;  // no pending comments, none before the current token
   void remove_pending_within(std::uint32_t start, std::uint32_t end);
@@ -300,6 +294,9 @@ class Parser {
   // Index of the one-character bracket closing the opener at `opener`; the
   // Eof token's index when unmatched.
   std::uint32_t matching(std::size_t opener);
+  // Index of the `close` that brings the count of `open`s from `start` back to
+  // zero, or of the Eof token; nothing when `stop` comes first.
+  std::optional<std::size_t> walk_to_close(std::size_t start, char open, char close, std::size_t stop) const;
 
   const lexer::TokenList* tokens_;
   std::size_t pos_ = 0;

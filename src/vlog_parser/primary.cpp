@@ -4,10 +4,9 @@
 
 #include <fmt/format.h>
 
-#include <array>
 
-#include "vlog_parser/parser.h"
 #include "vlog_parser/keyword_set.h"
+#include "vlog_parser/parser.h"
 
 namespace vlog_parser::parser {
 

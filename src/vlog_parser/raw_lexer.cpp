@@ -172,7 +172,8 @@ TokenKind RawLexer::lex_token() {
       if (is(c, kIdentStart)) {
         const std::uint32_t start = pos_;
         take_run(is_ident_part);
-        return token::keyword_number(text_from(start)) != token::kNotKeyword ? TokenKind::Keyword : TokenKind::Ident;
+        return token::keyword_number(text_from(start)) != token::kNotKeyword ? TokenKind::Keyword
+                                                                             : TokenKind::Ident;
       }
       break;
   }

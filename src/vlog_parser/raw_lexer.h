@@ -13,7 +13,6 @@
 
 #include "support/result.h"
 #include "support/unicode.h"
-#include "vlog_parser/keyword_set.h"
 #include "vlog_parser/lexer.h"
 #include "vlog_parser/token.h"
 
@@ -23,8 +22,8 @@ struct RawTok {
   std::string_view text;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::uint32_t line = 0;    // of comments only: 1-based line of `start`
-  std::uint32_t column = 0;  // of comments only: 1-based byte column of `start`
+  std::uint32_t line = 0;      // of comments only: 1-based line of `start`
+  std::uint32_t column = 0;    // of comments only: 1-based byte column of `start`
   std::uint32_t newlines = 0;  // line feeds in the white space directly before it
   token::TokenKind kind = token::TokenKind::Eof;
 };
@@ -92,7 +91,7 @@ class RawLexer {
   std::uint32_t pos_ = 0;
   std::string_view owned_text_;
   bool own_text_ = false;  // a flag of its own: reading a view just stored stalls the store buffer
-  LexError error_;  // set by a lexer step whose text is not the plain slice
+  LexError error_;         // set by a lexer step whose text is not the plain slice
 };
 
 // Byte classes of the lexer.
@@ -126,9 +125,6 @@ inline constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
 
 constexpr bool is(unsigned char b, CharClass cls) { return (kClasses[b] & cls) != 0; }
 
-// Space, tab, carriage return and line feed.
-inline bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
 inline void RawLexer::set_position(RawTok& raw) const {
   raw.line = static_cast<std::uint32_t>(line_starts_.size());
   raw.column = raw.start - line_starts_.back() + 1;
@@ -141,7 +137,7 @@ inline bool RawLexer::next(RawTok& raw) {
   const std::uint32_t size = size_;
   std::uint32_t pos = pos_;
   std::uint32_t newlines = 0;
-  while (pos < size && is_space(text[pos])) {
+  while (pos < size && is(static_cast<unsigned char>(text[pos]), kSpace)) {
     if (text[pos++] == '\n') {
       ++newlines;
       line_starts_.push_back(pos);
@@ -156,8 +152,7 @@ inline bool RawLexer::next(RawTok& raw) {
     raw.kind = token::TokenKind::Eof;
     return true;
   }
-  // The commonest tokens, words and one-byte punctuation, are read here
-  // without a call.
+  // One-byte punctuation, among the commonest tokens, is read here without a call.
   const auto c = static_cast<unsigned char>(text[pos]);
   if (is(c, kLoneSymbol)) {
     pos_ = pos + 1;

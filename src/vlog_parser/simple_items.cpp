@@ -1,7 +1,6 @@
 // Procedural blocks, time units, defparams, genvars, modports, primitive
 // gates, bind directives and property and sequence declarations.
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,8 @@ namespace vlog_parser::parser {
 
 namespace {
 
-constexpr token::KeywordSet kGates = {
-    "and",    "or",     "nand",   "nor",    "xor",      "xnor",    "not",      "buf",     "bufif0",
-    "bufif1", "notif0", "notif1", "pullup", "pulldown", "cmos",    "rcmos",    "nmos",    "pmos",
-    "rnmos",  "rpmos",  "tran",   "rtran",  "tranif0",  "tranif1", "rtranif0", "rtranif1"};
-
 constexpr token::KeywordSet kModportDirections = {"input",  "output", "inout",   "ref",
-                                                                "import", "export", "clocking"};
+                                                  "import", "export", "clocking"};
 
 bool is_modport_direction(const Token& t) { return kModportDirections.contains(t); }
 
@@ -111,8 +105,6 @@ List<ast::Name> parse_name_list(Parser& p) {
 }
 
 }  // namespace
-
-bool is_gate_keyword(const Token& t) { return kGates.contains(t); }
 
 ast::ItemKind parse_procedural_block(Parser& p) {
   std::string_view keyword = p.keep(p.bump().text);

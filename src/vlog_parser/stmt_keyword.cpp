@@ -4,11 +4,10 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <string>
 
-#include "vlog_parser/parser_readers.h"
 #include "vlog_parser/keyword_set.h"
+#include "vlog_parser/parser_readers.h"
 
 namespace vlog_parser::parser {
 

@@ -61,6 +61,17 @@ struct Token {
 
 static_assert(sizeof(Token) == 40);
 
+// Byte equality of short words without a library call: the parser and the
+// keyword table compare words several times per token (memcmp calls were 5%
+// of bench_parse on the corpus).
+constexpr bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // True exactly for the 181 reserved words (case-sensitive).
 bool is_keyword(std::string_view word);
 

@@ -246,8 +246,10 @@ TEST(Keywords, NumbersSetsAndMaps) {
     bool in_set;
     std::optional<int> mapped;
   } cases[] = {
-      {0, true, 1}, {1, true, 2}, {2, false, std::nullopt},  // keywords in and out
-      {3, false, std::nullopt},                              // an escaped identifier is no keyword
+      {0, true, 1},
+      {1, true, 2},
+      {2, false, std::nullopt},  // keywords in and out
+      {3, false, std::nullopt},  // an escaped identifier is no keyword
       {4, false, std::nullopt},
   };
   for (const auto& c : cases) {
