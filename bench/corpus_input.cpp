@@ -1,43 +1,15 @@
 #include "corpus_input.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "testing/corpus.h"
 
 namespace tarvek_bench {
 
-namespace {
-
-std::vector<std::filesystem::path> corpus_paths() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
-  std::vector<std::filesystem::path> files;
-  if (dir == nullptr) return files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh") files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
-
-}  // namespace
-
 std::string corpus_text() {
   std::string all;
-  for (const auto& f : corpus_paths()) {
-    all += read(f);
+  for (const auto& f : tarvek_testing::corpus_files()) {
+    all += tarvek_testing::read(f);
     all += '\n';
   }
   return all;
@@ -45,7 +17,7 @@ std::string corpus_text() {
 
 std::vector<std::string> corpus_texts() {
   std::vector<std::string> out;
-  for (const auto& f : corpus_paths()) out.push_back(read(f));
+  for (const auto& f : tarvek_testing::corpus_files()) out.push_back(tarvek_testing::read(f));
   return out;
 }
 

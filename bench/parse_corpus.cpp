@@ -12,15 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/allocator.h"
+#include "testing/corpus.h"
 #include "vlog_parser/lexer.h"
 #include "vlog_parser/parse.h"
 
@@ -28,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-bool is_source(const fs::path& p) {
-  const std::string ext = p.extension().string();
-  return ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh";
-}
 
 std::vector<fs::path> collect(const std::vector<std::string>& roots) {
   std::vector<fs::path> files;
@@ -42,20 +36,15 @@ std::vector<fs::path> collect(const std::vector<std::string>& roots) {
       files.emplace_back(root);
       continue;
     }
-    for (auto it = fs::recursive_directory_iterator(root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_regular_file(ec) && is_source(it->path())) files.push_back(it->path());
-    }
+    const auto under = tarvek_testing::verilog_files_under(root);
+    files.insert(files.end(), under.begin(), under.end());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
 std::shared_ptr<const std::string> read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::make_shared<const std::string>(std::move(buffer).str());
+  return std::make_shared<const std::string>(tarvek_testing::read(path));
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

@@ -2,24 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "corpus_input.h"
+#include "testing/corpus.h"
 
 namespace tarvek_bench {
 
 namespace {
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
 
 // `text` with every `from` replaced by `to`.
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -32,18 +20,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }  // namespace
 
 std::vector<WorkspaceFile> corpus_files() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
-  if (dir == nullptr) return {};
-  std::vector<std::filesystem::path> paths;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh") paths.push_back(it->path());
-  }
-  std::sort(paths.begin(), paths.end());
   std::vector<WorkspaceFile> files;
-  for (const auto& p : paths) files.push_back({p.string(), read(p)});
+  for (const auto& p : tarvek_testing::corpus_files()) files.push_back({p.string(), tarvek_testing::read(p)});
   return files;
 }
 

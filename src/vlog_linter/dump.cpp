@@ -2,38 +2,9 @@
 
 #include <fmt/format.h>
 
-namespace vlog_linter::dump {
+#include "vlog_parser/escape.h"
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+namespace vlog_linter::dump {
 
 std::string findings(std::span<const violation::Violation> found,
                      const vlog_parser::line_index::LineIndex& lines) {
@@ -45,7 +16,8 @@ std::string findings(std::span<const violation::Violation> found,
     out +=
         fmt::format("  fix {}\n", v.fix->applicability == violation::Applicability::Safe ? "safe" : "unsafe");
     for (const auto& edit : v.fix->edits) {
-      out += fmt::format("  edit {}..{} {}\n", edit.range.start, edit.range.end, quoted(edit.text));
+      out += fmt::format("  edit {}..{} {}\n", edit.range.start, edit.range.end,
+                         vlog_parser::escape::quoted(edit.text, vlog_parser::escape::Style::ControlBytes));
     }
   }
   return out;

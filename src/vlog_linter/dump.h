@@ -18,8 +18,4 @@ namespace vlog_linter::dump {
 std::string findings(std::span<const violation::Violation> found,
                      const vlog_parser::line_index::LineIndex& lines);
 
-// `text` in double quotes with backslash, quote, tab, carriage return, line
-// feed and other control bytes escaped.
-std::string quoted(std::string_view text);
-
 }  // namespace vlog_linter::dump

@@ -17,8 +17,6 @@ namespace vlog_parser::parser {
 
 // ---- Dispatch ------------------------------------------------------------------------
 
-// Attributes at the cursor into `meta`, with the comments between and after them.
-void read_attributes(Parser& p, ast::Meta& meta);
 // The item led by the keyword at the cursor; fails with "unsupported construct
 // starting with keyword `{}`" for a keyword that starts no item read here.
 ast::ItemKind parse_keyword_item(Parser& p);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "support/unicode.h"
+#include "vlog_parser/escape.h"
 #include "vlog_parser/keyword_set.h"
 
 namespace vlog_parser::parser {
@@ -35,38 +35,7 @@ bool is_closer(const Token& t) {
 
 bool is_sync_keyword(const Token& t) { return kSyncKeywords.contains(t); }
 
-std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    auto [c, len] = support::decode_utf8(text, i);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          out.append(text.substr(i, len));
-        }
-    }
-    i += len;
-  }
-  out += '"';
-  return out;
-}
+std::string quote(std::string_view text) { return escape::quoted(text, escape::Style::ControlCharacters); }
 
 std::string_view directive_word(const Token& token) {
   if (token.kind != TokenKind::Directive || token.text.empty() || token.text.front() != '`') return {};

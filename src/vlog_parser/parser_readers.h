@@ -90,7 +90,10 @@ ParamPortList parse_param_port_list(Parser& p);
 // At `parameter` or `localparam`; stops before the ";".
 ast::ParamDecl parse_param_decl(Parser& p);
 
-// ---- Ports, imports, macro uses, concurrent assertions -------------------------------------------------
+// ---- Attributes, ports, imports, macro uses, concurrent assertions --------------------------------------
+
+// Attributes at the cursor into `meta`, with the comments between and after them.
+void read_attributes(Parser& p, ast::Meta& meta);
 
 // At `input`, `output` or `inout`; through the ";".
 ast::PortDecl parse_port_decl(Parser& p);

@@ -60,19 +60,7 @@ ast::Stmt read_stmt(Parser& p, List<Comment>* leading) {
   std::uint32_t start = p.cur().start;
   Meta meta = p.take_meta();
   if (leading != nullptr) *leading = meta.leading();
-  if (p.cur().kind == TokenKind::Attribute) {
-    ast::ListBuilder<ast::RawText> attributes(p.arena());
-    ast::ListBuilder<Comment> comments(p.arena());
-    comments.append(meta.leading());
-    while (p.cur().kind == TokenKind::Attribute) {
-      std::size_t mark = p.mark();
-      attributes.push_back(p.take_raw_text());
-      // The attribute's own trailing comment and those before the next token.
-      comments.append(p.take_around(mark));
-    }
-    meta.set_attributes(p.arena(), attributes.finish());
-    meta.set_leading(comments.finish());
-  }
+  if (p.cur().kind == TokenKind::Attribute) read_attributes(p, meta);
   ast::StmtKind kind = parse_stmt_kind(p);
   ast::TextRange range = p.range_from(start);
   if (!meta.trailing) meta.trailing = p.take_trailing();

@@ -2,40 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "vlog_parser/escape.h"
+
 namespace vlog_parser::token {
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 namespace {
+
+std::string quoted(std::string_view text) { return escape::quoted(text, escape::Style::ControlBytesAndDel); }
 
 void dump_comment(std::string& out, std::string_view role, const Comment& c) {
   out += fmt::format("  {} {}..{} {}:{}{} {}\n", role, c.start, c.end, c.line, c.column,

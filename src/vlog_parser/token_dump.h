@@ -11,8 +11,4 @@ namespace vlog_parser::token {
 // each attached comment on an indented line below it.
 std::string dump_tokens(const lexer::TokenList& tokens);
 
-// The text in double quotes with \n, \r, \t, \\ and \" escaped and other
-// control bytes as \xNN.
-std::string quoted(std::string_view text);
-
 }  // namespace vlog_parser::token

@@ -56,8 +56,6 @@ inline constexpr std::uint32_t kSymbolKindCount = 16;
 
 // The kind's name in lower case, words separated by a blank ("enum variant").
 std::string_view outline_word(SymbolKind kind);
-// The protocol's symbol kind number shown for document and workspace symbols.
-std::uint8_t protocol_symbol_kind(SymbolKind kind);
 // The scope kind's name in lower case ("generate"), for dumps.
 std::string_view scope_word(ScopeKind kind);
 

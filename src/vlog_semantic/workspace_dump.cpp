@@ -2,23 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "vlog_parser/escape.h"
+
 namespace vlog_semantic::workspace {
 
 namespace {
 
-// Quoted, with quotes, backslashes and line breaks escaped so that every
-// record stays on one line.
+// Only line feeds among the control bytes are escaped: enough to keep every
+// record on one line.
 std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + '"';
+  return vlog_parser::escape::quoted(text, vlog_parser::escape::Style::LineFeeds);
 }
 
 std::string def_text(const Def& d) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The real-world corpus for tests: the Verilog files under the folder named by
-// TARVEK_CORPUS_DIR (scripts/corpus prints it), in path order.
+// The real-world corpus for tests and benchmarks: the Verilog files under the
+// folder named by TARVEK_CORPUS_DIR (scripts/corpus prints it), in path order;
+// and the listing and reading that other file-driven tests share with it.
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,24 +14,39 @@
 
 namespace tarvek_testing {
 
-// Every .v/.sv/.vh/.svh file under TARVEK_CORPUS_DIR; empty when it is unset.
-inline std::vector<std::filesystem::path> corpus_files() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
+// True for a name ending in .v, .sv, .vh or .svh.
+inline bool is_verilog_file(const std::filesystem::path& path) {
+  const std::string ext = path.extension().string();
+  return ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh";
+}
+
+// The regular files under `dir`, at any depth, that `keep(path)` accepts, in
+// path order; what cannot be read is left out.
+template <typename Keep>
+std::vector<std::filesystem::path> files_under(const std::filesystem::path& dir, Keep keep) {
   std::vector<std::filesystem::path> files;
-  if (dir == nullptr) return files;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (it->is_regular_file(ec) && (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh")) {
-      files.push_back(it->path());
-    }
+    if (it->is_regular_file(ec) && keep(it->path())) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-// The whole file as bytes.
+// Every Verilog file under `dir`, in path order.
+inline std::vector<std::filesystem::path> verilog_files_under(const std::filesystem::path& dir) {
+  return files_under(dir, is_verilog_file);
+}
+
+// Every Verilog file under TARVEK_CORPUS_DIR; empty when it is unset.
+inline std::vector<std::filesystem::path> corpus_files() {
+  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
+  if (dir == nullptr) return {};
+  return verilog_files_under(dir);
+}
+
+// The whole file as bytes; empty when it cannot be read.
 inline std::string read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream buffer;

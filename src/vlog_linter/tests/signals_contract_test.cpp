@@ -8,19 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
 #include "lint_fixture.h"
+#include "testing/corpus.h"
 #include "vlog_linter/signal_scanner.h"
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_linter::signals {
 namespace {
 
+using tarvek_testing::corpus_files;
+using tarvek_testing::read;
 using testing::Parsed;
 
 // Written identifiers with no reference and no declared name at their start,
@@ -88,28 +87,6 @@ TEST(SignalsContract, EveryWriteIsARecordedName) {
     EXPECT_EQ(joined(unmatched_writes(p)), "") << source;
     EXPECT_TRUE(p.parsed().diagnostics.empty()) << source;
   }
-}
-
-std::vector<std::filesystem::path> corpus_files() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
-  std::vector<std::filesystem::path> files;
-  if (dir == nullptr) return files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (it->is_regular_file(ec) && (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh"))
-      files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
 }
 
 TEST(SignalsContract, CorpusWritesAreRecordedNamesAndLintingIsRepeatable) {

@@ -5,14 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "testing/corpus.h"
 #include "vlog_parser/dump.h"
 #include "vlog_parser/parse.h"
 #include "vlog_semantic/analyze.h"
@@ -21,29 +17,12 @@
 namespace vlog_semantic {
 namespace {
 
-std::vector<std::filesystem::path> fuzz_inputs() {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(TARVEK_FIXTURES_DIR "/fuzz", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec)) files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
-
 TEST(FuzzInputs, ParseAndAnalyzeKeepTheInvariants) {
-  const auto files = fuzz_inputs();
+  const auto any = [](const std::filesystem::path&) { return true; };
+  const auto files = tarvek_testing::files_under(TARVEK_FIXTURES_DIR "/fuzz", any);
   ASSERT_FALSE(files.empty()) << "no inputs in " << TARVEK_FIXTURES_DIR "/fuzz";
   for (const auto& path : files) {
-    auto text = std::make_shared<const std::string>(read(path));
+    auto text = std::make_shared<const std::string>(tarvek_testing::read(path));
     auto strict = vlog_parser::parse_source(text);
     const auto parsed = vlog_parser::parse_source_tolerant(text);
     EXPECT_EQ(strict.ok(), parsed.diagnostics.empty()) << path;

@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "testing/corpus.h"
 #include "vlog_semantic/tests/workspace_fixture.h"
 #include "vlog_semantic/workspace_dump.h"
 
@@ -63,34 +60,11 @@ TEST(IndexBuilder, EqualsAColdBuildAfterEveryKindOfChange) {
   EXPECT_TRUE(builder.index().members.empty());
 }
 
-std::vector<std::filesystem::path> corpus_paths() {
-  const char* dir = std::getenv("TARVEK_CORPUS_DIR");
-  std::vector<std::filesystem::path> paths;
-  if (dir == nullptr) return paths;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string ext = it->path().extension().string();
-    if (it->is_regular_file(ec) && (ext == ".v" || ext == ".sv" || ext == ".vh" || ext == ".svh")) {
-      paths.push_back(it->path());
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
-}
-
 TEST(IndexBuilder, CorpusWithFilesChangedAddedAndRemoved) {
-  const auto paths = corpus_paths();
+  const auto paths = tarvek_testing::corpus_files();
   if (paths.size() < 20) GTEST_SKIP() << "TARVEK_CORPUS_DIR not set or too small";
   Files files;
-  for (const auto& p : paths) files.emplace_back(p.string(), read(p));
+  for (const auto& p : paths) files.emplace_back(p.string(), tarvek_testing::read(p));
   IndexBuilder builder;
   update_and_compare(builder, files, files.size(), "cold");
 
