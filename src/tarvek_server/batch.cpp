@@ -56,6 +56,9 @@ support::Result<bool, std::string> Server::process_batch(std::vector<Message> ba
 
 support::Result<bool, std::string> Server::shutdown(const RequestId& id) {
   (void)connection.send(Response::ok(id, nullptr));
+  auto closed = [&] {
+    return connection.closed_because("channel disconnected waiting for exit notification");
+  };
   return std::visit(
       support::overloaded{
           [](const Message& next) -> support::Result<bool, std::string> {
@@ -66,9 +69,7 @@ support::Result<bool, std::string> Server::shutdown(const RequestId& id) {
           [](channel::TimedOut) -> support::Result<bool, std::string> {
             return support::fail(std::string("timed out waiting for exit notification"));
           },
-          [](channel::Closed) -> support::Result<bool, std::string> {
-            return support::fail(std::string("channel disconnected waiting for exit notification"));
-          },
+          [&](channel::Closed) -> support::Result<bool, std::string> { return support::fail(closed()); },
       },
       connection.receive_for(kExitWait));
 }

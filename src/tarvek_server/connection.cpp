@@ -154,6 +154,13 @@ channel::Timed<Message> Connection::receive_for(std::chrono::steady_clock::durat
   return channel::TimedOut{};
 }
 
+std::string Connection::closed_because(std::string otherwise) const {
+  // Only the reader closes the incoming side of a connection that has one.
+  if (!reader_end_ || !incoming_->closed()) return otherwise;
+  std::optional<std::string> error = reader_end_->wait();
+  return error ? std::move(*error) : std::move(otherwise);
+}
+
 void Connection::finish_writing() const {
   close_sending();
   if (writer_end_) (void)writer_end_->wait();

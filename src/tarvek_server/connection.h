@@ -48,6 +48,12 @@ class Connection {
   // The incoming side. Copies of this handle may be held by other threads.
   const std::shared_ptr<MessageChannel>& incoming() const { return incoming_; }
 
+  // The error to report for a receive that found the incoming side closed:
+  // the reader's error when it stopped at malformed input or an input error,
+  // so the failure names its cause; otherwise `otherwise`. Waits for the
+  // reader to record its end, which it does right after closing the channel.
+  std::string closed_because(std::string otherwise) const;
+
   // Waits for the next incoming message for at most `timeout`. In memory, the
   // wait ends at once when nothing is queued, as the time-out would.
   channel::Timed<Message> receive_for(std::chrono::steady_clock::duration timeout) const;

@@ -8,8 +8,6 @@ namespace tarvek_server::framing {
 
 namespace {
 
-// Headers are a few dozen bytes; this bounds what garbage input can make us hold.
-constexpr std::size_t kMaxHeaderBytes = std::size_t{64} << 10;
 constexpr std::size_t kChunk = std::size_t{64} << 10;
 
 // The line quoted for an error text, shortened and escaped.
@@ -71,17 +69,25 @@ support::Result<bool, std::string> FrameReader::fill() {
 // Returns the Content-Length, having consumed the header block.
 support::Result<std::size_t, std::string> FrameReader::read_headers() {
   std::optional<std::size_t> length;
+  // Lines already read stay in the buffer until the body is taken, so the
+  // bound is on the whole block, not on one line.
+  std::size_t block = 0;  // bytes of the lines consumed so far
   std::size_t scanned = 0;
+  auto too_long = [] {
+    return support::fail(fmt::format("message header exceeds the limit of {} bytes", kMaxHeaderBytes));
+  };
   while (true) {
     const std::size_t eol = buffer_.find('\n', pos_ + scanned);
     if (eol == std::string::npos) {
       scanned = buffer_.size() - pos_;
-      if (scanned > kMaxHeaderBytes) return support::fail(std::string("message header too long"));
+      if (block + scanned > kMaxHeaderBytes) return too_long();
       auto more = fill();
       if (!more) return support::fail(std::move(more).error());
       if (!*more) return support::fail(std::string("unexpected end of input inside a message header"));
       continue;
     }
+    block += eol + 1 - pos_;
+    if (block > kMaxHeaderBytes) return too_long();
     std::string_view line(buffer_.data() + pos_, eol - pos_);
     pos_ = eol + 1;
     scanned = 0;

@@ -18,6 +18,11 @@ namespace tarvek_server::framing {
 // Bodies longer than this are refused before anything is allocated for them.
 constexpr std::size_t kMaxContentLength = std::size_t{256} << 20;
 
+// The header block of one message (every header line with its line break, the
+// empty line that ends the block included) may be at most this long. Headers
+// are a few dozen bytes; this bounds what garbage input can make us hold.
+constexpr std::size_t kMaxHeaderBytes = std::size_t{64} << 10;
+
 // Reads up to `size` bytes into `buffer`; 0 means end of input.
 using ReadFn = std::function<support::Result<std::size_t, std::string>(char* buffer, std::size_t size)>;
 

@@ -28,12 +28,12 @@ support::Result<Request, std::string> wait_for_initialize(const connection::Conn
       continue;
     return support::fail(fmt::format("expected initialize request, got {}", message::describe(*next)));
   }
-  return support::fail(std::string("disconnected channel"));
+  return support::fail(connection.closed_because("disconnected channel"));
 }
 
 support::Result<support::Unit, std::string> wait_for_initialized(const connection::Connection& connection) {
   auto next = connection.incoming()->receive();
-  if (!next) return support::fail(std::string("disconnected channel"));
+  if (!next) return support::fail(connection.closed_because("disconnected channel"));
   if (message::is_notification(*next, "initialized")) return support::Unit{};
   return support::fail(fmt::format("expected initialized notification, got: {}", message::describe(*next)));
 }

@@ -56,6 +56,14 @@ TEST(E2eFraming, SplitWritesAndMalformedInput) {
        {"Content-Length: 50\r\n\r\n{\"jsonrpc\""},
        1,
        "Error: malformed input: unexpected end of input inside a message body"},
+      {"header block over the limit in lines each well under it",
+       {[] {
+         std::string lines;
+         for (int i = 0; i < 65; ++i) lines += "X-Pad: " + std::string(991, 'p') + "\r\n";
+         return lines + "X-End: " + std::string(528, 'e') + "\r\n";  // 65537 bytes in all
+       }()},
+       1,
+       "Error: malformed input: message header exceeds the limit of 65536 bytes"},
       {"end of input inside a header",
        {"Content-Len"},
        1,
@@ -79,6 +87,92 @@ TEST(E2eFraming, SplitWritesAndMalformedInput) {
     } else {
       EXPECT_EQ(count_error_lines(err), 1) << err;
       EXPECT_EQ(err.rfind(c.error_start, 0), 0u) << err;
+    }
+  }
+}
+
+std::string shape(const Json& m) {
+  if (m.contains("error")) return "error " + m["id"].dump() + " " + m["error"]["code"].dump();
+  if (m.contains("method")) return m["method"].get<std::string>();
+  return "answer " + m["id"].dump();
+}
+
+// A message whose arrays nest `depth` levels deep, the message itself counted.
+std::string deep(const std::string& head, std::size_t depth) {
+  return frame(head + R"(,"params":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}");
+}
+
+// Copying, describing and writing a JSON value recurse once per level, so a
+// message nesting too deep is malformed input wherever it arrives.
+TEST(E2eFraming, NestingDeeperThanTheLimitIsMalformedInput) {
+  const std::string init =
+      frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") + kInitialized;
+  const std::string early = frame(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":{}})");
+  const std::string shutdown = frame(R"({"jsonrpc":"2.0","id":90,"method":"shutdown"})");
+  const std::string exit = frame(R"({"jsonrpc":"2.0","method":"exit"})");
+  struct Kind {
+    std::string name;
+    std::string before;                 // written before the deep message
+    std::string head;                   // the deep message without its params and closing brace
+    std::string after;                  // written after it
+    std::vector<std::string> answered;  // before the deep message
+    std::vector<std::string> accepted;  // the rest when the depth is allowed
+  };
+  const Kind kinds[] = {
+      {"request before initialize",
+       early,
+       R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover")",
+       init + shutdown + exit,
+       {"error 7 -32002"},
+       {"error 8 -32002", "answer 1", "answer 90"}},
+      {"notification before initialize",
+       early,
+       R"({"jsonrpc":"2.0","method":"textDocument/didOpen")",
+       init + shutdown + exit,
+       {"error 7 -32002"},
+       {"answer 1", "answer 90"}},
+      {"request after the handshake",
+       init + kHover,
+       R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover")",
+       shutdown + exit,
+       {"answer 1", "error 2 -32602"},
+       {"error 8 -32602", "answer 90"}},
+      {"notification after the handshake",
+       init + kHover,
+       R"({"jsonrpc":"2.0","method":"textDocument/didOpen")",
+       shutdown + exit,
+       {"answer 1", "error 2 -32602"},
+       {"answer 90"}},
+      {"exit after shutdown",
+       init + kHover + shutdown,
+       R"({"jsonrpc":"2.0","method":"exit")",
+       "",
+       {"answer 1", "error 2 -32602", "answer 90"},
+       {}},
+  };
+  for (const Kind& k : kinds) {
+    for (const std::size_t depth : {std::size_t{512}, std::size_t{513}, std::size_t{100000}}) {
+      SCOPED_TRACE(k.name + " at depth " + std::to_string(depth));
+      const bool allowed = depth <= 512;
+      ServerProcess server;
+      // What follows a refused message must go unread. It is sent in the same
+      // write only while that write is small enough to reach the pipe whole;
+      // after a large one the server may be gone already.
+      const std::string message = deep(k.head, depth);
+      server.write_raw(k.before + message + (message.size() < 2048 ? k.after : ""));
+      server.close_input();
+      const auto out = server.read_to_end();
+      std::vector<std::string> shapes;
+      for (const Json& m : out) shapes.push_back(shape(m));
+      std::vector<std::string> expected = k.answered;
+      if (allowed) expected.insert(expected.end(), k.accepted.begin(), k.accepted.end());
+      EXPECT_EQ(server.wait(), allowed ? 0 : 1);
+      EXPECT_EQ(shapes, expected);
+      EXPECT_EQ(
+          server.error_output(),
+          allowed
+              ? ""
+              : "Error: malformed message: the message nests arrays and objects deeper than 512 levels\n");
     }
   }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tarvek_server::framing {
@@ -89,7 +91,65 @@ TEST(Framing, LengthAtTheLimitIsAcceptedAndJustAboveRefused) {
 
 TEST(Framing, EndlessHeaderIsRefused) {
   std::string garbage(200 * 1024, 'x');
-  EXPECT_EQ(read_all(chunks({garbage})), "error: message header too long");
+  EXPECT_EQ(read_all(chunks({garbage})), "error: message header exceeds the limit of 65536 bytes");
+}
+
+// `text` handed out `size` bytes per read; `handed` counts the bytes given.
+ReadFn pieces(std::string text, std::size_t size, std::size_t* handed) {
+  auto rest = std::make_shared<std::string>(std::move(text));
+  return [rest, size, handed](char* buffer, std::size_t room) -> support::Result<std::size_t, std::string> {
+    const std::size_t n = std::min({size, room, rest->size()});
+    std::memcpy(buffer, rest->data(), n);
+    rest->erase(0, n);
+    *handed += n;
+    return n;
+  };
+}
+
+// A header block of exactly `bytes` bytes: "X:yyy\r\n" lines of 4 to 40
+// bytes, then Content-Length and the empty line.
+std::string header_block(std::size_t bytes, std::string_view body) {
+  const std::string last = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  std::string block;
+  std::size_t left = bytes - last.size();
+  while (left > 0) {
+    std::size_t line = std::min<std::size_t>(left, 40);
+    if (left - line > 0 && left - line < 4) line = left - 4;  // leave room for one more line
+    block += "X:" + std::string(line - 4, 'y') + "\r\n";
+    left -= line;
+  }
+  return block + last;
+}
+
+TEST(Framing, HeaderBlockIsBoundedWhateverTheReadSizes) {
+  ASSERT_EQ(header_block(kMaxHeaderBytes, "{}").size(), kMaxHeaderBytes);
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+  };
+  const std::string too_long = "error: message header exceeds the limit of 65536 bytes";
+  std::string endless;  // many short lines, never an empty one
+  while (endless.size() < 4 * kMaxHeaderBytes) endless += "X-Pad: 0123456789\r\n";
+  const Case cases[] = {
+      {"block at the limit", header_block(kMaxHeaderBytes, "{}") + "{}", "[{}]end"},
+      {"block one byte over", header_block(kMaxHeaderBytes + 1, "{}") + "{}", too_long},
+      {"short lines without end", endless, too_long},
+      {"long lines each under the limit",
+       "A: " + std::string(40000, 'a') + "\r\nB: " + std::string(40000, 'b') + "\r\n", too_long},
+      {"the limit is per message",
+       header_block(kMaxHeaderBytes, "a") + "a" + header_block(kMaxHeaderBytes, "b") + "b", "[a][b]end"},
+  };
+  for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{64} << 10}) {
+    for (const Case& c : cases) {
+      std::size_t handed = 0;
+      EXPECT_EQ(read_all(pieces(c.input, size, &handed)), c.expected) << c.name << ", reads of " << size;
+      // Refused input is not read on far past the limit.
+      if (c.expected == too_long) {
+        EXPECT_LE(handed, 2 * kMaxHeaderBytes) << c.name << ", reads of " << size;
+      }
+    }
+  }
 }
 
 TEST(Framing, ReadErrorIsReported) {

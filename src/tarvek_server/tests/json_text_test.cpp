@@ -36,6 +36,50 @@ TEST(JsonText, ParseErrorsAreValues) {
   EXPECT_EQ(parse_text("{\"a\":\"\xFF\"}").error(), "the message is not UTF-8 (byte 6)");
 }
 
+std::string nested(std::size_t depth, std::string_view open, std::string_view inner, std::string_view close) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(JsonText, NestingIsBounded) {
+  struct Case {
+    std::string name;
+    std::string input;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"arrays at the limit", nested(kMaxNesting, "[", "1", "]"), true},
+      {"arrays one over", nested(kMaxNesting + 1, "[", "", "]"), false},
+      {"objects at the limit", nested(kMaxNesting - 1, R"({"a":)", "{}", "}"), true},
+      {"objects one over", nested(kMaxNesting, R"({"a":)", "{}", "}"), false},
+      {"mixed one over", nested(kMaxNesting / 2, R"([{"k":)", "[]", "}]"), false},
+      {"over the limit inside a message", R"({"id":1,"params":)" + nested(kMaxNesting, "[", "", "]") + "}",
+       false},
+      {"brackets inside a string do not count", "[\"" + std::string(10 * kMaxNesting, '[') + "\"]", true},
+      {"escaped quote does not end the string", nested(kMaxNesting - 1, "[", R"("\"[[[[")", "]"), true},
+      // Refused while parsing: neither the parse nor freeing what was built
+      // so far may recurse once per level.
+      {"far over the limit", nested(100000, "[", "", "]"), false},
+      {"far over the limit and unclosed", std::string(100000, '['), false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_text(c.input);
+    EXPECT_EQ(bool(parsed), c.accepted) << c.name;
+    if (!parsed && !c.accepted) {
+      EXPECT_EQ(parsed.error(), "the message nests arrays and objects deeper than 512 levels") << c.name;
+    }
+    if (parsed && c.accepted) {
+      // What was accepted can be copied, compared and written back.
+      const Json copy = *parsed;
+      EXPECT_EQ(copy, *parsed) << c.name;
+      EXPECT_EQ(write_text(copy), c.input) << c.name;
+    }
+  }
+}
+
 TEST(JsonText, WriteReplacesInvalidUtf8) {
   EXPECT_EQ(write_text(Json("a\xFF"
                             "b")),
