@@ -2,12 +2,17 @@
 // is applied, the document rebuilt, its parse, keyword-pairing and lint
 // diagnostics composed, converted and sent on an in-memory connection.
 // Targets in a release build: under 3 ms for a 20 KB file and under 60 ms
-// for a 1 MB file.
+// for a 1 MB file. The deeply nested one-line sources of tests/testing/nesting.h
+// (a megabyte on one line, tens of thousands of problems) are opened and their
+// diagnostics published in well under a second each.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "corpus_input.h"
 #include "tarvek_server/server.h"
+#include "testing/nesting.h"
 
 namespace {
 
@@ -56,8 +61,49 @@ void BM_PublishAfterChange20KB(benchmark::State& state) { run_publish(state, 20u
 void BM_PublishAfterChange1MB(benchmark::State& state) { run_publish(state, 1u << 20, false); }
 void BM_PublishAfterChange1MBWithSyntaxError(benchmark::State& state) { run_publish(state, 1u << 20, true); }
 
+// Opening one nested source, from didOpen to the published diagnostics. The
+// first open of the process, which also first touches the memory the
+// diagnostics take, is timed on its own ("first_open_ms"); the iterations
+// open the source again over it.
+void BM_OpenNested(benchmark::State& state, std::size_t which) {
+  constexpr std::size_t kLevels = 100000;
+  const std::string text = tarvek_testing::nested_sources(kLevels)[which].text;
+  auto [connection, peer] = tarvek_server::connection::Connection::memory();
+  tarvek_server::server::Server server({}, connection, {});
+  server.workspace.roots = {"/bench"};
+  const std::string uri = "file:///bench/nested.sv";
+  int version = 0;
+  auto open = [&] {
+    const auto outcome = server.process_batch({tarvek_server::message::Notification{
+        "textDocument/didOpen",
+        {{"textDocument",
+          {{"uri", uri}, {"languageId", "systemverilog"}, {"version", ++version}, {"text", text}}}}}});
+    if (!outcome) state.SkipWithError("the batch failed");
+    return peer.from_server->try_receive();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const auto first = open();
+  state.counters["first_open_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!first) {
+    state.SkipWithError("diagnostics were not published");
+    return;
+  }
+  state.counters["diagnostics"] =
+      static_cast<double>(tarvek_server::message::to_json(*first)["params"]["diagnostics"].size());
+  for (auto _ : state) {
+    if (!open()) state.SkipWithError("diagnostics were not published");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_OpenNested, begin_end_100k, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OpenNested, if_else_100k, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OpenNested, generate_if_100k, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OpenNested, module_heads_100k, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OpenNested, class_heads_100k, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PublishAfterChange20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MBWithSyntaxError)->Unit(benchmark::kMillisecond);

@@ -8,13 +8,17 @@ function(tarvek_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tarvek_tests(NAME SOURCES... DEPS lib...)
-# One GoogleTest executable per library; each test is registered with CTest.
+# tarvek_tests(NAME SOURCES... DEPS lib... [TIMEOUT seconds])
+# One GoogleTest executable per library; each test is registered with CTest,
+# with a time-out of 600 s unless TIMEOUT gives another.
 function(tarvek_tests name)
   if(NOT TARVEK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TARVEK_WARNINGS})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")  # shared test helpers
@@ -22,7 +26,7 @@ function(tarvek_tests name)
     TARVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # tarvek_glob_library(NAME [DEPS lib...])

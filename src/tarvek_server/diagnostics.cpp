@@ -15,11 +15,16 @@ namespace {
 constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
 
+// Built member by member, as protocol::to_json builds ranges: a document can
+// have a hundred thousand diagnostics.
 json::Json diagnostic(const protocol::Range& range, int severity, const std::string& message) {
-  return {{"range", protocol::to_json(range)},
-          {"severity", severity},
-          {"source", "tarvek"},
-          {"message", message}};
+  json::Json out(json::Json::value_t::object);
+  auto& members = out.get_ref<json::Json::object_t&>();
+  members.emplace("range", protocol::to_json(range));
+  members.emplace("severity", severity);
+  members.emplace("source", "tarvek");
+  members.emplace("message", message);
+  return out;
 }
 
 json::Json full_report(const std::string& id, json::Json items) {

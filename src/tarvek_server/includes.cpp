@@ -77,9 +77,9 @@ std::vector<Include> scan(std::string_view text) {
 
 std::string normalize(std::string_view p) { return path::normalize(p); }
 
+// A FIFO or a device named like an include file is no file the server could read.
 bool file_exists(const std::string& p) {
-  const tarvek_core::fs::Kind kind = tarvek_core::fs::kind_of(p);
-  return kind != tarvek_core::fs::Kind::missing && kind != tarvek_core::fs::Kind::directory;
+  return tarvek_core::fs::kind_of(p) == tarvek_core::fs::Kind::regular;
 }
 
 IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::span<const Source> sources,

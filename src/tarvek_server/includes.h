@@ -50,7 +50,7 @@ using PathSet = std::set<std::string, PathLess>;
 // Whether a candidate path counts as an existing file.
 using ExistsFn = std::function<bool(const std::string&)>;
 
-// An existing entry that is not a directory (symbolic links followed).
+// An existing regular file (symbolic links followed).
 bool file_exists(const std::string& path);
 
 // A source of the project: its path and its text, both borrowed.

@@ -2,12 +2,23 @@
 
 namespace tarvek_server::protocol {
 
+// Positions and ranges are built member by member: the initializer-list form
+// makes and frees a two-element array per member, and a long list of
+// diagnostics holds a hundred thousand ranges.
 json::Json to_json(const Position& position) {
-  return {{"line", position.line}, {"character", position.character}};
+  json::Json out(json::Json::value_t::object);
+  auto& members = out.get_ref<json::Json::object_t&>();
+  members.emplace("line", position.line);
+  members.emplace("character", position.character);
+  return out;
 }
 
 json::Json to_json(const Range& range) {
-  return {{"start", to_json(range.start)}, {"end", to_json(range.end)}};
+  json::Json out(json::Json::value_t::object);
+  auto& members = out.get_ref<json::Json::object_t&>();
+  members.emplace("start", to_json(range.start));
+  members.emplace("end", to_json(range.end));
+  return out;
 }
 
 json::Json to_json(const Location& location) {

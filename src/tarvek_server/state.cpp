@@ -47,6 +47,7 @@ Document Document::build(std::optional<std::string> path, std::string text,
   d.external = analysis::resolve_external(d.semantics, index);
   // The lexer already found every line start; only a text that does not lex is scanned again.
   d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
+  d.protocol_lines = convert::LineTable(*d.text);
   d.path = std::move(path);
   return d;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarvek_core/walk.h"
 #include "tarvek_server/analysis.h"
 #include "tarvek_server/candidates.h"
 #include "tarvek_server/convert.h"
@@ -33,7 +34,10 @@ namespace tarvek_server::state {
 // text (tokens, tree) stay valid for the Document's life.
 struct Document {
   std::shared_ptr<const std::string> text;  // UTF-8, as last received
+  // Verilog lines, where only "\n" ends one; protocol positions need the
+  // table beside it too (a lone "\r" ends a line there, and UTF-16 counts).
   vlog_parser::line_index::LineIndex line_index;
+  convert::LineTable protocol_lines;
   vlog_parser::lexer::TokenList tokens;  // empty when the text does not lex
   vlog_parser::ast::SourceFile file;     // the tolerant parse
   std::vector<vlog_parser::parser::ParseDiagnostic> diagnostics;
@@ -49,7 +53,7 @@ struct Document {
                         const analysis::WorkspaceIndex& index);
 
   // A view for position conversions; valid while the Document lives.
-  convert::Positions positions() const { return convert::Positions(*text, line_index); }
+  convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
 };
 
 // Reads a file as the server reads every file from disk: a regular file
@@ -60,12 +64,20 @@ std::optional<std::string> read_file(const std::string& path);
 // and interior "." components do not matter; nothing is looked up on disk.
 bool same_path(std::string_view a, std::string_view b);
 
+// The scope notes for what a walk of the roots could not read: at most one
+// for the folders and one for the `.gitignore` files, each with the count
+// and the first few paths with their errors.
+std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems);
+
 // The project's sources as one collection found them.
 struct CollectedSources {
   // Each source with its text: file-list or walk order, then the open documents.
   std::vector<std::pair<std::string, std::string>> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
-  std::vector<std::string> notes;         // what of the project could not be used as configured
+  // What of the project could not be used as configured: the file list's
+  // warnings or failure, broken configuration files, what the walk could
+  // not read and sources too large to read.
+  std::vector<std::string> notes;
 };
 
 struct Workspace {

@@ -26,7 +26,8 @@ bool apply_change(std::string& text, const params::ContentChange& change) {
     return true;
   }
   const vlog_parser::line_index::LineIndex index(text);
-  const convert::Positions positions(text, index);
+  const convert::LineTable table(text);
+  const convert::Positions positions(text, index, table);
   const std::uint32_t start = positions.offset(change.range->start);
   const std::uint32_t end = std::max(start, positions.offset(change.range->end));
   if (!on_boundary(text, start) || !on_boundary(text, end)) return false;

@@ -1,6 +1,8 @@
 // Replays long random editing sessions through the server's document
-// synchronisation and compares the texts with those of the protocol's
-// reference text-document implementation (edit_session.mjs, run by Node).
+// synchronisation and compares the texts, and the conversions between offsets
+// and positions in them, with those of the protocol's reference text-document
+// implementation (edit_session.mjs, run by Node). Sessions run with each kind
+// of line ends: "\n" and "\r\n"; a lone "\r"; all three mixed.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tarvek_server/server.h"
 
@@ -32,13 +35,34 @@ msg::Message notification(const std::string& method, Json params) {
   return msg::Notification{method, std::move(params)};
 }
 
+// The reference's conversions at one checkpoint, each redone by the server's
+// own view of the open document.
+void expect_conversions(const tarvek_server::state::Document& d, const Json& samples,
+                        const std::string& where) {
+  const tarvek_server::convert::Positions positions = d.positions();
+  for (const Json& s : samples) {
+    const std::uint32_t byte = s["byte"];
+    const tarvek_server::convert::Position pos{s["line"], s["character"]};
+    const std::string sample = where + ", " + s.dump();
+    if (s["way"] == "position") {
+      const tarvek_server::convert::Position got = positions.position(byte);
+      EXPECT_EQ(got.line, pos.line) << sample;
+      EXPECT_EQ(got.character, pos.character) << sample;
+    } else {
+      EXPECT_EQ(positions.offset(pos), byte) << sample;
+    }
+  }
+}
+
 TEST(E2eSync, MatchesTheReferenceOverLongEditingSessions) {
 #ifndef TARVEK_NODE
   GTEST_SKIP() << "node was not found when the tests were configured";
 #else
-  for (const int seed : {1, 2, 3}) {
+  const std::pair<int, std::string> sessions[] = {{1, "lf"}, {2, "lf"},    {3, "lf"},    {4, "cr"},
+                                                  {5, "cr"}, {6, "mixed"}, {7, "mixed"}, {8, "mixed"}};
+  for (const auto& [seed, line_ends] : sessions) {
     const std::string command = std::string(TARVEK_NODE) + " '" + TARVEK_E2E_DIR + "/edit_session.mjs' " +
-                                std::to_string(seed) + " 3000";
+                                std::to_string(seed) + " 3000 " + line_ends;
     auto out = output_of(command);
     ASSERT_TRUE(out) << "failed: " << command;
     const Json session = Json::parse(*out);
@@ -61,11 +85,14 @@ TEST(E2eSync, MatchesTheReferenceOverLongEditingSessions) {
       const std::string key = std::to_string(i + 1);
       if (session["checkpoints"].contains(key)) {
         ASSERT_EQ(*server.workspace.document(uri)->text, session["checkpoints"][key].get<std::string>())
-            << "seed " << seed << ": the texts differ after notification " << i + 1
+            << "seed " << seed << " (" << line_ends << "): the texts differ after notification " << i + 1
             << " (the previous checkpoint matched)";
+        expect_conversions(*server.workspace.document(uri), session["samples"][key],
+                           "seed " + std::to_string(seed) + " (" + line_ends + "), notification " + key);
       }
     }
-    EXPECT_EQ(*server.workspace.document(uri)->text, session["final"].get<std::string>()) << "seed " << seed;
+    EXPECT_EQ(*server.workspace.document(uri)->text, session["final"].get<std::string>())
+        << "seed " << seed << " (" << line_ends << ")";
     EXPECT_EQ(server.generation, changes.size() + 1);
   }
 #endif
