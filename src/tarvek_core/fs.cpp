@@ -93,6 +93,17 @@ Kind kind_of(const std::string& path) {
   return Kind::other;
 }
 
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return !has_nul(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::uint64_t> size_of(const std::string& path) {
+  struct stat st {};
+  if (has_nul(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 namespace {
 
 // Saves a look-up per entry when walking thousands of files; links and

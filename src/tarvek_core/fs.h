@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +52,13 @@ enum class Kind { missing, regular, directory, other };
 // The kind of `path` with symbolic links followed; `missing` when its
 // metadata cannot be read (a broken link, no permission, no such entry).
 Kind kind_of(const std::string& path);
+
+// True when `path` itself is a symbolic link (not followed).
+bool is_link(const std::string& path);
+
+// The size in bytes of `path` (symbolic links followed) when it is a regular
+// file; none otherwise.
+std::optional<std::uint64_t> size_of(const std::string& path);
 
 struct Listing {
   FileIdentity identity;           // of the listed directory itself

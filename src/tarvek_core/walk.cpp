@@ -109,6 +109,8 @@ bool excluded_by(std::string_view pattern, std::string_view path) {
   }
 }
 
+std::string describe(const Problem& problem) { return fmt::format("{}: {}", problem.path, problem.error); }
+
 // One directory being listed: its sorted entries and what entering it pushed.
 struct Walk::Frame {
   struct Entry {
@@ -122,14 +124,38 @@ struct Walk::Frame {
   bool named = false;  // its name is on `names_` (every directory but the root)
 };
 
+// A symbolic link to a directory, kept with the rules and names in force
+// where it was met so that it is walked as if it had been entered there.
+struct Walk::Link {
+  std::string path;
+  std::vector<Ignore> ignores;
+  std::vector<std::string> names;  // the link's own name last
+};
+
 Walk::Walk(const std::vector<std::string>& exclude, std::vector<std::string>& files,
-           std::vector<std::string>& errors)
-    : exclude_(exclude), files_(files), errors_(errors) {}
+           std::vector<Problem>& problems)
+    : exclude_(exclude), files_(files), problems_(problems) {}
 
 void Walk::dir(std::string_view dir) {
   // An explicit stack: deep trees cannot exhaust the call stack.
   std::vector<Frame> stack;
-  enter(std::string(dir), /*named=*/false, stack);
+  std::vector<Link> links;
+  if (enter(std::string(dir), /*named=*/false, stack)) drain(stack, links);
+  // Links wait until every real directory has been entered: one that sorts
+  // before its target (gen/src -> ../src) would otherwise claim it, and the
+  // rules anchored at the real path would not apply. The list grows while it
+  // is read; each entry leads to a directory not entered yet, so it ends.
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    Link link = std::move(links[i]);
+    ignores_ = std::move(link.ignores);
+    names_ = std::move(link.names);
+    if (enter(std::move(link.path), /*named=*/true, stack)) drain(stack, links);
+  }
+  ignores_.clear();
+  names_.clear();
+}
+
+void Walk::drain(std::vector<Frame>& stack, std::vector<Link>& links) {
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.entries.size()) {
@@ -143,9 +169,14 @@ void Walk::dir(std::string_view dir) {
     const bool is_dir = (entry.kind ? *entry.kind : fs::kind_of(full)) == fs::Kind::directory;
     names_.push_back(support::to_valid_utf8(name));
     if (!is_ignored(is_dir)) {
-      if (is_dir && enter(std::move(full), /*named=*/true, stack))
+      // The listing tells no kind for links, so only those entries need the look-up.
+      if (is_dir && !entry.kind && fs::is_link(full)) {
+        links.push_back({std::move(full), ignores_, names_});
+      } else if (is_dir && enter(std::move(full), /*named=*/true, stack)) {
         continue;  // its name stays until it is left
-      if (!is_dir && has_source_extension(name)) files_.push_back(std::move(full));
+      } else if (!is_dir && has_source_extension(name)) {
+        files_.push_back(std::move(full));
+      }
     }
     names_.pop_back();
   }
@@ -154,7 +185,7 @@ void Walk::dir(std::string_view dir) {
 bool Walk::enter(std::string dir, bool named, std::vector<Frame>& stack) {
   auto listing = fs::list_dir(dir);
   if (!listing.ok()) {
-    errors_.push_back(fmt::format("{}: {}", dir, listing.error()));
+    problems_.push_back({Problem::Kind::folder, std::move(dir), std::move(listing).error()});
     return false;
   }
   // Symbolic links can lead back into a directory already walked.
@@ -166,14 +197,14 @@ bool Walk::enter(std::string dir, bool named, std::vector<Frame>& stack) {
   frame.named = named;
   std::sort(frame.entries.begin(), frame.entries.end(),
             [](const Frame::Entry& a, const Frame::Entry& b) { return a.name < b.name; });
-  const std::string ignore_path = path::join(frame.path, ".gitignore");
+  std::string ignore_path = path::join(frame.path, ".gitignore");
   if (fs::kind_of(ignore_path) == fs::Kind::regular) {
     auto text = fs::read_text(ignore_path);
     if (text.ok()) {
       ignores_.push_back(Ignore{parse_ignore(text->text), names_.size()});
       frame.pushed_ignore = true;
     } else {
-      errors_.push_back(fmt::format("{}: {}", ignore_path, text.error()));
+      problems_.push_back({Problem::Kind::ignore_file, std::move(ignore_path), std::move(text).error()});
     }
   }
   stack.push_back(std::move(frame));
@@ -215,9 +246,13 @@ Sources collect_sources(const std::vector<std::string>& roots, const std::vector
     if (kind != fs::Kind::directory) continue;
     // A configuration that cannot be read or parsed excludes nothing.
     std::vector<std::string> exclude;
-    if (auto config = discovery.for_dir(dir); config.ok() && config->exclude) exclude = *config->exclude;
+    auto config = discovery.for_dir(dir);
+    if (config.ok() && config->exclude) exclude = *config->exclude;
+    if (!config.ok() && std::find(out.config_errors.begin(), out.config_errors.end(), config.error()) ==
+                            out.config_errors.end())
+      out.config_errors.push_back(std::move(config).error());
     exclude.insert(exclude.end(), extra_exclude.begin(), extra_exclude.end());
-    Walk(exclude, out.files, out.errors).dir(dir);
+    Walk(exclude, out.files, out.problems).dir(dir);
   }
   std::sort(out.files.begin(), out.files.end(), path::less);
   out.files.erase(std::unique(out.files.begin(), out.files.end()), out.files.end());

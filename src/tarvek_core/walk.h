@@ -41,24 +41,41 @@ bool match_component(std::string_view pattern, std::string_view name);
 // pieces of `pattern`, one for one (so `gen/*.sv` matches `/x/gen/a.sv`).
 bool excluded_by(std::string_view pattern, std::string_view path);
 
+// Something the walk could not read; it went on without it.
+struct Problem {
+  enum class Kind { folder, ignore_file };
+  Kind kind = Kind::folder;  // a directory that could not be listed, or a `.gitignore`
+  std::string path;
+  std::string error;  // the system's error text
+  bool operator==(const Problem&) const = default;
+};
+
+// "{path}: {error}".
+std::string describe(const Problem& problem);
+
 // The walk of one root.
 class Walk {
  public:
-  // `exclude`, `files` and `errors` must outlive the walk; found files and
-  // "{path}: {error}" messages are appended to them.
+  // `exclude`, `files` and `problems` must outlive the walk; found files and
+  // what could not be read are appended to them.
   Walk(const std::vector<std::string>& exclude, std::vector<std::string>& files,
-       std::vector<std::string>& errors);
+       std::vector<Problem>& problems);
 
   // Walks `dir` and everything below it, directories expanded in place and
   // entries in byte order of their names. A directory that cannot be listed
   // or a `.gitignore` that cannot be read is reported and skipped, and the
-  // walk goes on; a directory already entered (through a symbolic link) is
-  // not entered again.
+  // walk goes on. Symbolic links to directories are followed once the tree
+  // of real directories is done, each under its own path and in the order
+  // met, and only into directories not entered before: a folder under `dir`
+  // is always walked under its real path, and cycles end.
   void dir(std::string_view dir);
 
  private:
   struct Frame;
+  struct Link;
 
+  // Walks the frames on `stack` to the end, deferring links to `links`.
+  void drain(std::vector<Frame>& stack, std::vector<Link>& links);
   // Pushes a frame for `dir` unless it cannot be listed or was entered before.
   bool enter(std::string dir, bool named, std::vector<Frame>& stack);
   void leave(std::vector<Frame>& stack);
@@ -69,13 +86,17 @@ class Walk {
   std::vector<std::string> names_;
   const std::vector<std::string>& exclude_;
   std::vector<std::string>& files_;
-  std::vector<std::string>& errors_;
+  std::vector<Problem>& problems_;
   std::unordered_set<fs::FileIdentity, fs::FileIdentityHash> entered_;
 };
 
 struct Sources {
-  std::vector<std::string> files;   // sorted by path, each once
-  std::vector<std::string> errors;  // "{path}: {error}" for what could not be read
+  std::vector<std::string> files;  // sorted by path, each once
+  std::vector<Problem> problems;   // what the walks could not read, in walk order
+  // Configuration files that could not be read or parsed, so their exclude
+  // patterns were not used: "{path}: {error}" or "{path}:{line}: {message}",
+  // each once, in the order met.
+  std::vector<std::string> config_errors;
 };
 
 // The Verilog sources under `roots`: each root directory is walked with the

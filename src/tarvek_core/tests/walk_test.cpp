@@ -32,15 +32,22 @@ void build(const TempTree& tree, const Strings& entries) {
 }
 
 struct Walked {
-  Strings files;  // relative to the tree, in walk order
-  Strings errors;
+  Strings files;   // relative to the tree, in walk order
+  Strings errors;  // "{path}: {error}"
+  std::vector<Problem::Kind> kinds;
 };
 
 Walked walk_tree(const TempTree& tree, const Strings& exclude = {}) {
-  Strings files, errors;
-  Walk(exclude, files, errors).dir(tree.root());
+  Strings files;
+  std::vector<Problem> problems;
+  Walk(exclude, files, problems).dir(tree.root());
   for (std::string& f : files) f = f.substr(tree.root().size() + 1);
-  return {files, errors};
+  Walked walked{files, {}, {}};
+  for (const Problem& p : problems) {
+    walked.errors.push_back(describe(p));
+    walked.kinds.push_back(p.kind);
+  }
+  return walked;
 }
 
 TEST(Ignore, ParsesPatternLines) {
@@ -168,8 +175,9 @@ TEST(Walk, ExcludePatternsMatchFullPaths) {
   build(tree, {"gen/a.sv", "gen/b.v", "x/gen/c.sv", "build/d.v", "x/build/e.v", "y/f.vh", "g.v"});
   EXPECT_EQ(walk_tree(tree, {"build", "gen/*.sv", "*.vh"}).files, (Strings{"g.v", "gen/b.v"}));
   // The root's own path counts: a root named `gen` loses its direct `.sv` files.
-  Strings files, errors;
-  Walk({"gen/*.sv"}, files, errors).dir(tree.path("gen"));
+  Strings files;
+  std::vector<Problem> problems;
+  Walk({"gen/*.sv"}, files, problems).dir(tree.path("gen"));
   EXPECT_EQ(files, Strings{tree.path("gen/b.v")});
 }
 
@@ -179,6 +187,7 @@ TEST(Walk, NamesThatAreNotUnicodeAreMatchedWithReplacementCharacters) {
   // `\xFE` reads as U+FFFD and is ignored; the raw byte `\xFD` in the rule is no U+FFFD.
   const Walked got = walk_tree(tree);
   EXPECT_EQ(got.errors, Strings{tree.path(".gitignore") + ": stream did not contain valid UTF-8"});
+  EXPECT_EQ(got.kinds, std::vector<Problem::Kind>{Problem::Kind::ignore_file});
   EXPECT_EQ(got.files, (Strings{"\xFD/b.v", "\xFE/a.v", "\xFF.v"}));
 
   tree.write(".gitignore", "\xEF\xBF\xBD/");
@@ -196,8 +205,70 @@ TEST(Walk, SymbolicLinksAreFollowedButNoDirectoryIsEnteredTwice) {
   tree.symlink(outside.root(), "ext");
   tree.symlink(outside.path("o.v"), "link.v");
   const Walked got = walk_tree(tree);
-  EXPECT_EQ(got.files, (Strings{"a/x.v", "broken.v", "ext/o.v", "link.v", "top.v"}));
+  // A linked directory is walked after the real ones.
+  EXPECT_EQ(got.files, (Strings{"a/x.v", "broken.v", "link.v", "top.v", "ext/o.v"}));
   EXPECT_EQ(got.errors, Strings{});
+}
+
+// Real directories are walked under their own paths, whatever links to them
+// sort first; a directory reached only through links is walked once, under
+// the first link met, with the rules in force where that link stands.
+TEST(Walk, LinksNeverHideRealDirectoriesAndEndOnCycles) {
+  struct Link {
+    bool outside;        // the link stands in the outside tree
+    std::string target;  // "{root}" and "{out}" stand for the trees' paths
+    std::string rel;
+  };
+  struct Case {
+    std::string name;
+    Strings tree, outside;
+    std::vector<Link> links;
+    Strings files;  // in walk order
+  };
+  const Case cases[] = {
+      {"a link sorting before its target does not take it over",
+       {".gitignore=/src/deep", "src/a.sv", "src/deep/d.sv", "src/keep/k.sv"},
+       {},
+       {{false, "../src", "gen/srclink"}, {false, "../src/keep", "gen/keeplink"}},
+       {"src/a.sv", "src/keep/k.sv"}},
+      {"a folder outside is walked once, under the first link met",
+       {"top.v"},
+       {"o.v"},
+       {{false, "{out}", "b/l2"}, {false, "{out}", "a/l1"}, {false, "{out}/", "c"}},
+       {"top.v", "a/l1/o.v"}},
+      {"links inside a linked folder are followed after it",
+       {"top.v"},
+       {"x/x.v", "y/y.v", "y/z/z.v"},
+       {{true, "../y", "x/toy"}, {true, "../x", "y/tox"}, {true, "..", "y/z/up"}, {false, "{out}/x", "ext"}},
+       {"top.v", "ext/x.v", "ext/toy/y.v", "ext/toy/z/z.v"}},
+      {"links to the root or an ancestor add nothing",
+       {"a/x.v"},
+       {},
+       {{false, "..", "a/up"},
+        {false, ".", "a/self"},
+        {false, "{root}", "a/root"},
+        {false, "../..", "a/b/c"}},
+       {"a/x.v"}},
+      {"the rules where a link stands apply below it",
+       {".gitignore=*_tb.sv\nskip", "top.v"},
+       {"o.v", "o_tb.sv"},
+       {{false, "{out}", "dir/skip"}, {false, "{out}", "ext"}},
+       {"top.v", "ext/o.v"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree, outside;
+    build(tree, c.tree);
+    build(outside, c.outside);
+    for (const Link& link : c.links) {
+      std::string target = link.target;
+      if (target.starts_with("{root}")) target.replace(0, 6, tree.root());
+      if (target.starts_with("{out}")) target.replace(0, 5, outside.root());
+      (link.outside ? outside : tree).symlink(target, link.rel);
+    }
+    const Walked got = walk_tree(tree);
+    EXPECT_EQ(got.files, c.files) << c.name;
+    EXPECT_EQ(got.errors, Strings{}) << c.name;
+  }
 }
 
 // Runs `fn` as an unprivileged user when the tests run as root, so that
@@ -256,15 +327,20 @@ TEST(CollectSources, WalksEveryRootAndSortsTheResult) {
   const Sources got = collect_sources(roots, {"*.vh"}, discovery);
   EXPECT_EQ(got.files, (Strings{tree.path("notes.txt"), tree.path("other/B.v"), tree.path("r/a.v"),
                                 tree.path("r/sub/s.v"), tree.path("top.v")}));
-  EXPECT_EQ(got.errors, Strings{});
+  EXPECT_EQ(got.problems, std::vector<Problem>{});
+  EXPECT_EQ(got.config_errors, Strings{});
 }
 
 TEST(CollectSources, UnparsableConfigurationExcludesNothing) {
   TempTree tree;
   build(tree, {".git/", "tarvek.toml=exclude = [", "gen/g.v"});
   config::Discovery discovery;
-  const Sources got = collect_sources({tree.root()}, {}, discovery);
+  const Sources got = collect_sources({tree.root(), tree.path("gen")}, {}, discovery);
   EXPECT_EQ(got.files, (Strings{tree.path("gen/g.v")}));
+  // Both roots are governed by the broken file: its error is told once.
+  EXPECT_EQ(got.config_errors,
+            Strings{tree.path("tarvek.toml") +
+                    ":1: multi-line arrays are unsupported in tarvek.toml; write `[ \"a\", \"b\" ]`"});
 }
 
 }  // namespace

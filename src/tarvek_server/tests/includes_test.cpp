@@ -268,5 +268,32 @@ TEST_F(IncludeProject, Reachability) {
   EXPECT_EQ(relative(reachable_from(graph, c, "`include \"a.vh\"\n")), "inc/b.vh src/a.vh");
 }
 
+// Only a regular file is read as a source, so only one can be included: a
+// FIFO beside the includer must not shadow the real file further along.
+TEST(IncludeExists, RegularFilesOnly) {
+  tarvek_core::testing::TempTree tree;
+  tree.write("file.vh", "`define F\n");
+  tree.mkdir("dir.vh");
+  tree.fifo("fifo.vh");
+  tree.symlink("file.vh", "to_file.vh");
+  tree.symlink("fifo.vh", "to_fifo.vh");
+  tree.symlink("gone.vh", "dangling.vh");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"file.vh", true},     {"dir.vh", false},      {"fifo.vh", false}, {"to_file.vh", true},
+      {"to_fifo.vh", false}, {"dangling.vh", false}, {"none.vh", false},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(file_exists(tree.path(name)), want) << name;
+
+  const std::string top = tree.write("src/top.v", "`include \"defs.vh\"\n");
+  tree.fifo("src/defs.vh");
+  const std::string defs = tree.write("inc/defs.vh", "`define D\n");
+  const std::string text = "`include \"defs.vh\"\n";
+  const std::vector<Source> sources = {{top, text}};
+  const IncludeGraph graph = IncludeGraph::build({tree.path("inc")}, sources);
+  const std::vector<std::string>* edges = graph.edges_of(top);
+  ASSERT_NE(edges, nullptr);
+  EXPECT_EQ(*edges, std::vector<std::string>{defs});
+}
+
 }  // namespace
 }  // namespace tarvek_server::includes

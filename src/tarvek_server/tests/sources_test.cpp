@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "tarvek_core/fs.h"
 #include "tarvek_core/path.h"
 #include "tarvek_server/state.h"
 #include "temp_tree.h"
@@ -224,6 +227,191 @@ TEST(Sources, RebuildReplacesIndexCandidatesAndGraph) {
   units.clear();
   for (const auto& u : w.candidates.units) units.push_back(u.name);
   EXPECT_EQ(units, std::vector<std::string>{"top"});
+}
+
+// Builds `entries` under the tree: "rel=text" writes a file, "rel/" makes a folder.
+void build(const TempTree& tree, const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) {
+    const std::size_t eq = e.find('=');
+    if (eq == std::string::npos) {
+      tree.folder(e);
+    } else {
+      tree.write(e.substr(0, eq), e.substr(eq + 1));
+    }
+  }
+}
+
+// `text` with every "{root}" replaced by the tree's path.
+std::string rooted(const TempTree& tree, std::string text) {
+  for (std::size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, tree.root());
+  return text;
+}
+
+TEST(Sources, BrokenConfigurationFilesAreReportedOnce) {
+  const std::string misspelt = "tarvek.toml=filelist = \"top.f\"\nexlcude = [\"gen\"]\n";
+  const std::string unknown =
+      ":2: unknown key `exlcude` (known keys: line-length, indent, exclude, filelist)";
+  const std::vector<std::string> project = {"top.f=rtl/a.sv\n", "rtl/a.sv=module a; endmodule\n",
+                                            "gen/g.sv=module g; endmodule\n"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> tree;  // beside `project`
+    std::optional<std::string> filelist_setting;
+    std::vector<std::string> roots;
+    std::vector<std::string> want;  // collected paths
+    std::vector<std::string> want_notes;
+  };
+  const Case cases[] = {
+      {"a misspelt key: the list it names is not used, nor the file beside it",
+       {misspelt, ".tarvek.toml=exclude = [\"gen\"]\n"},
+       std::nullopt,
+       {""},
+       {"gen/g.sv", "rtl/a.sv"},
+       {"{root}/tarvek.toml" + unknown + " \u2014 indexing the workspace instead"}},
+      {"a file that does not parse",
+       {"tarvek.toml=exclude = [\"gen\",\n"},
+       std::nullopt,
+       {""},
+       {"gen/g.sv", "rtl/a.sv"},
+       {"{root}/tarvek.toml:1: multi-line arrays are unsupported in tarvek.toml; write `[ \"a\", \"b\" ]` "
+        "\u2014 indexing the workspace instead"}},
+      {"a file that cannot be read",
+       {"tarvek.toml=\xFF"},
+       std::nullopt,
+       {""},
+       {"gen/g.sv", "rtl/a.sv"},
+       {"{root}/tarvek.toml: stream did not contain valid UTF-8 \u2014 indexing the workspace instead"}},
+      {"two roots under one broken file: one note",
+       {misspelt},
+       std::nullopt,
+       {"", "rtl"},
+       {"gen/g.sv", "rtl/a.sv"},
+       {"{root}/tarvek.toml" + unknown + " \u2014 indexing the workspace instead"}},
+      {"the client's list cannot be read: only the exclude patterns are lost",
+       {misspelt},
+       "none.f",
+       {""},
+       {"gen/g.sv", "rtl/a.sv"},
+       {"{root}/none.f: No such file or directory \u2014 indexing the workspace instead",
+        "{root}/tarvek.toml" + unknown + " \u2014 its exclude patterns are not used"}},
+      {"the client's list is read: the broken file changes nothing",
+       {misspelt},
+       "top.f",
+       {""},
+       {"rtl/a.sv"},
+       {}},
+      {"an earlier root's broken file while a later one names the list",
+       {"a/" + misspelt, "b/tarvek.toml=filelist = \"files.f\"\n", "b/files.f=../rtl/a.sv\n"},
+       std::nullopt,
+       {"a", "b"},
+       {"rtl/a.sv"},
+       {"{root}/a/tarvek.toml" + unknown + " \u2014 using {root}/b/files.f instead"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    build(tree, project);
+    build(tree, c.tree);
+    Workspace w;
+    w.settings.filelist = c.filelist_setting;
+    for (const std::string& r : c.roots) w.roots.push_back(tree.path(r));
+    const CollectedSources got = w.collect_sources();
+    EXPECT_EQ(relative_paths(tree, got), c.want) << c.name;
+    std::vector<std::string> notes;
+    for (const std::string& n : c.want_notes) notes.push_back(rooted(tree, n));
+    EXPECT_EQ(got.notes, notes) << c.name;
+  }
+}
+
+TEST(Sources, WalkNotesCountAndNameTheFirstFew) {
+  using Problem = tarvek_core::walk::Problem;
+  const auto folder = [](std::string p) { return Problem{Problem::Kind::folder, std::move(p), "E"}; };
+  const auto ignore = [](std::string p) { return Problem{Problem::Kind::ignore_file, std::move(p), "F"}; };
+  struct Case {
+    std::vector<Problem> problems;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{folder("/a")}, {"1 folder could not be read: /a (E)"}},
+      {{ignore("/a/.gitignore")}, {"1 .gitignore file could not be read and went unused: /a/.gitignore (F)"}},
+      {{folder("/a"), ignore("/x/.gitignore"), folder("/b"), folder("/c"), ignore("/y/.gitignore")},
+       {"3 folders could not be read: /a (E), /b (E), /c (E)",
+        "2 .gitignore files could not be read and went unused: /x/.gitignore (F), /y/.gitignore (F)"}},
+      {{folder("/a"), folder("/b"), folder("/c"), folder("/d"), folder("/e")},
+       {"5 folders could not be read: /a (E), /b (E), /c (E) and 2 more"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const Problem& p : c.problems) shown += tarvek_core::walk::describe(p) + "; ";
+    EXPECT_EQ(walk_notes(c.problems), c.want) << shown;
+  }
+}
+
+// What a walk or a file list names but cannot be read into the index is
+// told, apart from files that simply are not sources (not UTF-8, FIFOs).
+TEST(Sources, UnreadableWalkEntriesAndOverSizeSourcesAreNoted) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> tree;
+    std::vector<std::string> big;  // files one byte over the size limit
+    std::optional<std::string> filelist_setting;
+    std::vector<std::string> open;
+    std::vector<std::string> want;
+    std::vector<std::string> want_notes;
+  };
+  const std::string a = "a.v=module a; endmodule\n";
+  const Case cases[] = {
+      {"a .gitignore that is not UTF-8",
+       {a, ".gitignore=*.v\xFF\n"},
+       {},
+       std::nullopt,
+       {},
+       {"a.v"},
+       {"1 .gitignore file could not be read and went unused: {root}/.gitignore (stream did not contain "
+        "valid "
+        "UTF-8)"}},
+      {"an over-size source of the walk",
+       {a, "bad.v=\xFF"},
+       {"big.sv"},
+       std::nullopt,
+       {},
+       {"a.v"},
+       {"1 source file left out for being 64 MiB or larger: {root}/big.sv"}},
+      {"many over-size sources of a file list, in its order",
+       {a, "files.f=b5.v\nb4.v\na.v\nb3.v\nb2.v\nb1.v\n"},
+       {"b1.v", "b2.v", "b3.v", "b4.v", "b5.v"},
+       "files.f",
+       {},
+       {"a.v"},
+       {"5 source files left out for being 64 MiB or larger: {root}/b5.v, {root}/b4.v, {root}/b3.v and 2 "
+        "more"}},
+      {"an open document stands in for an over-size file",
+       {a},
+       {"big.sv"},
+       std::nullopt,
+       {"big.sv"},
+       {"a.v", "big.sv // open"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    build(tree, c.tree);
+    for (const std::string& b : c.big) {
+      // Sparse: nothing is written, and the reader refuses it by its size.
+      const std::string p = tree.write(b, "");
+      ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(tarvek_core::fs::kMaxTextFileSize + 1)), 0) << p;
+    }
+    tree.fifo("fifo.v");
+    Workspace w;
+    w.roots = {tree.root()};
+    w.settings.filelist = c.filelist_setting;
+    for (const std::string& o : c.open) w.set_document(uri_of(tree.path(o)), "// open");
+    const CollectedSources got = w.collect_sources();
+    EXPECT_EQ(relative_paths(tree, got), c.want) << c.name;
+    std::vector<std::string> notes;
+    for (const std::string& n : c.want_notes) notes.push_back(rooted(tree, n));
+    EXPECT_EQ(got.notes, notes) << c.name;
+  }
 }
 
 TEST(Sources, NothingReadableGivesAnEmptyIndex) {

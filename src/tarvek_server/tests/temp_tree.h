@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,12 @@ class TempTree {
     const std::string p = path(relative);
     std::error_code ec;
     std::filesystem::create_directories(p, ec);
+    return p;
+  }
+  // Makes a FIFO at `relative`; returns the absolute path.
+  std::string fifo(const std::string& relative) const {
+    const std::string p = path(relative);
+    ::mkfifo(p.c_str(), 0644);
     return p;
   }
   void remove(const std::string& relative) const {
