@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corpus_input.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "corpus_input.h"
-#include "tarvek_server/server.h"
+#include "tarvek_server/session/server.h"
 #include "testing/nesting.h"
 
 namespace {

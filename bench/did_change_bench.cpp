@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "corpus_input.h"
-#include "tarvek_server/state.h"
-#include "tarvek_server/sync.h"
+#include "tarvek_server/project/state.h"
+#include "tarvek_server/project/sync.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "vlog_linter/context.h"
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
-#include "vlog_parser/line_index.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 
 namespace {

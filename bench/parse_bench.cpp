@@ -10,7 +10,7 @@
 #include <string>
 
 #include "corpus_input.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace {
 

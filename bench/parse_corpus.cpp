@@ -20,8 +20,8 @@
 
 #include "support/allocator.h"
 #include "testing/corpus.h"
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace {
 

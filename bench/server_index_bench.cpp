@@ -14,16 +14,15 @@
 #include <time.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tarvek_server/connection.h"
-#include "tarvek_server/message.h"
-#include "tarvek_server/run.h"
+#include "tarvek_server/session/run.h"
+#include "tarvek_server/transport/connection.h"
+#include "tarvek_server/transport/message.h"
+#include "testing/temp_tree.h"
 #include "workspace_input.h"
 
 namespace {
@@ -39,37 +38,21 @@ constexpr std::size_t kBytesEach = 8000;
 // A broken server fails the benchmark instead of hanging it.
 constexpr auto kPatience = std::chrono::minutes(5);
 
-void write_file(const std::filesystem::path& p, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream(p, std::ios::binary) << text;
-}
-
 // The synthetic workspace on disk, removed at the end of the program.
 class DiskWorkspace {
  public:
   DiskWorkspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvek-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    std::filesystem::create_directories(root_ + "/.git");  // no configuration above counts
     files_ = tarvek_bench::synthetic_workspace(kFiles, kBytesEach);
-    for (const auto& f : files_) write_file(root_ + "/" + f.path, f.text);
+    for (const auto& f : files_) tree_.write(f.path, f.text);
   }
-  ~DiskWorkspace() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-  }
-  DiskWorkspace(const DiskWorkspace&) = delete;
-  DiskWorkspace& operator=(const DiskWorkspace&) = delete;
 
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return tree_.root(); }
   const std::vector<tarvek_bench::WorkspaceFile>& files() const { return files_; }
-  std::string path(std::size_t k) const { return root_ + "/" + files_[k].path; }
+  std::string path(std::size_t k) const { return tree_.path(files_[k].path); }
   std::string uri(std::size_t k) const { return "file://" + path(k); }
 
  private:
-  std::string root_;
+  tarvek_testing::ProjectTree tree_;  // no configuration above it counts
   std::vector<tarvek_bench::WorkspaceFile> files_;
 };
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "corpus_input.h"
-#include "vlog_parser/lexer.h"
+#include "vlog_parser/lexer/lexer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "support/allocator.h"
-#include "tarvek_server/connection.h"
-#include "tarvek_server/run.h"
+#include "tarvek_server/session/run.h"
+#include "tarvek_server/transport/connection.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "vlog_linter/signals.h"
-#include "vlog_parser/ast.h"
-#include "vlog_parser/line_index.h"
-#include "vlog_parser/span.h"
-#include "vlog_parser/token.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/lexer/span.h"
+#include "vlog_parser/lexer/token.h"
+#include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/semantics.h"
 
 namespace vlog_linter::context {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "vlog_linter/violation.h"
-#include "vlog_parser/line_index.h"
+#include "vlog_parser/lexer/line_index.h"
 
 namespace vlog_linter::dump {
 

@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "vlog_parser/ast.h"
-#include "vlog_parser/span.h"
-#include "vlog_parser/token.h"
+#include "vlog_parser/lexer/span.h"
+#include "vlog_parser/lexer/token.h"
+#include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/semantics.h"
 
 namespace vlog_linter::signals {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vlog_parser/span.h"
+#include "vlog_parser/lexer/span.h"
 
 namespace vlog_linter::violation {
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "vlog_parser/ast.h"
+#include "vlog_parser/tree/ast.h"
 
 namespace vlog_linter::visit {
 

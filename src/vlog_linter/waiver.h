@@ -15,7 +15,7 @@
 
 #include "vlog_linter/context.h"
 #include "vlog_linter/violation.h"
-#include "vlog_parser/token.h"
+#include "vlog_parser/lexer/token.h"
 
 namespace vlog_linter::waiver {
 

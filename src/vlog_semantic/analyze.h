@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "vlog_parser/ast.h"
+#include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/semantics.h"
 
 namespace vlog_semantic {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vlog_parser/token.h"
+#include "vlog_parser/lexer/token.h"
 
 namespace vlog_semantic::bind {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "vlog_parser/ast.h"
+#include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/model.h"
 
 namespace vlog_semantic::bind {

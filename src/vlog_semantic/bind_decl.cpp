@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "support/overloaded.h"
-#include "vlog_parser/token.h"
+#include "vlog_parser/lexer/token.h"
 #include "vlog_semantic/bind.h"
 #include "vlog_semantic/scan.h"
 

@@ -51,7 +51,8 @@ bool shifts(const Plan& p) {
 
 // One changed file of 5,000 (40 MB): 10 to 15 ms on a busy 8-core machine,
 // mostly hashing the unchanged texts (bench_index, BM_RebuildOneFile).
-std::size_t IndexBuilder::update(std::span<const FileText> files, const AnalysedFn& on_analysed) {
+std::size_t IndexBuilder::update(std::span<const FileText> files, const AnalysedFn& on_analysed,
+                                 const ProvidedFn& provided) {
   const std::vector<FileText> ordered = edit::ordered_files(files);
   const Plan p = plan(ordered, index_, records_);
   changes_ = IndexChanges{};
@@ -88,11 +89,21 @@ std::size_t IndexBuilder::update(std::span<const FileText> files, const Analysed
   std::size_t analysed = 0;
   for (std::uint32_t j = 0; j < ordered.size(); ++j) {
     if (p.old_of[j]) continue;
-    auto [tree, table] = parse_and_collect(ordered[j].text, [&](const vlog_parser::lexer::TokenList* tokens) {
-      if (on_analysed) on_analysed(ordered[j], tokens);
-    });
-    const Semantics semantics = analyze(tree, *tree.text);
-    index_.defines[j] = std::move(table);
+    DefineTable given;
+    const Semantics* made = provided ? provided(ordered[j], given) : nullptr;
+    std::optional<Semantics> own;
+    if (made) {
+      index_.defines[j] = std::move(given);
+    } else {
+      auto [tree, table] =
+          parse_and_collect(ordered[j].text, [&](const vlog_parser::lexer::TokenList* tokens) {
+            if (on_analysed) on_analysed(ordered[j], tokens);
+          });
+      own.emplace(analyze(tree, *tree.text));
+      made = &*own;
+      index_.defines[j] = std::move(table);
+    }
+    const Semantics& semantics = *made;
     records_[j].hash = p.hashes[j];
     edit::index_file(index_, FileId{j}, semantics, &records_[j].keys);
     records_[j].keys.defs.shrink();

@@ -30,13 +30,20 @@ struct IndexChanges {
 // Receives each analysed file and its tokens (null when it does not lex).
 using AnalysedFn = std::function<void(const FileText&, const vlog_parser::lexer::TokenList*)>;
 
+// Gives the semantics of a file the builder must analyse when the caller
+// made them already (filling `defines` with the file's define table), or null
+// to let the builder parse and analyse the file itself. What it gives must be
+// exactly what parse_and_collect and analyze make of the text.
+using ProvidedFn = std::function<const Semantics*(const FileText&, DefineTable& defines)>;
+
 class IndexBuilder {
  public:
   // Brings the index to WorkspaceIndex::build(files), analysing only the
   // files whose path is new or whose text differs from the previous call,
   // and hands each of those to `on_analysed` when given. Returns the number
   // of files analysed. Keeps no view of the texts.
-  std::size_t update(std::span<const FileText> files, const AnalysedFn& on_analysed = {});
+  std::size_t update(std::span<const FileText> files, const AnalysedFn& on_analysed = {},
+                     const ProvidedFn& provided = {});
 
   // Valid until the next update or the builder's end.
   const WorkspaceIndex& index() const { return index_; }

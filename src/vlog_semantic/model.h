@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "vlog_parser/span.h"
+#include "vlog_parser/lexer/span.h"
 
 namespace vlog_semantic::model {
 

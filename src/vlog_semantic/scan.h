@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vlog_parser/span.h"
+#include "vlog_parser/lexer/span.h"
 
 namespace vlog_semantic::scan {
 

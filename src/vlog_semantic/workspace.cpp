@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/index_edit.h"
 
 namespace vlog_semantic::workspace {

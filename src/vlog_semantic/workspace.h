@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "vlog_parser/ast.h"
-#include "vlog_parser/defines.h"
-#include "vlog_parser/lexer.h"
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/semantics.h"
 
 namespace vlog_semantic::workspace {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "vlog_parser/escape.h"
+#include "vlog_parser/lexer/escape.h"
 
 namespace vlog_semantic::workspace {
 

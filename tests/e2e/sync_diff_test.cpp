@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "tarvek_server/server.h"
+#include "tarvek_server/session/server.h"
 
 namespace {
 

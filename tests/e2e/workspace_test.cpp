@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "server_process.h"
-#include "tarvek_server/tests/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_e2e {
 namespace {
 
-using tarvek_server::testing::TempTree;
+using TempTree = tarvek_testing::ProjectTree;
 
 Json request(Json id, const std::string& method, Json params) {
   return {{"id", std::move(id)}, {"method", method}, {"params", std::move(params)}};

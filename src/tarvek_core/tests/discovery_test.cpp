@@ -5,12 +5,12 @@
 #include <string>
 
 #include "tarvek_core/fs.h"
-#include "tarvek_core/tests/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_core::config {
 namespace {
 
-using testing::TempTree;
+using tarvek_testing::TempTree;
 
 TEST(Discovery, FindsTheNearestFileAndJoinsItsFilelist) {
   struct Case {
@@ -55,12 +55,12 @@ TEST(Discovery, FindsTheNearestFileAndJoinsItsFilelist) {
     TempTree tree;
     for (const auto& [rel, text] : c.files) {
       if (rel.back() == '/') {
-        tree.mkdir(rel);
+        tree.folder(rel);
       } else {
         tree.write(rel, text);
       }
     }
-    tree.mkdir(c.ask);
+    tree.folder(c.ask);
     Discovery discovery;
     const auto got = discovery.for_dir(tree.path(c.ask));
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error();
@@ -82,8 +82,8 @@ TEST(Discovery, AbsoluteFilelistStaysAsWritten) {
 
 TEST(Discovery, CachesEveryVisitedDirectoryAndNeverRereads) {
   TempTree tree;
-  tree.mkdir("r/.git");
-  tree.mkdir("r/a/b");
+  tree.folder("r/.git");
+  tree.folder("r/a/b");
   tree.write("tarvek.toml", "indent = 7");  // above the repository: never found
   Discovery discovery;
   const auto got = discovery.for_dir(tree.path("r/a/b"));
@@ -101,7 +101,7 @@ TEST(Discovery, CachesEveryVisitedDirectoryAndNeverRereads) {
 
 TEST(Discovery, ASearchWithoutRepositoryEndsAtTheRoot) {
   TempTree tree;
-  tree.mkdir("a");
+  tree.folder("a");
   Discovery discovery;
   const auto got = discovery.for_dir(tree.path("a"));
   ASSERT_TRUE(got.ok()) << got.error();
@@ -119,7 +119,7 @@ TEST(Discovery, ASearchWithoutRepositoryEndsAtTheRoot) {
 TEST(Discovery, ErrorsNameTheFileAndAreNotCached) {
   TempTree tree;
   const std::string file = tree.write("r/tarvek.toml", "indent = 2\nindent = 3\n");
-  tree.mkdir("r/.git");
+  tree.folder("r/.git");
   Discovery discovery;
   const auto got = discovery.for_dir(tree.path("r"));
   ASSERT_FALSE(got.ok());
@@ -137,7 +137,7 @@ TEST(Discovery, ErrorsNameTheFileAndAreNotCached) {
 
 TEST(Discovery, ConfigurationThatIsNoRegularFileIsPassedOver) {
   TempTree tree;
-  tree.mkdir("r/.git");
+  tree.folder("r/.git");
   tree.fifo("r/tarvek.toml");
   tree.symlink("/dev/zero", "r/.tarvek.toml");
   Discovery discovery;
@@ -148,7 +148,7 @@ TEST(Discovery, ConfigurationThatIsNoRegularFileIsPassedOver) {
 
 TEST(Discovery, RelativeDirectoriesUseTheBase) {
   TempTree tree;
-  tree.mkdir("r/.git");
+  tree.folder("r/.git");
   tree.write("r/x/tarvek.toml", "line-length = 120");
   Discovery discovery(tree.path("r"));
   EXPECT_EQ(discovery.for_dir("x").value().line_length, 120u);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "tarvek_core/path.h"
-#include "tarvek_core/tests/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_core::filelist {
 namespace {
 
-using testing::TempTree;
+using tarvek_testing::TempTree;
 using Strings = std::vector<std::string>;
 using Defines = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
@@ -152,7 +152,7 @@ TEST(Filelist, NestingStopsBelow256Levels) {
 TEST(Filelist, TheFileCheckedIsTheFileStored) {
   TempTree tree;
   tree.write("a.v");
-  tree.mkdir("elsewhere/deep");
+  tree.folder("elsewhere/deep");
   tree.symlink(tree.path("elsewhere/deep"), "link");
   tree.write("rtl/b.v");
   // `link/..` is the tree lexically but `elsewhere` on disk; the stored path decides.
@@ -166,7 +166,7 @@ TEST(Filelist, TheFileCheckedIsTheFileStored) {
 TEST(Filelist, UnreadableNestedListsWarnAndAreNotRetried) {
   TempTree tree;
   tree.write("bad.f", "\xFF\xFE");
-  tree.mkdir("dir.f");
+  tree.folder("dir.f");
   tree.fifo("pipe.f");
   tree.symlink("/dev/zero", "zero.f");
   const std::string top = tree.write(

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "tarvek_core/tests/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_core::walk {
 namespace {
 
-using testing::TempTree;
+using tarvek_testing::TempTree;
 using Strings = std::vector<std::string>;
 
 // Builds `entries` under the tree: "dir/" makes a directory, "name=text" a
@@ -24,7 +24,7 @@ void build(const TempTree& tree, const Strings& entries) {
     if (eq != std::string::npos) {
       tree.write(e.substr(0, eq), e.substr(eq + 1));
     } else if (e.back() == '/') {
-      tree.mkdir(e);
+      tree.folder(e);
     } else {
       tree.write(e);
     }
@@ -274,7 +274,7 @@ TEST(Walk, LinksNeverHideRealDirectoriesAndEndOnCycles) {
 // Runs `fn` as an unprivileged user when the tests run as root, so that
 // permission bits apply; answers what `fn` returned, one string per line.
 Strings as_unprivileged(const std::function<Strings()>& fn) {
-  if (testing::permissions_enforced()) return fn();
+  if (tarvek_testing::permissions_enforced()) return fn();
   int fds[2];
   if (::pipe(fds) != 0) return {"pipe failed"};
   const pid_t child = ::fork();

@@ -1,4 +1,4 @@
-#include "tarvek_server/candidates.h"
+#include "tarvek_server/project/candidates.h"
 
 #include <gtest/gtest.h>
 

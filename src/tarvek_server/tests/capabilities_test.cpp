@@ -1,4 +1,4 @@
-#include "tarvek_server/capabilities.h"
+#include "tarvek_server/session/capabilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tarvek_server/channel.h"
+#include "tarvek_server/transport/channel.h"
 
 #include <gtest/gtest.h>
 

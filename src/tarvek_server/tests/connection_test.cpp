@@ -1,4 +1,4 @@
-#include "tarvek_server/connection.h"
+#include "tarvek_server/transport/connection.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "tarvek_server/framing.h"
+#include "tarvek_server/transport/framing.h"
 
 namespace tarvek_server::connection {
 namespace {

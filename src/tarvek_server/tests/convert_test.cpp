@@ -1,4 +1,4 @@
-#include "tarvek_server/convert.h"
+#include "tarvek_server/protocol/convert.h"
 
 #include <gtest/gtest.h>
 

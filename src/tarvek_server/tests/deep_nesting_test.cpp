@@ -7,7 +7,7 @@
 #include <string>
 
 #include "memory_client.h"
-#include "tarvek_server/server.h"
+#include "tarvek_server/session/server.h"
 #include "testing/nesting.h"
 
 namespace tarvek_server {

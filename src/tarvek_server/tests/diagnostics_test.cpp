@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "memory_client.h"
-#include "tarvek_server/handlers.h"
-#include "tarvek_server/lint.h"
-#include "tarvek_server/server.h"
+#include "tarvek_server/features/lint.h"
+#include "tarvek_server/session/handlers.h"
+#include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
 namespace {

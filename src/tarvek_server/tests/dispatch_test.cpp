@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_client.h"
-#include "tarvek_server/server.h"
+#include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarvek_server/framing.h"
+#include "tarvek_server/transport/framing.h"
 
 #include <gtest/gtest.h>
 

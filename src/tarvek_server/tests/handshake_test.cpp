@@ -1,9 +1,9 @@
-#include "tarvek_server/handshake.h"
+#include "tarvek_server/session/handshake.h"
 
 #include <gtest/gtest.h>
 
 #include "memory_client.h"
-#include "tarvek_server/uri.h"
+#include "tarvek_server/protocol/uri.h"
 
 namespace tarvek_server::handshake {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarvek_server/includes.h"
+#include "tarvek_server/project/includes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvek_core/fs.h"
-#include "tarvek_core/tests/temp_tree.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_server::includes {
 namespace {
@@ -210,7 +210,7 @@ class IncludeProject : public testing::Test {
     a = tree.write("src/a.vh", "`include \"b.vh\"\n");
     b = tree.write("inc/b.vh", "`include \"../src/a.vh\"\n");
     c = tree.write("src/c.v", "`include \"inc\"\n`include \"/nowhere/x.vh\"\n");
-    tree.mkdir("src/inc");
+    tree.folder("src/inc");
     texts = {{top, read(top)}, {a, read(a)}, {b, read(b)}, {c, read(c)}};
     std::vector<Source> sources;
     for (const auto& [p, t] : texts) sources.push_back({p, t});
@@ -233,7 +233,7 @@ class IncludeProject : public testing::Test {
     return show(out);
   }
 
-  tarvek_core::testing::TempTree tree;
+  tarvek_testing::TempTree tree;
   std::string top, a, b, c;
   std::vector<std::pair<std::string, std::string>> texts;
   IncludeGraph graph;
@@ -271,9 +271,9 @@ TEST_F(IncludeProject, Reachability) {
 // Only a regular file is read as a source, so only one can be included: a
 // FIFO beside the includer must not shadow the real file further along.
 TEST(IncludeExists, RegularFilesOnly) {
-  tarvek_core::testing::TempTree tree;
+  tarvek_testing::TempTree tree;
   tree.write("file.vh", "`define F\n");
-  tree.mkdir("dir.vh");
+  tree.folder("dir.vh");
   tree.fifo("fifo.vh");
   tree.symlink("file.vh", "to_file.vh");
   tree.symlink("fifo.vh", "to_fifo.vh");

@@ -1,4 +1,4 @@
-#include "tarvek_server/json_read.h"
+#include "tarvek_server/transport/json_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tarvek_server/json_text.h"
+#include "tarvek_server/transport/json_text.h"
 
 #include <gtest/gtest.h>
 

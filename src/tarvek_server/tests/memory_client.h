@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvek_server/connection.h"
-#include "tarvek_server/message.h"
+#include "tarvek_server/transport/connection.h"
+#include "tarvek_server/transport/message.h"
 
 namespace tarvek_server::testing {
 

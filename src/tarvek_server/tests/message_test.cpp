@@ -1,4 +1,4 @@
-#include "tarvek_server/message.h"
+#include "tarvek_server/transport/message.h"
 
 #include <gtest/gtest.h>
 

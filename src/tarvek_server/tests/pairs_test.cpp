@@ -1,12 +1,12 @@
-#include "tarvek_server/pairs.h"
+#include "tarvek_server/project/pairs.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/line_index.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::pairs {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarvek_server/params.h"
+#include "tarvek_server/protocol/params.h"
 
 #include <gtest/gtest.h>
 

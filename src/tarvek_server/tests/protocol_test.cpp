@@ -1,4 +1,4 @@
-#include "tarvek_server/protocol.h"
+#include "tarvek_server/protocol/protocol.h"
 
 #include <gtest/gtest.h>
 

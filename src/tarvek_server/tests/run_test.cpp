@@ -1,4 +1,4 @@
-#include "tarvek_server/run.h"
+#include "tarvek_server/session/run.h"
 
 #include <gtest/gtest.h>
 

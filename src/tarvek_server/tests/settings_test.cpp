@@ -1,4 +1,4 @@
-#include "tarvek_server/settings.h"
+#include "tarvek_server/project/settings.h"
 
 #include <gtest/gtest.h>
 

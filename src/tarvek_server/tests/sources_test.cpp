@@ -6,13 +6,13 @@
 
 #include "tarvek_core/fs.h"
 #include "tarvek_core/path.h"
-#include "tarvek_server/state.h"
-#include "temp_tree.h"
+#include "tarvek_server/project/state.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_server::state {
 namespace {
 
-using tarvek_server::testing::TempTree;
+using TempTree = tarvek_testing::ProjectTree;
 
 std::string uri_of(const std::string& path) { return "file://" + path; }
 

@@ -1,4 +1,4 @@
-#include "tarvek_server/state.h"
+#include "tarvek_server/project/state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

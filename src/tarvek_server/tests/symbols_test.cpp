@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "memory_client.h"
-#include "tarvek_server/features.h"
-#include "tarvek_server/server.h"
-#include "temp_tree.h"
+#include "tarvek_server/session/feature_services.h"
+#include "tarvek_server/session/server.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_server::symbols {
 namespace {
 
-using tarvek_server::testing::TempTree;
+using TempTree = tarvek_testing::ProjectTree;
 
 std::unique_ptr<server::Server> make_server(const TempTree& tree) {
   auto [connection, peer] = connection::Connection::memory();

@@ -1,9 +1,9 @@
-#include "tarvek_server/sync.h"
+#include "tarvek_server/project/sync.h"
 
 #include <gtest/gtest.h>
 
 #include "memory_client.h"
-#include "tarvek_server/server.h"
+#include "tarvek_server/session/server.h"
 
 namespace tarvek_server {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarvek_server/uri.h"
+#include "tarvek_server/protocol/uri.h"
 
 #include <gtest/gtest.h>
 

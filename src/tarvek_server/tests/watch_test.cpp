@@ -1,9 +1,9 @@
-#include "tarvek_server/watch.h"
+#include "tarvek_server/project/watch.h"
 
 #include <gtest/gtest.h>
 
-#include "tarvek_server/file_ops.h"
-#include "tarvek_server/server.h"
+#include "tarvek_server/project/file_ops.h"
+#include "tarvek_server/session/server.h"
 
 namespace tarvek_server {
 namespace {

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "memory_client.h"
-#include "tarvek_server/server.h"
-#include "temp_tree.h"
+#include "tarvek_server/session/server.h"
+#include "testing/temp_tree.h"
 
 namespace tarvek_server::server {
 namespace {
 
 using namespace tarvek_server::testing;
+using TempTree = tarvek_testing::ProjectTree;
 
 struct Fixture {
   TempTree tree;

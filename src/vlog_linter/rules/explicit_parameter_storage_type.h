@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vlog_linter/registry.h"
-#include "vlog_parser/ast.h"
+#include "vlog_parser/tree/ast.h"
 
 namespace vlog_linter::rules::explicit_parameter_storage_type {
 

@@ -17,9 +17,9 @@
 #include "vlog_linter/dump.h"
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/line_index.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace vlog_linter::testing {
 

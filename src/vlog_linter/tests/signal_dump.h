@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vlog_linter/signals.h"
-#include "vlog_parser/line_index.h"
+#include "vlog_parser/lexer/line_index.h"
 
 namespace vlog_linter::testing {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/line_index.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
 
 namespace vlog_parser::lexer {
 namespace {

@@ -1,10 +1,10 @@
-#include "vlog_parser/defines.h"
+#include "vlog_parser/lexer/defines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "vlog_parser/lexer.h"
+#include "vlog_parser/lexer/lexer.h"
 
 namespace vlog_parser::defines {
 namespace {

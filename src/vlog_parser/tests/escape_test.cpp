@@ -1,4 +1,4 @@
-#include "vlog_parser/escape.h"
+#include "vlog_parser/lexer/escape.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "vlog_parser/dump.h"
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/parse.h"
-#include "vlog_parser/parser.h"
+#include "vlog_parser/dump/dump.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/internal/parser.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace vlog_parser::testing {
 

@@ -1,4 +1,4 @@
-#include "vlog_parser/lexer.h"
+#include "vlog_parser/lexer/lexer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "vlog_parser/keyword_set.h"
-#include "vlog_parser/line_index.h"
-#include "vlog_parser/token_dump.h"
+#include "vlog_parser/dump/token_dump.h"
+#include "vlog_parser/lexer/keyword_set.h"
+#include "vlog_parser/lexer/line_index.h"
 
 namespace vlog_parser::lexer {
 namespace {

@@ -1,11 +1,11 @@
-#include "vlog_parser/line_index.h"
+#include "vlog_parser/lexer/line_index.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vlog_parser/error.h"
+#include "vlog_parser/parser/error.h"
 
 namespace vlog_parser {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vlog_parser/parse.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tests/parser_fixture.h"
 
 namespace vlog_parser {

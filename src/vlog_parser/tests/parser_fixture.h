@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "vlog_parser/dump.h"
-#include "vlog_parser/lexer.h"
-#include "vlog_parser/parser.h"
+#include "vlog_parser/dump/dump.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/internal/parser.h"
 
 namespace vlog_parser::testing {
 

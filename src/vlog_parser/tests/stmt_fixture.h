@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "vlog_parser/dump_stmt.h"
+#include "vlog_parser/dump/internal/dump_stmt.h"
 #include "vlog_parser/tests/parser_fixture.h"
 
 namespace vlog_parser::testing {

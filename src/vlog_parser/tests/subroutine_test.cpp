@@ -111,7 +111,8 @@ TEST(Subroutine, ArgumentComments) {
 TEST(Subroutine, DpiImports) {
   check_dump_rows({
       {"import \"DPI-C\" context function int f(int a);",
-       {"  item: Function 0..45\n", "    dpi: linkage=\"\\\"DPI-C\\\"\" property=\"context\"\n    prototype\n"}},
+       {"  item: Function 0..45\n",
+        "    dpi: linkage=\"\\\"DPI-C\\\"\" property=\"context\"\n    prototype\n"}},
       // `context` followed by "=" is the C name.
       {"import \"DPI-C\" context = function void g();",
        {"    dpi: linkage=\"\\\"DPI-C\\\"\"\n      c_name: \"context\" 15..22\n    prototype\n"}},

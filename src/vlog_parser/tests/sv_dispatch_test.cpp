@@ -155,7 +155,8 @@ TEST(SvFile, CommentsBetweenAnyTwoTokensAreKeptOnce) {
       "import /*a*/ \"DPI-C\" /*b*/ context /*c*/ function /*d*/ void /*e*/ f /*f*/ ( /*g*/ ) /*h*/;",
       "function /*a*/ void /*b*/ A /*c*/ :: /*d*/ f ( /*e*/ int /*f*/ a /*g*/ = /*h*/ 1 /*i*/ ) /*j*/;"
       " /*k*/ endfunction /*l*/ : /*m*/ f /*n*/ ; /*o*/",
-      "class /*a*/ C /*b*/ # /*c*/ ( /*d*/ int /*e*/ N /*f*/ ) /*g*/ extends /*h*/ B /*i*/ # /*j*/ ( /*k*/ N /*l*/ )"
+      "class /*a*/ C /*b*/ # /*c*/ ( /*d*/ int /*e*/ N /*f*/ ) /*g*/ extends /*h*/ B /*i*/ # /*j*/ ( /*k*/ N "
+      "/*l*/ )"
       " /*m*/ implements /*n*/ I /*o*/ , /*p*/ J /*q*/ ; /*r*/ endclass /*s*/ : /*t*/ C /*u*/",
       "default /*a*/ clocking /*b*/ cb /*c*/ @ /*d*/ ( /*e*/ posedge /*f*/ clk /*g*/ ) /*h*/ ; /*i*/"
       " input /*j*/ # /*k*/ 1 /*l*/ a /*m*/ , /*n*/ b /*o*/ ; /*p*/ endclocking /*q*/ : /*r*/ cb /*s*/",

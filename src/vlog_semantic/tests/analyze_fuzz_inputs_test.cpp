@@ -9,8 +9,8 @@
 #include <string>
 
 #include "testing/corpus.h"
-#include "vlog_parser/dump.h"
-#include "vlog_parser/parse.h"
+#include "vlog_parser/dump/dump.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/check.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "vlog_parser/parse.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/check.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "vlog_parser/parse.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/check.h"
 

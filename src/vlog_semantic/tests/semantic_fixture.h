@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "vlog_parser/parse.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/check.h"
 #include "vlog_semantic/dump.h"

@@ -1,0 +1,91 @@
+// Diagnostics of open documents, pushed after changes or pulled by the client.
+
+#include <algorithm>
+#include <string>
+
+#include "tarvek_server/features/lint.h"
+#include "tarvek_server/project/pairs.h"
+#include "tarvek_server/session/handlers.h"
+#include "tarvek_server/session/server.h"
+
+namespace tarvek_server::server {
+
+namespace {
+
+constexpr int kSeverityError = 1;
+constexpr int kSeverityWarning = 2;
+
+// Built member by member, as protocol::to_json builds ranges: a document can
+// have a hundred thousand diagnostics.
+json::Json diagnostic(const protocol::Range& range, int severity, const std::string& message) {
+  json::Json out(json::Json::value_t::object);
+  auto& members = out.get_ref<json::Json::object_t&>();
+  members.emplace("range", protocol::to_json(range));
+  members.emplace("severity", severity);
+  members.emplace("source", "tarvek");
+  members.emplace("message", message);
+  return out;
+}
+
+json::Json full_report(const std::string& id, json::Json items) {
+  return {{"kind", "full"}, {"resultId", id}, {"items", std::move(items)}};
+}
+
+json::Json unchanged_report(const std::string& id) { return {{"kind", "unchanged"}, {"resultId", id}}; }
+
+}  // namespace
+
+// Parse diagnostics, then (only when there are some, since a text that
+// parses needs no hint) the keyword-pairing findings, then the lint findings.
+json::Json Server::diagnostics_of(std::string_view uri) const {
+  json::Json out = json::Json::array();
+  const state::Document* d = workspace.document(uri);
+  if (d == nullptr) return out;
+  const convert::Positions positions = d->positions();
+  for (const auto& problem : d->diagnostics) {
+    out.push_back(diagnostic(positions.diagnostic_range(problem.range), kSeverityError, problem.message));
+  }
+  if (!d->diagnostics.empty()) {
+    for (const auto& finding : pairs::missing_end_diagnostics(pairs::analyze(d->tokens.tokens()))) {
+      const protocol::Range range{positions.position(finding.range.start),
+                                  positions.position(finding.range.end)};
+      out.push_back(diagnostic(range, kSeverityWarning, finding.message));
+    }
+  }
+  for (const auto& finding : lint::findings(*d)) out.push_back(lint::diagnostic(positions, finding));
+  return out;
+}
+
+void Server::publish(std::string_view uri) {
+  if (pull_diagnostics || workspace.document(uri) == nullptr) return;
+  send_diagnostics(uri, diagnostics_of(uri));
+}
+
+void Server::send_diagnostics(std::string_view uri, json::Json list) {
+  if (pull_diagnostics) return;
+  send_notification(connection, "textDocument/publishDiagnostics",
+                    {{"uri", uri}, {"diagnostics", std::move(list)}});
+}
+
+json::Json Server::workspace_report(const params::WorkspaceDiagnosticParams& params) const {
+  const std::string id = std::to_string(generation);
+  json::Json items = json::Json::array();
+  for (const std::string& uri : workspace.open_uris()) {  // in URI order
+    const bool unchanged =
+        std::any_of(params.previous_result_ids.begin(), params.previous_result_ids.end(),
+                    [&](const params::PreviousResultId& p) { return p.uri == uri && p.value == id; });
+    json::Json report = unchanged ? unchanged_report(id) : full_report(id, diagnostics_of(uri));
+    report["uri"] = uri;
+    report["version"] = nullptr;
+    items.push_back(std::move(report));
+  }
+  return {{"items", std::move(items)}};
+}
+
+Outcome handle_document_diagnostic(Server& s, const params::DocumentDiagnosticParams& p) {
+  const std::string id = std::to_string(s.generation);
+  if (p.previous_result_id == id) return unchanged_report(id);
+  return full_report(id, s.diagnostics_of(p.text_document.uri));
+}
+
+}  // namespace tarvek_server::server

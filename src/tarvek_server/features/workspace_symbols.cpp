@@ -1,0 +1,78 @@
+// "workspace/symbol": the project's definitions whose names match a query.
+
+#include <algorithm>
+
+#include "tarvek_server/project/locate.h"
+#include "tarvek_server/session/feature_services.h"
+#include "tarvek_server/session/server.h"
+
+namespace tarvek_server::symbols {
+
+namespace {
+
+using vlog_semantic::model::SymbolKind;
+
+// At most this many definitions are looked at (each may read a file).
+constexpr std::size_t kMaxResults = 256;
+
+std::int32_t protocol_kind(SymbolKind kind) {
+  switch (kind) {
+    case SymbolKind::Module:
+      return 5;  // Class
+    case SymbolKind::Package:
+      return 3;  // Namespace
+    case SymbolKind::Port:
+      return 13;  // Variable
+    case SymbolKind::Net:
+      return 13;  // Variable
+    case SymbolKind::Variable:
+      return 13;  // Variable
+    case SymbolKind::Parameter:
+      return 14;  // Constant
+    case SymbolKind::Genvar:
+      return 13;  // Variable
+    case SymbolKind::Type:
+      return 26;  // TypeParameter
+    case SymbolKind::EnumVariant:
+      return 22;  // EnumMember
+    case SymbolKind::Function:
+      return 12;  // Function
+    case SymbolKind::Task:
+      return 12;  // Function
+    case SymbolKind::Argument:
+      return 14;  // Constant
+    case SymbolKind::Instance:
+      return 19;  // Object
+    case SymbolKind::Block:
+      return 2;  // Module
+    case SymbolKind::StructMember:
+      return 8;  // Field
+    case SymbolKind::Class:
+      return 5;  // Class
+  }
+  return 13;
+}
+
+}  // namespace
+
+std::vector<protocol::SymbolInformation> workspace_symbols(const server::Server& server,
+                                                           std::string_view query) {
+  const state::Workspace& workspace = server.workspace;
+  const analysis::WorkspaceIndex& index = workspace.index();
+  const auto matches = index.workspace_symbols(query, kMaxResults);
+  std::vector<protocol::SymbolInformation> out;
+  const std::size_t n = std::min(matches.size(), kMaxResults);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& match = matches[i];
+    const std::string& path = index.files[vlog_semantic::workspace::index(match.def->file)];
+    auto location = locate::location(workspace, path, match.def->name_range.start, match.def->name_range.end);
+    if (!location) continue;
+    std::optional<std::string> container;
+    if (match.container) container.emplace(*match.container);
+    out.push_back({std::string(match.name), protocol_kind(match.def->kind), std::move(*location),
+                   std::move(container)});
+  }
+  return out;
+}
+
+}  // namespace tarvek_server::symbols

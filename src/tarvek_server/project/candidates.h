@@ -1,0 +1,153 @@
+#pragma once
+
+// What completion offers from the whole project, rebuilt with the index:
+// every indexed definition, every macro definition and every identifier
+// used in the project's texts, each list sorted for searching by name.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_semantic/index_builder.h"
+#include "vlog_semantic/model.h"
+#include "vlog_semantic/workspace.h"
+
+namespace tarvek_server::candidates {
+
+struct Candidate {
+  std::string name;
+  // "{container}::{name}" for a member; else the defining file's name, or
+  // "the workspace" when it has none that is UTF-8.
+  std::string detail;
+  vlog_semantic::model::SymbolKind kind = vlog_semantic::model::SymbolKind::Module;
+
+  friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+struct Macro {
+  std::string name;    // without the backtick
+  std::string detail;  // "`define NAME(a, b)", or without parentheses when it takes none
+
+  friend bool operator==(const Macro&, const Macro&) = default;
+};
+
+struct Candidates {
+  std::vector<Candidate> units;
+  std::vector<Macro> macros;
+  std::vector<std::string> words;
+};
+
+// Orders names byte by byte with ASCII letters folded to lower case, a
+// prefix before the longer name, and names equal under folding by their
+// plain bytes (so "ABC" < "abc" < "abcd" < "abd").
+bool name_less(std::string_view a, std::string_view b);
+
+// The words of one text (tokens that are identifiers or system names,
+// without macro uses and escaped identifiers), unsorted, each once; none
+// when the text does not lex.
+std::vector<std::string> words_of(std::string_view text);
+// The same words taken from the text's tokens.
+std::vector<std::string> words_of(const vlog_parser::lexer::TokenList& tokens);
+
+// The words of each source as of the last build, so that a rebuild lexes
+// only the texts that changed.
+class WordCache {
+ public:
+  // The words of `text`, the text of the source at `path`: the cached list
+  // when the previous build saw the same text there, else words_of(text).
+  // Valid until the next finish().
+  const std::vector<std::string>& words(std::string_view path, std::string_view text);
+  // Forgets the sources that the build now ending did not ask for.
+  void finish();
+
+ private:
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::size_t size = 0;
+    std::vector<std::string> words;
+  };
+  std::unordered_map<std::string, Entry> previous_;
+  std::unordered_map<std::string, Entry> current_;
+  std::deque<std::vector<std::string>> repeated_;
+};
+
+// A project's source: its path and its text.
+struct SourceText {
+  std::string_view path;
+  std::string_view text;
+};
+
+// The definitions and macros of `index`, and the words of `sources` (through
+// `cache`). Each list sorted stably with name_less; units of one name and
+// kind, and macros of one name, kept once (the first).
+Candidates build(const vlog_semantic::workspace::WorkspaceIndex& index, std::span<const SourceText> sources,
+                 WordCache& cache);
+
+// Keeps a project's candidates equal to build() across index rebuilds while
+// redoing only what the changed files touch: the names their definitions and
+// macros had or have, and the words of the changed texts, merged into the
+// sorted lists.
+class Updater {
+ public:
+  // Keeps the words of a text the index has just lexed, so that the next
+  // update does not lex it again (see IndexBuilder::update).
+  void seed(std::string_view path, std::string_view text, const vlog_parser::lexer::TokenList* tokens);
+
+  // Brings `out` to build(index, sources) after an index update that made
+  // `changes`. `out` must be what the previous call left (empty before the
+  // first); the seeds are used up.
+  void update(const vlog_semantic::workspace::WorkspaceIndex& index,
+              const vlog_semantic::workspace::IndexChanges& changes, std::span<const SourceText> sources,
+              Candidates& out);
+
+ private:
+  // The words of one source as last seen.
+  struct Seen {
+    std::uint64_t hash = 0;
+    std::size_t size = 0;
+    std::vector<std::string> words;
+  };
+  struct PathWords {
+    std::vector<Seen> sources;  // one per time the path is given, in order
+    std::size_t used = 0;       // given so far in the current update
+  };
+  struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <typename T>
+  using ByString = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
+  Seen seen(std::string_view path, std::string_view text, std::uint64_t hash);
+  void count(const std::vector<std::string>& words, bool add, std::vector<std::string_view>& crossed);
+  std::vector<std::string_view> update_words(std::span<const SourceText> sources);
+  void note_container(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view container,
+                      std::string_view name);
+  void append_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name,
+                    std::vector<Candidate>& out) const;
+  void update_units(const vlog_semantic::workspace::WorkspaceIndex& index,
+                    const vlog_semantic::workspace::IndexChanges& changes, std::vector<Candidate>& units);
+  void update_macros(const vlog_semantic::workspace::WorkspaceIndex& index,
+                     const vlog_semantic::workspace::IndexChanges& changes, std::vector<Macro>& macros);
+
+  ByString<PathWords> words_by_path_;
+  ByString<std::uint32_t> word_counts_;  // number of sources using each word
+  ByString<Seen> seeds_;
+  // One container's definitions of a member name: enough to collapse them
+  // without reading the index when they are all of one kind.
+  struct Holder {
+    std::string container;
+    vlog_semantic::model::SymbolKind kind{};  // of the first definition
+    bool uniform = true;                      // every definition of that kind
+  };
+  // For each member name, the containers that have a member of that name, in byte order.
+  ByString<std::vector<Holder>> containers_of_;
+};
+
+}  // namespace tarvek_server::candidates

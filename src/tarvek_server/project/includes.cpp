@@ -1,0 +1,187 @@
+#include "tarvek_server/project/includes.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "support/unicode.h"
+#include "tarvek_core/fs.h"
+#include "tarvek_server/protocol/uri.h"
+
+namespace tarvek_server::includes {
+
+namespace {
+
+namespace path = tarvek_core::path;
+using vlog_parser::span::TextRange;
+
+constexpr std::string_view kDirective = "`include";
+
+std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
+// The directive at the start of one line (no "\n" in it), or none.
+std::optional<Include> scan_line(std::string_view line, std::size_t line_start) {
+  const std::string_view body = support::trim_start(line);
+  if (body.substr(0, kDirective.size()) != kDirective) return std::nullopt;
+  const std::size_t backtick = line_start + (line.size() - body.size());
+  const std::string_view after = body.substr(kDirective.size());
+  const std::string_view name = support::trim_start(after);
+  if (name.empty() || (name.front() != '"' && name.front() != '<')) return std::nullopt;
+  const bool angle = name.front() == '<';
+  const std::size_t close = name.find(angle ? '>' : '"', 1);
+  if (close == std::string_view::npos || close == 1) return std::nullopt;
+  const std::size_t open = backtick + kDirective.size() + (after.size() - name.size());
+  return Include{std::string(name.substr(1, close - 1)),
+                 {u32(open), u32(open + close + 1)},
+                 {u32(backtick), u32(open + close + 1)},
+                 angle};
+}
+
+// Lower case in the Unicode sense (simple mappings), for valid UTF-8 only.
+std::string fold_case(std::string_view text) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const support::DecodedChar c = support::decode_utf8(text, i);
+    char32_t lower = c.code_point;
+    if (lower < 0x80) {
+      if (lower >= 'A' && lower <= 'Z') lower += 'a' - 'A';
+    } else if (utf8 != locale_t{}) {
+      lower = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(lower), utf8));
+    }
+    support::append_utf8(out, lower);
+    i += c.length;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Only a line that holds "`include" can hold a directive, so the scan jumps
+// from one to the next and looks at its line alone: every index rebuild scans
+// the whole project.
+std::vector<Include> scan(std::string_view text) {
+  std::vector<Include> out;
+  for (std::size_t at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at)) {
+    const std::size_t before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (auto include = scan_line(text.substr(start, end - start), start)) out.push_back(std::move(*include));
+    at = end;
+  }
+  return out;
+}
+
+std::string normalize(std::string_view p) { return path::normalize(p); }
+
+// A FIFO or a device named like an include file is no file the server could read.
+bool file_exists(const std::string& p) {
+  return tarvek_core::fs::kind_of(p) == tarvek_core::fs::Kind::regular;
+}
+
+IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::span<const Source> sources,
+                                 const ExistsFn& exists) {
+  IncludeGraph graph;
+  graph.include_dirs_ = std::move(include_dirs);
+  std::vector<const Source*> distinct;
+  for (const Source& source : sources) {
+    if (graph.indexed_.emplace(source.path).second) distinct.push_back(&source);
+  }
+  for (const std::string& p : graph.indexed_) {
+    if (!support::is_valid_utf8(p)) continue;
+    auto [it, added] = graph.folded_.try_emplace(fold_case(p), p);
+    if (!added) it->second.reset();
+  }
+  for (const Source* source : distinct) {
+    std::vector<std::string> targets;
+    for (const Include& include : scan(source->text)) {
+      if (auto target = graph.resolve_as_if(source->path, include, exists))
+        targets.push_back(std::move(*target));
+    }
+    if (!targets.empty()) graph.edges_.emplace(source->path, std::move(targets));
+  }
+  return graph;
+}
+
+const std::vector<std::string>* IncludeGraph::edges_of(std::string_view p) const {
+  const auto it = edges_.find(p);
+  return it == edges_.end() ? nullptr : &it->second;
+}
+
+std::string IncludeGraph::as_the_index_spells_it(std::string_view p) const {
+  if (indexed_.contains(p) || !support::is_valid_utf8(p)) return std::string(p);
+  const auto it = folded_.find(fold_case(p));
+  if (it == folded_.end() || !it->second) return std::string(p);
+  return *it->second;
+}
+
+std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string_view> includer,
+                                                       const Include& include, const ExistsFn& exists) const {
+  const auto accept = [&](const std::string& candidate) {
+    return as_the_index_spells_it(normalize(candidate));
+  };
+  if (path::is_absolute(include.spelling)) {
+    if (!exists(include.spelling)) return std::nullopt;
+    return accept(include.spelling);
+  }
+  if (!include.angle && includer) {
+    if (const std::optional<std::string_view> folder = path::parent(*includer)) {
+      const std::string candidate = path::join(*folder, include.spelling);
+      if (exists(candidate)) return accept(candidate);
+    }
+  }
+  for (const std::string& dir : include_dirs_) {
+    const std::string candidate = path::join(dir, include.spelling);
+    if (exists(candidate)) return accept(candidate);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> IncludeGraph::resolve(std::optional<std::string_view> includer,
+                                                 const Include& include) const {
+  static const ExistsFn real = file_exists;
+  return resolve_as_if(includer, include, real);
+}
+
+std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
+                                      std::optional<std::string_view> document_path, std::string_view text) {
+  std::vector<ResolvedInclude> out;
+  for (Include& include : scan(text)) {
+    if (auto target = graph.resolve(document_path, include))
+      out.push_back({std::move(include), std::move(*target)});
+  }
+  return out;
+}
+
+std::vector<protocol::DocumentLink> document_links(const std::vector<ResolvedInclude>& resolved,
+                                                   const convert::Positions& positions) {
+  std::vector<protocol::DocumentLink> out;
+  for (const ResolvedInclude& r : resolved) {
+    std::optional<std::string> target = uri::path_to_uri(r.path);
+    if (!target) continue;
+    const vlog_parser::span::TextRange range = r.include.spelling_range;
+    out.push_back(
+        {{positions.position(range.start), positions.position(range.end)}, std::move(*target), r.path});
+  }
+  return out;
+}
+
+PathSet reachable_from(const IncludeGraph& graph, std::optional<std::string_view> document_path,
+                       std::string_view text) {
+  std::vector<std::string> stack;
+  for (ResolvedInclude& r : resolved(graph, document_path, text)) stack.push_back(std::move(r.path));
+  PathSet reached;
+  while (!stack.empty()) {
+    std::string next = std::move(stack.back());
+    stack.pop_back();
+    const std::vector<std::string>* edges = graph.edges_of(next);
+    if (!reached.insert(std::move(next)).second) continue;
+    if (edges != nullptr) stack.insert(stack.end(), edges->begin(), edges->end());
+  }
+  return reached;
+}
+
+}  // namespace tarvek_server::includes

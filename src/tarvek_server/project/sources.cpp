@@ -1,0 +1,207 @@
+// The project's sources (the file list in force, else a walk of the roots,
+// plus every open document) and the rebuild of everything derived from them.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "support/unicode.h"
+#include "tarvek_core/discovery.h"
+#include "tarvek_core/filelist.h"
+#include "tarvek_core/fs.h"
+#include "tarvek_core/path.h"
+#include "tarvek_core/walk.h"
+#include "tarvek_server/project/state.h"
+#include "tarvek_server/project/watch.h"
+
+namespace tarvek_server::state {
+
+namespace {
+
+namespace path = tarvek_core::path;
+
+void add_once(std::vector<std::string>& list, std::string item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+}
+
+void sort_unique(std::vector<std::string>& paths) {
+  std::sort(paths.begin(), paths.end(), path::less);
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
+// The source files directly inside `dir`; nothing when it cannot be listed.
+void add_sources_beside(const std::string& dir, std::vector<std::string>& out) {
+  auto listing = tarvek_core::fs::list_dir(dir);
+  if (!listing) return;
+  for (const std::string& name : listing->names) {
+    std::string file = path::join(dir, name);
+    if (watch::is_source(name) && tarvek_core::fs::kind_of(file) == tarvek_core::fs::Kind::regular)
+      out.push_back(std::move(file));
+  }
+}
+
+// The file list in force. A configuration that cannot be read or parsed
+// names no file list; its error is added to `config_errors`.
+std::optional<std::string> find_filelist(const Workspace& w, std::vector<std::string>& config_errors) {
+  if (w.settings.filelist) {
+    if (w.roots.empty() || path::is_absolute(*w.settings.filelist)) return *w.settings.filelist;
+    return path::join(w.roots.front(), *w.settings.filelist);
+  }
+  tarvek_core::config::Discovery discovery;
+  for (const std::string& root : w.roots) {
+    auto config = discovery.for_dir(root);
+    if (!config.ok()) {
+      add_once(config_errors, std::move(config).error());
+    } else if (config->filelist) {
+      return *config->filelist;
+    }
+  }
+  return std::nullopt;
+}
+
+// The project's files without a file list, with what the walk passed over.
+tarvek_core::walk::Sources find_default_files(const Workspace& w) {
+  if (!w.roots.empty()) {
+    tarvek_core::config::Discovery discovery;
+    // Roots that are missing contribute nothing, silently.
+    return tarvek_core::walk::collect_sources(w.roots, w.settings.exclude, discovery);
+  }
+  std::vector<std::string> folders;
+  for (const auto& [uri, d] : w.documents) {
+    if (!d.path) continue;
+    const std::string file = path::normalize(*d.path);
+    if (auto parent = path::parent(file)) folders.emplace_back(*parent);
+  }
+  sort_unique(folders);
+  tarvek_core::walk::Sources found;
+  for (const std::string& folder : folders) add_sources_beside(folder, found.files);
+  sort_unique(found.files);
+  return found;
+}
+
+// Read failures are silent but for size: a file too large to index is one
+// the user expects in the project.
+bool too_large(const std::string& p) {
+  const std::optional<std::uint64_t> size = tarvek_core::fs::size_of(p);
+  return size && *size >= tarvek_core::fs::kMaxTextFileSize;
+}
+
+// "{n} {noun}{s} {what}: a, b, c and {k} more": one note for many items
+// that still names the first few.
+std::string count_note(std::string_view noun, std::string_view what, const std::vector<std::string>& items) {
+  constexpr std::size_t kNamed = 3;
+  std::string list;
+  for (std::size_t i = 0; i < items.size() && i < kNamed; ++i) list += (i == 0 ? "" : ", ") + items[i];
+  if (items.size() > kNamed) list += fmt::format(" and {} more", items.size() - kNamed);
+  return fmt::format("{} {}{} {}: {}", items.size(), noun, items.size() == 1 ? "" : "s", what, list);
+}
+
+// The notes of a walk taken in place of a file list: the configuration
+// files passed over looking for the list, then those whose exclude patterns
+// alone were lost, then what the walk could not read.
+void add_walk_notes(const std::vector<std::string>& lookup_errors, const tarvek_core::walk::Sources& found,
+                    std::vector<std::string>& notes) {
+  for (const std::string& e : lookup_errors)
+    notes.push_back(fmt::format("{} \u2014 indexing the workspace instead", e));
+  for (const std::string& e : found.config_errors) {
+    if (std::find(lookup_errors.begin(), lookup_errors.end(), e) == lookup_errors.end())
+      notes.push_back(fmt::format("{} \u2014 its exclude patterns are not used", e));
+  }
+  for (std::string& note : walk_notes(found.problems)) notes.push_back(std::move(note));
+}
+
+}  // namespace
+
+std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems) {
+  using Kind = tarvek_core::walk::Problem::Kind;
+  std::vector<std::string> folders, ignore_files;
+  for (const tarvek_core::walk::Problem& p : problems)
+    (p.kind == Kind::folder ? folders : ignore_files).push_back(fmt::format("{} ({})", p.path, p.error));
+  std::vector<std::string> notes;
+  if (!folders.empty()) notes.push_back(count_note("folder", "could not be read", folders));
+  if (!ignore_files.empty())
+    notes.push_back(count_note(".gitignore file", "could not be read and went unused", ignore_files));
+  return notes;
+}
+
+std::optional<std::string> Workspace::filelist_path() const {
+  std::vector<std::string> config_errors;
+  return find_filelist(*this, config_errors);
+}
+
+std::vector<std::string> Workspace::default_files() const { return find_default_files(*this).files; }
+
+CollectedSources Workspace::collect_sources() const {
+  CollectedSources out;
+  std::vector<std::string> paths;
+  std::optional<std::string> failure;
+  std::vector<std::string> lookup_errors;  // configurations passed over finding the file list
+  const std::optional<std::string> list = find_filelist(*this, lookup_errors);
+  if (list) {
+    auto read = tarvek_core::filelist::read(*list);
+    if (read) {
+      paths = std::move(read->files);
+      out.include_dirs = std::move(read->incdirs);
+      out.notes = std::move(read->warnings);
+    } else {
+      failure = std::move(read).error();
+    }
+  }
+  if (failure) out.notes = {fmt::format("{} \u2014 indexing the workspace instead", *failure)};
+  if (list && !failure) {
+    // A broken configuration of an earlier root might have named another list.
+    for (const std::string& e : lookup_errors)
+      out.notes.push_back(fmt::format("{} \u2014 using {} instead", e, *list));
+  } else {
+    tarvek_core::walk::Sources found = find_default_files(*this);
+    add_walk_notes(lookup_errors, found, out.notes);
+    paths = std::move(found.files);
+  }
+  out.sources.reserve(paths.size() + documents.size());
+  std::vector<std::string> left_out;
+  for (std::string& p : paths) {
+    if (auto text = read_file(p)) {
+      out.sources.emplace_back(std::move(p), std::move(*text));
+    } else if (too_large(p)) {
+      left_out.push_back(std::move(p));
+    }
+  }
+  for (const auto& [uri, d] : documents) {
+    if (!d.path) continue;
+    std::erase_if(out.sources, [&](const auto& source) { return same_path(source.first, *d.path); });
+    std::erase_if(left_out, [&](const std::string& p) { return same_path(p, *d.path); });
+    out.sources.emplace_back(*d.path, *d.text);
+  }
+  if (!left_out.empty())
+    out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", left_out));
+  return out;
+}
+
+std::vector<std::string> Workspace::rebuild_index() {
+  CollectedSources collected = collect_sources();
+  std::vector<vlog_semantic::workspace::FileText> files;
+  std::vector<includes::Source> graph_sources;
+  std::vector<candidates::SourceText> texts;
+  files.reserve(collected.sources.size());
+  graph_sources.reserve(collected.sources.size());
+  texts.reserve(collected.sources.size());
+  for (const auto& [p, text] : collected.sources) {
+    files.push_back({p, text});
+    graph_sources.push_back({p, text});
+    texts.push_back({p, text});
+  }
+  // The words of each analysed file come from the tokens the index lexed.
+  builder_.update(files, [this](const vlog_semantic::workspace::FileText& file,
+                                const vlog_parser::lexer::TokenList* tokens) {
+    candidates_updater_.seed(file.path, file.text, tokens);
+  });
+  candidates_updater_.update(index(), builder_.changes(), texts, candidates);
+  includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources);
+  for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());
+  return std::move(collected.notes);
+}
+
+}  // namespace tarvek_server::state

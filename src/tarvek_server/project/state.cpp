@@ -1,0 +1,92 @@
+#include "tarvek_server/project/state.h"
+
+#include "tarvek_core/fs.h"
+#include "tarvek_server/protocol/uri.h"
+#include "vlog_parser/parser/parse.h"
+
+namespace tarvek_server::state {
+
+namespace {
+
+// Splits off the next component, skipping empty and "." components.
+std::string_view next_component(std::string_view path, std::size_t& pos) {
+  for (;;) {
+    while (pos < path.size() && path[pos] == '/') ++pos;
+    const std::size_t start = pos;
+    while (pos < path.size() && path[pos] != '/') ++pos;
+    const std::string_view component = path.substr(start, pos - start);
+    if (component != ".") return component;
+  }
+}
+
+}  // namespace
+
+bool same_path(std::string_view a, std::string_view b) {
+  if (a.starts_with('/') != b.starts_with('/')) return false;
+  std::size_t pa = 0, pb = 0;
+  for (;;) {
+    const std::string_view ca = next_component(a, pa);
+    const std::string_view cb = next_component(b, pb);
+    if (ca != cb) return false;
+    if (ca.empty()) return true;
+  }
+}
+
+Document Document::build(std::optional<std::string> path, std::string text,
+                         const analysis::WorkspaceIndex& index) {
+  Document d;
+  d.text = std::make_shared<const std::string>(std::move(text));
+  auto tokens = vlog_parser::lexer::tokenize(*d.text);
+  vlog_parser::TolerantParse parse = tokens ? vlog_parser::parser::parse_tolerant(*tokens, d.text)
+                                            : vlog_parser::parse_source_tolerant(d.text);
+  if (tokens) d.tokens = std::move(tokens).value();
+  d.file = std::move(parse.file);
+  d.diagnostics = std::move(parse.diagnostics);
+  d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
+  d.semantics = analysis::analyze(d.file, *d.text);
+  d.external = analysis::resolve_external(d.semantics, index);
+  // The lexer already found every line start; only a text that does not lex is scanned again.
+  d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
+  d.protocol_lines = convert::LineTable(*d.text);
+  d.path = std::move(path);
+  return d;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  auto file = tarvek_core::fs::read_text(path);
+  if (!file || file->text.size() >= tarvek_core::fs::kMaxTextFileSize) return std::nullopt;
+  return std::move(file->text);
+}
+
+void Workspace::set_document(std::string uri, std::string text) {
+  Document d = Document::build(uri::uri_to_path(uri), std::move(text), index());
+  documents.insert_or_assign(std::move(uri), std::move(d));
+}
+
+const Document* Workspace::document(std::string_view uri) const {
+  auto it = documents.find(uri);
+  return it == documents.end() ? nullptr : &it->second;
+}
+
+bool Workspace::close(std::string_view uri) {
+  auto it = documents.find(uri);
+  if (it == documents.end()) return false;
+  documents.erase(it);
+  return true;
+}
+
+std::vector<std::string> Workspace::open_uris() const {
+  std::vector<std::string> out;
+  out.reserve(documents.size());
+  for (const auto& entry : documents) out.push_back(entry.first);
+  return out;
+}
+
+std::optional<std::string> Workspace::text_of(std::string_view path) const {
+  for (const auto& [uri, d] : documents) {
+    if (d.path && same_path(*d.path, path)) return *d.text;
+  }
+  return read_file(std::string(path));
+}
+
+}  // namespace tarvek_server::state

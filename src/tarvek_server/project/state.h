@@ -1,0 +1,134 @@
+#pragma once
+
+// The project model the server keeps for its lifetime: the client settings,
+// the roots, the index with the completion candidates and the include graph
+// built beside it, and the open documents, each parsed and analysed.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvek_core/walk.h"
+#include "tarvek_server/project/analysis.h"
+#include "tarvek_server/project/candidates.h"
+#include "tarvek_server/project/includes.h"
+#include "tarvek_server/project/settings.h"
+#include "tarvek_server/protocol/convert.h"
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse_error.h"
+#include "vlog_parser/tree/ast.h"
+#include "vlog_semantic/index_builder.h"
+
+namespace tarvek_server::state {
+
+// One open document: its text and everything derived from it. Never edited
+// in place: each new text builds a new Document. Move-only; views into the
+// text (tokens, tree) stay valid for the Document's life.
+struct Document {
+  std::shared_ptr<const std::string> text;  // UTF-8, as last received
+  // Verilog lines, where only "\n" ends one; protocol positions need the
+  // table beside it too (a lone "\r" ends a line there, and UTF-16 counts).
+  vlog_parser::line_index::LineIndex line_index;
+  convert::LineTable protocol_lines;
+  vlog_parser::lexer::TokenList tokens;  // empty when the text does not lex
+  vlog_parser::ast::SourceFile file;     // the tolerant parse
+  std::vector<vlog_parser::parser::ParseDiagnostic> diagnostics;
+  analysis::Semantics semantics;
+  vlog_parser::defines::DefineTable defines;
+  std::optional<std::string> path;         // none for a URI that is not a file URI
+  analysis::ExternalResolutions external;  // refreshed in place by each index rebuild
+
+  // Tokenizes, parses tolerantly (a text that does not lex becomes one
+  // unparsed item with the lexical error as its only diagnostic), collects
+  // macro definitions, analyses and resolves against `index`. Never fails.
+  static Document build(std::optional<std::string> path, std::string text,
+                        const analysis::WorkspaceIndex& index);
+
+  // A view for position conversions; valid while the Document lives.
+  convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
+};
+
+// Reads a file as the server reads every file from disk: a regular file
+// (links followed) below 64 MiB holding valid UTF-8; none otherwise.
+std::optional<std::string> read_file(const std::string& path);
+
+// Two paths name the same file component by component: repeated separators
+// and interior "." components do not matter; nothing is looked up on disk.
+bool same_path(std::string_view a, std::string_view b);
+
+// The scope notes for what a walk of the roots could not read: at most one
+// for the folders and one for the `.gitignore` files, each with the count
+// and the first few paths with their errors.
+std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems);
+
+// The project's sources as one collection found them.
+struct CollectedSources {
+  // Each source with its text: file-list or walk order, then the open documents.
+  std::vector<std::pair<std::string, std::string>> sources;
+  std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
+  // What of the project could not be used as configured: the file list's
+  // warnings or failure, broken configuration files, what the walk could
+  // not read and sources too large to read.
+  std::vector<std::string> notes;
+};
+
+struct Workspace {
+  settings::ClientSettings settings;
+  std::vector<std::string> roots;  // paths, in the client's order
+  candidates::Candidates candidates;
+  includes::IncludeGraph includes;
+  // Open documents by URI, compared byte by byte, iterated in URI order.
+  std::map<std::string, Document, std::less<>> documents;
+
+  // The index as of the last rebuild; valid until the next one.
+  const analysis::WorkspaceIndex& index() const { return builder_.index(); }
+
+  // Builds the document of `text` (its path from the URI) and stores it
+  // under `uri`, replacing the one there.
+  void set_document(std::string uri, std::string text);
+  // The document stored under exactly this URI; valid until it is replaced or closed.
+  const Document* document(std::string_view uri) const;
+  // Drops the document; false when none was open under the URI.
+  bool close(std::string_view uri);
+  // The URIs of the open documents, in URI order.
+  std::vector<std::string> open_uris() const;
+  // The text of the first open document (URI order) whose path equals `path`
+  // component by component, else the file read from disk.
+  std::optional<std::string> text_of(std::string_view path) const;
+
+  // --- Sources and the index built from them (sources.cpp).
+
+  // The file list in force: the "filelist" setting (relative to the first
+  // root), else the first configuration file of a root that names one.
+  std::optional<std::string> filelist_path() const;
+  // The Verilog files of the project without a file list: a walk of the
+  // roots, or the files beside the open documents when there are none.
+  // Sorted by path, each once.
+  std::vector<std::string> default_files() const;
+  // Every source with its text (open documents' texts win over the disk),
+  // the include directories and the notes. Reads from disk on every call.
+  CollectedSources collect_sources() const;
+  std::vector<std::pair<std::string, std::string>> sources() const { return collect_sources().sources; }
+
+  // Rebuilds the index, the candidates and the include graph from freshly
+  // collected sources and re-resolves every open document against the new
+  // index; returns the collection's notes. Files whose text did not change
+  // since the last rebuild are not analysed again.
+  std::vector<std::string> rebuild_index();
+  // Files in the index, duplicates removed.
+  std::size_t indexed_files() const { return index().files.size(); }
+
+ private:
+  vlog_semantic::workspace::IndexBuilder builder_;
+  candidates::Updater candidates_updater_;
+};
+
+}  // namespace tarvek_server::state

@@ -1,0 +1,62 @@
+#pragma once
+
+// The request handlers the dispatcher runs, one per method of its table
+// (the dispatcher's own arms for rename, commands, workspace symbols and
+// workspace diagnostics are in dispatch.cpp). Each takes the server and its
+// decoded parameters and answers a result or a failure; each encodes its own
+// result. Each feature's handlers live in its own file under features/.
+
+#include "tarvek_server/protocol/failure.h"
+#include "tarvek_server/protocol/params.h"
+
+namespace tarvek_server::server {
+
+class Server;
+
+// The answers of a request that finds nothing to serve (a document that is
+// not open, nothing under the cursor): null or an empty list, as the method's
+// result type allows.
+inline Outcome null_answer() { return json::Json(nullptr); }
+inline Outcome empty_list() { return json::Json::array(); }
+
+// Editing assistance and document structure.
+Outcome handle_formatting(Server& s, const params::DocumentFormattingParams& p);
+Outcome handle_range_formatting(Server& s, const params::DocumentRangeFormattingParams& p);
+Outcome handle_ranges_formatting(Server& s, const format::RangesFormattingParams& p);
+Outcome handle_on_type_formatting(Server& s, const params::DocumentOnTypeFormattingParams& p);
+Outcome handle_will_save_wait_until(Server& s, const params::WillSaveTextDocumentParams& p);
+Outcome handle_linked_editing_range(Server& s, const params::LinkedEditingRangeParams& p);
+Outcome handle_folding_range(Server& s, const params::FoldingRangeParams& p);
+Outcome handle_semantic_tokens_full(Server& s, const params::SemanticTokensParams& p);
+Outcome handle_semantic_tokens_delta(Server& s, const params::SemanticTokensDeltaParams& p);
+Outcome handle_semantic_tokens_range(Server& s, const params::SemanticTokensRangeParams& p);
+Outcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p);
+Outcome handle_scope_pairs(Server& s, const pairs::ScopePairsParams& p);
+Outcome handle_selection_range(Server& s, const params::SelectionRangeParams& p);
+Outcome handle_completion(Server& s, bool snippet_support, const params::CompletionParams& p);
+Outcome handle_inline_completion(Server& s, const params::InlineCompletionParams& p);
+Outcome handle_signature_help(Server& s, const params::SignatureHelpParams& p);
+
+// Navigation, hierarchies and workspace edits.
+Outcome handle_hover(Server& s, const params::HoverParams& p);
+Outcome handle_definition(Server& s, const params::DefinitionParams& p);
+Outcome handle_type_definition(Server& s, const params::TypeDefinitionParams& p);
+Outcome handle_document_link(Server& s, const params::DocumentLinkParams& p);
+Outcome handle_references(Server& s, const params::ReferenceParams& p);
+Outcome handle_document_highlight(Server& s, const params::DocumentHighlightParams& p);
+Outcome handle_inlay_hint(Server& s, const params::InlayHintParams& p);
+Outcome handle_code_action(Server& s, const params::CodeActionParams& p);
+Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParams& p);
+Outcome handle_code_lens(Server& s, const params::CodeLensParams& p);
+Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrepareParams& p);
+Outcome handle_incoming_calls(Server& s, const params::CallHierarchyIncomingCallsParams& p);
+Outcome handle_outgoing_calls(Server& s, const params::CallHierarchyOutgoingCallsParams& p);
+Outcome handle_prepare_type_hierarchy(Server& s, const params::TypeHierarchyPrepareParams& p);
+Outcome handle_supertypes(Server& s, const params::TypeHierarchySupertypesParams& p);
+Outcome handle_subtypes(Server& s, const params::TypeHierarchySubtypesParams& p);
+Outcome handle_will_rename_files(Server& s, const params::RenameFilesParams& p);
+
+// Pulled diagnostics of one document.
+Outcome handle_document_diagnostic(Server& s, const params::DocumentDiagnosticParams& p);
+
+}  // namespace tarvek_server::server

@@ -1,0 +1,82 @@
+#pragma once
+
+// JSON-RPC 2.0 messages as the connection reads and writes them.
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "support/result.h"
+#include "tarvek_server/transport/json_read.h"
+
+namespace tarvek_server::message {
+
+using json::Json;
+
+// A request id: any JSON integer that fits in 64 bits, or a string; echoed
+// exactly as received. Ids of different kinds never compare equal (5 != "5").
+// Non-negative integers up to INT64_MAX are always held as std::int64_t, so
+// equal numbers have one representation.
+class RequestId {
+ public:
+  RequestId(std::int64_t n) : value_(n) {}
+  RequestId(int n) : value_(std::int64_t{n}) {}
+  RequestId(std::string s) : value_(std::move(s)) {}
+  RequestId(const char* s) : value_(std::string(s)) {}
+
+  // Reads an id; none for null, floats, booleans, arrays and objects.
+  static std::optional<RequestId> from_json(const Json& value);
+  Json to_json() const;
+
+  auto operator<=>(const RequestId&) const = default;
+  bool operator==(const RequestId&) const = default;
+
+ private:
+  std::variant<std::int64_t, std::uint64_t, std::string> value_;
+};
+
+struct Request {
+  RequestId id;
+  std::string method;
+  Json params;  // null when the message carried none
+};
+
+struct Notification {
+  std::string method;
+  Json params;  // null when the message carried none
+};
+
+struct ResponseError {
+  std::int64_t code = 0;
+  std::string message;
+  std::optional<Json> data;
+};
+
+struct Response {
+  RequestId id;
+  std::variant<Json, ResponseError> outcome;  // result, or error
+
+  static Response ok(RequestId id, Json result) { return {std::move(id), std::move(result)}; }
+  static Response error(RequestId id, std::int64_t code, std::string message) {
+    return {std::move(id), ResponseError{code, std::move(message), std::nullopt}};
+  }
+  bool is_error() const { return outcome.index() == 1; }
+};
+
+using Message = std::variant<Request, Notification, Response>;
+
+// Reads a parsed body as a message; the error says why it is not one.
+support::Result<Message, std::string> from_json(const Json& body);
+
+// The message with "jsonrpc": "2.0".
+Json to_json(const Message& message);
+
+// One-line rendering used in error texts: the message's JSON.
+std::string describe(const Message& message);
+
+bool is_notification(const Message& message, std::string_view method);
+bool is_request(const Message& message, std::string_view method);
+
+}  // namespace tarvek_server::message

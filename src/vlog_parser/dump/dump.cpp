@@ -1,0 +1,454 @@
+#include "vlog_parser/dump/dump.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "support/overloaded.h"
+#include "vlog_parser/dump/internal/dump_item.h"
+#include "vlog_parser/dump/internal/dump_stmt.h"
+#include "vlog_parser/dump/internal/dump_sv_item.h"
+#include "vlog_parser/parser/internal/parser.h"
+
+namespace vlog_parser::dump {
+
+namespace {
+
+using parser::quote;
+
+constexpr std::array<std::string_view, 30> kExprNames = {"Ident",       "Number",        "StringLit",
+                                                         "Empty",       "Unary",         "Binary",
+                                                         "Ternary",     "Call",          "New",
+                                                         "Index",       "PartSelect",    "Member",
+                                                         "Scoped",      "Parameterized", "Concat",
+                                                         "Replication", "StreamConcat",  "Paren",
+                                                         "Cast",        "AssignPattern", "AssignPatternRepl",
+                                                         "PostIncDec",  "Inside",        "InsideMacro",
+                                                         "WithExpr",    "WithBlock",     "NamedArg",
+                                                         "ValueRange",  "Type",          "MinTypMax"};
+
+constexpr std::array<std::string_view, 33> kItemNames = {
+    "Module",   "Package",  "Directive",     "MacroCall",         "ElabTask", "Import",     "Export",
+    "TimeUnit", "Typedef",  "ParamDecl",     "DataDecl",          "PortDecl", "ContAssign", "Always",
+    "Initial",  "Final",    "Instantiation", "GateInstantiation", "Bind",     "Genvar",     "Generate",
+    "GenIf",    "GenFor",   "GenCase",       "Function",          "Task",     "LetDecl",    "Class",
+    "Modport",  "Clocking", "Verbatim",      "Defparam",          "Unparsed"};
+
+std::string r(ast::TextRange range) { return fmt::format("{}..{}", range.start, range.end); }
+
+class Dumper {
+ public:
+  std::string out;
+
+  void line(std::string_view role, std::string_view text) {
+    out.append(static_cast<std::size_t>(indent_) * 2, ' ');
+    if (!role.empty()) {
+      out += role;
+      out += ": ";
+    }
+    out += text;
+    out += '\n';
+  }
+
+  void comment(std::string_view role, const ast::Comment& c) {
+    line(role,
+         fmt::format("comment {} {}{}", quote(c.text), r({c.start, c.end}), c.blank_before ? " blank" : ""));
+  }
+  void comments(std::string_view role, ast::List<ast::Comment> list) {
+    for (const ast::Comment& c : list) comment(role, c);
+  }
+  void raw(std::string_view role, const ast::RawText& t) {
+    line(role, fmt::format("raw {} {} col {}", quote(t.text), r(t.range), t.column));
+  }
+
+  void meta(const ast::Meta& m) {
+    comments("leading", m.leading());
+    comments("before_sep", m.before_sep());
+    for (const ast::RawText& a : m.attributes()) raw("attribute", a);
+    if (m.trailing) comment("trailing", *m.trailing);
+    if (m.blank_before) line("", "blank_before");
+  }
+
+  void expr(std::string_view role, const ast::Expr* e) {
+    if (e == nullptr) return;
+    ast::visit([&](const auto& k) { expr_kind(role, *e, k); }, e->kind);
+  }
+
+  void expr_item(std::string_view role, const ast::ExprItem& item) {
+    line(role, fmt::format("item {}", r(item.range)));
+    Nest n(*this);
+    meta(item.meta);
+    expr("expr", item.expr);
+  }
+  void expr_items(std::string_view role, ast::List<ast::ExprItem> items) {
+    for (const ast::ExprItem& item : items) expr_item(role, item);
+  }
+  void call_comments(const ast::CallComments* c) {
+    comments("before", c->before);
+    comments("after", c->after);
+  }
+
+  void data_type(std::string_view role, const ast::DataType& t) {
+    std::string head = "DataType";
+    if (t.virtual_interface) head += *t.virtual_interface ? " virtual interface" : " virtual";
+    if (!t.name.empty()) head += " name=" + quote(t.name);
+    if (t.signing) head += " signing=" + quote(*t.signing);
+    line(role, head);
+    Nest n(*this);
+    for (const ast::Dim& d : t.dims) dim(d);
+    if (t.extra != nullptr) type_extra(*t.extra);
+  }
+
+  void dim(const ast::Dim& d) {
+    std::visit(support::overloaded{
+                   [&](const ast::dim::Bounds& b) {
+                     line("dim", "Bounds " + r(d.range));
+                     Nest n(*this);
+                     expr("first", b.first);
+                     expr("second", b.second);
+                   },
+                   [&](const ast::dim::Unsized&) { line("dim", "Unsized " + r(d.range)); },
+                   [&](const ast::dim::Wildcard&) { line("dim", "Wildcard " + r(d.range)); },
+               },
+               d.kind);
+  }
+
+  void type_extra(const ast::TypeExtra& extra) {
+    std::visit(support::overloaded{
+                   [&](const ast::TypeParams& p) { raw("params", p.params); },
+                   [&](const ast::EnumType& e) {
+                     line("extra", "Enum");
+                     Nest n(*this);
+                     if (e.base != nullptr) data_type("base", *e.base);
+                     enum_body(out, e, indent_);
+                   },
+                   [&](const ast::StructType& s) {
+                     std::string head = "Struct " + quote(s.keyword);
+                     if (s.packed) head += " packed";
+                     if (s.signing) head += " signing=" + quote(*s.signing);
+                     line("extra", head);
+                     Nest n(*this);
+                     struct_body(out, s, indent_);
+                   },
+               },
+               extra);
+  }
+
+  void sens(std::string_view role, const ast::SensList& list) {
+    std::visit(support::overloaded{
+                   [&](const ast::sens::Single& s) {
+                     line(role, "Single");
+                     Nest n(*this);
+                     expr("expr", s.expr);
+                   },
+                   [&](const ast::sens::Star& s) {
+                     line(role, "Star");
+                     Nest n(*this);
+                     comments("open", s.open_comments);
+                     comments("end", s.end_comments);
+                   },
+                   [&](const ast::sens::List& l) {
+                     line(role, "List");
+                     Nest n(*this);
+                     for (const ast::SensItem& item : l.items) sens_item(item);
+                   },
+               },
+               list);
+  }
+
+  void sens_item(const ast::SensItem& item) {
+    std::string head = "entry";
+    if (item.separator) head += *item.separator == ast::SensSep::Or ? " sep=or" : " sep=comma";
+    if (item.edge) head += " edge=" + quote(*item.edge);
+    line("entry", head);
+    Nest n(*this);
+    meta(item.meta);
+    expr("expr", item.expr);
+  }
+
+  void timing(std::string_view role, const ast::TimingControl& t) {
+    std::visit(support::overloaded{
+                   [&](const ast::timing::Delay& d) {
+                     line(role, "Delay");
+                     Nest n(*this);
+                     expr("value", d.value);
+                   },
+                   [&](const ast::timing::Event& e) {
+                     line(role, "Event");
+                     Nest n(*this);
+                     sens("list", e.list);
+                   },
+               },
+               t);
+  }
+
+  void item(const ast::Item& it) {
+    line("item", fmt::format("{} {}", kItemNames[it.kind.index()], r(it.range)));
+    Nest n(*this);
+    meta(it.meta);
+    // Kinds without a reader yet print their name only.
+    ast::visit(support::overloaded{
+                   [&](const ast::item::Directive& d) { raw("text", d.text); },
+                   [&](const ast::item::MacroCall& m) {
+                     raw("text", m.text);
+                     if (m.semicolon) line("", "semicolon");
+                   },
+                   [&](const ast::item::ElabTask& t) { expr("call", t.call); },
+                   [&](const ast::item::Verbatim& v) { raw("text", v.text); },
+                   [&](const ast::item::Unparsed& u) { raw("text", u.text); },
+                   [&](const auto&) {
+                     item_payload(out, it.kind, indent_);
+                     design_item_payload(out, it.kind, indent_);
+                     sv_item_payload(out, it.kind, indent_);
+                   },
+               },
+               it.kind);
+  }
+
+  void file(const ast::SourceFile& f) {
+    line("", "SourceFile " + r(f.range));
+    Nest n(*this);
+    for (const ast::Item& it : f.items) item(it);
+    comments("comment", f.comments);
+  }
+
+ private:
+  struct Nest {
+    explicit Nest(Dumper& d) : d(d) { ++d.indent_; }
+    ~Nest() { --d.indent_; }
+    Dumper& d;
+  };
+
+  void head(std::string_view role, const ast::Expr& e, std::string_view extra = {}) {
+    std::string text(kExprNames[e.kind.index()]);
+    if (!extra.empty()) {
+      text += ' ';
+      text += extra;
+    }
+    text += ' ';
+    text += r(e.range);
+    line(role, text);
+  }
+
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Ident& k) {
+    head(role, e, quote(k.text));
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Number& k) {
+    head(role, e, quote(k.text));
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::StringLit& k) {
+    head(role, e, quote(k.text));
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Empty& k) {
+    head(role, e);
+    Nest n(*this);
+    comments("comment", k.comments);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Unary& k) {
+    head(role, e, quote(k.op));
+    Nest n(*this);
+    expr("operand", k.operand);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Binary& k) {
+    head(role, e, quote(k.op));
+    Nest n(*this);
+    expr("lhs", k.lhs);
+    call_comments(k.comments);
+    expr("rhs", k.rhs);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Ternary& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("cond", k.cond);
+    comments("before_question", k.comments->before_question);
+    comments("after_question", k.comments->after_question);
+    expr("then", k.then_expr);
+    comments("before_colon", k.comments->before_colon);
+    comments("after_colon", k.comments->after_colon);
+    expr("else", k.else_expr);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Call& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("callee", k.callee);
+    call_comments(k.comments);
+    expr_items("arg", k.args);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::New& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("source", k.source);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Index& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("base", k.base);
+    expr("index", k.index);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::PartSelect& k) {
+    head(role, e, quote(k.op));
+    Nest n(*this);
+    expr("base", k.base);
+    expr("left", k.left);
+    expr("right", k.right);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Member& k) {
+    head(role, e, quote(k.name));
+    Nest n(*this);
+    expr("base", k.base);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Scoped& k) {
+    head(role, e, quote(k.name));
+    Nest n(*this);
+    expr("base", k.base);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Parameterized& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("base", k.base);
+    raw("params", k.params);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Concat& k) {
+    head(role, e);
+    Nest n(*this);
+    expr_items("item", k.items);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Replication& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("count", k.count);
+    expr_items("item", k.items);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::StreamConcat& k) {
+    head(role, e, quote(k.op));
+    Nest n(*this);
+    expr("slice", k.slice);
+    expr_items("item", k.items);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Paren& k) {
+    head(role, e);
+    Nest n(*this);
+    comments("open", k.open_comments);
+    expr("inner", k.inner);
+    comments("end", k.end_comments);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Cast& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("target", k.target);
+    expr("operand", k.operand);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::AssignPattern& k) {
+    head(role, e);
+    Nest n(*this);
+    for (const ast::PatternItem& item : k.items) {
+      line("entry", "entry " + r(item.range));
+      Nest m(*this);
+      meta(item.meta);
+      expr("key", item.key);
+      expr("value", item.value);
+    }
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::AssignPatternRepl& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("count", k.count);
+    expr_items("item", k.items);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::PostIncDec& k) {
+    head(role, e, quote(k.op));
+    Nest n(*this);
+    expr("operand", k.operand);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Inside& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("expr", k.expr);
+    expr_items("set", k.set);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::InsideMacro& k) {
+    head(role, e, quote(k.macro));
+    Nest n(*this);
+    expr("expr", k.expr);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::WithExpr& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("base", k.base);
+    call_comments(k.comments);
+    expr("arg", k.arg);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::WithBlock& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("base", k.base);
+    call_comments(k.comments);
+    raw("block", k.block);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::NamedArg& k) {
+    head(role, e, quote(k.name) + " name " + r(k.name_range));
+    Nest n(*this);
+    expr("value", k.value);
+    comments("end", k.end_comments);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::ValueRange& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("lo", k.lo);
+    expr("hi", k.hi);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Type& k) {
+    head(role, e);
+    Nest n(*this);
+    data_type("type", *k.type);
+  }
+  void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::MinTypMax& k) {
+    head(role, e);
+    Nest n(*this);
+    expr("min", k.min);
+    expr("typ", k.typ);
+    expr("max", k.max);
+  }
+
+  int indent_ = 0;
+};
+
+}  // namespace
+
+std::string item(const ast::Item& it) {
+  Dumper d;
+  d.item(it);
+  return d.out;
+}
+
+std::string tree(const ast::SourceFile& file) {
+  Dumper d;
+  d.file(file);
+  return d.out;
+}
+
+std::string expr(const ast::Expr& e) {
+  Dumper d;
+  d.expr("", &e);
+  return d.out;
+}
+
+std::string data_type(const ast::DataType& type) {
+  Dumper d;
+  d.data_type("", type);
+  return d.out;
+}
+
+std::string timing(const ast::TimingControl& control) {
+  Dumper d;
+  d.timing("", control);
+  return d.out;
+}
+
+std::string sens_list(const ast::SensList& list) {
+  Dumper d;
+  d.sens("", list);
+  return d.out;
+}
+
+}  // namespace vlog_parser::dump

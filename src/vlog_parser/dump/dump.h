@@ -1,0 +1,21 @@
+#pragma once
+
+// Canonical text dump of syntax trees: one node per line, children indented
+// by two blanks and labelled with their role, every range as "start..end",
+// every text quoted, every comment listed where it was placed. Tests compare
+// dumps; the format only changes together with its golden texts.
+
+#include <string>
+
+#include "vlog_parser/tree/ast.h"
+
+namespace vlog_parser::dump {
+
+std::string tree(const ast::SourceFile& file);
+std::string item(const ast::Item& item);
+std::string expr(const ast::Expr& e);
+std::string data_type(const ast::DataType& type);
+std::string timing(const ast::TimingControl& control);
+std::string sens_list(const ast::SensList& list);
+
+}  // namespace vlog_parser::dump

@@ -1,0 +1,139 @@
+#include "vlog_parser/lexer/defines.h"
+
+#include "support/unicode.h"
+
+namespace vlog_parser::defines {
+
+using token::TokenKind;
+
+namespace {
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// Length of the continuation (backslash, blanks and CRs, line feed) at `i`, or 0.
+std::size_t continuation_at(std::string_view text, std::size_t i) {
+  if (i >= text.size() || text[i] != '\\') return 0;
+  std::size_t j = i + 1;
+  while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r')) ++j;
+  return j < text.size() && text[j] == '\n' ? j + 1 - i : 0;
+}
+
+std::size_t skip_blanks_and_continuations(std::string_view text, std::size_t i) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (const std::size_t n = continuation_at(text, i)) {
+      i += n;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+struct ParamList {
+  std::vector<std::string> params;
+  std::size_t body_start = 0;
+};
+
+// Reads "(a, b = 1)" starting at the "("; nothing when the list never closes.
+std::optional<ParamList> read_params(std::string_view text, std::size_t open) {
+  ParamList list;
+  std::size_t depth = 0;
+  std::size_t piece_start = open + 1;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ',' && depth == 1) {
+      list.params.push_back(normalize_param(text.substr(piece_start, i - piece_start)));
+      piece_start = i + 1;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth >= 2) {
+        --depth;
+        continue;
+      }
+      const std::string last = normalize_param(text.substr(piece_start, i - piece_start));
+      if (!list.params.empty() || !last.empty()) list.params.push_back(last);
+      list.body_start = i + 1;
+      return list;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t offset(std::uint32_t base, std::size_t i) { return base + static_cast<std::uint32_t>(i); }
+
+std::optional<Define> read_directive(const token::Token& tok, bool undef, std::size_t word_end) {
+  const std::string_view text = tok.text;
+  const std::size_t name_start = skip_blanks_and_continuations(text, word_end);
+  std::size_t name_end = name_start;
+  while (name_end < text.size() && is_name_byte(text[name_end])) ++name_end;
+  if (name_end == name_start) return std::nullopt;
+
+  Define d;
+  d.name = std::string(text.substr(name_start, name_end - name_start));
+  d.name_range = {offset(tok.start, name_start), offset(tok.start, name_end)};
+  d.range = {tok.start, tok.end};
+  d.undef = undef;
+  if (undef) return d;
+
+  std::size_t body_start = name_end;
+  if (name_end < text.size() && text[name_end] == '(') {
+    if (auto list = read_params(text, name_end)) {
+      d.params = std::move(list->params);
+      body_start = list->body_start;
+    }
+  }
+  d.body = std::string(support::trim(join_continuations(text.substr(body_start))));
+  return d;
+}
+
+}  // namespace
+
+std::string_view directive_word(std::string_view text) {
+  std::size_t start = !text.empty() && text[0] == '`' ? 1 : 0;
+  std::size_t end = start;
+  while (end < text.size() && is_name_byte(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+std::string join_continuations(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = continuation_at(text, i)) {
+      i += n;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string normalize_param(std::string_view text) {
+  return std::string(support::trim(join_continuations(text)));
+}
+
+DefineTable collect_defines(std::span<const token::Token> tokens) {
+  DefineTable table;
+  for (const token::Token& tok : tokens) {
+    if (tok.kind != TokenKind::Directive) continue;
+    const std::string_view word = directive_word(tok.text);
+    if (word != "define" && word != "undef") continue;
+    const std::size_t word_end = static_cast<std::size_t>(word.data() - tok.text.data()) + word.size();
+    if (auto d = read_directive(tok, word == "undef", word_end)) table.push_back(std::move(*d));
+  }
+  return table;
+}
+
+}  // namespace vlog_parser::defines

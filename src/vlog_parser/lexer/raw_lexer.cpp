@@ -1,0 +1,411 @@
+#include "vlog_parser/lexer/internal/raw_lexer.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstring>
+
+#include "support/unicode.h"
+#include "vlog_parser/lexer/keyword_set.h"
+
+namespace vlog_parser::lexer {
+
+using token::TokenKind;
+
+namespace {
+
+constexpr std::uint32_t kMacroDepthLimit = 256;
+
+bool is_ident_part(unsigned char b) { return is(b, kIdentPart); }
+bool is_digit_or_underscore(unsigned char b) { return is(b, kDigit) || b == '_'; }
+bool is_digit(unsigned char b) { return is(b, kDigit); }
+bool is_letter(unsigned char b) { return is(b, kIdentStart) && b != '_'; }
+bool is_directive_word_part(unsigned char b) { return is(b, kIdentPart) && b != '$'; }
+bool is_blank(unsigned char b) { return b == ' ' || b == '\t'; }
+
+// Multi-character operators grouped by first byte, each group in the order in
+// which they are tried (longest first), so the longest match wins.
+struct OperatorTable {
+  std::array<std::array<std::string_view, 8>, 128> by_first{};
+  std::array<std::uint8_t, 128> count{};
+
+  constexpr OperatorTable() {
+    constexpr std::string_view kOperators[] = {
+        "<<<=", ">>>=", "===", "!==", "==?", "!=?", "<<<", ">>>", "<<=", ">>=", "<->", "**", "==", "!=",
+        "<=",   ">=",   "&&",  "||",  "<<",  ">>",  "->",  "=>",  "::",  "+:",  "-:",  "+=", "-=", "*=",
+        "/=",   "%=",   "&=",  "|=",  "^=",  "++",  "--",  "~&",  "~|",  "~^",  "^~",  "##", "'{",
+    };
+    for (std::string_view op : kOperators) {
+      const auto first = static_cast<unsigned char>(op[0]);
+      by_first[first][count[first]++] = op;
+    }
+  }
+};
+
+constexpr OperatorTable kOperatorTable;
+
+// The text at `p` continues with `op` after its first byte. A byte loop: the
+// operators are two to four bytes, too short for a memcmp call (4% of
+// bench_tokenize).
+bool same_tail(const char* p, std::string_view op) {
+  for (std::size_t i = 1; i < op.size(); ++i) {
+    if (p[i] != op[i]) return false;
+  }
+  return true;
+}
+
+constexpr std::array<std::string_view, 22> kDirectives = {
+    "else",
+    "line",
+    "error",
+    "undef",
+    "ifdef",
+    "elsif",
+    "endif",
+    "define",
+    "ifndef",
+    "pragma",
+    "warning",
+    "include",
+    "resetall",
+    "timescale",
+    "celldefine",
+    "undefineall",
+    "end_keywords",
+    "endcelldefine",
+    "begin_keywords",
+    "default_nettype",
+    "unconnected_drive",
+    "nounconnected_drive",
+};
+
+bool is_directive_name(std::string_view word) {
+  for (std::string_view d : kDirectives) {
+    if (d == word) return true;
+  }
+  return false;
+}
+
+// A character as a quoted literal with escapes, e.g. '\u{c}' for a form feed.
+std::string quote_char(unsigned char c) {
+  switch (c) {
+    case '\0':
+      return "'\\0'";
+    case '\t':
+      return "'\\t'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    default:
+      break;
+  }
+  if (c < 0x20 || c == 0x7F) return fmt::format("'\\u{{{:x}}}'", static_cast<unsigned>(c));
+  return fmt::format("'{}'", static_cast<char>(c));
+}
+
+}  // namespace
+
+RawLexer::RawLexer(std::string_view text, std::deque<std::string>& owned,
+                   std::vector<std::uint32_t>& line_starts)
+    : text_(text), owned_(owned), line_starts_(line_starts), size_(static_cast<std::uint32_t>(text.size())) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+LexError RawLexer::error_at(std::uint32_t offset, std::string message) const {
+  // Errors are rare: count the lines afresh rather than tracking them everywhere.
+  std::uint32_t line = 1;
+  std::uint32_t line_start = 0;
+  for (std::uint32_t i = 0; i < offset && i < size_; ++i) {
+    if (text_[i] == '\n') ++line, line_start = i + 1;
+  }
+  return LexError{std::move(message), line, offset - line_start + 1};
+}
+
+void RawLexer::advance_lines(std::uint32_t from, std::uint32_t to) {
+  const char* p = text_.data() + from;
+  const char* const end = text_.data() + to;
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) break;
+    p = static_cast<const char*>(lf) + 1;
+    line_starts_.push_back(static_cast<std::uint32_t>(p - text_.data()));
+  }
+}
+
+TokenKind RawLexer::lex_token() {
+  const unsigned char c = at(pos_);
+  const unsigned char n = at(pos_ + 1);
+  switch (c) {
+    case '"':
+      return lex_string();
+    case '$':
+      if (has(pos_ + 1) && is_ident_part(n)) {
+        ++pos_;
+        take_run(is_ident_part);
+        return TokenKind::SystemIdent;
+      }
+      break;
+    case '(':
+      return lex_attribute_or_paren();
+    case '/':
+      return lex_slash();
+    case '`':
+      return lex_backtick();
+    case '\\':
+      lex_escaped_ident();
+      return TokenKind::Ident;
+    case '\'':
+      if (has(pos_ + 1) && is(n, kBasedStart)) {
+        const auto based = lex_based_part();
+        if (!based) return kFailed;
+        set_owned_text(*based);
+        return TokenKind::Number;
+      }
+      break;
+    default:
+      if (is(c, kDigit)) return lex_number();
+      if (is(c, kIdentStart)) {
+        const std::uint32_t start = pos_;
+        take_run(is_ident_part);
+        return token::keyword_number(text_from(start)) != token::kNotKeyword ? TokenKind::Keyword
+                                                                             : TokenKind::Ident;
+      }
+      break;
+  }
+  return lex_operator_or_error();
+}
+
+void RawLexer::lex_escaped_ident() {
+  ++pos_;
+  while (pos_ < size_) {
+    const char c = text_[pos_];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') break;
+    ++pos_;
+  }
+}
+
+TokenKind RawLexer::lex_string() {
+  ++pos_;
+  while (pos_ < size_) {
+    const char c = text_[pos_];
+    if (c == '\\') {
+      pos_ = size_ - pos_ >= 2 ? pos_ + 2 : size_;  // the escaped byte, whatever it is
+      continue;
+    }
+    ++pos_;
+    if (c == '"') return TokenKind::StringLit;
+  }
+  return fail(error_at(size_, "unterminated string literal"));
+}
+
+TokenKind RawLexer::lex_attribute_or_paren() {
+  if (at(pos_ + 1) != '*' || !has(pos_ + 1)) return lex_operator_or_error();
+  std::uint32_t p = pos_ + 2;
+  while (p < size_ && is(static_cast<unsigned char>(text_[p]), kSpace)) ++p;
+  if (p < size_ && text_[p] == ')') return lex_operator_or_error();
+  const std::size_t close = text_.find("*)", pos_ + 2);
+  if (close == std::string_view::npos) return fail(error_at(size_, "unterminated attribute (* ... *)"));
+  pos_ = static_cast<std::uint32_t>(close + 2);
+  return TokenKind::Attribute;
+}
+
+TokenKind RawLexer::lex_slash() {
+  const unsigned char n = at(pos_ + 1);
+  if (has(pos_ + 1) && n == '*') return skip_block_comment() ? TokenKind::BlockComment : kFailed;
+  if (has(pos_ + 1) && n == '/') {
+    const void* lf = std::memchr(text_.data() + pos_, '\n', size_ - pos_);
+    pos_ = lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
+    return TokenKind::LineComment;
+  }
+  return lex_operator_or_error();
+}
+
+bool RawLexer::skip_block_comment() {
+  const std::size_t close = text_.find("*/", pos_ + 2);
+  if (close == std::string_view::npos) {
+    fail(error_at(size_, "unterminated block comment"));
+    return false;
+  }
+  pos_ = static_cast<std::uint32_t>(close + 2);
+  return true;
+}
+
+TokenKind RawLexer::lex_number() {
+  const std::uint32_t start = pos_;
+  take_run(is_digit_or_underscore);
+  if (at(pos_) == '.' && has(pos_ + 1) && is_digit(at(pos_ + 1))) {
+    ++pos_;
+    take_run(is_digit_or_underscore);
+  }
+  const unsigned char e = at(pos_);
+  if (has(pos_) && (e == 'e' || e == 'E')) {
+    const unsigned char s = at(pos_ + 1);
+    if (has(pos_ + 1) && is_digit(s)) {
+      ++pos_;
+      take_run(is_digit);
+    } else if ((s == '+' || s == '-') && has(pos_ + 2) && is_digit(at(pos_ + 2))) {
+      pos_ += 2;
+      take_run(is_digit);
+    }
+  }
+  if (has(pos_) && is_letter(at(pos_))) {
+    take_run(is_letter);
+    return TokenKind::Number;
+  }
+  // A based part may follow the size after blanks: 8 'hFF is one number.
+  const std::uint32_t size_end = pos_;
+  std::uint32_t p = pos_;
+  while (p < size_ && is_blank(at(p))) ++p;
+  if (!(at(p) == '\'' && has(p + 1) && is(at(p + 1), kBasedStart))) return TokenKind::Number;
+  pos_ = p;
+  const auto based = lex_based_part();
+  if (!based) {
+    pos_ = size_end;  // the quote is lexed afresh as the next token
+    return TokenKind::Number;
+  }
+  const std::string_view size_text = text_.substr(start, size_end - start);
+  const bool contiguous = p == size_end && based->data() == text_.data() + p;
+  if (!contiguous) {
+    std::string& joined = owned_.emplace_back();
+    joined.append(size_text).append(*based);
+    set_owned_text(joined);
+  }
+  return TokenKind::Number;
+}
+
+std::optional<std::string_view> RawLexer::lex_based_part() {
+  const std::uint32_t start = pos_;
+  ++pos_;  // the quote
+  const unsigned char bit = at(pos_);
+  if (has(pos_) && (bit == '0' || bit == '1' || bit == 'x' || bit == 'X' || bit == 'z' || bit == 'Z') &&
+      !(has(pos_ + 1) && is_ident_part(at(pos_ + 1)))) {
+    ++pos_;
+    return text_from(start);
+  }
+  if (at(pos_) == 's' || at(pos_) == 'S') ++pos_;
+  const unsigned char base = at(pos_);
+  if (!has(pos_) || std::string_view("bBoOdDhH").find(static_cast<char>(base)) == std::string_view::npos) {
+    fail(error_at(pos_, "expected number base after '"));
+    return std::nullopt;
+  }
+  ++pos_;
+  const std::uint32_t prefix_end = pos_;
+  if (at(pos_) == '`' && has(pos_)) return text_from(start);
+  while (pos_ < size_ && is_blank(at(pos_))) ++pos_;
+  const std::uint32_t digits_start = pos_;
+  while (pos_ < size_ && is(at(pos_), kDigitRun)) ++pos_;
+  if (pos_ == digits_start) {
+    fail(error_at(pos_, "expected digits after number base"));
+    return std::nullopt;
+  }
+  if (digits_start == prefix_end) return text_from(start);
+  std::string& joined = owned_.emplace_back();
+  joined.append(text_.substr(start, prefix_end - start))
+      .append(text_.substr(digits_start, pos_ - digits_start));
+  return std::string_view(joined);
+}
+
+TokenKind RawLexer::lex_backtick() {
+  if (lex_directive()) return TokenKind::Directive;
+  return lex_macro_args() ? TokenKind::Ident : kFailed;
+}
+
+// Takes a whole directive with its continuation lines; when the backtick word
+// is not a directive name, leaves the cursor after the backtick and returns false.
+bool RawLexer::lex_directive() {
+  const std::uint32_t start = pos_;
+  std::uint32_t p = pos_ + 1;
+  while (p < size_) {
+    const char c = text_[p];
+    if (c == '\n' || (c == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*'))) break;
+    ++p;
+  }
+  for (;;) {
+    std::uint32_t q = p;
+    while (q > start && (text_[q - 1] == ' ' || text_[q - 1] == '\t' || text_[q - 1] == '\r')) --q;
+    if (!(q > start && text_[q - 1] == '\\' && p < size_ && text_[p] == '\n')) break;
+    std::uint32_t next_end = p + 1;
+    bool blank_line = true;
+    while (next_end < size_ && text_[next_end] != '\n') {
+      const char c = text_[next_end];
+      if (c != ' ' && c != '\t' && c != '\f' && c != '\r') blank_line = false;
+      ++next_end;
+    }
+    if (blank_line) break;
+    p = next_end;
+  }
+  std::uint32_t w = start;
+  while (w < p && text_[w] == '`') ++w;
+  const std::uint32_t word_start = w;
+  while (w < p && is_directive_word_part(at(w))) ++w;
+  if (!is_directive_name(text_.substr(word_start, w - word_start))) {
+    ++pos_;
+    return false;
+  }
+  pos_ = p;
+  return true;
+}
+
+bool RawLexer::lex_macro_args() {
+  take_run(is_ident_part);
+  if (at(pos_) != '(' || !has(pos_)) return true;
+  std::uint32_t depth = 0;
+  while (pos_ < size_) {
+    const char c = text_[pos_];
+    if (c == '(' || c == '[' || c == '{') {
+      ++pos_;
+      if (++depth > kMacroDepthLimit) {
+        fail(error_at(pos_, fmt::format("macro argument nesting too deep (limit {})", kMacroDepthLimit)));
+        return false;
+      }
+    } else if (c == ')' || c == ']' || c == '}') {
+      ++pos_;
+      if (depth <= 1) return true;
+      --depth;
+    } else if (c == '"') {
+      if (lex_string() == kFailed) return false;
+    } else if (c == '/' && at(pos_ + 1) == '*' && has(pos_ + 1)) {
+      if (!skip_block_comment()) return false;
+    } else if (c == '/' && at(pos_ + 1) == '/' && has(pos_ + 1)) {
+      while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
+    } else {
+      ++pos_;
+    }
+  }
+  fail(error_at(size_, "unterminated macro call"));
+  return false;
+}
+
+TokenKind RawLexer::lex_operator_or_error() {
+  const unsigned char c = at(pos_);
+  if (c < 128) {
+    const std::uint32_t left = size_ - pos_;
+    for (std::uint8_t i = 0; i < kOperatorTable.count[c]; ++i) {
+      const std::string_view op = kOperatorTable.by_first[c][i];
+      if (left >= op.size() && same_tail(text_.data() + pos_, op)) {
+        pos_ += static_cast<std::uint32_t>(op.size());
+        return TokenKind::Symbol;
+      }
+    }
+    if (is(c, kSingleSymbol)) {
+      ++pos_;
+      return TokenKind::Symbol;
+    }
+    return fail(error_at(pos_, fmt::format("unexpected character {}", quote_char(c))));
+  }
+  const support::DecodedChar ch = support::decode_utf8(text_, pos_);
+  if (ch.code_point == 0xFEFF) {
+    return fail(error_at(pos_, "byte order mark (U+FEFF) is only allowed at the start of the file"));
+  }
+  std::string shown;
+  support::append_utf8(shown, ch.code_point);
+  return fail(error_at(pos_, fmt::format("character '{}' (U+{:04X}) is not valid in Verilog source", shown,
+                                         static_cast<std::uint32_t>(ch.code_point))));
+}
+
+}  // namespace vlog_parser::lexer

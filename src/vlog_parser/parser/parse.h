@@ -1,0 +1,45 @@
+#pragma once
+
+// Entry points of the parser. Nothing here throws; the tree of a result views
+// into `text`, which the returned SourceFile keeps alive.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/result.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/error.h"
+#include "vlog_parser/parser/parse_error.h"
+#include "vlog_parser/tree/ast.h"
+
+namespace vlog_parser {
+
+// A tolerant parse: always a tree, plus the problems found in recording order.
+struct TolerantParse {
+  ast::SourceFile file;
+  std::vector<parser::ParseDiagnostic> diagnostics;
+};
+
+// Strict parsing: the tree, or the first lexical or syntax error.
+[[nodiscard]] support::Result<ast::SourceFile, Error> parse_source(std::shared_ptr<const std::string> text);
+
+// Tolerant parsing: failed items become unparsed items with a diagnostic each;
+// a lexical error gives the whole text as one unparsed item.
+[[nodiscard]] TolerantParse parse_source_tolerant(std::shared_ptr<const std::string> text);
+
+namespace parser {
+
+// Tolerant parsing of a token list made by `lexer::tokenize` from `*text`.
+// The tree copies what it needs from `tokens`, which may be dropped afterwards.
+[[nodiscard]] TolerantParse parse_tolerant(const lexer::TokenList& tokens,
+                                           std::shared_ptr<const std::string> text);
+
+// The whole text as one unparsed item.
+[[nodiscard]] ast::SourceFile error_file(std::shared_ptr<const std::string> text);
+
+// Offset of a lexical error's line and column in `text`, clamped to the line.
+std::uint32_t lex_error_offset(std::string_view text, std::uint32_t line, std::uint32_t column);
+
+}  // namespace parser
+}  // namespace vlog_parser
