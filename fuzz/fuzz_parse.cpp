@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes through the tolerant parser, then the
-// semantic model of the result with its invariant check. Any crash, sanitizer
-// report or broken invariant is a finding.
+// semantic model of the result with its invariant check, then the whole
+// formatting pipeline (format, verify, format again, converge). Any crash,
+// sanitizer report, broken invariant or failed verification is a finding; a
+// text that does not parse strictly is only refused by the formatter.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +10,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <variant>
 
-#include "vlog_parser/parse.h"
+#include "vlog_formatter/format.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/check.h"
 
@@ -20,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string broken = vlog_semantic::check_invariants(semantics, *text);
   if (!broken.empty()) {
     std::fprintf(stderr, "broken invariant: %s\n", broken.c_str());
+    std::abort();
+  }
+  const auto formatted = vlog_formatter::format::format_file(*text, vlog_formatter::format::Options{40, 2});
+  if (!formatted.ok() && !std::holds_alternative<vlog_parser::Error>(formatted.error().kind)) {
+    std::fprintf(stderr, "formatting failed: %s\n", formatted.error().display().c_str());
     std::abort();
   }
   return 0;

@@ -1,0 +1,98 @@
+#include "vlog_formatter/format.h"
+
+#include <cassert>
+#include <memory>
+
+#include "support/overloaded.h"
+#include "vlog_formatter/printer.h"
+#include "vlog_parser/parser/parse.h"
+
+namespace vlog_formatter::format {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool on_boundary(std::string_view text, std::uint32_t offset) {
+  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+std::string FormatError::display() const {
+  return std::visit(support::overloaded{
+                        [](const vlog_parser::Error& e) { return e.display(); },
+                        [](const verify::VerificationError& e) { return e.display(); },
+                    },
+                    kind);
+}
+
+std::string_view Fmt::slice(std::uint32_t start, std::uint32_t end) const {
+  bool valid = start <= end && end <= text_.size() && on_boundary(text_, start) && on_boundary(text_, end);
+  assert(valid && "a slice of the source must lie on its character boundaries");
+  if (!valid) return {};
+  return text_.substr(start, end - start);
+}
+
+std::uint32_t Fmt::source_column(std::uint32_t offset, std::uint32_t column) const {
+  // The lexer's columns count bytes from the line start, a byte-order mark
+  // included; once re-printed the text on line 1 starts at column 1 again.
+  if (!text_.starts_with(kByteOrderMark) || offset < kByteOrderMark.size() ||
+      column <= kByteOrderMark.size()) {
+    return column;
+  }
+  if (text_.substr(0, offset).find('\n') != std::string_view::npos) return column;
+  return column - static_cast<std::uint32_t>(kByteOrderMark.size());
+}
+
+std::uint32_t Fmt::column_of(std::uint32_t offset) const {
+  if (offset > text_.size()) offset = static_cast<std::uint32_t>(text_.size());
+  std::size_t nl = offset == 0 ? std::string_view::npos : text_.rfind('\n', offset - 1);
+  std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+  return offset - static_cast<std::uint32_t>(start) + 1;
+}
+
+std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent) {
+  Docs docs = fmt.item_seq(file.items.span(), 0);
+  for (const ast::Comment& c : file.comments) {
+    const Doc* d = nullptr;
+    if (const fence::Region* r = fence::region_at(fmt.regions(), c.start)) {
+      if (r->anchor != c.start) continue;  // the region's text already holds it
+      d = doc::raw_view(fmt.arena(), fmt.slice(r->start, r->end));
+    } else {
+      d = fmt.comment_doc(c);
+    }
+    fmt.push_leading(docs, d, c.blank_before);
+  }
+  return printer::print(*fmt.concat(docs), width, indent);
+}
+
+support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
+  auto source = std::make_shared<const std::string>(text);
+  auto parsed = vlog_parser::parse_source(source);
+  if (!parsed.ok()) return support::fail(std::move(parsed).error());
+  const ast::SourceFile& file = parsed.value();
+  doc::Arena arena;
+  Fmt fmt(*source, fence::collect(*source, file), options, arena);
+  std::string printed = render(fmt, file, options.width, options.indent);
+  // A byte-order mark is not part of any token; it is written back where it stood.
+  if (text.starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
+  return printed;
+}
+
+support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
+  auto first = format_once(text, options);
+  if (!first.ok()) return support::fail(FormatError{std::move(first).error()});
+  auto same = verify::verify_equivalence(text, first.value());
+  if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
+  auto second = format_once(first.value(), options);
+  if (!second.ok()) {
+    return support::fail(
+        FormatError{verify::VerificationError{verify::error::NoLongerParses{std::move(second).error()}}});
+  }
+  auto stable = verify::verify_convergence(first.value(), second.value());
+  if (!stable.ok()) return support::fail(FormatError{std::move(stable).error()});
+  return std::move(first).value();
+}
+
+}  // namespace vlog_formatter::format

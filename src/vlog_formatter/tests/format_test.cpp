@@ -1,0 +1,165 @@
+#include "vlog_formatter/format.h"
+
+#include <gtest/gtest.h>
+
+#include "vlog_formatter/printer.h"
+
+namespace vlog_formatter::format {
+namespace {
+
+const Options kOptions{80, 2};
+
+struct FileCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+// Every row also passes the whole pipeline: verification and a stable second run.
+TEST(FormatFile, Table) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const FileCase cases[] = {
+      {"empty", "", "\n"},
+      {"blanks only", "  \n\n \t\n", "\n"},
+      {"comments only, blank lines collapsed", "// a\n\n\n// b\n   /* c */  \n", "// a\n\n// b\n/* c */\n"},
+      {"blank lines between items collapse, none before the first",
+       "\n\nwire a;\n\n\n\nwire b;\nwire c; wire d;\n", "wire a;\n\nwire b;\nwire c;\nwire d;\n"},
+      {"byte-order mark written back", bom + "wire a;\n", bom + "wire a;\n"},
+      {"byte-order mark alone", bom, bom + "\n"},
+      {"byte-order mark before a multi-line comment", bom + "/* a\n     b */ wire x;\n",
+       bom + "/* a\n     b */\nwire x;\n"},
+      {"byte-order mark before a directive", bom + "`define A \\\n    x\n", bom + "`define A \\\n    x\n"},
+      {"byte-order mark before a verbatim item", bom + "module m;\n  wire a;\nendmodule\n",
+       bom + "module m;\n  wire a;\nendmodule\n"},
+      {"verbatim item keeps its inner shape", "  module m;   \n    wire a;\n      // c\n  endmodule\n",
+       "module m;\n  wire a;\n    // c\nendmodule\n"},
+      {"string continued across lines is kept as written",
+       "  module m;\n  initial $display(\"a\\\n   b\");  \n  endmodule\n",
+       "module m;\n  initial $display(\"a\\\n   b\");  \n  endmodule\n"},
+      {"trailing comment one space after the item", "wire a;     // t\n", "wire a; // t\n"},
+      {"two trailing block comments", "wire a; /* x */   /* y */\nwire b;\n",
+       "wire a; /* x */ /* y */\nwire b;\n"},
+      {"leading comments and attributes in order", "// x\n(* keep *)  /* c */ wire a;\n",
+       "// x\n(* keep *)  /* c */ wire a;\n"},
+      {"re-indented block comment", "   /* one\n      two */\nwire a;\n", "/* one\n   two */\nwire a;\n"},
+      {"directive items", "`timescale 1ns/1ps   \n`define A(x) \\\n     x\nwire a;\n",
+       "`timescale 1ns/1ps\n`define A(x) \\\n     x\nwire a;\n"},
+      {"format-off region copied as written",
+       "wire a;\n  // tarvek: off\n  wire   b;   \n// tarvek: on\nwire c;\n",
+       "wire a;\n  // tarvek: off\n  wire   b;   \n// tarvek: on\nwire c;\n"},
+      {"end-of-file comment inside an unclosed region", "// tarvek: off\nwire a;   \n\n// tail  \n",
+       "// tarvek: off\nwire a;   \n\n// tail\n"},
+      {"region anchored after other leading comments",
+       "// a\n\n// tarvek: off\n  wire b;\n// tarvek: on\nwire c;\n",
+       "// a\n\n// tarvek: off\n  wire b;\n// tarvek: on\nwire c;\n"},
+      {"region inside a module goes with the module", "module m;\n// tarvek: off\n  wire   b;\nendmodule\n",
+       "module m;\n// tarvek: off\n  wire   b;\nendmodule\n"},
+      {"crlf line ends become line feeds", "module m;\r\n  wire a;\r\nendmodule\r\n",
+       "module m;\n  wire a;\nendmodule\n"},
+  };
+  for (const auto& c : cases) {
+    auto once = format_once(c.input, kOptions);
+    ASSERT_TRUE(once.ok()) << c.name << ": " << once.error().display();
+    EXPECT_EQ(once.value(), c.expected) << c.name;
+    auto checked = format_file(c.input, kOptions);
+    EXPECT_TRUE(checked.ok()) << c.name << ": " << (checked.ok() ? "" : checked.error().display());
+  }
+}
+
+TEST(FormatFile, RefusesTextsThatDoNotParse) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"module m; wire ; endmodule", "parse error: "},
+      {"wire a = \"open;\n", "lex error: "},
+  };
+  for (const auto& [text, prefix] : cases) {
+    auto once = format_once(text, kOptions);
+    ASSERT_FALSE(once.ok()) << text;
+    EXPECT_TRUE(once.error().display().starts_with(prefix)) << once.error().display();
+    auto checked = format_file(text, kOptions);
+    ASSERT_FALSE(checked.ok()) << text;
+    ASSERT_TRUE(std::holds_alternative<vlog_parser::Error>(checked.error().kind));
+    EXPECT_EQ(checked.error().display(), once.error().display());
+  }
+}
+
+// ---- Comment operations -----------------------------------------------------------------
+
+ast::Comment comment(std::string_view text, std::uint32_t start, std::uint32_t column, bool blank = false) {
+  return ast::Comment{text, start, static_cast<std::uint32_t>(start + text.size()), 1, column, blank};
+}
+
+struct CommentsFixture : ::testing::Test {
+  doc::Arena arena;
+  std::string text = std::string(200, ' ');
+  Fmt fmt{text, {{100, 100, 120}}, kOptions, arena};
+
+  std::string print(const Docs& docs) { return printer::print(*fmt.concat(docs), 80, 2); }
+  std::string print_indented(const Doc* d) {
+    const Doc* parts[] = {fmt.text_doc("x"),
+                          doc::indent(arena, std::vector<const Doc*>{doc::hard_line(), d})};
+    return printer::print(*doc::concat(arena, parts), 80, 4);
+  }
+};
+
+TEST_F(CommentsFixture, RawLinesKeepsTheShapeUnderReindentation) {
+  const std::tuple<const char*, std::uint32_t, const char*> cases[] = {
+      {"/* one */  ", 5, "x\n    /* one */\n"},
+      {"/* a\n       b\n  c */", 5, "x\n    /* a\n       b\n    c */\n"},
+      {"/* a  \n\t   b\t\n */", 3, "x\n    /* a\n      b\n    */\n"},
+  };
+  for (const auto& [raw, column, expected] : cases)
+    EXPECT_EQ(print_indented(fmt.raw_lines(raw, column)), expected) << raw;
+}
+
+TEST_F(CommentsFixture, RawTextWithAStringAcrossLinesIsKeptWhole) {
+  const ast::RawText continued{"`m(\"a\\\n      b\")", {0, 0}, 5};
+  EXPECT_EQ(print_indented(fmt.raw_text(continued)), "x\n    `m(\"a\\\n      b\")\n");
+  const ast::RawText plain{"`m(a,\n      b)", {0, 0}, 5};
+  EXPECT_EQ(print_indented(fmt.raw_text(plain)), "x\n    `m(a,\n      b)\n");
+}
+
+TEST_F(CommentsFixture, InlineAndBracketComments) {
+  const ast::Comment list[] = {comment("/* a */", 0, 1), comment("// b", 10, 1), comment("/* c */", 20, 1)};
+  Docs docs{fmt.text_doc("x")};
+  EXPECT_FALSE(fmt.inline_comments(list, docs));
+  docs.push_back(fmt.text_doc(";"));
+  EXPECT_EQ(print(docs), "x /* a */ // b\n/* c */;\n");
+
+  Docs spaced{fmt.text_doc("x")};
+  fmt.inline_comments_spaced(std::span(list, 2), spaced);
+  spaced.push_back(fmt.text_doc("y"));
+  EXPECT_EQ(print(spaced), "x /* a */ // b\ny\n");
+
+  Docs bracket{fmt.text_doc("(")};
+  EXPECT_FALSE(fmt.bracket_comments(list, bracket, false));
+  EXPECT_EQ(print(bracket), "( /* a */ // b\n/* c */\n");
+  Docs empty;
+  EXPECT_TRUE(fmt.bracket_comments({}, empty, true));
+}
+
+TEST_F(CommentsFixture, LeadingDanglingAndRegions) {
+  // The comment at 100 anchors the region [100, 120); the one at 110 lies inside it.
+  std::copy_n("REGION", 6, text.begin() + 100);
+  const ast::Comment list[] = {comment("// a", 0, 1), comment("// b", 10, 1, true), comment("// off", 100, 1),
+                               comment("// in", 110, 1), comment("// after", 130, 1, true)};
+  Docs lead = fmt.leading_comments(list);
+  lead.push_back(fmt.text_doc("item"));
+  EXPECT_EQ(print(lead), "// a\n\n// b\nREGION\n\n// after\nitem\n");
+
+  Docs inside = fmt.leading_comments(std::span(list + 3, 1));
+  EXPECT_TRUE(inside.empty());
+
+  Docs body{fmt.text_doc("begin")};
+  Docs dangling = fmt.dangling(std::span(list, 4));
+  Docs all = body;
+  all.push_back(doc::indent(arena, dangling));
+  all.push_back(doc::hard_line());
+  all.push_back(fmt.text_doc("end"));
+  // A region's text starts at its own line start and brings its own indentation.
+  EXPECT_EQ(print(all), "begin\n  // a\n\n  // b\nREGION\nend\n");
+  EXPECT_EQ(printer::print(*fmt.closing("endpackage", "p"), 80, 2), "endpackage : p\n");
+  EXPECT_EQ(printer::print(*fmt.closing("endpackage", std::nullopt), 80, 2), "endpackage\n");
+}
+
+}  // namespace
+}  // namespace vlog_formatter::format

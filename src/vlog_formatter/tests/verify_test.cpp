@@ -1,0 +1,132 @@
+#include "vlog_formatter/verify.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "vlog_parser/parser/parse.h"
+
+namespace vlog_formatter::verify {
+
+void PrintTo(const Item& item, std::ostream* os) { *os << item.display(); }
+
+namespace {
+
+// "" for success, else the error's message.
+std::string equivalence(std::string_view input, std::string_view output) {
+  auto r = verify_equivalence(input, output);
+  return r.ok() ? std::string() : r.error().display();
+}
+
+std::string convergence(std::string_view first, std::string_view second) {
+  auto r = verify_convergence(first, second);
+  return r.ok() ? std::string() : r.error().display();
+}
+
+std::string lex_message(std::string_view text) {
+  auto r = vlog_parser::lexer::tokenize(text);
+  return r.ok() ? std::string("(lexes)") : r.error().display();
+}
+
+struct EquivalenceCase {
+  const char* name;
+  std::string input;
+  std::string output;
+  std::string expected;  // "" when the two are equivalent
+};
+
+TEST(VerifyEquivalence, Table) {
+  const std::string diverges = "verification failed: token stream diverges at index ";
+  const EquivalenceCase cases[] = {
+      {"white space only", "module  m ;\n\n  wire a;endmodule", "module m;\nwire a;\nendmodule\n", ""},
+      {"lost comment", "wire a; // c\nwire b;\n", "wire a;\nwire b;\n",
+       diverges + "3: input has comment \"// c\" at 1:9, output has keyword \"wire\" at 2:1"},
+      {"changed token", "assign x = a;", "assign x = b;",
+       diverges + "3: input has identifier \"a\" at 1:12, output has identifier \"b\" at 1:12"},
+      {"comment turned to code", "a /* b */", "a b",
+       diverges + "1: input has comment \"/* b */\" at 1:3, output has identifier \"b\" at 1:3"},
+      {"extra token", "a;", "a;\n;", diverges + "2: output has an extra symbol \";\" at 2:1"},
+      {"output ended early", "x = $clog2(4);", "x = $clog2",
+       diverges + "3: output ended early, input still has symbol \"(\" at 1:11"},
+      {"event star forms compare equal", "always @(*) x = y;", "always @* x = y;", ""},
+      {"event star forms compare equal, other way", "always @ ( * ) x = y;", "always @(*) x = y;", ""},
+      {"a comment inside keeps the parenthesis", "always @(/*c*/*) x;", "always @* /*c*/ x;",
+       diverges + "2: input has symbol \"(\" at 1:9, output has symbol \"*\" at 1:9"},
+      {"re-indented block comment", "  /* one\n       two\n     three */\nx", "/* one\n  two\nthree */\nx\n",
+       ""},
+      {"block comment words joined", "/* one\n   two */", "/* one two */",
+       diverges +
+           "0: input has comment \"/* one\\ntwo */\" at 1:1, output has comment \"/* one two */\" at 1:1"},
+      {"macro arguments re-indented", "`m(a,\n        b)\n", "`m(a,\n  b)\n", ""},
+      {"directive continuation re-indented", "`define A(x) \\\n      x + 1\n", "`define A(x) \\\n  x + 1\n",
+       ""},
+      {"string continued inside macro arguments keeps its lines", "`m(\"x\\\n   y\")\n", "`m(\"x\\\ny\")\n",
+       diverges + "0: input has identifier \"`m(\\\"x\\\\\\n   y\\\")\" at 1:1, output has identifier "
+                  "\"`m(\\\"x\\\\\\ny\\\")\" at 1:1"},
+      {"string continued inside macro arguments unchanged", "  `m(\"x\\\n   y\",\n      z)\n",
+       "`m(\"x\\\n   y\",\nz)\n", ""},
+      {"output no longer lexes", "x = \"a\";", "x = \"a;",
+       "verification failed: cannot re-lex the output: " + lex_message("x = \"a;")},
+      {"input does not lex", "x = \"a;", "x = \"a\";",
+       "verification failed: cannot re-lex the input: " + lex_message("x = \"a;")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(equivalence(c.input, c.output), c.expected)
+        << c.name << "\ninput: " << c.input << "\noutput: " << c.output;
+  }
+}
+
+TEST(VerifyConvergence, Table) {
+  const std::string head = "verification failed: formatting is not idempotent; line ";
+  const std::pair<std::string, std::string> same[] = {{"", ""}, {"a\nb\n", "a\nb\n"}};
+  for (const auto& [a, b] : same) EXPECT_EQ(convergence(a, b), "") << a;
+  const EquivalenceCase cases[] = {
+      {"third line changed", "a\nb\nc\n", "a\nb\n  c\n", head + "3 changed from \"c\" to \"  c\""},
+      {"second text longer", "a\n", "a\nb\n", head + "2 changed from \"<end of file>\" to \"b\""},
+      {"second text shorter", "a\nb", "a\n", head + "2 changed from \"b\" to \"<end of file>\""},
+      {"quotes and tabs quoted", "x\n", "\"\t\"\n", head + "1 changed from \"x\" to \"\\\"\\t\\\"\""},
+      {"line endings only", "a\r\nb\n", "a\nb\n", head + "3 changed from \"\" to \"\""},
+      {"final newline only", "a\nb\n", "a\nb", head + "3 changed from \"\" to \"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convergence(c.input, c.output), c.expected) << c.name;
+}
+
+TEST(Verify, NoLongerParsesNamesTheParseError) {
+  auto parsed = vlog_parser::parse_source(std::make_shared<const std::string>("module m; wire ; endmodule"));
+  ASSERT_FALSE(parsed.ok());
+  VerificationError e{error::NoLongerParses{parsed.error()}};
+  EXPECT_EQ(e.display(),
+            "verification failed: the formatted output no longer parses: " + parsed.error().display());
+  EXPECT_TRUE(
+      e.display().starts_with("verification failed: the formatted output no longer parses: parse error: 1:"));
+}
+
+TEST(Verify, LexStreamItems) {
+  auto items = lex_stream("// a\nx /* b\n   c */ @(*);", Side::Input);
+  ASSERT_TRUE(items.ok());
+  const std::vector<Item> expected = {
+      {"// a", 1, 1, ItemKind::Comment},       {"x", 2, 1, ItemKind::Ident},
+      {"/* b\nc */", 2, 3, ItemKind::Comment}, {"@", 3, 9, ItemKind::Symbol},
+      {"*", 3, 11, ItemKind::Symbol},          {";", 3, 13, ItemKind::Symbol},
+  };
+  EXPECT_EQ(items.value(), expected);
+  EXPECT_EQ(expected[2].display(), "comment \"/* b\\nc */\" at 2:3");
+  EXPECT_EQ(comment_item("/*  x  \n\t y \n */", 4, 5), (Item{"/*  x\ny\n*/", 4, 5, ItemKind::Comment}));
+}
+
+TEST(Verify, LineStartsInsideString) {
+  const std::pair<std::string, std::vector<bool>> cases[] = {
+      {"", {false, false}},
+      {"a\nb", {false, false, false}},
+      {"\"a\\\nb\"\nc", {false, true, false, false}},
+      {"\"open", {false, true}},
+      {"// \"\nx", {false, false, false}},
+      {"/* \" */ \"a\\\n\"", {false, true, false}},
+      {"\"a\\\"\\\nb\"", {false, true, false}},
+      {"/* x\n\" */\n", {false, false, false, false}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(line_starts_inside_string(text), expected) << text;
+}
+
+}  // namespace
+}  // namespace vlog_formatter::verify

@@ -1,0 +1,316 @@
+#include "vlog_formatter/verify.h"
+
+#include <fmt/format.h>
+
+#include <deque>
+
+#include "support/overloaded.h"
+#include "support/unicode.h"
+#include "vlog_parser/lexer/escape.h"
+
+namespace vlog_formatter::verify {
+
+namespace {
+
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+
+std::string quoted(std::string_view s) {
+  return vlog_parser::escape::quoted(s, vlog_parser::escape::Style::ControlCharacters);
+}
+
+// An item as compared: its text views into the token list or into the
+// stream's own normalised texts; line and column are looked up only for a
+// message.
+struct ItemRef {
+  std::string_view text;
+  std::uint32_t offset;
+  ItemKind kind;
+};
+
+// The compared items of one text with what their texts view into.
+struct Stream {
+  vlog_parser::lexer::TokenList tokens;
+  std::deque<std::string> owned;
+  std::vector<ItemRef> items;
+
+  Item item(std::size_t i) const {
+    const ItemRef& r = items[i];
+    auto [line, column] = tokens.line_index().line_col(r.offset);
+    return Item{std::string(r.text), line, column, r.kind};
+  }
+};
+
+// Lines trimmed and joined by single newlines; `keep_lead(i)` and
+// `keep_trail(i)` spare line i's leading or trailing white space.
+template <typename KeepLead, typename KeepTrail>
+std::string normalise_lines(std::string_view text, KeepLead keep_lead, KeepTrail keep_trail) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t line = 0;
+  std::size_t at = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', at);
+    std::string_view part = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    if (!keep_lead(line)) part = support::trim_start(part);
+    if (!keep_trail(line)) part = support::trim_end(part);
+    if (line > 0) out += '\n';
+    out += part;
+    if (nl == std::string_view::npos) break;
+    at = nl + 1;
+    ++line;
+  }
+  return out;
+}
+
+// A directive, attribute or macro use spanning lines, re-indented lines
+// trimmed except where a string literal continues across the line break.
+std::string normalise_token(std::string_view text) {
+  std::vector<bool> inside = line_starts_inside_string(text);
+  return normalise_lines(
+      text, [&](std::size_t i) { return inside[i]; }, [&](std::size_t i) { return inside[i + 1]; });
+}
+
+std::string normalise_comment(std::string_view text) {
+  return normalise_lines(
+      text, [](std::size_t) { return false; }, [](std::size_t) { return false; });
+}
+
+bool needs_normalising(const Token& t) {
+  bool kind = t.kind == TokenKind::Directive || t.kind == TokenKind::Attribute || t.is_macro();
+  return kind && t.text.find('\n') != std::string_view::npos;
+}
+
+bool is_sym(const ItemRef& r, char c) {
+  return r.kind == ItemKind::Symbol && r.text.size() == 1 && r.text[0] == c;
+}
+
+class StreamBuilder {
+ public:
+  explicit StreamBuilder(Stream& s) : s_(s) {}
+
+  void comment(const vlog_parser::token::Comment& c) {
+    std::string_view text = c.text;
+    if (text.find('\n') != std::string_view::npos) text = s_.owned.emplace_back(normalise_comment(text));
+    s_.items.push_back({text, c.start, ItemKind::Comment});
+  }
+
+  void token(const Token& t) {
+    std::string_view text = t.text;
+    if (needs_normalising(t)) text = s_.owned.emplace_back(normalise_token(text));
+    ItemRef r{text, t.start, static_cast<ItemKind>(t.kind)};
+    auto& items = s_.items;
+    std::size_t n = items.size();
+    // "@(*)" compares as "@*": the ")" completes the run, "(" and "*" become "*".
+    if (is_sym(r, ')') && n >= 3 && is_sym(items[n - 1], '*') && is_sym(items[n - 2], '(') &&
+        is_sym(items[n - 3], '@')) {
+      items[n - 2] = items[n - 1];
+      items.pop_back();
+      return;
+    }
+    items.push_back(r);
+  }
+
+ private:
+  Stream& s_;
+};
+
+support::Result<Stream, VerificationError> build_stream(std::string_view text, Side side) {
+  auto lexed = vlog_parser::lexer::tokenize(text);
+  if (!lexed.ok()) return support::fail(VerificationError{error::CannotReLex{lexed.error(), side}});
+  Stream s;
+  s.tokens = std::move(lexed).value();
+  s.items.reserve(s.tokens.size());
+  StreamBuilder b(s);
+  for (const Token& t : s.tokens) {
+    for (const auto& c : t.leading()) b.comment(c);
+    if (t.kind == TokenKind::Eof) break;
+    b.token(t);
+    if (const auto* c = t.trailing()) b.comment(*c);
+  }
+  return s;
+}
+
+// Line `n` (0-based) of `text` without its line ending, or nullopt past the last line.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  std::optional<std::string_view> next() {
+    if (at_ >= text_.size()) return std::nullopt;
+    std::size_t nl = text_.find('\n', at_);
+    std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
+    std::string_view line = text_.substr(at_, end - at_);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    return line;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+constexpr std::string_view kEndOfFile = "<end of file>";
+
+}  // namespace
+
+std::string_view kind_word(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::Ident:
+      return "identifier";
+    case ItemKind::SystemIdent:
+      return "system identifier";
+    case ItemKind::Keyword:
+      return "keyword";
+    case ItemKind::Number:
+      return "number";
+    case ItemKind::StringLit:
+      return "string";
+    case ItemKind::Directive:
+      return "directive";
+    case ItemKind::Attribute:
+      return "attribute";
+    case ItemKind::Symbol:
+      return "symbol";
+    case ItemKind::Comment:
+      return "comment";
+  }
+  return "symbol";
+}
+
+std::string Item::display() const {
+  return fmt::format("{} {} at {}:{}", kind_word(kind), quoted(text), line, column);
+}
+
+std::string_view side_word(Side side) { return side == Side::Input ? "input" : "output"; }
+
+std::string VerificationError::display() const {
+  return std::visit(
+      support::overloaded{
+          [](const error::CannotReLex& e) {
+            return fmt::format("verification failed: cannot re-lex the {}: {}", side_word(e.side),
+                               e.error.display());
+          },
+          [](const error::NoLongerParses& e) {
+            return fmt::format("verification failed: the formatted output no longer parses: {}",
+                               e.error.display());
+          },
+          [](const error::Diverges& e) {
+            std::string head =
+                fmt::format("verification failed: token stream diverges at index {}: ", e.index);
+            if (e.input && e.output) {
+              return head +
+                     fmt::format("input has {}, output has {}", e.input->display(), e.output->display());
+            }
+            if (e.input)
+              return head + fmt::format("output ended early, input still has {}", e.input->display());
+            return head +
+                   fmt::format("output has an extra {}", e.output ? e.output->display() : std::string());
+          },
+          [](const error::NotIdempotent& e) {
+            return fmt::format(
+                "verification failed: formatting is not idempotent; line {} changed from {} to {}", e.line,
+                quoted(e.from), quoted(e.to));
+          },
+      },
+      kind);
+}
+
+support::Result<std::monostate, VerificationError> verify_equivalence(std::string_view input,
+                                                                      std::string_view output) {
+  auto in = build_stream(input, Side::Input);
+  if (!in.ok()) return support::fail(std::move(in).error());
+  auto out = build_stream(output, Side::Output);
+  if (!out.ok()) return support::fail(std::move(out).error());
+  const Stream& a = in.value();
+  const Stream& b = out.value();
+  std::size_t n = std::min(a.items.size(), b.items.size());
+  for (std::size_t i = 0; i <= n; ++i) {
+    bool a_has = i < a.items.size();
+    bool b_has = i < b.items.size();
+    if (!a_has && !b_has) break;
+    if (a_has && b_has && a.items[i].kind == b.items[i].kind && a.items[i].text == b.items[i].text) continue;
+    error::Diverges d;
+    d.index = static_cast<std::uint32_t>(i);
+    if (a_has) d.input = a.item(i);
+    if (b_has) d.output = b.item(i);
+    return support::fail(VerificationError{std::move(d)});
+  }
+  return std::monostate{};
+}
+
+support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
+                                                                      std::string_view second) {
+  if (first == second) return std::monostate{};
+  Lines a(first);
+  Lines b(second);
+  for (std::uint32_t line = 1;; ++line) {
+    std::optional<std::string_view> la = a.next();
+    std::optional<std::string_view> lb = b.next();
+    if (!la && !lb) return support::fail(VerificationError{error::NotIdempotent{"", "", line}});
+    if (la && lb && *la == *lb) continue;
+    return support::fail(VerificationError{error::NotIdempotent{std::string(la.value_or(kEndOfFile)),
+                                                                std::string(lb.value_or(kEndOfFile)), line}});
+  }
+}
+
+support::Result<std::vector<Item>, VerificationError> lex_stream(std::string_view text, Side side) {
+  auto s = build_stream(text, side);
+  if (!s.ok()) return support::fail(std::move(s).error());
+  std::vector<Item> items;
+  items.reserve(s.value().items.size());
+  for (std::size_t i = 0; i < s.value().items.size(); ++i) items.push_back(s.value().item(i));
+  return items;
+}
+
+Item comment_item(std::string_view text, std::uint32_t line, std::uint32_t column) {
+  std::string t = text.find('\n') == std::string_view::npos ? std::string(text) : normalise_comment(text);
+  return Item{std::move(t), line, column, ItemKind::Comment};
+}
+
+std::vector<bool> line_starts_inside_string(std::string_view text) {
+  enum class State { Code, String, LineComment, BlockComment };
+  State st = State::Code;
+  std::vector<bool> out;
+  out.push_back(false);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    switch (st) {
+      case State::Code:
+        if (c == '"') {
+          st = State::String;
+        } else if (c == '/' && next == '*') {
+          st = State::BlockComment;
+          ++i;
+        } else if (c == '/' && next == '/') {
+          st = State::LineComment;
+          ++i;
+        }
+        break;
+      case State::String:
+        if (c == '"') {
+          st = State::Code;
+        } else if (c == '\\' && i + 1 < text.size()) {
+          // The escaped character is skipped, but a newline still ends its line.
+          ++i;
+          if (next == '\n') out.push_back(true);
+        }
+        break;
+      case State::LineComment:
+        if (c == '\n') st = State::Code;
+        break;
+      case State::BlockComment:
+        if (c == '*' && next == '/') {
+          st = State::Code;
+          ++i;
+        }
+        break;
+    }
+    if (c == '\n') out.push_back(st == State::String);
+  }
+  out.push_back(st == State::String);
+  return out;
+}
+
+}  // namespace vlog_formatter::verify
