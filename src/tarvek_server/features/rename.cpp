@@ -1,28 +1,101 @@
 // Renaming a symbol across the project, and the check before it.
 
+#include "vlog_refactor/rename/rename.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/line_index.h"
+
+namespace tarvek_server::rename_support {
+
+// What the refactoring engine keeps of unchanged files between requests, so
+// that a rename in a large project analyses little more than the files it
+// edits. Requests run on the main thread only, one at a time.
+vlog_refactor::rename::Cache& engine_cache() {
+  static vlog_refactor::rename::Cache cache;
+  return cache;
+}
+
+constexpr std::string_view kSavedOnly = "tarvek can only rename inside a saved file.";
+
+}  // namespace tarvek_server::rename_support
 
 namespace tarvek_server::server {
 
 Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParams& p) {
   const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
-  if (!d->path) return support::fail(failed("tarvek can only rename inside a saved file."));
-  return null_answer();
+  const convert::Positions positions = d->positions();
+  const std::uint32_t offset = positions.offset(p.position);
+  if (!d->path) return support::fail(failed(std::string(rename_support::kSavedOnly)));
+  const auto sources = s.workspace.sources();
+  auto scope = vlog_refactor::rename::Scope::build(sources, &rename_support::engine_cache());
+  const auto located = scope.locate(*d->path, offset);
+  if (!located) return support::fail(failed(located.error()));
+  json::Json out(json::Json::value_t::object);
+  out["range"] = protocol::to_json(
+      convert::Range{positions.position(located->range.start), positions.position(located->range.end)});
+  out["placeholder"] = located->name;
+  return out;
 }
 
 }  // namespace tarvek_server::server
 
 namespace tarvek_server::rename {
 
+// The engine's byte ranges are converted against the very texts it read, so
+// an edit never lands on a file that changed on disk in between.
 support::Result<protocol::PlannedEdit, std::string> rename(server::Server& server, std::string_view uri,
-                                                           std::uint32_t, std::string_view) {
+                                                           std::uint32_t offset, std::string_view new_name) {
   const state::Document* d = server.workspace.document(uri);
-  if (d == nullptr || !d->path)
-    return support::fail(std::string("tarvek can only rename inside a saved file."));
-  return support::fail(std::string("renaming is not available in this build."));
+  if (d == nullptr || !d->path) return support::fail(std::string(rename_support::kSavedOnly));
+  const auto sources = server.workspace.sources();
+  auto result =
+      vlog_refactor::rename::rename(sources, *d->path, offset, new_name, &rename_support::engine_cache());
+  if (!result) return support::fail(std::move(result).error());
+
+  protocol::PlannedEdit planned;
+  std::map<std::string, std::string> path_of_uri;
+  for (const auto& [path, edits] : result->edits) {
+    const std::string* text = nullptr;
+    for (const auto& [p, t] : sources) {
+      if (p == path) text = &t;
+    }
+    const std::optional<std::string> file_uri = uri::path_to_uri(path);
+    if (!file_uri || text == nullptr) {
+      return support::fail(
+          fmt::format("tarvek could not address {} as a document; no edits were made.", path));
+    }
+    // Two spellings of one file would otherwise lose one's edits in the map.
+    const auto [seen, fresh] = path_of_uri.emplace(*file_uri, path);
+    if (!fresh) {
+      return support::fail(
+          fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
+                      seen->second, path));
+    }
+    const vlog_parser::line_index::LineIndex lines(*text);
+    const convert::LineTable table(*text);
+    const convert::Positions positions(*text, lines, table);
+    std::vector<protocol::TextEdit> converted;
+    converted.reserve(edits.size());
+    for (const vlog_refactor::TextEdit& e : edits) {
+      converted.push_back(protocol::TextEdit{
+          convert::Range{positions.position(e.range.start), positions.position(e.range.end)}, e.new_text});
+    }
+    planned.edit.changes[*file_uri] = std::move(converted);
+  }
+  planned.notes = std::move(result->notes);
+  return planned;
 }
 
 }  // namespace tarvek_server::rename

@@ -1,0 +1,124 @@
+#include "vlog_refactor/check/print.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::check {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+
+namespace {
+
+bool overlaps_any(TextRange r, std::span<const TextRange> excluded) {
+  return std::any_of(excluded.begin(), excluded.end(),
+                     [&](TextRange x) { return x.start < r.end && r.start < x.end; });
+}
+
+bool by_place(TextRange a, TextRange b) { return a.start != b.start ? a.start < b.start : a.end < b.end; }
+
+Anchor anchor_of(const vlog_semantic::Semantics& semantics, const ws::ExternalResolutions& externals,
+                 const ws::WorkspaceIndex& index, const Shift* own, const Shifts& shifts, std::uint32_t ref) {
+  const model::Reference& r = semantics.references[ref];
+  if (const auto* local = std::get_if<model::resolution::Local>(&r.resolution)) {
+    if (model::index(local->symbol) < semantics.symbols.size()) {
+      return anchor::Local{Shifts::map_in(own, semantics.symbol(local->symbol).name_range)};
+    }
+  }
+  const ws::ExternalTarget* t = externals.get(model::ReferenceId{ref});
+  if (!t) return anchor::Unresolved{};
+  const auto target = [&](const ws::Def& d) {
+    const std::uint32_t file = ws::index(d.file);
+    const std::string p = file < index.files.size() ? index.files[file] : std::string("?");
+    TextRange moved = shifts.map(p, d.name_range);
+    return std::pair<std::string, TextRange>(p, moved);
+  };
+  if (const auto* single = std::get_if<ws::target::Single>(t)) return anchor::External{{target(single->def)}};
+  if (const auto* several = std::get_if<ws::target::Multiple>(t); several && !several->defs.empty()) {
+    anchor::External e;
+    for (const ws::Def& d : several->defs) e.targets.push_back(target(d));
+    return e;
+  }
+  return anchor::Unresolved{};
+}
+
+}  // namespace
+
+Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolutions& externals,
+            const ws::WorkspaceIndex& index, std::string_view path, const Shifts& shifts,
+            std::span<const TextRange> excluded) {
+  Print p;
+  const Shift* own = shifts.shift_of(path);
+  p.declarations.reserve(semantics.symbols.size());
+  for (const model::Symbol& s : semantics.symbols) {
+    if (overlaps_any(s.name_range, excluded)) continue;
+    p.declarations.push_back(
+        {Shifts::map_in(own, s.name_range), shifts.name_in(own, s.name_range, s.name), s.kind});
+  }
+  p.references.reserve(semantics.references.size());
+  for (std::uint32_t i = 0; i < semantics.references.size(); ++i) {
+    const model::Reference& r = semantics.references[i];
+    if (overlaps_any(r.range, excluded)) continue;
+    p.references.push_back({Shifts::map_in(own, r.range), shifts.name_in(own, r.range, r.name),
+                            anchor_of(semantics, externals, index, own, shifts, i)});
+  }
+  std::stable_sort(p.declarations.begin(), p.declarations.end(),
+                   [](const Declaration& a, const Declaration& b) { return by_place(a.range, b.range); });
+  std::stable_sort(p.references.begin(), p.references.end(),
+                   [](const Use& a, const Use& b) { return by_place(a.range, b.range); });
+  return p;
+}
+
+std::optional<std::string> Print::first_difference(const Print& old_print, const Print& new_print) {
+  if (old_print.declarations.size() != new_print.declarations.size()) return "the set of declarations";
+  for (std::size_t i = 0; i < old_print.declarations.size(); ++i) {
+    if (!(old_print.declarations[i] == new_print.declarations[i])) {
+      return fmt::format("the declaration of `{}`", new_print.declarations[i].name);
+    }
+  }
+  if (old_print.references.size() != new_print.references.size()) return "the set of names";
+  for (std::size_t i = 0; i < old_print.references.size(); ++i) {
+    if (!(old_print.references[i] == new_print.references[i])) {
+      return fmt::format("`{}`", new_print.references[i].name);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std::span<const EditGroup> groups,
+                                         std::string_view first_word, std::string_view second_word) {
+  std::vector<bool> listed(sources.size(), false);
+  std::vector<std::uint32_t> out;
+  for (const auto& [source, edits] : groups) {
+    out.push_back(source);
+    if (source < listed.size()) listed[source] = true;
+  }
+  for (std::uint32_t i = 0; i < sources.size(); ++i) {
+    if (listed[i]) continue;
+    if (rename::contains_word(sources[i].text, first_word) ||
+        rename::contains_word(sources[i].text, second_word)) {
+      out.push_back(i);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+ws::WorkspaceIndex rebuilt_index(std::span<const FileText> sources,
+                                 std::span<const std::pair<std::string, std::string>> edited) {
+  std::vector<FileText> files(sources.begin(), sources.end());
+  for (FileText& f : files) {
+    for (const auto& [path, text] : edited) {
+      if (path == f.path) {
+        f.text = text;
+        break;
+      }
+    }
+  }
+  return ws::WorkspaceIndex::build(files);
+}
+
+}  // namespace vlog_refactor::check

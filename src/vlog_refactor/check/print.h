@@ -1,0 +1,84 @@
+#pragma once
+
+// Meaning prints: a canonical listing of one analysed file (every declaration
+// and every use of a name with what it resolves to), with places in the
+// coordinates of the edited text. The print of a file's old text, made through
+// the shifts of the edits, equals the print of its edited text exactly when
+// the edits left the meaning of everything they did not touch unchanged.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vlog_refactor/check/shifts.h"
+#include "vlog_semantic/external.h"
+#include "vlog_semantic/semantics.h"
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_refactor::check {
+
+namespace anchor {
+struct Local {
+  TextRange range;  // the declaration's name in the same file
+  friend bool operator==(const Local&, const Local&) = default;
+};
+struct External {
+  std::vector<std::pair<std::string, TextRange>> targets;  // indexed definitions: path, name range
+  friend bool operator==(const External&, const External&) = default;
+};
+struct Unresolved {
+  friend bool operator==(const Unresolved&, const Unresolved&) = default;
+};
+}  // namespace anchor
+
+// What a use of a name resolves to.
+using Anchor = std::variant<anchor::Local, anchor::External, anchor::Unresolved>;
+
+struct Declaration {
+  TextRange range;
+  std::string name;
+  vlog_semantic::model::SymbolKind kind{};
+  friend bool operator==(const Declaration&, const Declaration&) = default;
+};
+
+struct Use {
+  TextRange range;
+  std::string name;
+  Anchor anchor;
+  friend bool operator==(const Use&, const Use&) = default;
+};
+
+struct Print {
+  std::vector<Declaration> declarations;  // by (start, end), stable
+  std::vector<Use> references;            // by (start, end), stable
+
+  // Nothing when the prints are equal, else a short phrase naming the first
+  // difference, with names taken from the new print.
+  static std::optional<std::string> first_difference(const Print& old_print, const Print& new_print);
+};
+
+// The print of one file: `semantics` and `externals` are its analysis,
+// `index` the one the externals were resolved against, `path` its path.
+// Places are mapped through `shifts`; declarations and uses whose range
+// overlaps one of `excluded` (ranges of the printed text) are left out.
+Print print(const vlog_semantic::Semantics& semantics,
+            const vlog_semantic::workspace::ExternalResolutions& externals,
+            const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view path,
+            const Shifts& shifts, std::span<const TextRange> excluded);
+
+// The source indices worth printing: every edited one, and every other
+// source whose text contains either word as a whole word; ascending.
+std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std::span<const EditGroup> groups,
+                                         std::string_view first_word, std::string_view second_word);
+
+// The index over `sources` with each edited (path, text) in place of its
+// source's text, built cold.
+vlog_semantic::workspace::WorkspaceIndex rebuilt_index(
+    std::span<const FileText> sources, std::span<const std::pair<std::string, std::string>> edited);
+
+}  // namespace vlog_refactor::check

@@ -1,0 +1,595 @@
+#include "vlog_refactor/rename/rename.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/lexer/token.h"
+#include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/print.h"
+#include "vlog_refactor/check/shifts.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/path_order.h"
+
+namespace vlog_refactor::rename {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::lexer::TokenList;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+
+namespace {
+
+constexpr std::string_view kUnverified = "tarvek could not verify the rename, so it made no edits.";
+
+Refusable<support::Unit> check_new_name(std::string_view name) {
+  if (name.empty()) return support::fail(std::string("a new name cannot be empty."));
+  if (vlog_parser::token::is_keyword(name))
+    return support::fail(fmt::format("`{}` is a Verilog keyword.", name));
+  const auto tokens = vlog_parser::lexer::tokenize(name);
+  const bool one_identifier = tokens && tokens->size() == 2 && (*tokens)[0].kind == TokenKind::Ident &&
+                              (*tokens)[0].text == name && (*tokens)[1].kind == TokenKind::Eof;
+  if (!one_identifier || name.front() == '`') {
+    return support::fail(fmt::format("`{}` is not a valid Verilog identifier.", name));
+  }
+  return support::Unit{};
+}
+
+bool is_symbol(const Token& t, std::string_view text) {
+  return t.kind == TokenKind::Symbol && t.text == text;
+}
+
+// Index of the token that starts exactly at `start`, if any.
+std::optional<std::size_t> token_at(const TokenList& tokens, std::uint32_t start) {
+  const auto all = tokens.tokens();
+  const auto it = std::lower_bound(all.begin(), all.end(), start,
+                                   [](const Token& t, std::uint32_t at) { return t.start < at; });
+  if (it == all.end() || it->start != start) return std::nullopt;
+  return static_cast<std::size_t>(it - all.begin());
+}
+
+// A `.name` connection without a value: `(` or `,`, then `.`, the name, then
+// `,` or `)`. It connects the port to the signal of the same name, so renaming
+// either side must spell the other one out.
+bool is_shorthand(const TokenList& tokens, TextRange name) {
+  const std::optional<std::size_t> i = token_at(tokens, name.start);
+  if (!i || *i < 2 || *i + 1 >= tokens.size() || tokens[*i].end != name.end) return false;
+  const Token& before = tokens[*i - 2];
+  const Token& after = tokens[*i + 1];
+  return is_symbol(tokens[*i - 1], ".") && (is_symbol(before, "(") || is_symbol(before, ",")) &&
+         (is_symbol(after, ",") || is_symbol(after, ")"));
+}
+
+// `name`, followed by a blank when it is an escaped identifier that would
+// otherwise run on into what follows.
+std::string spelled(std::string_view name) {
+  std::string s(name);
+  if (!s.empty() && s.front() == '\\') s.push_back(' ');
+  return s;
+}
+
+bool is_wildcard_at(const TokenList& tokens, std::size_t i) {
+  if (is_symbol(tokens[i], ".*")) return true;
+  return is_symbol(tokens[i], ".") && i + 1 < tokens.size() && is_symbol(tokens[i + 1], "*") &&
+         tokens[i + 1].start == tokens[i].end;
+}
+
+// The plan of one rename: the occurrences turned into edits, and the places
+// whose edit is not a plain respelling (left out of the meaning prints, whose
+// rewritten form keeps what they connect by construction).
+struct Plan {
+  std::vector<EditGroup> groups;
+  std::map<std::uint32_t, std::vector<TextRange>> rewritten;  // by source: old ranges
+};
+
+class Renamer {
+ public:
+  Renamer(Scope& scope, Located located, std::string_view new_name)
+      : scope_(scope), located_(std::move(located)), old_(located_.name), new_(new_name) {}
+
+  Refusable<RefactorEdit> run();
+
+ private:
+  const model::Symbol& symbol() const {
+    return scope_.cached(located_.file)->semantics->symbol(located_.symbol);
+  }
+  const TokenList* tokens_of(std::uint32_t source);
+  std::string where(std::uint32_t source, std::uint32_t offset);
+
+  Refusable<support::Unit> refuse_pattern_keys(const Occurrences& occurrences);
+  Refusable<support::Unit> refuse_wildcards();
+  Refusable<Plan> plan(const Occurrences& occurrences);
+  void add_connected_signals(std::vector<std::pair<TextRange, std::string>>& special);
+  Refusable<support::Unit> check_tokens(const EditGroup& group, std::string_view edited);
+  Refusable<support::Unit> check_meaning(const Plan& plan,
+                                         const std::vector<std::pair<std::string, std::string>>& edited,
+                                         const check::Shifts& shifts);
+  std::vector<std::string> notes(const Plan& plan);
+  void unattributed(const EditGroup& group, std::vector<std::string>& notes);
+
+  Scope& scope_;
+  Located located_;
+  std::string old_;
+  std::string new_;
+  std::map<std::uint32_t, std::optional<TokenList>> tokens_;  // lexed sources; empty when they do not lex
+  std::map<std::uint32_t, TokenList> edited_tokens_;          // lexed edited texts, by source
+};
+
+const TokenList* Renamer::tokens_of(std::uint32_t source) {
+  auto it = tokens_.find(source);
+  if (it == tokens_.end()) {
+    auto lexed = vlog_parser::lexer::tokenize(scope_.sources()[source].text);
+    std::optional<TokenList> kept;
+    if (lexed) kept.emplace(std::move(lexed).value());
+    it = tokens_.emplace(source, std::move(kept)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+std::string Renamer::where(std::uint32_t source, std::uint32_t offset) {
+  const std::string_view text = scope_.sources()[source].text;
+  const vlog_parser::line_index::LineIndex lines(text);
+  const std::uint32_t at = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()));
+  return fmt::format("{}:{}", display(scope_.sources()[source].path), lines.line_col(at).first);
+}
+
+// Assignment-pattern keys are not resolved to structure members, so no
+// meaning check could see a key go stale: refuse instead of leaving one.
+Refusable<support::Unit> Renamer::refuse_pattern_keys(const Occurrences& occurrences) {
+  if (symbol().kind != model::SymbolKind::StructMember) return support::Unit{};
+  for (const auto& [source, ranges] : occurrences) {
+    const TokenList* tokens = tokens_of(source);
+    if (!tokens) continue;
+    std::vector<bool> pattern;  // per open brace: whether it opened an assignment pattern
+    for (std::size_t i = 0; i < tokens->size(); ++i) {
+      const Token& t = (*tokens)[i];
+      if (is_symbol(t, "'{") || is_symbol(t, "{")) {
+        pattern.push_back(t.text == "'{");
+      } else if (is_symbol(t, "}")) {
+        if (!pattern.empty()) pattern.pop_back();
+      } else if (t.kind == TokenKind::Ident && t.text == old_ && !pattern.empty() && pattern.back() &&
+                 i + 1 < tokens->size() && is_symbol((*tokens)[i + 1], ":")) {
+        return support::fail(
+            fmt::format("`{}` is spelled as an assignment-pattern key at {}, which tarvek does not resolve "
+                        "to the member; the "
+                        "rename was abandoned.",
+                        old_, where(source, t.start)));
+      }
+    }
+  }
+  return support::Unit{};
+}
+
+// A `.*` connection links ports to signals by name without spelling either,
+// so a rename of a port of the instantiated module, or of a signal in the
+// scope where such an instance stands, could silently change what it links.
+Refusable<support::Unit> Renamer::refuse_wildcards() {
+  const model::Symbol& sym = symbol();
+  using model::SymbolKind;
+  if (sym.kind != SymbolKind::Port && sym.kind != SymbolKind::Net && sym.kind != SymbolKind::Variable) {
+    return support::Unit{};
+  }
+  const auto refuse = [&](std::uint32_t source, std::uint32_t offset) -> Refusable<support::Unit> {
+    return support::fail(
+        fmt::format("renaming `{}` would silently change what the `.*` connection at {} connects; the rename "
+                    "was abandoned.",
+                    old_, where(source, offset)));
+  };
+  const auto& sem = *scope_.cached(located_.file)->semantics;
+  // Instances inside the declaring scope.
+  if (const TokenList* tokens = tokens_of(located_.file)) {
+    const TextRange body = sem.scope(sym.scope).range;
+    for (std::size_t i = 0; i < tokens->size(); ++i) {
+      const Token& t = (*tokens)[i];
+      if (t.start >= body.start && t.end <= body.end && is_wildcard_at(*tokens, i))
+        return refuse(located_.file, t.start);
+    }
+  }
+  // Instances of the module whose port this is, wherever they stand.
+  if (sym.kind != SymbolKind::Port) return support::Unit{};
+  const std::optional<model::SymbolId> owner = sem.scope(sym.scope).owner;
+  if (!owner || sem.symbol(*owner).kind != SymbolKind::Module) return support::Unit{};
+  const std::string& module = sem.symbol(*owner).name;
+  for (std::uint32_t source = 0; source < scope_.sources().size(); ++source) {
+    if (!contains_word(scope_.sources()[source].text, module)) continue;
+    const TokenList* tokens = tokens_of(source);
+    if (!tokens) continue;
+    bool inside = false;  // between the module's name and the end of its statement
+    for (std::size_t i = 0; i < tokens->size(); ++i) {
+      const Token& t = (*tokens)[i];
+      if (t.kind == TokenKind::Ident && t.text == module)
+        inside = true;
+      else if (is_symbol(t, ";"))
+        inside = false;
+      else if (inside && is_wildcard_at(*tokens, i))
+        return refuse(source, t.start);
+    }
+  }
+  return support::Unit{};
+}
+
+// `.p` connections of the renamed signal: the port keeps its name, so the
+// connection must now spell the signal.
+void Renamer::add_connected_signals(std::vector<std::pair<TextRange, std::string>>& special) {
+  const Analysis* a = scope_.cached(located_.file);
+  const TokenList* tokens = tokens_of(located_.file);
+  if (!a || !tokens) return;
+  const auto& sem = *a->semantics;
+  for (const model::Reference& r : sem.references) {
+    // The port's name: resolved to the port (in this file or another), never
+    // to the renamed signal itself.
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    if (r.name != old_ || (local && local->symbol == located_.symbol) || !is_shorthand(*tokens, r.range))
+      continue;
+    std::optional<model::SymbolId> found;
+    for (std::optional<model::ScopeId> s = r.scope; s && !found; s = sem.scope(*s).parent) {
+      found = sem.scope(*s).find(old_);
+    }
+    if (found == located_.symbol) special.emplace_back(r.range, old_ + "(" + spelled(new_) + ")");
+  }
+}
+
+Refusable<Plan> Renamer::plan(const Occurrences& occurrences) {
+  Plan p;
+  for (const auto& [source, ranges] : occurrences) {
+    auto edits = scope_.edits_from_spans(source, ranges, old_, new_);
+    if (!edits) return support::fail(std::move(edits).error());
+    std::vector<std::pair<TextRange, std::string>> special;
+    if (source == located_.file) add_connected_signals(special);
+    const TokenList* tokens = tokens_of(source);
+    for (TextEdit& e : *edits) {
+      if (tokens && is_shorthand(*tokens, e.range)) {
+        e.new_text = spelled(new_) + "(" + old_ + ")";
+        p.rewritten[source].push_back(e.range);
+      }
+    }
+    for (auto& [range, text] : special) {
+      const bool taken = std::any_of(edits->begin(), edits->end(), [&](const TextEdit& e) {
+        return e.range.start < range.end && range.start < e.range.end;
+      });
+      if (taken) continue;
+      edits->push_back(TextEdit{range, std::move(text)});
+      p.rewritten[source].push_back(range);
+    }
+    std::sort(edits->begin(), edits->end(), [](const TextEdit& a, const TextEdit& b) {
+      return a.range.start != b.range.start ? a.range.start < b.range.start : a.range.end < b.range.end;
+    });
+    if (!edits->empty()) p.groups.emplace_back(source, std::move(edits).value());
+  }
+  if (p.groups.empty()) return support::fail(fmt::format("tarvek found nothing to rename for `{}`.", old_));
+  return p;
+}
+
+struct Expected {
+  TokenKind kind;
+  std::string_view text;
+  std::uint32_t offset;  // within the edit's new text
+  std::uint32_t length;  // in the text; a token's own text may be spelled apart from it (`8 'b0`)
+};
+
+Refusable<support::Unit> Renamer::check_tokens(const EditGroup& group, std::string_view edited) {
+  const auto& [source, edits] = group;
+  const FileText file = scope_.sources()[source];
+  const std::string name = display(file.path);
+  const auto changed = [&](std::string_view what) -> Refusable<support::Unit> {
+    return support::fail(fmt::format("the rename would change {} in {}; no edits were made.", what, name));
+  };
+  const TokenList* old_tokens = tokens_of(source);
+  auto lexed_new = vlog_parser::lexer::tokenize(edited);
+  if (!old_tokens || !lexed_new) {
+    return support::fail(fmt::format("{} would no longer lex after the rename; no edits were made.", name));
+  }
+  const TokenList* new_tokens =
+      &edited_tokens_.insert_or_assign(source, std::move(lexed_new).value()).first->second;
+  // The tokens each edit's text stands for, lexed on their own.
+  std::vector<std::optional<TokenList>> lexed;
+  std::vector<std::vector<Expected>> expected(edits.size());
+  lexed.reserve(edits.size());
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    auto t = vlog_parser::lexer::tokenize(edits[k].new_text);
+    lexed.emplace_back();
+    if (!t) continue;
+    lexed.back().emplace(std::move(t).value());
+    for (const Token& tok : *lexed.back()) {
+      if (tok.kind != TokenKind::Eof)
+        expected[k].push_back({tok.kind, tok.text, tok.start, tok.end - tok.start});
+    }
+  }
+  std::size_t total = old_tokens->size();
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    if (token_at(*old_tokens, edits[k].range.start)) total += expected[k].size() - 1;
+  }
+  if (total != new_tokens->size()) return changed("the token stream's shape");
+
+  // Where each old token must start: moved by every edit that ends at or
+  // before it (the edits are sorted and disjoint, so their ends ascend).
+  std::size_t next_edit = 0;
+  std::size_t ended = 0;
+  std::int64_t growth = 0;
+  std::size_t j = 0;
+  for (const Token& o : *old_tokens) {
+    while (next_edit < edits.size() && edits[next_edit].range.start < o.start) ++next_edit;
+    for (; ended < edits.size() && edits[ended].range.end <= o.start; ++ended) {
+      growth += static_cast<std::int64_t>(edits[ended].new_text.size()) -
+                static_cast<std::int64_t>(edits[ended].range.end - edits[ended].range.start);
+    }
+    const bool is_edit = next_edit < edits.size() && edits[next_edit].range == TextRange{o.start, o.end};
+    const std::int64_t moved = static_cast<std::int64_t>(o.start) + growth;
+    if (moved < 0 || moved > std::numeric_limits<std::uint32_t>::max()) {
+      return changed(fmt::format("where `{}` sits", o.text));
+    }
+    const auto start = static_cast<std::uint32_t>(moved);
+    const Expected kept{o.kind, o.text, 0, o.end - o.start};
+    const std::span<const Expected> want =
+        is_edit ? std::span<const Expected>(expected[next_edit]) : std::span(&kept, 1);
+    for (std::size_t w = 0; w < want.size(); ++w, ++j) {
+      if (j >= new_tokens->size()) return changed("the token stream's shape");
+      const Token& n = (*new_tokens)[j];
+      if (n.kind != want[w].kind || n.text != want[w].text)
+        return changed(fmt::format("the token `{}`", o.text));
+      const std::uint32_t at = start + want[w].offset;
+      if (n.start != at || n.end != at + want[w].length)
+        return changed(fmt::format("where `{}` sits", o.text));
+      const bool first = w == 0;
+      const bool last = w + 1 == want.size();
+      if (n.blank_before != (first && o.blank_before)) return changed("the blank lines");
+      const auto leading_o = first ? o.leading() : std::span<const vlog_parser::token::Comment>{};
+      const auto leading_n = n.leading();
+      bool same = leading_o.size() == leading_n.size();
+      for (std::size_t c = 0; same && c < leading_o.size(); ++c)
+        same = leading_o[c].text == leading_n[c].text;
+      const auto* trailing_o = last ? o.trailing() : nullptr;
+      const auto* trailing_n = n.trailing();
+      same = same && (trailing_o == nullptr) == (trailing_n == nullptr) &&
+             (!trailing_o || trailing_o->text == trailing_n->text);
+      if (!same) return changed("a comment");
+    }
+  }
+  return support::Unit{};
+}
+
+Refusable<support::Unit> Renamer::check_meaning(
+    const Plan& plan, const std::vector<std::pair<std::string, std::string>>& edited,
+    const check::Shifts& shifts) {
+  const auto sources = scope_.sources();
+  const std::vector<std::uint32_t> watched = check::watched_files(sources, plan.groups, old_, new_);
+  for (std::uint32_t w : watched) {
+    if (!scope_.analysis(w)) return support::fail(std::string(kUnverified));
+  }
+  std::vector<check::Print> before;
+  before.reserve(watched.size());
+  for (std::uint32_t w : watched) {
+    const Analysis* a = scope_.cached(w);
+    if (!a) return support::fail(std::string(kUnverified));
+    const auto it = plan.rewritten.find(w);
+    const std::span<const TextRange> excluded =
+        it == plan.rewritten.end() ? std::span<const TextRange>{} : std::span<const TextRange>(it->second);
+    before.push_back(
+        check::print(*a->semantics, a->externals, scope_.index(), sources[w].path, shifts, excluded));
+  }
+  // The edited texts were lexed by the token check; their models serve both
+  // the rebuilt index and the prints after.
+  std::map<std::string_view, std::pair<std::shared_ptr<const vlog_semantic::Semantics>, ws::DefineTable>>
+      made;
+  for (std::size_t k = 0; k < plan.groups.size(); ++k) {
+    const auto lexed = edited_tokens_.find(plan.groups[k].first);
+    if (lexed == edited_tokens_.end()) continue;
+    const auto owned = std::make_shared<const std::string>(edited[k].second);
+    const auto tree = vlog_parser::parser::parse_tolerant(lexed->second, owned).file;
+    made.insert_or_assign(
+        edited[k].first,
+        std::pair(std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *owned)),
+                  vlog_parser::defines::collect_defines(lexed->second.tokens())));
+  }
+  const auto provided = [&](const ws::FileText& f,
+                            ws::DefineTable& defines) -> const vlog_semantic::Semantics* {
+    const auto it = made.find(f.path);
+    if (it == made.end()) return nullptr;
+    defines = it->second.second;
+    return it->second.first.get();
+  };
+  const ws::WorkspaceIndex& index = scope_.rebuilt_index(edited, provided);
+  const check::Shifts none;
+  for (std::size_t k = 0; k < watched.size(); ++k) {
+    const FileText file = sources[watched[k]];
+    std::string_view text = file.text;
+    for (const auto& [path, t] : edited) {
+      if (path == file.path) text = t;
+    }
+    std::vector<TextRange> excluded;
+    if (const auto it = plan.rewritten.find(watched[k]); it != plan.rewritten.end()) {
+      for (TextRange r : it->second) excluded.push_back(shifts.map(file.path, r));
+    }
+    const auto it = made.find(file.path);
+    const auto semantics = it != made.end()
+                               ? it->second.first
+                               : scope_.semantics_of(file.path, text, text.data() == file.text.data());
+    const auto externals = ws::resolve_external(semantics->references, index);
+    const check::Print after = check::print(*semantics, externals, index, file.path, none, excluded);
+    if (const auto diff = check::Print::first_difference(before[k], after)) {
+      return support::fail(
+          fmt::format("renaming `{}` to `{}` would change what {} means in {}; the rename was abandoned.",
+                      old_, new_, *diff, display(file.path)));
+    }
+  }
+  return support::Unit{};
+}
+
+void Renamer::unattributed(const EditGroup& group, std::vector<std::string>& notes) {
+  const auto& [source, edits] = group;
+  const Analysis* a = scope_.cached(source);
+  const TokenList* tokens = tokens_of(source);
+  if (!a || !tokens) return;
+  // Only ranges as long as the name can be one of its tokens.
+  std::vector<TextRange> known;
+  const auto keep = [&](TextRange r) {
+    if (r.end >= r.start && r.end - r.start == old_.size()) known.push_back(r);
+  };
+  for (const model::Symbol& s : a->semantics->symbols) keep(s.name_range);
+  for (const model::Reference& r : a->semantics->references) keep(r.range);
+  for (const TextEdit& e : edits) keep(e.range);
+  std::sort(known.begin(), known.end(),
+            [](TextRange x, TextRange y) { return x.start != y.start ? x.start < y.start : x.end < y.end; });
+  std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> groups;
+  for (std::size_t i = 0; i < tokens->size(); ++i) {
+    const Token& t = (*tokens)[i];
+    if (t.kind != TokenKind::Ident || t.text != old_) continue;
+    if (std::binary_search(known.begin(), known.end(), TextRange{t.start, t.end},
+                           [](TextRange x, TextRange y) {
+                             return x.start != y.start ? x.start < y.start : x.end < y.end;
+                           })) {
+      continue;
+    }
+    std::string_view phrase = "an occurrence tarvek cannot attribute to any declaration";
+    if (i > 0 && is_symbol((*tokens)[i - 1], ".")) {
+      phrase = "a hierarchical or member tail, which tarvek does not resolve";
+    } else if (i > 0 && is_symbol((*tokens)[i - 1], ":")) {
+      const bool after_end =
+          i > 1 && (*tokens)[i - 2].kind == TokenKind::Keyword && (*tokens)[i - 2].text.starts_with("end");
+      phrase = after_end ? "an end label tarvek could not attach to its declaration"
+                         : "a label tarvek records no declaration for";
+    }
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == phrase; });
+    if (g == groups.end()) g = groups.insert(groups.end(), {phrase, {}});
+    g->second.push_back(tokens->line_column(t).first);
+  }
+  for (const auto& [phrase, lines] : groups) {
+    notes.push_back(
+        fmt::format("`{}` also occurs in {} at line(s) {} as {}; tarvek records no reference there, so it "
+                    "was left unchanged.",
+                    old_, display(scope_.sources()[source].path), fmt::join(lines, ", "), phrase));
+  }
+}
+
+std::vector<std::string> Renamer::notes(const Plan& plan) {
+  std::vector<std::string> out;
+  const auto sources = scope_.sources();
+  for (std::uint32_t i = 0; i < sources.size(); ++i) {
+    for (const DefineSite& d : scope_.define_sites(i, old_)) {
+      const std::string at = fmt::format("{}:{}", display(sources[i].path), d.line);
+      switch (d.kind) {
+        case DefineSite::Kind::Defined:
+          out.push_back(fmt::format(
+              "`{}` is also a macro defined at {}; macro names and macro uses are never renamed.", old_, at));
+          break;
+        case DefineSite::Kind::Undefined:
+          out.push_back(fmt::format(
+              "`{}` is also a macro undefined at {}; macro names and macro uses are never renamed.", old_,
+              at));
+          break;
+        case DefineSite::Kind::Body:
+          out.push_back(
+              fmt::format("`{}` appears in the body of macro `{}` at {} and was left unchanged; tarvek does "
+                          "not preprocess.",
+                          old_, d.macro_name, at));
+          break;
+      }
+    }
+  }
+  for (std::uint32_t i = 0; i < sources.size(); ++i) {
+    if (sources[i].text.find(old_) == std::string_view::npos) continue;
+    const TokenList* tokens = tokens_of(i);
+    if (!tokens) continue;
+    for (const ArgumentSite& s : argument_sites(*tokens, old_)) {
+      out.push_back(
+          fmt::format("`{}` appears in the arguments of the macro invocation `{}` at {}:{} and was left "
+                      "unchanged; a macro "
+                      "invocation is one opaque token to tarvek, which does not expand macros.",
+                      old_, s.macro_name, display(sources[i].path), s.line));
+    }
+  }
+  for (const EditGroup& g : plan.groups) unattributed(g, out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+Refusable<RefactorEdit> Renamer::run() {
+  auto occurrences = scope_.collect_occurrences(located_);
+  if (!occurrences) return support::fail(std::move(occurrences).error());
+  if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
+  if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
+  auto p = plan(*occurrences);
+  if (!p) return support::fail(std::move(p).error());
+
+  const auto sources = scope_.sources();
+  std::vector<std::pair<std::string, std::string>> edited;
+  edited.reserve(p->groups.size());
+  for (const auto& [source, edits] : p->groups) {
+    if (source >= sources.size()) return support::fail(std::string(kUnverified));
+    std::optional<std::string> text = vlog_refactor::apply(sources[source].text, edits);
+    if (!text) return support::fail(std::string(kUnverified));
+    edited.emplace_back(std::string(sources[source].path), std::move(*text));
+  }
+  const check::Shifts shifts = check::Shifts::make(sources, p->groups, new_);
+  for (std::size_t k = 0; k < p->groups.size(); ++k) {
+    if (auto r = check_tokens(p->groups[k], edited[k].second); !r) return support::fail(std::move(r).error());
+  }
+  if (auto r = check_meaning(*p, edited, shifts); !r) return support::fail(std::move(r).error());
+
+  RefactorEdit out;
+  out.notes = notes(*p);
+  for (auto& [source, edits] : p->groups)
+    out.edits.emplace_back(std::string(sources[source].path), std::move(edits));
+  std::stable_sort(out.edits.begin(), out.edits.end(),
+                   [](const auto& a, const auto& b) { return ws::compare_paths(a.first, b.first) < 0; });
+  return out;
+}
+
+}  // namespace
+
+Refusable<std::vector<TextEdit>> Scope::edits_from_spans(std::uint32_t source,
+                                                         std::span<const TextRange> ranges,
+                                                         std::string_view old_name,
+                                                         std::string_view new_name) const {
+  std::vector<TextEdit> out;
+  if (source >= sources_.size()) return out;
+  const std::string_view text = sources_[source].text;
+  std::vector<TextRange> kept;
+  for (TextRange r : ranges) {
+    if (r.start != r.end) kept.push_back(r);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](TextRange a, TextRange b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const TextRange r = kept[i];
+    const bool spells = r.start <= r.end && r.end <= text.size() && is_char_boundary(text, r.start) &&
+                        is_char_boundary(text, r.end) && text.substr(r.start, r.end - r.start) == old_name;
+    if (!spells) {
+      return support::fail(
+          fmt::format("tarvek found `{}` recorded at bytes {}..{} of {}, which does not spell it; the rename "
+                      "was abandoned.",
+                      old_name, r.start, r.end, display(sources_[source].path)));
+    }
+    if (i > 0 && r.start < kept[i - 1].end) {
+      return support::fail(std::string("two occurrences of the name overlap; the rename was abandoned."));
+    }
+    out.push_back(TextEdit{r, std::string(new_name)});
+  }
+  return out;
+}
+
+Refusable<RefactorEdit> rename(std::span<const Source> sources, std::string_view path, std::uint32_t offset,
+                               std::string_view new_name, Cache* cache) {
+  if (auto r = check_new_name(new_name); !r) return support::fail(std::move(r).error());
+  Scope scope = Scope::build(sources, cache);
+  auto located = scope.locate(path, offset);
+  if (!located) return support::fail(std::move(located).error());
+  if (located->name == new_name) {
+    return support::fail(fmt::format("`{}` is the name it already has.", new_name));
+  }
+  return Renamer(scope, std::move(located).value(), new_name).run();
+}
+
+}  // namespace vlog_refactor::rename

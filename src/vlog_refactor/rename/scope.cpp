@@ -1,0 +1,245 @@
+#include "vlog_refactor/rename/scope.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "support/overloaded.h"
+#include "support/unicode.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/path_order.h"
+#include "vlog_semantic/text_hash.h"
+
+namespace vlog_refactor::rename {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+
+namespace {
+
+bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
+
+constexpr std::string_view kSeveral =
+    "`{}` is declared in more than one indexed file; tarvek will not guess which declaration this rename "
+    "means.";
+
+}  // namespace
+
+Cache::Cache() = default;
+Cache::~Cache() = default;
+Scope::Scope(Scope&&) noexcept = default;
+Scope& Scope::operator=(Scope&&) noexcept = default;
+Scope::~Scope() = default;
+
+Scope Scope::build(std::span<const Source> sources, Cache* cache) {
+  Scope s;
+  if (!cache) {
+    s.owned_ = std::make_unique<Cache>();
+    cache = s.owned_.get();
+  }
+  s.cache_ = cache;
+  s.sources_.reserve(sources.size());
+  for (const Source& src : sources) s.sources_.push_back(FileText{src.first, src.second});
+  std::stable_sort(s.sources_.begin(), s.sources_.end(), [](const FileText& a, const FileText& b) {
+    return ws::compare_paths(a.path, b.path) < 0;
+  });
+  s.sources_.erase(std::unique(s.sources_.begin(), s.sources_.end(),
+                               [](const FileText& a, const FileText& b) {
+                                 return ws::compare_paths(a.path, b.path) == 0;
+                               }),
+                   s.sources_.end());
+  cache->base_.update(s.sources_);
+  std::unordered_map<std::string_view, std::uint32_t> ids;
+  const WorkspaceIndex& index = cache->base_.index();
+  ids.reserve(index.files.size());
+  for (std::uint32_t i = 0; i < index.files.size(); ++i) ids.insert_or_assign(index.files[i], i);
+  s.file_ids_.reserve(s.sources_.size());
+  for (const FileText& f : s.sources_) {
+    const auto it = ids.find(f.path);
+    s.file_ids_.push_back(it == ids.end() ? std::nullopt : std::optional<FileId>(FileId{it->second}));
+  }
+  // Models of files that left the project would otherwise pile up.
+  if (cache->semantics_.size() > 2 * s.sources_.size() + 64) cache->semantics_.clear();
+  return s;
+}
+
+const WorkspaceIndex& Scope::index() const { return cache_->base_.index(); }
+
+std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_view path,
+                                                                    std::string_view text, bool keep) {
+  const std::uint64_t hash = ws::hash_text(text);
+  auto it = cache_->semantics_.find(std::string(path));
+  if (it != cache_->semantics_.end() && it->second.hash == hash) return it->second.semantics;
+  auto [tree, table] = ws::parse_and_collect(text);
+  auto made = std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *tree.text));
+  if (!keep) return made;
+  if (it == cache_->semantics_.end()) {
+    cache_->semantics_.emplace(std::string(path), Cache::Entry{hash, made});
+  } else {
+    it->second = Cache::Entry{hash, made};
+  }
+  return made;
+}
+
+const Analysis* Scope::analysis(std::uint32_t source) {
+  if (source >= sources_.size()) return nullptr;
+  if (const Analysis* done = cached(source)) return done;
+  auto a = std::make_unique<Analysis>();
+  a->semantics = semantics_of(sources_[source].path, sources_[source].text);
+  a->externals = ws::resolve_external(a->semantics->references, index());
+  return analyses_.emplace(source, std::move(a)).first->second.get();
+}
+
+const Analysis* Scope::cached(std::uint32_t source) const {
+  const auto it = analyses_.find(source);
+  return it == analyses_.end() ? nullptr : it->second.get();
+}
+
+std::optional<std::uint32_t> Scope::index_of(std::string_view path) const {
+  for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+    if (ws::compare_paths(sources_[i].path, path) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+const WorkspaceIndex& Scope::rebuilt_index(std::span<const std::pair<std::string, std::string>> edited,
+                                           const ws::ProvidedFn& provided) {
+  std::vector<FileText> files = sources_;
+  for (FileText& f : files) {
+    for (const auto& [path, text] : edited) {
+      if (path == f.path) {
+        f.text = text;
+        break;
+      }
+    }
+  }
+  cache_->edited_.update(files, {}, provided);
+  return cache_->edited_.index();
+}
+
+Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
+  const std::optional<std::uint32_t> source = index_of(path);
+  if (!source) {
+    return support::fail(fmt::format(
+        "{} is not one of the files tarvek indexes; nothing outside the project scope can be renamed.",
+        display(path)));
+  }
+  const Analysis* a = analysis(*source);
+  if (!a) return support::fail(std::string("the file could not be analyzed."));
+  const auto& sem = *a->semantics;
+  for (std::uint32_t i = 0; i < sem.references.size(); ++i) {
+    const model::Reference& ref = sem.references[i];
+    if (!holds(ref.range, offset)) continue;
+    const std::string& name = ref.name;
+    return std::visit(
+        support::overloaded{
+            [&](const model::resolution::Local& l) -> Refusable<Located> {
+              return declaration(*source, l.symbol, ref.range);
+            },
+            [&](const model::resolution::Paths&) -> Refusable<Located> {
+              const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{i});
+              if (!t || std::holds_alternative<ws::target::Missing>(*t)) {
+                return support::fail(
+                    fmt::format("`{}` is declared outside the files tarvek indexes, so a rename here would "
+                                "only be half a rename.",
+                                name));
+              }
+              if (std::holds_alternative<ws::target::Multiple>(*t)) {
+                return support::fail(fmt::format(fmt::runtime(kSeveral), name));
+              }
+              const ws::Def def = std::get<ws::target::Single>(*t).def;
+              std::optional<std::uint32_t> declaring;
+              if (ws::index(def.file) < index().files.size())
+                declaring = index_of(index().files[ws::index(def.file)]);
+              if (!declaring)
+                return support::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
+              const Analysis* d = analysis(*declaring);
+              if (!d) return support::fail(std::string("the declaring file could not be analyzed."));
+              const auto& symbols = d->semantics->symbols;
+              for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+                if (holds(symbols[k].name_range, def.name_range.start)) {
+                  return declaration(*declaring, model::SymbolId{k}, ref.range);
+                }
+              }
+              return support::fail(fmt::format("tarvek cannot locate the declaration of `{}`.", name));
+            },
+            [&](const model::resolution::Inherited& inh) -> Refusable<Located> {
+              return support::fail(
+                  fmt::format("`{}` could only come from the base class `{}`, which tarvek does not resolve; "
+                              "renaming it would be "
+                              "a guess.",
+                              name, inh.base));
+            },
+            [&](const model::resolution::Unresolved&) -> Refusable<Located> {
+              return support::fail(
+                  fmt::format("`{}` is not resolved to any declaration, so tarvek cannot tell what renaming "
+                              "it would mean.",
+                              name));
+            },
+        },
+        ref.resolution);
+  }
+  for (std::uint32_t k = 0; k < sem.symbols.size(); ++k) {
+    if (holds(sem.symbols[k].name_range, offset)) {
+      return declaration(*source, model::SymbolId{k}, sem.symbols[k].name_range);
+    }
+  }
+  return support::fail(std::string("there is no symbol to rename at this position."));
+}
+
+Refusable<Located> Scope::declaration(std::uint32_t source, model::SymbolId symbol, TextRange range) {
+  const Analysis* a = analysis(source);
+  if (!a) return support::fail(std::string("the declaring file could not be analyzed."));
+  if (model::index(symbol) >= a->semantics->symbols.size()) {
+    return support::fail(std::string("there is no symbol to rename at this position."));
+  }
+  const model::Symbol& sym = a->semantics->symbol(symbol);
+  if (sym.name_range.start == sym.name_range.end) {
+    return support::fail(fmt::format(
+        "tarvek cannot find where `{}` is spelled in its declaration, so it will not edit it.", sym.name));
+  }
+  if (sym.scope == model::kRootScope) {
+    const auto it = index().defs.find(sym.name);
+    if (it != index().defs.end() && it->second.size() >= 2) {
+      return support::fail(fmt::format(fmt::runtime(kSeveral), sym.name));
+    }
+  }
+  return Located{sym.name, source, range, symbol};
+}
+
+std::string display(std::string_view path) {
+  while (true) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path.size() > 2 && path.ends_with("/.")) {
+      path.remove_suffix(2);
+      continue;
+    }
+    break;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == ".." || !support::is_valid_utf8(last)) return "?";
+  return std::string(last);
+}
+
+namespace {
+
+bool is_word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+}  // namespace
+
+bool contains_word(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const bool before = at > 0 && is_word_byte(text[at - 1]);
+    const std::size_t after = at + word.size();
+    const bool following = after < text.size() && is_word_byte(text[after]);
+    if (!before && !following) return true;
+  }
+  return false;
+}
+
+}  // namespace vlog_refactor::rename

@@ -1,0 +1,179 @@
+#pragma once
+
+// The refactoring scope: the files an operation may read and edit, the
+// workspace index over exactly those files, and each file's analysis, made
+// the first time it is needed. Built for one operation and dropped after it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "support/result.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/edit.h"
+#include "vlog_semantic/external.h"
+#include "vlog_semantic/index_builder.h"
+#include "vlog_semantic/semantics.h"
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_refactor::rename {
+
+using vlog_semantic::workspace::FileId;
+using vlog_semantic::workspace::FileText;
+using vlog_semantic::workspace::WorkspaceIndex;
+
+// A project source as the server holds it: path and text.
+using Source = std::pair<std::string, std::string>;
+
+// What a refusal carries: one whole sentence for the user.
+template <typename T>
+using Refusable = support::Result<T, std::string>;
+
+// One source's analysis: its semantic model from a tolerant parse, and its
+// external references resolved against the scope's index.
+struct Analysis {
+  std::shared_ptr<const vlog_semantic::Semantics> semantics;  // never null
+  vlog_semantic::workspace::ExternalResolutions externals;
+};
+
+// A declaration found under a position.
+struct Located {
+  std::string name;
+  std::uint32_t file = 0;  // source index of the declaring file
+  TextRange range;         // the occurrence under the position, in the asked file
+  vlog_semantic::model::SymbolId symbol{};
+};
+
+// A macro directive that involves a name.
+struct DefineSite {
+  enum class Kind : std::uint8_t { Defined, Undefined, Body };
+  std::string macro_name;
+  std::uint32_t line = 0;  // 1-based
+  Kind kind = Kind::Defined;
+
+  friend bool operator==(const DefineSite&, const DefineSite&) = default;
+};
+
+// A macro invocation whose arguments spell a name.
+struct ArgumentSite {
+  std::string macro_name;  // without its backtick
+  std::uint32_t line = 0;  // 1-based
+
+  friend bool operator==(const ArgumentSite&, const ArgumentSite&) = default;
+};
+
+// For each source that contains a name: its index and the places that name
+// the declaration.
+using Occurrences = std::vector<std::pair<std::uint32_t, std::vector<TextRange>>>;
+
+// What scopes keep between operations so that an unchanged file (same path,
+// same text) is neither parsed nor analysed again: the index build over the
+// sources, the index rebuilt over edited texts, and the semantic models of the
+// files operations looked at. Results are identical to a cold build. Not
+// thread-safe; one cache serves one operation at a time.
+class Cache {
+ public:
+  Cache();
+  ~Cache();
+  Cache(const Cache&) = delete;
+  Cache& operator=(const Cache&) = delete;
+
+ private:
+  friend class Scope;
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::shared_ptr<const vlog_semantic::Semantics> semantics;
+  };
+  vlog_semantic::workspace::IndexBuilder base_;
+  vlog_semantic::workspace::IndexBuilder edited_;
+  std::unordered_map<std::string, Entry> semantics_;
+};
+
+class Scope {
+ public:
+  // The scope over `sources`, sorted by path component by component, of equal
+  // paths the first. Borrows the paths and texts, which must outlive it. With
+  // a cache, unchanged files reuse what an earlier scope made of them; the
+  // cache must outlive the scope and serve no other scope meanwhile.
+  static Scope build(std::span<const Source> sources, Cache* cache = nullptr);
+
+  Scope(Scope&&) noexcept;
+  Scope& operator=(Scope&&) noexcept;
+  ~Scope();
+
+  std::span<const FileText> sources() const { return sources_; }
+  const WorkspaceIndex& index() const;
+  // One entry per source: the file id under which the index lists its path.
+  std::span<const std::optional<FileId>> file_ids() const { return file_ids_; }
+
+  // The analysis of a source, made on first request; null only for an index
+  // past the sources. Valid while the scope lives.
+  const Analysis* analysis(std::uint32_t source);
+  // The analysis already made for a source, or null; never analyses.
+  const Analysis* cached(std::uint32_t source) const;
+  // The first source whose path equals `path` component by component.
+  std::optional<std::uint32_t> index_of(std::string_view path) const;
+
+  // The semantic model of `text` standing at `path`, from the cache when that
+  // text was analysed before; `keep` stores a new one there (texts that are
+  // only tried, such as edited ones, should not push out the sources' own).
+  std::shared_ptr<const vlog_semantic::Semantics> semantics_of(std::string_view path, std::string_view text,
+                                                               bool keep = true);
+
+  // The index over the sources with each (path, text) of `edited` in place of
+  // that source's text; valid until the next call or the scope's end.
+  // `provided`, when given, hands over the models of edited texts that the
+  // caller has made already.
+  const WorkspaceIndex& rebuilt_index(std::span<const std::pair<std::string, std::string>> edited,
+                                      const vlog_semantic::workspace::ProvidedFn& provided = {});
+
+  // The declaration under byte `offset` of the file at `path`, or a refusal.
+  Refusable<Located> locate(std::string_view path, std::uint32_t offset);
+  // Checks a declaration found for the occurrence `range`.
+  Refusable<Located> declaration(std::uint32_t source, vlog_semantic::model::SymbolId symbol,
+                                 TextRange range);
+
+  // Every place in the sources that names the located declaration, per
+  // source that contains its name, in source order.
+  Refusable<Occurrences> collect_occurrences(const Located& located);
+  // The macro directives of a source that define, undefine or use `name`.
+  std::vector<DefineSite> define_sites(std::uint32_t source, std::string_view name) const;
+  // The macro invocations of a source whose arguments spell `name`.
+  static std::vector<ArgumentSite> macro_argument_sites(std::span<const FileText> sources,
+                                                        std::uint32_t source, std::string_view name);
+
+  // One edit per distinct non-empty range of a source, each replacing a
+  // spelling of `old_name` by `new_name`, sorted by (start, end); a refusal
+  // when a range does not spell the old name or two ranges overlap.
+  Refusable<std::vector<TextEdit>> edits_from_spans(std::uint32_t source, std::span<const TextRange> ranges,
+                                                    std::string_view old_name,
+                                                    std::string_view new_name) const;
+
+ private:
+  Scope() = default;
+
+  std::vector<FileText> sources_;
+  std::vector<std::optional<FileId>> file_ids_;
+  std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
+  std::unique_ptr<Cache> owned_;  // when the caller gave no cache
+  Cache* cache_ = nullptr;
+};
+
+// The macro invocations among `tokens` whose arguments spell `name`.
+std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& tokens, std::string_view name);
+
+// The final component of `path` for messages, "?" when there is none or it
+// is not valid UTF-8.
+std::string display(std::string_view path);
+
+// Whether `text` contains `word` with no letter, digit, `_` or `$` directly
+// before or after it.
+bool contains_word(std::string_view text, std::string_view word);
+
+}  // namespace vlog_refactor::rename

@@ -1,0 +1,112 @@
+// The occurrence and macro-site searches of a refactoring scope.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+#include "support/unicode.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::rename {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+
+Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
+  if (located.file >= file_ids_.size() || !file_ids_[located.file]) {
+    return support::fail(std::string("the declaring file is not indexed."));
+  }
+  const FileId declaring_id = *file_ids_[located.file];
+  const Analysis* declaring = analysis(located.file);
+  if (!declaring || model::index(located.symbol) >= declaring->semantics->symbols.size()) {
+    return support::fail(std::string("there is no symbol to rename at this position."));
+  }
+  const TextRange declared = declaring->semantics->symbol(located.symbol).name_range;
+  const auto is_declaration = [&](const ws::Def& d) {
+    return d.file == declaring_id && d.name_range == declared;
+  };
+
+  Occurrences out;
+  for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+    if (sources_[i].text.find(located.name) == std::string_view::npos) continue;
+    const Analysis* a = analysis(i);
+    if (!a) continue;
+    std::vector<TextRange> ranges;
+    if (i == located.file) {
+      ranges.push_back(declared);
+      for (const model::Reference* r : a->semantics->references_of(located.symbol))
+        ranges.push_back(r->range);
+    }
+    const auto& refs = a->semantics->references;
+    for (std::uint32_t k = 0; k < refs.size(); ++k) {
+      if (refs[k].name != located.name) continue;
+      const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{k});
+      if (!t) continue;
+      if (const auto* single = std::get_if<ws::target::Single>(t)) {
+        if (is_declaration(single->def)) ranges.push_back(refs[k].range);
+      } else if (const auto* several = std::get_if<ws::target::Multiple>(t)) {
+        for (const ws::Def& d : several->defs) {
+          if (!is_declaration(d)) continue;
+          return support::fail(
+              fmt::format("`{}` is declared in more than one indexed file; tarvek will not guess which "
+                          "declaration this rename "
+                          "means.",
+                          located.name));
+        }
+      }
+    }
+    out.emplace_back(i, std::move(ranges));
+  }
+  return out;
+}
+
+std::vector<DefineSite> Scope::define_sites(std::uint32_t source, std::string_view name) const {
+  std::vector<DefineSite> out;
+  if (source >= sources_.size() || !file_ids_[source]) return out;
+  const std::string_view text = sources_[source].text;
+  const std::uint32_t id = ws::index(*file_ids_[source]);
+  if (text.find(name) == std::string_view::npos || id >= index().defines.size()) return out;
+  std::optional<vlog_parser::line_index::LineIndex> lines;  // made for the first site
+  for (const vlog_parser::defines::Define& d : index().defines[id]) {
+    const bool body = d.name != name && contains_word(d.body, name);
+    if (d.name != name && !body) continue;
+    if (!lines) lines.emplace(text);
+    const std::uint32_t start =
+        std::min<std::uint32_t>(d.range.start, static_cast<std::uint32_t>(text.size()));
+    const std::uint32_t line = lines->line_col(start).first;
+    if (d.name == name) {
+      out.push_back(
+          {std::string(name), line, d.undef ? DefineSite::Kind::Undefined : DefineSite::Kind::Defined});
+    } else {
+      out.push_back({d.name, line, DefineSite::Kind::Body});
+    }
+  }
+  return out;
+}
+
+std::vector<ArgumentSite> Scope::macro_argument_sites(std::span<const FileText> sources, std::uint32_t source,
+                                                      std::string_view name) {
+  if (source >= sources.size() || sources[source].text.find(name) == std::string_view::npos) return {};
+  const auto tokens = vlog_parser::lexer::tokenize(sources[source].text);
+  if (!tokens) return {};
+  return argument_sites(*tokens, name);
+}
+
+std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& tokens, std::string_view name) {
+  std::vector<ArgumentSite> out;
+  for (const vlog_parser::token::Token& t : tokens) {
+    if (t.kind != vlog_parser::token::TokenKind::Ident || t.text.empty() || t.text.front() != '`') continue;
+    const std::size_t paren = t.text.find('(');
+    if (paren == std::string_view::npos || !contains_word(t.text.substr(paren + 1), name)) continue;
+    std::string_view macro = support::trim_end(t.text.substr(0, paren));
+    if (!macro.empty() && macro.front() == '`') macro.remove_prefix(1);
+    out.push_back({std::string(macro), tokens.line_column(t).first});
+  }
+  return out;
+}
+
+}  // namespace vlog_refactor::rename

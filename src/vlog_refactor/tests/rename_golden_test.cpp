@@ -1,0 +1,101 @@
+// Renames over small project folders under tests/fixtures/rename. Each folder
+// holds its sources, a request file `rename.txt` (lines "at: FILE LINE COLUMN",
+// 1-based, the column in bytes, and "to: NAME") and `expected.txt`: the
+// refusal, or every edited file's new text followed by the notes. Set
+// TARVEK_UPDATE_GOLDENS=1 to rewrite the expected files.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/corpus.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_refactor/rename/rename.h"
+
+namespace vlog_refactor::rename {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Request {
+  std::string file;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string to;
+};
+
+Request read_request(const fs::path& file) {
+  Request r;
+  std::istringstream in(tarvek_testing::read(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("at: ")) {
+      std::istringstream at(line.substr(4));
+      at >> r.file >> r.line >> r.column;
+    } else if (line.starts_with("to: ")) {
+      r.to = line.substr(4);
+    }
+  }
+  return r;
+}
+
+std::uint32_t offset_of(const std::string& text, std::uint32_t line, std::uint32_t column) {
+  const vlog_parser::line_index::LineIndex lines(text);
+  return lines.line_starts().at(line - 1) + column - 1;
+}
+
+// The refusal, or each edited file's text after the edits, then the notes.
+std::string outcome(const std::vector<Source>& sources, const Request& request) {
+  std::string at;
+  std::uint32_t offset = 0;
+  for (const auto& [path, text] : sources) {
+    if (fs::path(path).filename() == request.file) {
+      at = path;
+      offset = offset_of(text, request.line, request.column);
+    }
+  }
+  auto result = rename(sources, at, offset, request.to);
+  if (!result) return "refused: " + result.error() + "\n";
+  std::string out;
+  for (const auto& [path, edits] : result->edits) {
+    for (const auto& [p, text] : sources) {
+      if (p != path) continue;
+      out += "== " + fs::path(path).filename().string() + "\n";
+      out += vlog_refactor::apply(text, edits).value_or("<apply failed>\n");
+    }
+  }
+  for (const std::string& n : result->notes) out += "note: " + n + "\n";
+  return out;
+}
+
+TEST(RenameGolden, EveryFixtureFolder) {
+  const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / "rename";
+  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.is_directory()) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  ASSERT_FALSE(cases.empty());
+  for (const fs::path& dir : cases) {
+    SCOPED_TRACE(dir.filename().string());
+    std::vector<Source> sources;
+    for (const fs::path& f : tarvek_testing::verilog_files_under(dir)) {
+      sources.emplace_back("rtl/" + fs::relative(f, dir).string(), tarvek_testing::read(f));
+    }
+    const std::string got = outcome(sources, read_request(dir / "rename.txt"));
+    if (update) {
+      std::ofstream(dir / "expected.txt", std::ios::binary) << got;
+      continue;
+    }
+    EXPECT_EQ(got, tarvek_testing::read(dir / "expected.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace vlog_refactor::rename

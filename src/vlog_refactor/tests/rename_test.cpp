@@ -1,0 +1,121 @@
+#include "vlog_refactor/rename/rename.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vlog_refactor/check/print.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/workspace_dump.h"
+
+namespace vlog_refactor::rename {
+namespace {
+
+const std::vector<Source> kProject = {
+    {"rtl/leaf.sv", "module leaf(input logic data);\nendmodule\n"},
+    {"rtl/top.sv", "module top;\n  logic data;\n  leaf u(.data(data));\nendmodule\n"},
+};
+
+std::uint32_t at(const std::string& text, std::string_view what) {
+  return static_cast<std::uint32_t>(text.find(what));
+}
+
+TEST(Rename, NewNameChecks) {
+  struct Case {
+    std::string to;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"", "a new name cannot be empty."},
+      {"module", "`module` is a Verilog keyword."},
+      {"9lives", "`9lives` is not a valid Verilog identifier."},
+      {"a b", "`a b` is not a valid Verilog identifier."},
+      {" ab", "` ab` is not a valid Verilog identifier."},
+      {"ab ", "`ab ` is not a valid Verilog identifier."},
+      {"`ab", "``ab` is not a valid Verilog identifier."},
+      {"data", "`data` is the name it already has."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const auto r = rename(kProject, "rtl/top.sv", at(kProject[1].second, "data;"), c.to);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.expected);
+  }
+  // The position is located before the name is compared with the old one.
+  const auto nothing = rename(kProject, "rtl/top.sv", 0, "data");
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(nothing.error(), "there is no symbol to rename at this position.");
+}
+
+TEST(Rename, SignalRenameLeavesTheSameNamedPortAlone) {
+  std::vector<Source> sources = kProject;
+  const auto r = rename(sources, "rtl/top.sv", at(kProject[1].second, "data;"), "sample");
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(r->edits.size(), 1u);
+  EXPECT_EQ(r->edits[0].first, "rtl/top.sv");
+  // Both uses of the signal, not the port name of the connection.
+  EXPECT_EQ(r->edits[0].second.size(), 2u);
+  EXPECT_TRUE(r->notes.empty());
+}
+
+TEST(Rename, RepeatedNotesCollapseOnlyWhenAdjacent) {
+  const std::vector<Source> sources = {
+      {"rtl/top.sv", "module top;\n  logic data;\n  assign data = u.data + u.data;\nendmodule\n"},
+      {"rtl/x.svh", "`define A (data)\n`define B (data)\n"},
+  };
+  const auto r = rename(sources, "rtl/top.sv", at(sources[0].second, "data;"), "sample");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->notes,
+            (std::vector<std::string>{
+                "`data` appears in the body of macro `A` at x.svh:1 and was left unchanged; tarvek does not "
+                "preprocess.",
+                "`data` appears in the body of macro `B` at x.svh:2 and was left unchanged; tarvek does not "
+                "preprocess.",
+                "`data` also occurs in top.sv at line(s) 3, 3 as a hierarchical or member tail, which tarvek "
+                "does not resolve; tarvek records no reference there, so it was left unchanged.",
+            }));
+}
+
+// A cache that kept earlier files must give what a cold scope gives, both for
+// the rename and for the index rebuilt over the edited texts.
+TEST(Rename, CachedScopesMatchColdOnes) {
+  Cache cache;
+  std::vector<Source> sources = kProject;
+  sources.emplace_back("rtl/other.sv", "module other;\n  leaf v(.data(1'b0));\nendmodule\n");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint32_t offset = at(sources[0].second, "leaf");
+    const auto warm = rename(sources, "rtl/leaf.sv", offset, "cell", &cache);
+    const auto cold = rename(sources, "rtl/leaf.sv", offset, "cell");
+    ASSERT_TRUE(warm.ok() && cold.ok());
+    EXPECT_EQ(warm->edits, cold->edits);
+    EXPECT_EQ(warm->notes, cold->notes);
+
+    Scope scope = Scope::build(sources, &cache);
+    const std::vector<std::pair<std::string, std::string>> edited = {
+        {"rtl/top.sv", sources[1].second + "// x\n"}};
+    const std::string cold_index =
+        vlog_semantic::workspace::dump(check::rebuilt_index(scope.sources(), edited));
+    EXPECT_EQ(vlog_semantic::workspace::dump(scope.rebuilt_index(edited)), cold_index);
+    // Models handed over by the caller build the same index as the builder's own.
+    std::vector<vlog_semantic::Semantics> made;
+    made.reserve(4);
+    const auto provided = [&](const FileText& f, vlog_semantic::workspace::DefineTable& defines) {
+      auto [tree, table] = vlog_semantic::workspace::parse_and_collect(f.text);
+      defines = std::move(table);
+      made.push_back(vlog_semantic::analyze(tree, *tree.text));
+      return &made.back();
+    };
+    const std::vector<std::pair<std::string, std::string>> again = {
+        {"rtl/top.sv", sources[1].second + "// y\n"}};
+    EXPECT_EQ(vlog_semantic::workspace::dump(scope.rebuilt_index(again, provided)),
+              vlog_semantic::workspace::dump(check::rebuilt_index(scope.sources(), again)));
+    EXPECT_EQ(made.size(), 1u);
+    // The next round changes one file, as an edit in the editor would.
+    sources[2].second += "module extra_" + std::to_string(round) + "; leaf w(); endmodule\n";
+  }
+}
+
+}  // namespace
+}  // namespace vlog_refactor::rename

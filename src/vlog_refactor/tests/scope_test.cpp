@@ -1,0 +1,183 @@
+#include "vlog_refactor/rename/scope.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vlog_refactor::rename {
+namespace {
+
+TEST(ContainsWord, WholeWordsOnly) {
+  struct Case {
+    std::string text;
+    std::string word;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"leaf u(", "leaf", true},
+      {"leaf_q u(", "leaf", false},
+      {"my_leaf leaf", "leaf", true},
+      {"$leaf", "leaf", false},
+      {"leaf9", "leaf", false},
+      {"", "leaf", false},
+      {"leaf", "", false},
+      {"a.leaf;", "leaf", true},
+      // A rejected match inside a multi-byte character must not end the search.
+      {"\xC3\xA9\xA9 x \xA9 x", "\xA9 x", true},
+      {"xleaf \xC3\xA9 leaf", "leaf", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.word);
+    EXPECT_EQ(contains_word(c.text, c.word), c.expected);
+  }
+}
+
+TEST(Display, FinalComponentOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"rtl/top.sv", "top.sv"},
+      {"/a/b//c.v", "c.v"},
+      {"top.sv", "top.sv"},
+      {"rtl/", "rtl"},
+      {"/", "?"},
+      {"", "?"},
+      {"a/..", "?"},
+      {"a/\xFF.sv", "?"},
+  };
+  for (const auto& [path, shown] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(display(path), shown);
+  }
+}
+
+TEST(Scope, SortsByPathAndKeepsTheFirstOfEqualPaths) {
+  const std::vector<Source> sources = {
+      {"rtl/b.sv", "module b; endmodule\n"},
+      {"rtl//a.sv", "module first; endmodule\n"},
+      {"rtl/a.sv", "module second; endmodule\n"},
+      {"rtl/a-b.sv", "module c; endmodule\n"},
+  };
+  const Scope scope = Scope::build(sources);
+  std::vector<std::string> paths;
+  for (const FileText& f : scope.sources()) paths.emplace_back(f.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"rtl/a-b.sv", "rtl//a.sv", "rtl/b.sv"}));
+  EXPECT_EQ(scope.index().files.size(), 3u);
+  EXPECT_TRUE(scope.index().defs.contains("first"));
+  EXPECT_FALSE(scope.index().defs.contains("second"));
+  for (std::uint32_t i = 0; i < scope.file_ids().size(); ++i) EXPECT_EQ(scope.file_ids()[i], FileId{i});
+  EXPECT_EQ(scope.index_of("rtl/./a.sv"), 1u);
+}
+
+// One small project per refusal of locate; the position is the first byte of
+// `at` in the file `file`.
+TEST(Scope, LocateRefusals) {
+  const std::string leaf = "module leaf(input logic p);\nendmodule\n";
+  struct Case {
+    std::vector<Source> sources;
+    std::string file;
+    std::string at;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{},
+       "rtl/top.sv",
+       "",
+       "top.sv is not one of the files tarvek indexes; nothing outside the project scope can be renamed."},
+      {{{"rtl/top.sv", "module top;\n\nendmodule\n"}},
+       "rtl/top.sv",
+       "\n\n",
+       "there is no symbol to rename at this position."},
+      {{{"rtl/top.sv", "module top;\n  ext u();\nendmodule\n"}},
+       "rtl/top.sv",
+       "ext",
+       "`ext` is declared outside the files tarvek indexes, so a rename here would only be half a rename."},
+      {{{"rtl/top.sv", "module top;\n  leaf u();\nendmodule\n"}, {"rtl/a.sv", leaf}, {"rtl/b.sv", leaf}},
+       "rtl/top.sv",
+       "leaf",
+       "`leaf` is declared in more than one indexed file; tarvek will not guess which declaration this "
+       "rename means."},
+      {{{"rtl/a.sv", leaf}, {"rtl/b.sv", leaf}},
+       "rtl/a.sv",
+       "leaf",
+       "`leaf` is declared in more than one indexed file; tarvek will not guess which declaration this "
+       "rename means."},
+      {{{"rtl/top.sv", "module top;\n  assign x = 1;\nendmodule\n"}},
+       "rtl/top.sv",
+       "x",
+       "`x` is not resolved to any declaration, so tarvek cannot tell what renaming it would mean."},
+      {{{"rtl/c.sv",
+         "class c extends base;\n  function void f();\n    inherited_thing = 1;\n  endfunction\nendclass\n"}},
+       "rtl/c.sv",
+       "inherited_thing",
+       "`inherited_thing` could only come from the base class `base`, which tarvek does not resolve; "
+       "renaming it would "
+       "be a guess."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Scope scope = Scope::build(c.sources);
+    std::uint32_t offset = 0;
+    for (const auto& [path, text] : c.sources) {
+      if (path == c.file) offset = static_cast<std::uint32_t>(text.find(c.at));
+    }
+    const auto located = scope.locate(c.file, offset);
+    ASSERT_FALSE(located.ok());
+    EXPECT_EQ(located.error(), c.expected);
+  }
+}
+
+TEST(Scope, LocateFindsTheDeclarationAcrossFiles) {
+  const std::vector<Source> sources = {
+      {"rtl/top.sv", "module top;\n  leaf u();\nendmodule\n"},
+      {"rtl/leaf.sv", "module leaf(input logic p);\nendmodule\n"},
+  };
+  Scope scope = Scope::build(sources);
+  const std::uint32_t at = static_cast<std::uint32_t>(sources[0].second.find("leaf"));
+  const auto located = scope.locate("rtl/top.sv", at);
+  ASSERT_TRUE(located.ok()) << located.error();
+  EXPECT_EQ(located->name, "leaf");
+  EXPECT_EQ(scope.sources()[located->file].path, "rtl/leaf.sv");
+  EXPECT_EQ(located->range, (TextRange{at, at + 4}));
+  // The byte after a name is not on it.
+  const auto after = scope.locate("rtl/top.sv", at + 4);
+  EXPECT_FALSE(after.ok() && after->name == "leaf");
+  // A port of a module declared twice is still located.
+  const std::vector<Source> twice = {{"rtl/a.sv", sources[1].second}, {"rtl/b.sv", sources[1].second}};
+  Scope scope2 = Scope::build(twice);
+  const auto port = scope2.locate("rtl/a.sv", static_cast<std::uint32_t>(twice[0].second.find("p)")));
+  ASSERT_TRUE(port.ok()) << port.error();
+  EXPECT_EQ(port->name, "p");
+}
+
+TEST(Scope, OccurrencesAndMacroSites) {
+  const std::vector<Source> sources = {
+      {"rtl/a.sv", "module leaf(input logic data);\nendmodule\n"},
+      {"rtl/b.sv",
+       "module top;\n  logic data;\n  leaf u(.data(data));\n  `CHECK(data, 1)\n  "
+       "`CHECK(data_q)\nendmodule\n"},
+      {"rtl/c.sv", "// data only in a comment\nmodule other; endmodule\n"},
+      {"rtl/d.sv", "module none; endmodule\n"},
+      {"rtl/m.svh", "`define data 1\n`define USE(x) (x + data)\n`define KEEP (data_q)\n`undef data\n"},
+  };
+  Scope scope = Scope::build(sources);
+  const auto located = scope.locate("rtl/a.sv", static_cast<std::uint32_t>(sources[0].second.find("data")));
+  ASSERT_TRUE(located.ok()) << located.error();
+  const auto occurrences = scope.collect_occurrences(*located);
+  ASSERT_TRUE(occurrences.ok()) << occurrences.error();
+  // a.sv: the declaration; b.sv: the named connection only; c.sv: no place; d.sv: not listed.
+  const std::uint32_t conn = static_cast<std::uint32_t>(sources[1].second.find(".data") + 1);
+  const Occurrences expected = {{0, {{24, 28}}}, {1, {{conn, conn + 4}}}, {2, {}}, {4, {}}};
+  EXPECT_EQ(*occurrences, expected);
+
+  EXPECT_EQ(scope.define_sites(4, "data"),
+            (std::vector<DefineSite>{{"data", 1, DefineSite::Kind::Defined},
+                                     {"USE", 2, DefineSite::Kind::Body},
+                                     {"data", 4, DefineSite::Kind::Undefined}}));
+  EXPECT_TRUE(scope.define_sites(1, "data").empty());
+  EXPECT_EQ(Scope::macro_argument_sites(scope.sources(), 1, "data"),
+            (std::vector<ArgumentSite>{{"CHECK", 4}}));
+  EXPECT_TRUE(Scope::macro_argument_sites(scope.sources(), 9, "data").empty());
+}
+
+}  // namespace
+}  // namespace vlog_refactor::rename

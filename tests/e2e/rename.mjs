@@ -1,0 +1,166 @@
+// Drives tarvek-server's prepareRename and rename with the protocol client
+// library over a small project on disk: the name under the cursor, a rename
+// across files that follows an open document's unsaved text, its note shown
+// to the user, a refusal, and the answers for an unsaved buffer and for a
+// document that is not open.
+//
+//   node rename.mjs path/to/tarvek-server
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import {
+  createProtocolConnection,
+  StreamMessageReader,
+  StreamMessageWriter,
+  InitializeRequest,
+  InitializedNotification,
+  ShutdownRequest,
+  ExitNotification,
+  DidOpenTextDocumentNotification,
+  PrepareRenameRequest,
+  RenameRequest,
+} from 'vscode-languageserver-protocol/node.js';
+
+const DEADLINE_MS = 30000;
+
+function withDeadline(promise, what) {
+  let timer;
+  const deadline = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
+  });
+  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
+}
+
+function project() {
+  const root = mkdtempSync(join(tmpdir(), 'tarvek-e2e-rename-'));
+  mkdirSync(join(root, '.git'));
+  const files = {
+    'rtl/leaf.sv': 'module leaf(input logic p);\nendmodule\n',
+    'rtl/top.sv': 'module top;\n  leaf u(.p(1\'b0));\nendmodule\n',
+    'rtl/defs.svh': '`define MAKE leaf\n',
+    // Two files that the editor would see as one document: a backslash is
+    // written as a slash in a file URI.
+    'rtl/twin.sv': 'module twin;\nendmodule\n',
+    'rtl/dup.sv': 'module d1;\n  twin a();\nendmodule\n',
+    'rtl\\dup.sv': 'module d2;\n  twin b();\nendmodule\n',
+  };
+  for (const [name, text] of Object.entries(files)) {
+    mkdirSync(join(root, name, '..'), { recursive: true });
+    writeFileSync(join(root, name), text);
+  }
+  return root;
+}
+
+// The JSON-RPC error of a request that must fail.
+async function failure(promise, what) {
+  try {
+    await withDeadline(promise, what);
+  } catch (error) {
+    if (error.message.startsWith('deadline')) throw error;
+    return { code: error.code, message: error.message };
+  }
+  throw new Error(`${what} did not fail`);
+}
+
+async function main() {
+  const serverPath = process.argv[2];
+  assert.ok(serverPath, 'usage: node rename.mjs path/to/tarvek-server');
+  const root = project();
+  const uri = (name) => pathToFileURL(join(root, name)).href;
+  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  server.stderr.on('data', (chunk) => { stderr += chunk; });
+  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+
+  const connection = createProtocolConnection(
+    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const shown = [];
+  const logged = [];
+  connection.onNotification('window/showMessage', (p) => shown.push(p));
+  connection.onNotification('window/logMessage', (p) => logged.push(p.message));
+  connection.onRequest('workspace/configuration', () => [{}]);
+  connection.onRequest('client/registerCapability', () => null);
+  connection.listen();
+
+  await withDeadline(connection.sendRequest(InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: null,
+    workspaceFolders: [{ uri: pathToFileURL(root).href, name: 'project' }],
+    capabilities: {},
+  }), 'the initialize result');
+  await connection.sendNotification(InitializedNotification.type, {});
+
+  // top.sv is open with two lines the disk does not have yet: its edit must
+  // land where the open text has the name.
+  const topText = '// draft\n\nmodule top;\n  leaf u(.p(1\'b0));\nendmodule\n';
+  await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: uri('rtl/top.sv'), languageId: 'systemverilog', version: 1, text: topText },
+  });
+  const at = (line, character) => ({ textDocument: { uri: uri('rtl/top.sv') }, position: { line, character } });
+
+  const prepared = await withDeadline(connection.sendRequest(PrepareRenameRequest.type, at(3, 4)), 'prepareRename');
+  assert.deepEqual(prepared, {
+    range: { start: { line: 3, character: 2 }, end: { line: 3, character: 6 } },
+    placeholder: 'leaf',
+  });
+  assert.deepEqual(await failure(connection.sendRequest(PrepareRenameRequest.type, at(1, 0)), 'prepareRename on nothing'),
+    { code: -32803, message: 'tarvek: there is no symbol to rename at this position.' });
+
+  const edit = await withDeadline(connection.sendRequest(RenameRequest.type, { ...at(3, 3), newName: 'cell' }), 'rename');
+  assert.deepEqual(edit, {
+    changes: {
+      [uri('rtl/leaf.sv')]: [{ range: { start: { line: 0, character: 7 }, end: { line: 0, character: 11 } }, newText: 'cell' }],
+      [uri('rtl/top.sv')]: [{ range: { start: { line: 3, character: 2 }, end: { line: 3, character: 6 } }, newText: 'cell' }],
+    },
+  });
+  const note = 'tarvek: `leaf` appears in the body of macro `MAKE` at defs.svh:1 and was left unchanged; tarvek does not preprocess.';
+  assert.ok(logged.includes(note), `logged: ${JSON.stringify(logged)}`);
+  assert.deepEqual(shown, [{ type: 2, message: note }]);
+
+  // A refusal reaches the user as the error's message.
+  assert.deepEqual(await failure(connection.sendRequest(RenameRequest.type, { ...at(3, 3), newName: 'module' }), 'a refused rename'),
+    { code: -32803, message: 'tarvek: `module` is a Verilog keyword.' });
+
+  // Edits for two files under one URI would lose one file's edits.
+  await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: uri('rtl/twin.sv'), languageId: 'systemverilog', version: 1, text: 'module twin;\nendmodule\n' },
+  });
+  const twin = { textDocument: { uri: uri('rtl/twin.sv') }, position: { line: 0, character: 8 } };
+  const clash = await failure(connection.sendRequest(RenameRequest.type, { ...twin, newName: 'pair' }), 'a rename onto one URI');
+  assert.deepEqual(clash, {
+    code: -32803,
+    message: `tarvek: tarvek found ${join(root, 'rtl/dup.sv')} and ${join(root, 'rtl\\dup.sv')} to be one document to the editor; no edits were made.`,
+  });
+
+  // An unsaved buffer has no file to rename in; a document never opened gets null.
+  const untitled = 'untitled:Untitled-1';
+  await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: untitled, languageId: 'systemverilog', version: 1, text: 'module scratch;\nendmodule\n' },
+  });
+  const inUntitled = { textDocument: { uri: untitled }, position: { line: 0, character: 8 } };
+  const unsaved = { code: -32803, message: 'tarvek: tarvek can only rename inside a saved file.' };
+  assert.deepEqual(await failure(connection.sendRequest(PrepareRenameRequest.type, inUntitled), 'prepareRename unsaved'), unsaved);
+  assert.deepEqual(await failure(connection.sendRequest(RenameRequest.type, { ...inUntitled, newName: 'x' }), 'rename unsaved'), unsaved);
+  const closed = { textDocument: { uri: uri('rtl/leaf.sv') }, position: { line: 0, character: 8 } };
+  assert.equal(await withDeadline(connection.sendRequest(PrepareRenameRequest.type, closed), 'prepareRename closed'), null);
+  assert.equal(await withDeadline(connection.sendRequest(RenameRequest.type, { ...closed, newName: 'x' }), 'rename closed'), null);
+
+  const shutdown = await withDeadline(connection.sendRequest(ShutdownRequest.type), 'the shutdown answer');
+  assert.equal(shutdown, null);
+  await connection.sendNotification(ExitNotification.type);
+  const { code, signal } = await withDeadline(exited, 'the server to exit');
+  connection.dispose();
+  rmSync(root, { recursive: true, force: true });
+  assert.equal(signal, null, `the server died by ${signal}`);
+  assert.equal(code, 0, `exit status ${code}; stderr: ${stderr}`);
+  console.log('node client rename: 1 passed, 0 failed');
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
