@@ -1,5 +1,8 @@
 #pragma once
 
+// Process-wide heap settings. They change the allocator of every thread, so
+// only a program's start-up calls them, before it starts any thread.
+
 namespace support {
 
 // Keeps large freed blocks in the process heap instead of returning them to

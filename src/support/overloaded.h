@@ -1,5 +1,7 @@
 #pragma once
 
+// A compile-time helper without state.
+
 namespace support {
 
 // Builds one visitor from several lambdas for std::visit; a kind left out of a

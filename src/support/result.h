@@ -3,6 +3,7 @@
 // A value or an error, returned by every library operation that can fail.
 // Libraries never throw across their interface; callers test `ok()` and read
 // `value()` or `error()`.
+// A Result owns what it holds; like any value it may move to another thread.
 
 #include <cassert>
 #include <utility>

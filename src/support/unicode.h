@@ -2,6 +2,7 @@
 
 // UTF-8 helpers shared by every library: decoding one character, and the
 // Unicode White_Space set used wherever text is trimmed or split.
+// Pure functions over the bytes they are given: no state, any thread.
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,8 @@
 // The per-project configuration file `tarvek.toml` / `.tarvek.toml`: a strict
 // one-setting-per-line subset of TOML, parsed by our own reader so that every
 // message carries its line number.
+// The configuration owns its texts; reading it keeps no state, so any thread
+// may read one.
 
 #include <cstddef>
 #include <optional>

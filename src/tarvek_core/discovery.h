@@ -3,6 +3,8 @@
 // Finding the configuration file that governs a directory: the nearest
 // `tarvek.toml` (or `.tarvek.toml`) in the directory or above it, stopping at
 // the top of a repository (a directory holding `.git`).
+// It reads the file system only through fs.h and keeps no state; any thread
+// may call it, and its answer is only as fresh as the disk it saw.
 
 #include <string>
 #include <string_view>

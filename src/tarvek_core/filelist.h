@@ -3,6 +3,8 @@
 // File lists: plain text files naming a project's sources with the
 // command-line options `-f` (nested list), `+incdir+` and `+define+`, `//` and
 // `#` comments and `$VAR` / `${VAR}` environment references.
+// Results own their paths and texts; no state is kept, so any thread may read
+// a list.
 
 #include <cstddef>
 #include <functional>

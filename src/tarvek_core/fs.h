@@ -4,6 +4,8 @@
 // regular file as UTF-8 text, file kinds and identities, directory listings
 // and the current directory. Error strings are the system's error texts,
 // without the path (callers put the path in front).
+// Every result is an owned value; no state is kept between calls, so any
+// thread may call them.
 
 #include <sys/types.h>
 

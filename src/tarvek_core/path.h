@@ -4,6 +4,8 @@
 // `/` makes a path absolute, and no component of a normalised path is empty
 // or `.`. Every helper here is lexical; none consults the file system, so
 // symbolic links are never resolved.
+// Results are owned strings, or views into the argument where a helper
+// returns a string_view; no state, any thread.
 
 #include <optional>
 #include <string>

@@ -3,6 +3,8 @@
 // The directory walk that finds a project's Verilog sources when it has no
 // file list: every `.v`, `.sv`, `.vh` and `.svh` file under the roots, minus
 // what the `exclude` patterns and the `.gitignore` files rule out.
+// The walk owns its results and keeps no state between walks; any thread may
+// walk, and what it sees is what the disk held while it ran.
 
 #include <cstddef>
 #include <string>

@@ -4,6 +4,8 @@
 // is parsed strictly, its format-off regions collected, and the layout
 // document of the whole file built and printed. `format_file` adds the
 // checks every result passes before it may replace the user's text.
+// Results own their texts; a run keeps no shared state, so any thread may
+// format any file.
 
 #include <cstdint>
 #include <span>

@@ -4,6 +4,8 @@
 // line index are borrowed and must outlive the context; the semantic model is
 // either borrowed from the caller or built on first use and kept, and the
 // signal table is built on first use and kept.
+// A context, with what it builds on first use, belongs to one thread at a
+// time.
 
 #include <cstddef>
 #include <cstdint>

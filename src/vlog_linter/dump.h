@@ -5,6 +5,7 @@
 //   3:1 no-tabs 40..41 tab character; indent with spaces
 //     fix safe
 //     edit 40..41 "  "
+// A dump is an owned string read from the findings alone; any thread.
 
 #include <span>
 #include <string>

@@ -1,6 +1,8 @@
 #pragma once
 
 // The lint run: one parsed file judged by a list of rules.
+// Findings own their texts and outlive the file; the run keeps no shared
+// state, so any thread may lint any file.
 
 #include <vector>
 

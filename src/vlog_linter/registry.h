@@ -1,6 +1,8 @@
 #pragma once
 
 // The lint rule interface and the registry of every rule the linter knows.
+// Each call makes fresh rule objects, and rules keep no state, so any thread
+// may make and run them.
 
 #include <memory>
 #include <optional>

@@ -2,6 +2,7 @@
 
 // The findings of a lint run and their automatic repairs. Findings own their
 // texts; rule ids are static strings of the registry.
+// Plain values: they may be kept and read from any thread.
 
 #include <cstdint>
 #include <optional>

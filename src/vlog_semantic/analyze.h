@@ -1,6 +1,8 @@
 #pragma once
 
 // The entry point of the library: one parsed file into its semantic model.
+// The model owns everything it holds, so it outlives the tree and the text it
+// came from. No shared state: any thread may analyse.
 
 #include <string_view>
 

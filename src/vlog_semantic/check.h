@@ -4,6 +4,7 @@
 // fuzz target: ids in range, a proper scope tree, one symbol per name and
 // scope, owners and bodies that match, Local references to visible symbols,
 // ranges inside the text.
+// It only reads the model and returns owned messages; any thread.
 
 #include <string>
 #include <string_view>

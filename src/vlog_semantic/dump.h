@@ -4,6 +4,7 @@
 // line per import written in it), per symbol and per reference, every range
 // as "start..end" and every name quoted. Tests compare dumps; the format only
 // changes together with its golden texts.
+// A dump is an owned string read from the model alone; any thread.
 
 #include <string>
 

@@ -2,6 +2,8 @@
 
 // Resolution of the names a file leaves open against the workspace index:
 // for each such reference, the definitions found in other files.
+// The index is only read, so several threads may resolve against one index at
+// once.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 // Keeps a workspace index up to date across rebuilds: a file whose path and
 // text are unchanged since the previous rebuild is not parsed or analysed
 // again, yet every rebuild gives exactly the index a cold build would.
+// The builder owns the index it hands out; one thread at a time may use it.
 
 #include <cstddef>
 #include <cstdint>

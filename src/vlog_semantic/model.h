@@ -3,6 +3,7 @@
 // The records of one analysed file: scopes, symbols, resolved uses and the
 // outline nodes. Everything here owns its strings and holds no pointer into
 // a syntax tree or a text; positions are byte ranges into the analysed text.
+// Plain values: they may be copied, kept and read from any thread.
 
 #include <cstdint>
 #include <functional>

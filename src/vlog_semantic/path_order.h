@@ -2,6 +2,7 @@
 
 // Ordering of file paths component by component, so that an index lists its
 // files the same way whatever order they arrive in.
+// Pure functions: any thread.
 
 #include <string_view>
 

@@ -3,6 +3,7 @@
 // One analysed file: its scopes, symbols and resolved uses. Built once by
 // `analyze`, never changed afterwards, and independent of the syntax tree and
 // the text it was built from.
+// Never changed after `analyze`, it may be read by any number of threads.
 
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 // A fast 64-bit fingerprint of a text, used to tell whether a file changed
 // since it was last indexed. Not for security: collisions are merely unlikely.
+// A pure function: any thread.
 
 #include <cstdint>
 #include <string_view>

@@ -4,6 +4,8 @@
 // of each, the top-level modules, packages, types and classes of every file by
 // name, and the members of those containers. It keeps only paths, names,
 // ranges and define tables; no syntax tree or Semantics outlives the build.
+// An index owns all it holds; once built it is only read, by any number of
+// threads.
 
 #include <cstdint>
 #include <functional>

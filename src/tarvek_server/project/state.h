@@ -3,6 +3,7 @@
 // The project model the server keeps for its lifetime: the client settings,
 // the roots, the index with the completion candidates and the include graph
 // built beside it, and the open documents, each parsed and analysed.
+// Owned and touched by the main thread only.
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,9 @@
 #pragma once
 
 // The life of the server process from the first message to the last.
+// The calling thread becomes the main thread and owns every piece of server
+// state. The other threads (the connection's reader and writer, and the queue
+// that forwards incoming messages) only move messages between channels.
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 
 // All state of the running server, owned by the main thread, and the
 // operations of the message loop.
+// No other thread sees it: the others only move messages between channels.
 
 #include <array>
 #include <cstdint>

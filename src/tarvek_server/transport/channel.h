@@ -3,6 +3,7 @@
 // An unbounded multi-producer, multi-consumer channel between threads.
 // Closing it stops further sends; receivers still get every item queued
 // before the close, then learn that the channel is closed.
+// Messages cross between the server's threads through channels only.
 
 #include <chrono>
 #include <condition_variable>

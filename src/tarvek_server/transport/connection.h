@@ -9,6 +9,8 @@
 // and drained, or at an output error. An in-memory connection has the same
 // interface with the client's ends handed to the test, and a receive with a
 // time-out that does not wait on the clock, so timing never decides a test.
+// These threads touch only transport/ state: messages reach the main thread,
+// which owns everything else, through the channels.
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 
 // JSON-RPC 2.0 messages as the connection reads and writes them.
+// Messages own their contents and move between threads whole.
 
 #include <compare>
 #include <cstdint>

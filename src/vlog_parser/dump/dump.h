@@ -4,6 +4,8 @@
 // by two blanks and labelled with their role, every range as "start..end",
 // every text quoted, every comment listed where it was placed. Tests compare
 // dumps; the format only changes together with its golden texts.
+// A dump is an owned string; it only reads the tree, which never changes after
+// parsing, so any thread may dump any tree.
 
 #include <string>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The lexer's test and tool output: an owned string, read from the token list
+// alone, on any thread.
+
 #include <string>
 
 #include "vlog_parser/lexer/lexer.h"

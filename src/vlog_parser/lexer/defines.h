@@ -2,6 +2,8 @@
 
 // Macro definitions and undefinitions of one text, read from its directive
 // tokens. Nothing is expanded and conditional compilation is not evaluated.
+// The records own their texts and outlive the tokens they were read from;
+// nothing here keeps state, so any thread may call it.
 
 #include <optional>
 #include <string>

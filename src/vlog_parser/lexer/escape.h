@@ -4,6 +4,7 @@
 // dump keeps the escapes its golden texts were written with, so the caller
 // names its style; every style escapes the quote, the backslash and the line
 // feed, so that a quoted text never ends a dump's line early.
+// Pure functions returning owned strings: no state, any thread.
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,8 @@
 // The two-stage lexer: raw tokens over the whole text, then comments attached
 // to the tokens they belong to. Directives are one token holding their whole
 // logical line; macro uses are one identifier token with their argument list.
+// A TokenList owns its tokens, whose texts view into the caller's text (see
+// token.h). Tokenizing keeps no shared state: any thread may tokenize.
 
 #include <cstdint>
 #include <deque>

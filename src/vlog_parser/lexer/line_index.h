@@ -1,5 +1,9 @@
 #pragma once
 
+// Line and column lookup over one text. A LineIndex owns its line starts and
+// holds no view into the text; it is never changed after it is built, so any
+// number of threads may read it.
+
 #include <cstdint>
 #include <string_view>
 #include <utility>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Byte ranges: plain values, meaningful only together with the text they
+// were taken from.
+
 #include <cstdint>
 
 namespace vlog_parser::span {

@@ -3,6 +3,7 @@
 // Tokens with their comments attached. Texts are views into the source text
 // passed to `lexer::tokenize` (or into the owning TokenList for the few texts
 // that are not source slices); they stay valid while both live.
+// Token lists are never changed after lexing; any thread may read them.
 
 #include <cstdint>
 #include <span>

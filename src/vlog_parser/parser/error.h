@@ -1,5 +1,7 @@
 #pragma once
 
+// The failure of a strict parse, as a value that owns its message.
+
 #include <string>
 #include <variant>
 

@@ -2,6 +2,9 @@
 
 // Entry points of the parser. Nothing here throws; the tree of a result views
 // into `text`, which the returned SourceFile keeps alive.
+// Parsing keeps no shared state (its scratch lists are per thread), so any
+// thread may parse; a SourceFile never changes afterwards and may be read by
+// several threads at once.
 
 #include <memory>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Parse failures and tolerant-parse problems: values that own their messages
+// and hold no view into the text.
+
 #include <cstdint>
 #include <string>
 

@@ -3,6 +3,8 @@
 // The memory of one parsed file. Every node, list and joined string of a tree
 // is allocated here and freed at once with the arena; nodes are therefore
 // trivially destructible and are never destroyed one by one.
+// An arena is filled by the one thread that parses its file; afterwards it is
+// only read.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // The syntax tree of one text. Nodes live in the file's arena and view into
 // the document's text; both are owned by the SourceFile, so every node, list
 // and text reached from it stays valid exactly as long as the SourceFile.
+// A tree never changes after parsing, so any number of threads may read it.
 
 #include <memory>
 #include <string>
