@@ -23,21 +23,13 @@ import {
   DiagnosticSeverity,
 } from 'vscode-languageserver-protocol/node.js';
 import { TextDocument } from 'vscode-languageserver-textdocument';
+import { withDeadline } from './harness.mjs';
 
-const DEADLINE_MS = 30000;
 const URI = 'file:///tarvek-e2e-absent/top.sv';
 // The comment before the error holds characters of two and four bytes (one
 // and two UTF-16 units), so byte columns and protocol columns differ.
 // Nothing is declared, so the signal rules have nothing to say.
 const TEXT = 'module top;\n\t// indented with a tab\n  /* \u00e9\u{1F600} */ initial #;\nendmodule\n';
-
-function withDeadline(promise, what) {
-  let timer;
-  const deadline = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
-  });
-  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
-}
 
 async function start(capabilities) {
   const server = spawn(process.argv[2], [], { stdio: ['pipe', 'pipe', 'pipe'] });

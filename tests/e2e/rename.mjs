@@ -8,8 +8,7 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
@@ -24,21 +23,10 @@ import {
   PrepareRenameRequest,
   RenameRequest,
 } from 'vscode-languageserver-protocol/node.js';
-
-const DEADLINE_MS = 30000;
-
-function withDeadline(promise, what) {
-  let timer;
-  const deadline = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
-  });
-  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
-}
+import { withDeadline, writeProject } from './harness.mjs';
 
 function project() {
-  const root = mkdtempSync(join(tmpdir(), 'tarvek-e2e-rename-'));
-  mkdirSync(join(root, '.git'));
-  const files = {
+  return writeProject('tarvek-e2e-rename-', {
     'rtl/leaf.sv': 'module leaf(input logic p);\nendmodule\n',
     'rtl/top.sv': 'module top;\n  leaf u(.p(1\'b0));\nendmodule\n',
     'rtl/defs.svh': '`define MAKE leaf\n',
@@ -47,12 +35,7 @@ function project() {
     'rtl/twin.sv': 'module twin;\nendmodule\n',
     'rtl/dup.sv': 'module d1;\n  twin a();\nendmodule\n',
     'rtl\\dup.sv': 'module d2;\n  twin b();\nendmodule\n',
-  };
-  for (const [name, text] of Object.entries(files)) {
-    mkdirSync(join(root, name, '..'), { recursive: true });
-    writeFileSync(join(root, name), text);
-  }
-  return root;
+  });
 }
 
 // The JSON-RPC error of a request that must fail.

@@ -16,16 +16,7 @@ import {
   ExitNotification,
   TextDocumentSyncKind,
 } from 'vscode-languageserver-protocol/node.js';
-
-const DEADLINE_MS = 30000;
-
-function withDeadline(promise, what) {
-  let timer;
-  const deadline = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
-  });
-  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
-}
+import { withDeadline } from './harness.mjs';
 
 async function main() {
   const serverPath = process.argv[2];

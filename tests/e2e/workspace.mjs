@@ -7,8 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
@@ -26,33 +25,17 @@ import {
   RegistrationRequest,
   ConfigurationRequest,
 } from 'vscode-languageserver-protocol/node.js';
-
-const DEADLINE_MS = 30000;
-
-function withDeadline(promise, what) {
-  let timer;
-  const deadline = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
-  });
-  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
-}
+import { withDeadline, writeProject } from './harness.mjs';
 
 function project() {
-  const root = mkdtempSync(join(tmpdir(), 'tarvek-e2e-'));
-  mkdirSync(join(root, '.git'));
-  const files = {
+  return writeProject('tarvek-e2e-', {
     'tarvek.toml': 'filelist = "sources.f"\n',
     'sources.f': '+incdir+include\nrtl/top.sv\nrtl/child.sv\n',
     'other.f': 'rtl/top.sv\n',
     'include/defs.svh': '`define WIDTH 8\n',
     'rtl/top.sv': '`include "defs.svh"\nmodule top;\n  child u();\nendmodule\n',
     'rtl/child.sv': 'module child;\nendmodule\n',
-  };
-  for (const [name, text] of Object.entries(files)) {
-    mkdirSync(join(root, name, '..'), { recursive: true });
-    writeFileSync(join(root, name), text);
-  }
-  return root;
+  });
 }
 
 async function main() {
