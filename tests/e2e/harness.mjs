@@ -1,9 +1,11 @@
-// What every protocol-client session here shares: a deadline on each wait,
-// and a small project written to a temporary folder.
+// What the protocol-client sessions here share: a deadline on each wait, a
+// small project written to a temporary folder, and the shutdown handshake.
 
+import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { ExitNotification, ShutdownRequest } from 'vscode-languageserver-protocol/node.js';
 
 const DEADLINE_MS = 30000;
 
@@ -27,4 +29,17 @@ export function writeProject(prefix, files) {
     writeFileSync(join(root, name), text);
   }
   return root;
+}
+
+// The shutdown handshake: "shutdown" answered with null, "exit", and the
+// server gone with status 0 and no signal. `exited` resolves to the process's
+// {code, signal}; `stderr` gives what it wrote so far, for the message.
+export async function shutDown(connection, exited, stderr) {
+  const shutdown = await withDeadline(connection.sendRequest(ShutdownRequest.type), 'the shutdown answer');
+  assert.equal(shutdown, null);
+  await connection.sendNotification(ExitNotification.type);
+  const { code, signal } = await withDeadline(exited, 'the server to exit');
+  connection.dispose();
+  assert.equal(signal, null, `the server died by ${signal}`);
+  assert.equal(code, 0, `exit status ${code}; stderr: ${stderr()}`);
 }

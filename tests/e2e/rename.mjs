@@ -17,13 +17,11 @@ import {
   StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
-  ShutdownRequest,
-  ExitNotification,
   DidOpenTextDocumentNotification,
   PrepareRenameRequest,
   RenameRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { withDeadline, writeProject } from './harness.mjs';
+import { shutDown, withDeadline, writeProject } from './harness.mjs';
 
 function project() {
   return writeProject('tarvek-e2e-rename-', {
@@ -132,14 +130,11 @@ async function main() {
   assert.equal(await withDeadline(connection.sendRequest(PrepareRenameRequest.type, closed), 'prepareRename closed'), null);
   assert.equal(await withDeadline(connection.sendRequest(RenameRequest.type, { ...closed, newName: 'x' }), 'rename closed'), null);
 
-  const shutdown = await withDeadline(connection.sendRequest(ShutdownRequest.type), 'the shutdown answer');
-  assert.equal(shutdown, null);
-  await connection.sendNotification(ExitNotification.type);
-  const { code, signal } = await withDeadline(exited, 'the server to exit');
-  connection.dispose();
-  rmSync(root, { recursive: true, force: true });
-  assert.equal(signal, null, `the server died by ${signal}`);
-  assert.equal(code, 0, `exit status ${code}; stderr: ${stderr}`);
+  try {
+    await shutDown(connection, exited, () => stderr);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
   console.log('node client rename: 1 passed, 0 failed');
 }
 

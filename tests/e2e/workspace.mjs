@@ -16,8 +16,6 @@ import {
   StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
-  ShutdownRequest,
-  ExitNotification,
   WorkspaceSymbolRequest,
   DidSaveTextDocumentNotification,
   DidChangeConfigurationNotification,
@@ -25,7 +23,7 @@ import {
   RegistrationRequest,
   ConfigurationRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { withDeadline, writeProject } from './harness.mjs';
+import { shutDown, withDeadline, writeProject } from './harness.mjs';
 
 function project() {
   return writeProject('tarvek-e2e-', {
@@ -123,14 +121,11 @@ async function main() {
     'register 2',
   ]);
 
-  const shutdown = await withDeadline(connection.sendRequest(ShutdownRequest.type), 'the shutdown answer');
-  assert.equal(shutdown, null);
-  await connection.sendNotification(ExitNotification.type);
-  const { code, signal } = await withDeadline(exited, 'the server to exit');
-  connection.dispose();
-  rmSync(root, { recursive: true, force: true });
-  assert.equal(signal, null, `the server died by ${signal}`);
-  assert.equal(code, 0, `exit status ${code}; stderr: ${stderr}`);
+  try {
+    await shutDown(connection, exited, () => stderr);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
   console.log('node client workspace: 1 passed, 0 failed');
 }
 
