@@ -52,23 +52,37 @@ Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolut
             std::span<const TextRange> excluded) {
   Print p;
   const Shift* own = shifts.shift_of(path);
-  p.declarations.reserve(semantics.symbols.size());
-  for (const model::Symbol& s : semantics.symbols) {
+  // Entries are built in place order rather than sorted afterwards: a large
+  // file has hundreds of thousands of them, and moving indices is far cheaper
+  // than moving entries that own strings.
+  std::vector<TextRange> places;
+  std::vector<std::uint32_t> order;
+  const auto place_order = [&](std::size_t count, auto range_of) {
+    places.resize(count);
+    order.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      places[i] = Shifts::map_in(own, range_of(i));
+      order[i] = i;
+    }
+    const auto before = [&](std::uint32_t a, std::uint32_t b) { return by_place(places[a], places[b]); };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+      std::stable_sort(order.begin(), order.end(), before);
+  };
+  place_order(semantics.symbols.size(), [&](std::uint32_t i) { return semantics.symbols[i].name_range; });
+  p.declarations.reserve(order.size());
+  for (const std::uint32_t i : order) {
+    const model::Symbol& s = semantics.symbols[i];
     if (overlaps_any(s.name_range, excluded)) continue;
-    p.declarations.push_back(
-        {Shifts::map_in(own, s.name_range), shifts.name_in(own, s.name_range, s.name), s.kind});
+    p.declarations.push_back({places[i], shifts.name_in(own, s.name_range, s.name), s.kind});
   }
-  p.references.reserve(semantics.references.size());
-  for (std::uint32_t i = 0; i < semantics.references.size(); ++i) {
+  place_order(semantics.references.size(), [&](std::uint32_t i) { return semantics.references[i].range; });
+  p.references.reserve(order.size());
+  for (const std::uint32_t i : order) {
     const model::Reference& r = semantics.references[i];
     if (overlaps_any(r.range, excluded)) continue;
-    p.references.push_back({Shifts::map_in(own, r.range), shifts.name_in(own, r.range, r.name),
+    p.references.push_back({places[i], shifts.name_in(own, r.range, r.name),
                             anchor_of(semantics, externals, index, own, shifts, i)});
   }
-  std::stable_sort(p.declarations.begin(), p.declarations.end(),
-                   [](const Declaration& a, const Declaration& b) { return by_place(a.range, b.range); });
-  std::stable_sort(p.references.begin(), p.references.end(),
-                   [](const Use& a, const Use& b) { return by_place(a.range, b.range); });
   return p;
 }
 

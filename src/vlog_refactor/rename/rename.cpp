@@ -103,7 +103,7 @@ class Renamer {
   const model::Symbol& symbol() const {
     return scope_.cached(located_.file)->semantics->symbol(located_.symbol);
   }
-  const TokenList* tokens_of(std::uint32_t source);
+  const TokenList* tokens_of(std::uint32_t source) { return scope_.tokens(source); }
   std::string where(std::uint32_t source, std::uint32_t offset);
 
   Refusable<support::Unit> refuse_pattern_keys(const Occurrences& occurrences);
@@ -121,20 +121,8 @@ class Renamer {
   Located located_;
   std::string old_;
   std::string new_;
-  std::map<std::uint32_t, std::optional<TokenList>> tokens_;  // lexed sources; empty when they do not lex
-  std::map<std::uint32_t, TokenList> edited_tokens_;          // lexed edited texts, by source
+  std::map<std::uint32_t, TokenList> edited_tokens_;  // lexed edited texts, by source
 };
-
-const TokenList* Renamer::tokens_of(std::uint32_t source) {
-  auto it = tokens_.find(source);
-  if (it == tokens_.end()) {
-    auto lexed = vlog_parser::lexer::tokenize(scope_.sources()[source].text);
-    std::optional<TokenList> kept;
-    if (lexed) kept.emplace(std::move(lexed).value());
-    it = tokens_.emplace(source, std::move(kept)).first;
-  }
-  return it->second ? &*it->second : nullptr;
-}
 
 std::string Renamer::where(std::uint32_t source, std::uint32_t offset) {
   const std::string_view text = scope_.sources()[source].text;

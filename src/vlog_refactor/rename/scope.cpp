@@ -70,16 +70,39 @@ std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_
                                                                     std::string_view text, bool keep) {
   const std::uint64_t hash = ws::hash_text(text);
   auto it = cache_->semantics_.find(std::string(path));
-  if (it != cache_->semantics_.end() && it->second.hash == hash) return it->second.semantics;
+  if (it != cache_->semantics_.end() && it->second.hash == hash && it->second.semantics) {
+    return it->second.semantics;
+  }
   auto [tree, table] = ws::parse_and_collect(text);
   auto made = std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *tree.text));
   if (!keep) return made;
   if (it == cache_->semantics_.end()) {
-    cache_->semantics_.emplace(std::string(path), Cache::Entry{hash, made});
+    cache_->semantics_.emplace(std::string(path), Cache::Entry{hash, made, nullptr});
+  } else if (it->second.hash == hash) {
+    it->second.semantics = made;
   } else {
-    it->second = Cache::Entry{hash, made};
+    it->second = Cache::Entry{hash, made, nullptr};
   }
   return made;
+}
+
+const vlog_parser::lexer::TokenList* Scope::tokens(std::uint32_t source) {
+  if (source >= sources_.size()) return nullptr;
+  auto held = lexed_.find(source);
+  if (held == lexed_.end()) {
+    const FileText file = sources_[source];
+    const std::uint64_t hash = ws::hash_text(file.text);
+    Cache::Entry& entry = cache_->semantics_[std::string(file.path)];
+    if (entry.hash != hash) entry = Cache::Entry{hash, nullptr, nullptr};
+    if (!entry.lexed) {
+      auto lexed = std::make_shared<Cache::Lexed>();
+      lexed->text = file.text;
+      if (auto t = vlog_parser::lexer::tokenize(lexed->text)) lexed->tokens.emplace(std::move(t).value());
+      entry.lexed = std::move(lexed);
+    }
+    held = lexed_.emplace(source, entry.lexed).first;
+  }
+  return held->second->tokens ? &*held->second->tokens : nullptr;
 }
 
 const Analysis* Scope::analysis(std::uint32_t source) {

@@ -86,9 +86,15 @@ class Cache {
 
  private:
   friend class Scope;
+  // A text with its tokens, whose views point into that text.
+  struct Lexed {
+    std::string text;
+    std::optional<vlog_parser::lexer::TokenList> tokens;  // empty when the text does not lex
+  };
   struct Entry {
     std::uint64_t hash = 0;
-    std::shared_ptr<const vlog_semantic::Semantics> semantics;
+    std::shared_ptr<const vlog_semantic::Semantics> semantics;  // null until asked for
+    std::shared_ptr<const Lexed> lexed;                         // null until asked for
   };
   vlog_semantic::workspace::IndexBuilder base_;
   vlog_semantic::workspace::IndexBuilder edited_;
@@ -117,6 +123,10 @@ class Scope {
   const Analysis* analysis(std::uint32_t source);
   // The analysis already made for a source, or null; never analyses.
   const Analysis* cached(std::uint32_t source) const;
+  // The tokens of a source, lexed once per text and kept in the cache; null
+  // when the text does not lex or the index is past the sources. Valid while
+  // the scope lives.
+  const vlog_parser::lexer::TokenList* tokens(std::uint32_t source);
   // The first source whose path equals `path` component by component.
   std::optional<std::uint32_t> index_of(std::string_view path) const;
 
@@ -161,6 +171,9 @@ class Scope {
   std::vector<FileText> sources_;
   std::vector<std::optional<FileId>> file_ids_;
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
+  // Held here too, so that a cache entry replaced during the scope cannot
+  // take tokens away from a caller.
+  std::unordered_map<std::uint32_t, std::shared_ptr<const Cache::Lexed>> lexed_;
   std::unique_ptr<Cache> owned_;  // when the caller gave no cache
   Cache* cache_ = nullptr;
 };
