@@ -8,6 +8,7 @@
 // format any file.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "vlog_formatter/align.h"
 #include "vlog_formatter/doc.h"
 #include "vlog_formatter/fence.h"
 #include "vlog_formatter/verify.h"
@@ -26,6 +28,32 @@ namespace vlog_formatter::format {
 namespace ast = vlog_parser::ast;
 using doc::Doc;
 using Docs = std::vector<const Doc*>;
+
+// One entry of a bracketed, comma-separated list with the comments that
+// travel with it. Comment lists view into the tree or the run's arena.
+struct ListItem {
+  const Doc* doc = nullptr;
+  ast::List<ast::Comment> leading;         // on their own lines before the entry
+  ast::List<ast::Comment> before_sep;      // after the entry, before its comma
+  const ast::Comment* trailing = nullptr;  // after the comma, on the entry's line
+  bool directive = false;                  // a directive or macro use that must end its line
+  std::optional<bool> comma;               // absent: a comma when a non-directive entry follows
+
+  static ListItem from_meta(const ast::Meta& meta, const Doc* d);
+};
+
+// One operator step of a flattened operator chain, borrowed from the tree.
+struct BinaryOp {
+  std::string_view op;
+  ast::List<ast::Comment> before;  // between the left operand and the operator
+  ast::List<ast::Comment> after;   // between the operator and the right operand
+};
+
+// Names joined with ", "; import paths written "package::item" and joined with ", ".
+std::string join_names(std::span<const ast::Name> names);
+std::string join_paths(std::span<const ast::ImportPath> paths);
+// "import " and the linkage of a DPI import, with its property and C name.
+std::string dpi_import_prefix(const ast::DpiImport& dpi);
 
 struct Options {
   std::uint32_t width = 0;   // the printer's line width, in characters
@@ -67,9 +95,88 @@ class Fmt {
   // of the scope, 0 for the file.
   Docs item_seq(std::span<const ast::Item> items, std::uint32_t depth) const;
   // The documents of one item (none for an item inside a region that began earlier).
-  Docs item_docs(const ast::Item& item, std::uint32_t depth) const;
+  Docs item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
   // The layout of an item's kind, or nullptr for a kind laid out verbatim.
-  const Doc* item_kind(const ast::Item& item, std::uint32_t depth) const;
+  // `plan` is the alignment of a parameter declaration's row, if any.
+  const Doc* item_kind(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
+  // Whether the item's documents print its comments in the order the input
+  // had them. Comments the parser hung on an enclosing entry (one written
+  // inside brackets, say) cannot always be put back in place; such an item
+  // is copied as written instead of failing the file's verification.
+  bool keeps_comment_order(const ast::Item& item, const Docs& docs) const;
+  // The alignment row of an item, present only for a parameter declaration
+  // whose one declarator has an initialiser and no comments of its own.
+  std::optional<align::Row> param_row(const ast::Item& item) const;
+  const Doc* macro_call(const ast::RawText& text, bool semicolon) const;
+  const Doc* export_item(const ast::Export& e) const;
+  const Doc* cont_assign(const ast::item::ContAssign& assign) const;
+  const Doc* let_decl(const ast::item::LetDecl& let) const;
+  const Doc* package(const ast::item::Package& package, std::uint32_t depth) const;
+  const Doc* generate(const ast::item::Generate& region, std::uint32_t depth) const;
+  const Doc* defparam(const ast::item::Defparam& defparam) const;
+  // The body of a scope: its items one level deeper, then the comments before its end.
+  const Doc* scope_body(std::span<const ast::Item> items, std::span<const ast::Comment> end_comments,
+                        std::uint32_t depth) const;
+  // The entries of a function, task or let argument list.
+  std::vector<ListItem> tf_args(std::span<const ast::TfArg> args) const;
+
+  // ---- Column alignment --------------------------------------------------------------
+  // One plan per construct: runs of present rows, cut where `group_starts`
+  // is set, aligned when the input showed alignment and the rows fit the
+  // width left at `depth`.
+  std::vector<std::optional<align::Align>> align_groups(std::span<const std::optional<align::Row>> rows,
+                                                        std::span<const bool> group_starts,
+                                                        std::span<const align::Gap> gaps,
+                                                        std::uint32_t depth) const;
+  // The admission tests of one group (the width test aside).
+  bool admits_alignment(std::span<const align::Row* const> rows, std::span<const align::Gap> gaps) const;
+
+  // ---- Delimited lists ---------------------------------------------------------------
+  // The entries with each directive inserted before the entry at its index
+  // (directives at or past the end come last, in order).
+  std::vector<ListItem> list_entries(std::vector<ListItem> entries,
+                                     std::span<const ast::ListDirective> directives) const;
+  // The bracketed list: flat "(a, b)", broken one entry per line one level
+  // deeper with the closer at the outer level.
+  const Doc* delimited_dangling(std::string_view open, std::span<const ListItem> entries,
+                                std::span<const ast::Comment> closing, char close, bool force_break) const;
+
+  // ---- Expressions -------------------------------------------------------------------
+  const Doc* expr(const ast::Expr& e) const;
+  // The spacing used inside square brackets ("a[i+1]"); never breaks by itself.
+  const Doc* expr_compact(const ast::Expr& e) const;
+  const Doc* expr_list(std::span<const ast::ExprItem> items) const;
+  const Doc* parens(const ast::Expr& inner) const;
+  const Doc* dim(const ast::Dim& d) const;
+  // The right-hand side placed directly after an assignment operator.
+  const Doc* assign_rhs(const Doc* rhs) const;
+  const Doc* with_head(const ast::Expr& base, const ast::CallComments* comments) const;
+  static std::uint8_t binary_prec(std::string_view op);
+  // The operands and operators of the same-level chain rooted at `e`.
+  void binary_chain(const ast::Expr& e, std::uint8_t level, std::vector<const ast::Expr*>& operands,
+                    std::vector<BinaryOp>& ops) const;
+  // An identifier's text; one that ends in an escaped identifier keeps a blank after it.
+  const Doc* word(std::string_view name) const;
+  // `left` then `right`, with one space between them where their touching
+  // characters would lex as one token.
+  void push_joined(Docs& docs, const Doc* left, const Doc* right) const;
+
+  // ---- Types and declarations --------------------------------------------------------
+  // nullptr when no part of the type is written.
+  const Doc* data_type(const ast::DataType& type) const;
+  const Doc* enum_type(const ast::EnumType& type) const;
+  const Doc* struct_type(const ast::StructType& type) const;
+  const Doc* declarators(std::span<const ast::Declarator> decls) const;
+  // Nothing, or a space and one document per dimension.
+  void unpacked_dims(std::span<const ast::Dim> dims, Docs& docs) const;
+  const Doc* typedef_decl(const ast::Typedef& decl) const;
+  const Doc* param_decl(const ast::ParamDecl& decl, const align::Align* plan) const;
+  std::vector<const Doc*> param_decl_cells(const ast::ParamDecl& decl, const ast::Declarator& one,
+                                           const ast::Expr& init) const;
+  const Doc* data_decl(const ast::DataDecl& decl) const;
+  const Doc* port_decl(const ast::PortDecl& decl) const;
+  std::optional<align::Row> row_of(std::span<const Doc* const> cells, std::span<const std::uint32_t> starts,
+                                   std::uint32_t tail) const;
   // A node copied as written: its comments outside `range` placed as usual,
   // the source slice of `range` (with every comment inside it) as it stands.
   Docs verbatim(const ast::Meta& meta, ast::TextRange range) const;
@@ -97,6 +204,8 @@ class Fmt {
   // ---- Building ----------------------------------------------------------------------
   const Doc* text_doc(std::string_view s) const { return doc::text(arena_, s); }
   const Doc* concat(const Docs& docs) const { return doc::concat(arena_, docs); }
+  const Doc* group(const Docs& docs) const { return doc::group(arena_, docs); }
+  const Doc* indent(const Docs& docs) const { return doc::indent(arena_, docs); }
 
  private:
   // The comment's region text as Raw when it anchors one, nothing when it

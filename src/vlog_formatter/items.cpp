@@ -1,16 +1,40 @@
 // Sequences of design items and the choice of each item kind's layout.
 
+#include <algorithm>
 #include <cassert>
+#include <memory>
+#include <utility>
 
 #include "support/overloaded.h"
 #include "vlog_formatter/format.h"
+#include "vlog_formatter/printer.h"
+#include "vlog_formatter/verify.h"
 
 namespace vlog_formatter::format {
 
 Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const {
+  // Parameter declarations keep the alignment the input showed where it still fits.
+  std::vector<std::optional<align::Row>> rows;
+  std::vector<std::optional<align::Align>> plans;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::optional<align::Row> row = param_row(items[i]);
+    if (!row) continue;
+    if (rows.empty()) rows.resize(items.size());
+    rows[i] = std::move(row);
+  }
+  if (!rows.empty()) {
+    auto starts = std::make_unique<bool[]>(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ast::Meta& m = items[i].meta;
+      starts[i] = m.blank_before || !m.leading().empty() || !m.attributes().empty();
+    }
+    plans = align_groups(rows, std::span<const bool>(starts.get(), items.size()), align::kParamGaps, depth);
+  }
   Docs docs;
-  for (const ast::Item& item : items) {
-    Docs one = item_docs(item, depth);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Item& item = items[i];
+    const align::Align* plan = !plans.empty() && plans[i] ? &*plans[i] : nullptr;
+    Docs one = item_docs(item, plan, depth);
     if (one.empty()) continue;
     if (!docs.empty()) docs.push_back(item.meta.blank_before ? doc::blank_line() : doc::hard_line());
     docs.insert(docs.end(), one.begin(), one.end());
@@ -18,7 +42,28 @@ Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const 
   return docs;
 }
 
-Docs Fmt::item_docs(const ast::Item& item, std::uint32_t depth) const {
+std::optional<align::Row> Fmt::param_row(const ast::Item& item) const {
+  const auto* p = ast::get_if<ast::item::ParamDecl>(item.kind);
+  if (p == nullptr || !item.meta.attributes().empty()) return std::nullopt;
+  if (fence::region_at(regions_, item.range.start) != nullptr) return std::nullopt;
+  if (p->decl.declarators.size() != 1) return std::nullopt;
+  const ast::Declarator& d = p->decl.declarators[0];
+  if (d.init == nullptr || !d.meta.leading().empty() || !d.meta.before_sep().empty() ||
+      d.meta.trailing != nullptr) {
+    return std::nullopt;
+  }
+  // The "=" the input wrote before the initialiser; its spacing is measured.
+  std::uint32_t at = d.init->range.start;
+  if (at == 0 || at > text_.size()) return std::nullopt;
+  --at;
+  while (at > 0 && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) --at;
+  if (text_[at] != '=' || at < d.name_range.end) return std::nullopt;
+  std::vector<const Doc*> cells = param_decl_cells(p->decl, d, *d.init);
+  const std::uint32_t starts[] = {d.name_range.start, at};
+  return row_of(cells, starts, 1);
+}
+
+Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const {
   if (const fence::Region* r = fence::region_at(regions_, item.range.start)) {
     if (r->anchor == item.range.start) return {doc::raw_view(arena_, slice(r->start, r->end))};
     // Inside a region that began earlier: only an anchoring leading comment emits anything.
@@ -26,25 +71,88 @@ Docs Fmt::item_docs(const ast::Item& item, std::uint32_t depth) const {
     if (!docs.empty()) docs.pop_back();
     return docs;
   }
-  const Doc* laid_out = item_kind(item, depth);
+  const Doc* laid_out = item_kind(item, plan, depth);
   if (laid_out == nullptr) return verbatim(item.meta, item.range);
   Docs docs = leading(item.meta);
   docs.push_back(laid_out);
   Docs after = trailing(item.meta);
   docs.insert(docs.end(), after.begin(), after.end());
+  if (!keeps_comment_order(item, docs)) return verbatim(item.meta, item.range);
   return docs;
+}
+
+namespace {
+
+// The source stretch of an item with the comments and attributes it prints
+// (a comment inside a region that began earlier prints nothing).
+std::pair<std::uint32_t, std::uint32_t> extent(const ast::Item& item,
+                                               std::span<const fence::Region> regions) {
+  std::uint32_t start = item.range.start;
+  std::uint32_t end = item.range.end;
+  for (const ast::Comment& c : item.meta.leading()) {
+    const fence::Region* r = fence::region_at(regions, c.start);
+    if (r == nullptr || r->anchor == c.start) start = std::min(start, c.start);
+  }
+  for (const ast::RawText& a : item.meta.attributes()) start = std::min(start, a.range.start);
+  for (const ast::Comment& c : item.meta.before_sep()) end = std::max(end, c.end);
+  if (item.meta.trailing != nullptr) end = std::max(end, item.meta.trailing->end);
+  return {start, end};
+}
+
+bool holds_comment(std::string_view text) {
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+    if (at + 1 < text.size() && (text[at + 1] == '/' || text[at + 1] == '*')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Fmt::keeps_comment_order(const ast::Item& item, const Docs& docs) const {
+  // Scopes are checked item by item inside them.
+  if (ast::get_if<ast::item::Package>(item.kind) || ast::get_if<ast::item::Generate>(item.kind)) return true;
+  auto [start, end] = extent(item, regions_);
+  const std::string_view source =
+      slice(start, std::min<std::uint32_t>(end, static_cast<std::uint32_t>(text_.size())));
+  if (!holds_comment(source)) return true;
+  const std::string printed = printer::print(*concat(docs), options_.width, options_.indent);
+  return verify::verify_equivalence(source, printed).ok();
 }
 
 // The one place where an item kind chooses its layout. A kind that has no
 // layout of its own yet gives nullptr and is copied as written.
-const Doc* Fmt::item_kind(const ast::Item& item, std::uint32_t /*depth*/) const {
-  return ast::visit(support::overloaded{
-                        [&](const ast::item::Directive& d) { return raw_text(d.text); },
-                        [&](const ast::item::Verbatim& v) { return raw_text(v.text); },
-                        [&](const ast::item::Unparsed& u) { return raw_text(u.text); },
-                        [](const auto&) -> const Doc* { return nullptr; },
-                    },
-                    item.kind);
+const Doc* Fmt::item_kind(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const {
+  auto ended = [&](const Doc* d) {
+    const Doc* parts[] = {d, doc::text(arena_, ";")};
+    return doc::concat(arena_, parts);
+  };
+  return ast::visit(
+      support::overloaded{
+          [&](const ast::item::Package& p) { return package(p, depth); },
+          [&](const ast::item::Directive& d) { return raw_text(d.text); },
+          [&](const ast::item::MacroCall& m) { return macro_call(m.text, m.semicolon); },
+          [&](const ast::item::ElabTask& t) { return ended(expr(*t.call)); },
+          [&](const ast::item::Import& i) {
+            return doc::text(arena_, "import " + join_paths(i.paths.span()) + ";");
+          },
+          [&](const ast::item::Export& e) { return export_item(e.decl); },
+          [&](const ast::item::TimeUnit& t) { return doc::text(arena_, std::string(t.text) + ";"); },
+          [&](const ast::item::Typedef& t) { return typedef_decl(t.decl); },
+          [&](const ast::item::ParamDecl& p) { return ended(param_decl(p.decl, plan)); },
+          [&](const ast::item::DataDecl& d) { return ended(data_decl(d.decl)); },
+          [&](const ast::item::PortDecl& p) { return ended(port_decl(p.decl)); },
+          [&](const ast::item::ContAssign& a) { return cont_assign(a); },
+          [&](const ast::item::Genvar& g) {
+            return doc::text(arena_, "genvar " + join_names(g.names.span()) + ";");
+          },
+          [&](const ast::item::Generate& g) { return generate(g, depth); },
+          [&](const ast::item::LetDecl& l) { return let_decl(l); },
+          [&](const ast::item::Verbatim& v) { return raw_text(v.text); },
+          [&](const ast::item::Defparam& d) { return defparam(d); },
+          [&](const ast::item::Unparsed& u) { return raw_text(u.text); },
+          [](const auto&) -> const Doc* { return nullptr; },
+      },
+      item.kind);
 }
 
 Docs Fmt::verbatim(const ast::Meta& meta, ast::TextRange range) const {
