@@ -1,0 +1,269 @@
+#include "vlog_refactor/check/splice.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/print.h"
+#include "vlog_semantic/analyze.h"
+
+namespace vlog_refactor::check {
+
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+using Verdict = support::Result<support::Unit, std::string>;
+
+namespace {
+
+using Placed = std::pair<TextRange, Piece>;
+
+// A non-empty edit that covers part of `r`; insertions replace nothing.
+bool cuts(const TextEdit& e, TextRange r) {
+  return e.range.start != e.range.end && e.range.start < r.end && r.start < e.range.end;
+}
+
+// The first edit from `from` on that cuts `r`; edits are sorted and disjoint.
+const TextEdit* cutting(std::span<const TextEdit> edits, std::size_t from, TextRange r) {
+  for (std::size_t j = from; j < edits.size() && edits[j].range.start < r.end; ++j) {
+    if (cuts(edits[j], r)) return &edits[j];
+  }
+  return nullptr;
+}
+
+// An edited text with what its lexical check made of it: the analysis and the
+// macro table that the rebuilt index and the print after reuse.
+struct Edited {
+  std::uint32_t source = 0;
+  std::string path;
+  std::string text;
+  std::shared_ptr<const vlog_semantic::Semantics> semantics;
+  ws::DefineTable defines;
+};
+
+class Splice {
+ public:
+  Splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view action)
+      : scope_(scope), groups_(groups), action_(action) {}
+
+  Verdict run(std::string_view word);
+
+ private:
+  Verdict fallback() const {
+    return support::fail(fmt::format("tarvek could not verify {}, so it made no edits.", action_));
+  }
+  Verdict check_lexing(Edited& file, std::span<const TextEdit> edits);
+  Verdict check_meaning(std::string_view word);
+
+  rename::Scope& scope_;
+  std::span<const EditGroup> groups_;
+  std::string_view action_;
+  std::vector<Edited> edited_;
+};
+
+Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
+  const std::string_view old_text = scope_.sources()[file.source].text;
+  const std::string shown = rename::display(file.path);
+  // The trees below view into the texts their tokens were lexed from.
+  const auto old_owned = std::make_shared<const std::string>(old_text);
+  const auto new_owned = std::make_shared<const std::string>(file.text);
+  std::optional<Pieces> before = pieces(*old_owned);
+  std::optional<Pieces> after = pieces(*new_owned);
+  if (!before || !after) {
+    return support::fail(fmt::format("{} would no longer lex after {}; no edits were made.", shown, action_));
+  }
+  std::size_t first = 0;  // the first edit that may still cut a piece
+  for (const auto& [range, p] : before->list) {
+    while (first < edits.size() && edits[first].range.end <= range.start) ++first;
+    if (cutting(edits, first, range) && std::holds_alternative<piece::Comment>(p)) {
+      return support::fail(
+          fmt::format("{} would delete {} in {}; comments are never dropped, so nothing was edited.", action_,
+                      describe(p), shown));
+    }
+  }
+  std::vector<Pieces> replacements;
+  replacements.reserve(edits.size());
+  for (const TextEdit& e : edits) {
+    std::optional<Pieces> lexed = pieces(e.new_text);
+    if (!lexed)
+      return support::fail(
+          fmt::format("{} would write text that does not lex; no edits were made.", action_));
+    replacements.push_back(std::move(*lexed));
+  }
+  std::vector<Piece> expected;
+  expected.reserve(after->list.size());
+  std::size_t emitted = 0;
+  const auto emit_up_to = [&](std::uint32_t start) {
+    for (; emitted < edits.size() && edits[emitted].range.start <= start; ++emitted) {
+      for (const Placed& p : replacements[emitted].list) expected.push_back(p.second);
+    }
+  };
+  first = 0;
+  for (const auto& [range, p] : before->list) {
+    emit_up_to(range.start);
+    while (first < edits.size() && edits[first].range.end <= range.start) ++first;
+    if (!cutting(edits, first, range)) expected.push_back(p);
+  }
+  emit_up_to(static_cast<std::uint32_t>(-1));
+  std::vector<Piece> written;
+  written.reserve(after->list.size());
+  for (const Placed& p : after->list) written.push_back(p.second);
+  if (auto refusal = compare_pieces(expected, written, action_, shown))
+    return support::fail(std::move(*refusal));
+  const std::size_t problems_before =
+      vlog_parser::parser::parse_tolerant(before->tokens, old_owned).diagnostics.size();
+  vlog_parser::TolerantParse parsed = vlog_parser::parser::parse_tolerant(after->tokens, new_owned);
+  if (parsed.diagnostics.size() > problems_before) {
+    return support::fail(fmt::format("{} would leave {} unparseable; no edits were made.", action_, shown));
+  }
+  file.semantics =
+      std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(parsed.file, *new_owned));
+  file.defines = vlog_parser::defines::collect_defines(after->tokens.tokens());
+  return support::Unit{};
+}
+
+Verdict Splice::check_meaning(std::string_view word) {
+  const auto sources = scope_.sources();
+  const Shifts shifts = Shifts::make(sources, groups_, "");
+  const Excluded skip = excluded(sources, groups_);
+  const auto ranges = [](const auto& by_path, std::string_view path) {
+    const auto it = by_path.find(path);
+    return it == by_path.end() ? std::span<const TextRange>{} : std::span<const TextRange>(it->second);
+  };
+  const std::vector<std::uint32_t> watched = watched_files(sources, groups_, word, word);
+  for (std::uint32_t w : watched) {
+    if (!scope_.analysis(w)) return fallback();
+  }
+  std::vector<Print> before;
+  before.reserve(watched.size());
+  for (std::uint32_t w : watched) {
+    const rename::Analysis* a = scope_.cached(w);
+    if (w >= sources.size() || !a) return fallback();
+    const std::string_view path = sources[w].path;
+    before.push_back(
+        print(*a->semantics, a->externals, scope_.index(), path, shifts, ranges(skip.before, path)));
+  }
+  std::vector<std::pair<std::string, std::string>> texts;
+  texts.reserve(edited_.size());
+  for (const Edited& e : edited_) texts.emplace_back(e.path, e.text);
+  const auto first_edited = [&](std::string_view path) -> const Edited* {
+    for (const Edited& e : edited_) {
+      if (e.path == path) return &e;
+    }
+    return nullptr;
+  };
+  const auto provided = [&](const FileText& f, ws::DefineTable& defines) -> const vlog_semantic::Semantics* {
+    const Edited* e = first_edited(f.path);
+    if (!e) return nullptr;
+    defines = e->defines;
+    return e->semantics.get();
+  };
+  const ws::WorkspaceIndex& index = scope_.rebuilt_index(texts, provided);
+  const Shifts none;
+  for (std::size_t k = 0; k < watched.size(); ++k) {
+    const FileText file = sources[watched[k]];
+    const Edited* e = first_edited(file.path);
+    const auto semantics = e ? e->semantics : scope_.semantics_of(file.path, file.text);
+    const auto externals = ws::resolve_external(semantics->references, index);
+    const Print after = print(*semantics, externals, index, file.path, none, ranges(skip.after, file.path));
+    if (const auto d = Print::first_difference(before[k], after)) {
+      return support::fail(fmt::format("{} would change what {} means in {}; no edits were made.", action_,
+                                       *d, rename::display(file.path)));
+    }
+  }
+  return support::Unit{};
+}
+
+Verdict Splice::run(std::string_view word) {
+  const auto sources = scope_.sources();
+  edited_.reserve(groups_.size());
+  for (const auto& [source, edits] : groups_) {
+    if (source >= sources.size()) return fallback();
+    std::optional<std::string> text = vlog_refactor::apply(sources[source].text, edits);
+    if (!text) return fallback();
+    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}});
+  }
+  for (std::size_t k = 0; k < groups_.size(); ++k) {
+    if (auto r = check_lexing(edited_[k], groups_[k].second); !r) return r;
+  }
+  return check_meaning(word);
+}
+
+}  // namespace
+
+std::string describe(const Piece& p) {
+  if (const auto* t = std::get_if<piece::Token>(&p)) return fmt::format("the token `{}`", t->text);
+  return fmt::format("the comment `{}`", std::get<piece::Comment>(p).text);
+}
+
+std::optional<std::string> compare_pieces(std::span<const Piece> expected, std::span<const Piece> written,
+                                          std::string_view action, std::string_view shown) {
+  const std::size_t common = std::min(expected.size(), written.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (expected[i] == written[i]) continue;
+    return fmt::format("{} would write {} where {} belongs in {}; no edits were made.", action,
+                       describe(written[i]), describe(expected[i]), shown);
+  }
+  if (written.size() > common) {
+    return fmt::format("{} would add {} to {}, which is not part of the edit; no edits were made.", action,
+                       describe(written[common]), shown);
+  }
+  if (expected.size() > common) {
+    return fmt::format("{} would lose {} in {}; no edits were made.", action, describe(expected[common]),
+                       shown);
+  }
+  return std::nullopt;
+}
+
+std::optional<Pieces> pieces(std::string_view text) {
+  auto lexed = vlog_parser::lexer::tokenize(text);
+  if (!lexed) return std::nullopt;
+  Pieces out{std::move(lexed).value(), {}};
+  out.list.reserve(out.tokens.size());
+  for (const Token& t : out.tokens) {
+    for (const vlog_parser::token::Comment& c : t.leading()) {
+      out.list.emplace_back(TextRange{c.start, c.end}, piece::Comment{c.text});
+    }
+    if (t.kind != TokenKind::Eof)
+      out.list.emplace_back(TextRange{t.start, t.end}, piece::Token{t.text, t.kind});
+    if (const vlog_parser::token::Comment* c = t.trailing()) {
+      out.list.emplace_back(TextRange{c->start, c->end}, piece::Comment{c->text});
+    }
+  }
+  std::stable_sort(out.list.begin(), out.list.end(), [](const Placed& a, const Placed& b) {
+    return a.first.start != b.first.start ? a.first.start < b.first.start : a.first.end < b.first.end;
+  });
+  return out;
+}
+
+Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> groups) {
+  Excluded out;
+  for (const auto& [source, edits] : groups) {
+    if (source >= sources.size()) continue;
+    const std::string path(sources[source].path);
+    std::vector<TextRange>& before = out.before[path];
+    std::vector<TextRange>& after = out.after[path];
+    std::int64_t growth = 0;
+    for (const TextEdit& e : edits) {
+      before.push_back(e.range);
+      const std::int64_t s = std::max<std::int64_t>(0, static_cast<std::int64_t>(e.range.start) + growth);
+      const std::int64_t end = s + static_cast<std::int64_t>(e.new_text.size());
+      const auto start = static_cast<std::uint32_t>(std::min<std::int64_t>(s, UINT32_MAX));
+      after.push_back(end > UINT32_MAX ? TextRange{start, start}
+                                       : TextRange{start, static_cast<std::uint32_t>(end)});
+      growth += static_cast<std::int64_t>(e.new_text.size()) -
+                static_cast<std::int64_t>(e.range.end - e.range.start);
+    }
+  }
+  return out;
+}
+
+Verdict verify_splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
+                      std::string_view action) {
+  return Splice(scope, groups, action).run(word);
+}
+
+}  // namespace vlog_refactor::check

@@ -1,0 +1,239 @@
+#include "vlog_refactor/ports/model.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/splice.h"
+#include "vlog_semantic/path_order.h"
+
+namespace vlog_refactor::ports {
+
+namespace ast = vlog_parser::ast;
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+
+namespace {
+
+vlog_parser::TolerantParse parse(std::string_view text) {
+  return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
+}
+
+void collect_block(const ast::GenBlock& block, std::vector<const ast::Instantiation*>& out) {
+  collect_instantiations(block.items, out);
+}
+
+void collect_gen_if(const ast::GenIf& gen_if, std::vector<const ast::Instantiation*>& out) {
+  collect_block(gen_if.then_block, out);
+  for (const ast::GenElse* e = gen_if.else_part; e != nullptr;) {
+    if (const auto* chained = std::get_if<ast::gen_else::If>(e)) {
+      collect_block(chained->gen_if->then_block, out);
+      e = chained->gen_if->else_part;
+    } else {
+      collect_block(std::get<ast::gen_else::Block>(*e).block, out);
+      e = nullptr;
+    }
+  }
+}
+
+std::vector<std::string> connection_names(const ast::Connections& connections) {
+  std::vector<std::string> out;
+  if (const auto* named = std::get_if<ast::connections::Named>(&connections)) {
+    for (const ast::Connection& c : named->entries) out.emplace_back(c.name);
+  } else {
+    out.resize(std::get<ast::connections::Ordered>(connections).entries.size());
+  }
+  return out;
+}
+
+}  // namespace
+
+void Plan::add(std::uint32_t source, std::vector<TextEdit> added) {
+  if (added.empty()) return;
+  for (EditGroup& group : edits) {
+    if (group.first != source) continue;
+    group.second.insert(group.second.end(), std::make_move_iterator(added.begin()),
+                        std::make_move_iterator(added.end()));
+    return;
+  }
+  edits.emplace_back(source, std::move(added));
+}
+
+std::optional<std::pair<const ast::item::Module*, TextRange>> find_module(ast::List<ast::Item> items,
+                                                                          std::string_view name) {
+  for (const ast::Item& item : items) {
+    if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) {
+      if (m->name == name) return std::pair(m, item.range);
+      if (auto inner = find_module(m->items, name)) return inner;
+    } else if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
+      if (auto inner = find_module(p->items, name)) return inner;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> module_at(ast::List<ast::Item> items, std::uint32_t offset) {
+  std::optional<std::string> answer;
+  for (const ast::Item& item : items) {
+    if (!(item.range.start <= offset && offset < item.range.end)) continue;
+    if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
+      if (auto inner = module_at(p->items, offset)) answer = std::move(inner);
+    } else if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) {
+      answer = std::string(m->name);
+      if (auto inner = module_at(m->items, offset)) answer = std::move(inner);
+    }
+  }
+  return answer;
+}
+
+std::string not_in_scope(std::string_view path) {
+  return fmt::format(
+      "{} is not one of the files tarvek indexes; nothing outside the project scope can be refactored.",
+      rename::display(path));
+}
+
+Refusable<LocatedModule> locate_module(rename::Scope& scope, const ModuleTarget& target) {
+  std::string name;
+  if (const auto* at = std::get_if<module_target::At>(&target)) {
+    const std::optional<std::uint32_t> source = scope.index_of(at->path);
+    if (!source) return support::fail(not_in_scope(at->path));
+    const auto parsed = parse(scope.sources()[*source].text);
+    std::optional<std::string> found = module_at(parsed.file.items, at->offset);
+    if (!found) return support::fail(std::string("there is no module declaration at this position."));
+    name = std::move(*found);
+  } else {
+    name = std::get<module_target::Named>(target).name;
+  }
+  const ws::WorkspaceIndex& index = scope.index();
+  const ws::Def* def = nullptr;
+  std::size_t count = 0;
+  if (const auto it = index.defs.find(name); it != index.defs.end()) {
+    for (const ws::Def& d : it->second) {
+      if (d.kind != model::SymbolKind::Module) continue;
+      def = &d;
+      ++count;
+    }
+  }
+  if (count == 0) return support::fail(fmt::format("tarvek indexes no module named `{}`.", name));
+  if (count >= 2) {
+    return support::fail(
+        fmt::format("`{}` is declared in more than one indexed file; tarvek will not guess which module's "
+                    "ports these are.",
+                    name));
+  }
+  std::optional<std::uint32_t> source;
+  if (ws::index(def->file) < index.files.size()) source = scope.index_of(index.files[ws::index(def->file)]);
+  if (!source) return support::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
+  return LocatedModule{std::move(name), *source};
+}
+
+void collect_instantiations(ast::List<ast::Item> items, std::vector<const ast::Instantiation*>& out) {
+  for (const ast::Item& item : items) {
+    ast::visit(
+        [&](const auto& k) {
+          using K = std::decay_t<decltype(k)>;
+          if constexpr (std::is_same_v<K, ast::item::Module> || std::is_same_v<K, ast::item::Package> ||
+                        std::is_same_v<K, ast::item::Generate>) {
+            collect_instantiations(k.items, out);
+          } else if constexpr (std::is_same_v<K, ast::item::Instantiation>) {
+            out.push_back(&k.inst);
+          } else if constexpr (std::is_same_v<K, ast::item::Bind>) {
+            out.push_back(&k.instantiation);
+          } else if constexpr (std::is_same_v<K, ast::item::GenIf>) {
+            collect_gen_if(k.gen_if, out);
+          } else if constexpr (std::is_same_v<K, ast::item::GenFor>) {
+            collect_block(k.body, out);
+          } else if constexpr (std::is_same_v<K, ast::item::GenCase>) {
+            for (const ast::GenCaseItem& c : k.items) collect_block(c.body, out);
+          }
+        },
+        item.kind);
+  }
+}
+
+std::vector<DeclaredPort> declared_ports(const ast::item::Module& module) {
+  std::vector<DeclaredPort> out;
+  if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&module.ports)) {
+    for (const ast::AnsiPort& p : ansi->ports) out.push_back({std::string(p.name), p.range});
+  } else if (const auto* listed = std::get_if<ast::port_list::NonAnsi>(&module.ports)) {
+    for (const ast::NonAnsiPort& p : listed->ports) out.push_back({std::string(p.name), p.range});
+  }
+  return out;
+}
+
+Shape shape(std::string_view text, std::string_view name) {
+  const auto parsed = parse(text);
+  Shape out;
+  if (const auto found = find_module(parsed.file.items, name)) {
+    std::vector<std::string> names;
+    for (DeclaredPort& p : declared_ports(*found->first)) names.push_back(std::move(p.name));
+    out.ports = std::move(names);
+  }
+  std::vector<const ast::Instantiation*> all;
+  collect_instantiations(parsed.file.items, all);
+  for (const ast::Instantiation* inst : all) {
+    if (inst->module != name) continue;
+    for (const ast::Instance& i : inst->instances) {
+      out.instances.emplace_back(std::string(i.name), connection_names(i.connections));
+    }
+  }
+  return out;
+}
+
+Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits) {
+  for (auto& [source, list] : edits) {
+    std::stable_sort(list.begin(), list.end(), [](const TextEdit& a, const TextEdit& b) {
+      return a.range.start != b.range.start ? a.range.start < b.range.start : a.range.end < b.range.end;
+    });
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      if (list[i].range.start < list[i - 1].range.end) {
+        return support::fail(std::string("two of the edits tarvek computed overlap, so it made none."));
+      }
+    }
+  }
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const EditGroup& a, const EditGroup& b) { return a.first < b.first; });
+  return edits;
+}
+
+Refusable<Finished> finish(rename::Scope& scope, Plan plan, std::string_view module,
+                           std::string_view action) {
+  if (plan.edits.empty()) return support::fail(fmt::format("tarvek found nothing to change for {}.", action));
+  auto settled = settle(std::move(plan.edits));
+  if (!settled) return support::fail(std::move(settled).error());
+  if (auto verified = check::verify_splice(scope, *settled, module, action); !verified) {
+    return support::fail(std::move(verified).error());
+  }
+  const auto sources = scope.sources();
+  for (const auto& [source, expected] : plan.shapes) {
+    if (source >= sources.size()) {
+      return support::fail(fmt::format("tarvek could not re-read a file it edited for {}.", action));
+    }
+    std::span<const TextEdit> edits;
+    for (const EditGroup& g : *settled) {
+      if (g.first == source) edits = g.second;
+    }
+    const std::optional<std::string> edited = vlog_refactor::apply(sources[source].text, edits);
+    if (!edited || shape(*edited, module) != expected) {
+      return support::fail(
+          fmt::format("{} would not leave {} with the signature tarvek intended; no edits were made.", action,
+                      rename::display(sources[source].path)));
+    }
+  }
+  Finished out;
+  for (auto& [source, edits] : *settled) {
+    if (source >= sources.size()) {
+      return support::fail(fmt::format("tarvek could not name one of the files it edited for {}.", action));
+    }
+    out.edit.edits.emplace_back(std::string(sources[source].path), std::move(edits));
+  }
+  std::stable_sort(out.edit.edits.begin(), out.edit.edits.end(),
+                   [](const auto& a, const auto& b) { return ws::compare_paths(a.first, b.first) < 0; });
+  out.edit.notes = std::move(plan.notes);
+  out.instantiations = plan.instantiations;
+  return out;
+}
+
+}  // namespace vlog_refactor::ports

@@ -1,0 +1,140 @@
+#pragma once
+
+// What the port refactorings (adding, removing and connecting ports) share:
+// finding a module by name or by a position inside it, reading its declared
+// ports and the instantiations of a tree, the plan in which an operation
+// collects its edits, the signature each edited file must end up with, and
+// `finish`, the one exit that turns a plan into a proved edit or a refusal.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vlog_parser/tree/ast.h"
+#include "vlog_refactor/check/shifts.h"
+#include "vlog_refactor/edit.h"
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::ports {
+
+using rename::Refusable;
+
+// One port of a module header: its name and its entry in the port list (the
+// whole ANSI entry, or the bare name of a non-ANSI one).
+struct DeclaredPort {
+  std::string name;
+  TextRange range;
+
+  friend bool operator==(const DeclaredPort&, const DeclaredPort&) = default;
+};
+
+// A compiler directive, or a macro use standing as a list entry, found where a
+// port edit lands: its token text as written and its range.
+struct Directive {
+  std::string text;
+  TextRange range;
+
+  friend bool operator==(const Directive&, const Directive&) = default;
+};
+
+// The signature one file gives one module.
+struct Shape {
+  // Per instance of the module, in collection order: its name and its
+  // connections' port names ("*" for `.*`, "" per positional connection).
+  std::vector<std::pair<std::string, std::vector<std::string>>> instances;
+  // The declared port names in header order, when the file declares the module.
+  std::optional<std::vector<std::string>> ports;
+
+  friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+// The change a port operation is building; sources are named by their index
+// in the operation's scope.
+struct Plan {
+  // At most one entry per source, in the order files first got an edit.
+  std::vector<EditGroup> edits;
+  std::vector<std::string> notes;
+  // The signature each file whose signature changes must have after the edits.
+  std::vector<std::pair<std::uint32_t, Shape>> shapes;
+  // How many instantiations' connection lists the operation edits.
+  std::uint32_t instantiations = 0;
+
+  // Adds `edits` to the entry of `source` (made when missing); an empty list adds nothing.
+  void add(std::uint32_t source, std::vector<TextEdit> edits);
+};
+
+// A port refactoring offered as a code action.
+struct PortAction {
+  std::string title;
+  RefactorEdit edit;
+};
+
+// How the module to operate on is named.
+namespace module_target {
+struct Named {
+  std::string name;
+};
+struct At {
+  std::string path;
+  std::uint32_t offset = 0;
+};
+}  // namespace module_target
+using ModuleTarget = std::variant<module_target::Named, module_target::At>;
+
+// A module found for an operation: its name and the source that declares it.
+struct LocatedModule {
+  std::string name;
+  std::uint32_t source = 0;
+};
+
+// A finished operation: the proved edit and how many instantiations it edits.
+struct Finished {
+  RefactorEdit edit;
+  std::uint32_t instantiations = 0;
+};
+
+// The first module named `name` among `items`, depth first through the
+// bodies of modules and packages (not generate blocks or classes), with the
+// module item's range. Views into the tree.
+std::optional<std::pair<const vlog_parser::ast::item::Module*, TextRange>> find_module(
+    vlog_parser::ast::List<vlog_parser::ast::Item> items, std::string_view name);
+
+// The innermost module (through packages and module bodies) whose item holds `offset`.
+std::optional<std::string> module_at(vlog_parser::ast::List<vlog_parser::ast::Item> items,
+                                     std::uint32_t offset);
+
+// The module `target` names, declared in exactly one source of `scope`, or a refusal.
+Refusable<LocatedModule> locate_module(rename::Scope& scope, const ModuleTarget& target);
+
+// The refusal for a file outside the scope.
+std::string not_in_scope(std::string_view path);
+
+// Appends every instantiation among `items` (through module and package
+// bodies, generate blocks, branches, loops and case items, and bind
+// directives) in encounter order. Views into the tree.
+void collect_instantiations(vlog_parser::ast::List<vlog_parser::ast::Item> items,
+                            std::vector<const vlog_parser::ast::Instantiation*>& out);
+
+// The ports of a module header, in header order.
+std::vector<DeclaredPort> declared_ports(const vlog_parser::ast::item::Module& module);
+
+// The signature that `text` gives module `name`.
+Shape shape(std::string_view text, std::string_view name);
+
+// Sorts each entry's edits by (start, end), keeping the order of equal ones,
+// then the entries by source; a refusal when two edits of a file overlap
+// (touching edits and insertions at one offset are fine).
+Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits);
+
+// Settles `plan`, proves its edits with the splice verification (`module` is
+// the word whose files are watched, `action` opens the refusal sentences),
+// checks each expected signature, and answers the edits by file, files
+// sorted by path, with the plan's notes; or exactly one refusal sentence.
+Refusable<Finished> finish(rename::Scope& scope, Plan plan, std::string_view module, std::string_view action);
+
+}  // namespace vlog_refactor::ports
