@@ -1,0 +1,333 @@
+#include "vlog_refactor/ports/add.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "support/unicode.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/ports/insert.h"
+
+namespace vlog_refactor::ports {
+
+namespace ast = vlog_parser::ast;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+
+namespace {
+
+vlog_parser::TolerantParse parse(std::string_view text) {
+  return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
+}
+
+std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset) {
+  return lines.line_col(std::min(offset, lines.len())).first;
+}
+
+bool is_symbol(const Token& t, std::string_view s) { return t.kind == TokenKind::Symbol && t.text == s; }
+
+enum class Scan : std::uint8_t { PortList, HeaderEnd };
+
+// From the first token after the module's name: the "(" that opens its port
+// list, or the ";" that ends its header; a parameter list after "#" is
+// stepped over.
+std::optional<std::uint32_t> scan_header(std::span<const Token> tokens, std::uint32_t name_end, Scan what) {
+  std::size_t i = 0;
+  while (i < tokens.size() && tokens[i].start < name_end) ++i;
+  while (i < tokens.size() && tokens[i].kind != TokenKind::Eof) {
+    const Token& t = tokens[i];
+    if (is_symbol(t, "#")) {
+      const auto [closed, next] = skip_group(tokens, i + 1);
+      if (!closed) return std::nullopt;
+      i = next;
+    } else if (is_symbol(t, ";")) {
+      return what == Scan::HeaderEnd ? std::optional(t.start) : std::nullopt;
+    } else if (what == Scan::PortList && is_symbol(t, "(")) {
+      if (!skip_group(tokens, i).first) return std::nullopt;
+      return t.start;
+    } else {
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t last_start(std::span<const TextEdit> edits) {
+  return edits.empty() ? 0 : edits.back().range.start;
+}
+
+Refusable<support::Unit> guard(std::span<const Directive> directives, std::uint32_t offset,
+                               const std::string& what, const rename::FileText& file, Plan& plan) {
+  return guard_conditionals(directives, offset, what, file.text, file.path, plan.notes);
+}
+
+// The declaration of a non-ANSI module's new port among its body items.
+Refusable<TextEdit> body_edit(std::span<const Token> tokens, std::string_view text,
+                              const ast::item::Module& decl, TextRange module_range, const NewPort& port) {
+  const ast::Item* last_port = nullptr;
+  for (const ast::Item& item : decl.items) {
+    if (ast::get_if<ast::item::PortDecl>(item.kind) != nullptr) last_port = &item;
+  }
+  if (last_port != nullptr) {
+    const std::uint32_t at = after_same_line_comments(text, last_port->range.end).first;
+    return TextEdit{{at, at},
+                    fmt::format("\n{}{};", line_indent(text, last_port->range.start), port.declaration)};
+  }
+  if (!decl.items.empty()) {
+    const ast::Item& first = decl.items.front();
+    const auto leading = first.meta.leading();
+    const std::uint32_t at = leading.empty() ? first.range.start : leading.begin()->start;
+    return TextEdit{{at, at}, fmt::format("{};\n{}", port.declaration, line_indent(text, at))};
+  }
+  const std::optional<std::uint32_t> semi = scan_header(tokens, decl.name_range.end, Scan::HeaderEnd);
+  if (!semi) return support::fail(std::string("tarvek cannot find where this module's header ends."));
+  return TextEdit{{*semi + 1, *semi + 1},
+                  fmt::format("\n{}  {};", line_indent(text, module_range.start), port.declaration)};
+}
+
+// The header (and body) edits of the module's own file, guarded.
+Refusable<std::vector<TextEdit>> header_edits(rename::Scope& scope, const LocatedModule& module,
+                                              const ast::item::Module& decl, TextRange module_range,
+                                              std::span<const DeclaredPort> declared, const NewPort& port,
+                                              Plan& plan) {
+  const rename::FileText file = scope.sources()[module.source];
+  const vlog_parser::lexer::TokenList* lexed = scope.tokens(module.source);
+  if (lexed == nullptr) {
+    return support::fail(
+        fmt::format("{} does not lex, so tarvek will not edit it.", rename::display(file.path)));
+  }
+  const std::span<const Token> tokens = lexed->tokens();
+  const std::string list_what = fmt::format("`{}`'s port list", module.name);
+  const std::vector<Directive> directives = list_directives(decl.port_directives);
+  const std::vector<TextRange> spans = element_spans(declared);
+  if (std::holds_alternative<ast::port_list::Absent>(decl.ports)) {
+    if (!decl.imports.empty()) {
+      return support::fail(
+          fmt::format("`{}` writes an `import` in its header and has no port list; write `()` first and "
+                      "tarvek will fill it in.",
+                      module.name));
+    }
+    const std::optional<std::uint32_t> semi = scan_header(tokens, decl.name_range.end, Scan::HeaderEnd);
+    if (!semi) return support::fail(std::string("tarvek cannot find where this module's header ends."));
+    return std::vector<TextEdit>{{{*semi, *semi}, fmt::format(" ({})", port.declaration)}};
+  }
+  const std::optional<std::uint32_t> open = scan_header(tokens, decl.name_range.end, Scan::PortList);
+  if (declared.empty() && !open)
+    return support::fail(std::string("tarvek cannot find this module's port list."));
+  const bool non_ansi = std::holds_alternative<ast::port_list::NonAnsi>(decl.ports) && !declared.empty();
+  std::vector<TextEdit> edits =
+      append_to_list(file.text, open, spans, non_ansi ? std::string_view(port.name) : port.declaration);
+  if (auto ok = guard(directives, last_start(edits), list_what, file, plan); !ok)
+    return support::fail(std::move(ok).error());
+  if (!non_ansi) return edits;
+  auto body = body_edit(tokens, file.text, decl, module_range, port);
+  if (!body) return support::fail(std::move(body).error());
+  const std::vector<Directive> in_body = body_directives(decl.items);
+  const std::string body_what = fmt::format("the body of `{}`", module.name);
+  if (auto ok = guard(in_body, body->range.start, body_what, file, plan); !ok)
+    return support::fail(std::move(ok).error());
+  edits.push_back(std::move(*body));
+  return edits;
+}
+
+// Gives every instance of the module in source `s` its connection of the new
+// port; a refusal when an instance cannot be edited safely.
+Refusable<support::Unit> connect_in(rename::Scope& scope, std::uint32_t s, const LocatedModule& module,
+                                    std::size_t declared_count, const NewPort& port, Plan& plan) {
+  const rename::FileText file = scope.sources()[s];
+  const std::string_view text = file.text;
+  const auto parsed = parse(text);
+  std::vector<const ast::Instantiation*> all;
+  collect_instantiations(parsed.file.items, all);
+  const vlog_parser::line_index::LineIndex lines(text);
+  const std::string shown = rename::display(file.path);
+  std::vector<const ast::Instance*> wildcard;
+  std::vector<std::string> placeholders;
+  std::vector<std::string> empties;
+  std::vector<TextEdit> edits;
+  std::vector<std::string> empty_notes;
+  std::uint32_t edited = 0;
+  const auto append = [&](const ast::Instance& instance, std::span<const TextRange> spans,
+                          std::string_view value) -> Refusable<support::Unit> {
+    const std::optional<std::uint32_t> open =
+        conn_list_open(text, instance.range.end, !spans.empty(), spans.empty() ? 0 : spans.front().start);
+    if (!open) return support::fail(missing_parens(instance.name, file.path));
+    std::vector<TextEdit> added = append_to_list(text, open, spans, value);
+    const std::string what = fmt::format("the connection list of `{}` in {}", instance.name, shown);
+    if (auto ok = guard(list_directives(instance.connection_directives), last_start(added), what, file, plan);
+        !ok)
+      return ok;
+    edits.insert(edits.end(), added.begin(), added.end());
+    ++edited;
+    return support::Unit{};
+  };
+  for (const ast::Instantiation* inst : all) {
+    if (inst->module != module.name) continue;
+    for (const ast::Instance& instance : inst->instances) {
+      std::vector<TextRange> spans;
+      if (const auto* named = std::get_if<ast::connections::Named>(&instance.connections)) {
+        bool star = false;
+        bool connected = false;
+        for (const ast::Connection& c : named->entries) {
+          spans.push_back(c.range);
+          star = star || c.name == "*";
+          connected = connected || c.name == port.name;
+        }
+        if (star) {
+          wildcard.push_back(&instance);
+          continue;
+        }
+        if (connected) continue;
+        std::string value = port.name;
+        if (!name_visible(scope, s, instance.name_range.start, port.name)) {
+          value = "/* TODO: connect */";
+          placeholders.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
+        }
+        if (auto ok = append(instance, spans, fmt::format(".{}({})", port.name, value)); !ok) return ok;
+        continue;
+      }
+      const auto& ordered = std::get<ast::connections::Ordered>(instance.connections).entries;
+      if (ordered.empty()) {
+        empty_notes.push_back(
+            fmt::format("`{}` at {}:{} writes an empty connection list, so `{}` is left unconnected there.",
+                        instance.name, shown, line_of(lines, instance.name_range.start), port.name));
+        continue;
+      }
+      if (ordered.size() != declared_count) {
+        return support::fail(
+            fmt::format("`{}` in {} connects {} of `{}`'s {} port(s) by position, so tarvek cannot tell "
+                        "where a new one goes; "
+                        "give it named connections first.",
+                        instance.name, shown, ordered.size(), module.name, declared_count));
+      }
+      for (const ast::OrderedConn& c : ordered) spans.push_back(c.range);
+      std::string value = port.name;
+      if (!name_visible(scope, s, instance.name_range.start, port.name)) {
+        value.clear();
+        empties.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
+      }
+      if (auto ok = append(instance, spans, value); !ok) return ok;
+    }
+  }
+  plan.notes.insert(plan.notes.end(), empty_notes.begin(), empty_notes.end());
+  for (const ast::Instance* instance : wildcard) {
+    if (name_visible(scope, s, instance->name_range.start, port.name)) continue;
+    plan.notes.push_back(
+        fmt::format("`{}` at {}:{} connects with `.*` and {} has no signal named `{}`, so the new port will "
+                    "not bind; connect "
+                    "it by hand.",
+                    instance->name, shown, line_of(lines, instance->name_range.start), shown, port.name));
+  }
+  if (!placeholders.empty()) {
+    plan.notes.push_back(fmt::format(
+        "no signal named `{}` is in scope at {}, so its connection was left as `/* TODO: connect */`.",
+        port.name, fmt::join(placeholders, ", ")));
+  }
+  if (!empties.empty()) {
+    plan.notes.push_back(fmt::format(
+        "no signal named `{}` is in scope at {}, so the new positional connection was left empty.", port.name,
+        fmt::join(empties, ", ")));
+  }
+  plan.instantiations += edited;
+  plan.add(s, std::move(edits));
+  return support::Unit{};
+}
+
+// The signature a file must show once the port is added.
+Shape expected_shape(std::string_view text, bool own, const NewPort& port, std::string_view module) {
+  Shape out = shape(text, module);
+  if (own && out.ports) out.ports->push_back(port.name);
+  for (auto& [name, connections] : out.instances) {
+    if (connections.empty()) continue;
+    if (std::find_if(connections.begin(), connections.end(),
+                     [&](const std::string& c) { return c == "*" || c == port.name; }) != connections.end())
+      continue;
+    const bool named =
+        std::any_of(connections.begin(), connections.end(), [](const std::string& c) { return !c.empty(); });
+    connections.push_back(named ? port.name : std::string());
+  }
+  return out;
+}
+
+}  // namespace
+
+Refusable<NewPort> read_declaration(std::string_view declaration) {
+  const std::string_view trimmed = support::trim(declaration);
+  if (trimmed.empty()) return support::fail(std::string("a port declaration cannot be empty."));
+  const std::string not_single = fmt::format("`{}` is not a single ANSI port declaration.", trimmed);
+  auto lexed = vlog_parser::lexer::tokenize(trimmed);
+  if (!lexed) return support::fail(not_single);
+  for (const Token& t : lexed->tokens()) {
+    if (t.leading_count > 0 || t.has_trailing) {
+      return support::fail(
+          std::string("a port declaration tarvek writes into a header must carry no comment."));
+    }
+    if (t.kind == TokenKind::Directive || (t.kind == TokenKind::Ident && t.text.starts_with('`'))) {
+      return support::fail(
+          std::string("a port declaration tarvek writes into a header must contain no compiler directive or "
+                      "macro call: tarvek "
+                      "does not preprocess."));
+    }
+  }
+  const auto probe = parse(fmt::format("module __tarvek_port_probe ({});\nendmodule\n", trimmed));
+  if (!probe.diagnostics.empty() || probe.file.items.size() != 1) return support::fail(not_single);
+  const auto* m = ast::get_if<ast::item::Module>(probe.file.items.begin()->kind);
+  if (m == nullptr || !m->items.empty() || !m->port_directives.empty()) return support::fail(not_single);
+  const auto* ansi = std::get_if<ast::port_list::Ansi>(&m->ports);
+  if (ansi == nullptr || ansi->ports.size() != 1 || ansi->ports.begin()->comma)
+    return support::fail(not_single);
+  const ast::AnsiPort& p = *ansi->ports.begin();
+  if (!p.direction) {
+    return support::fail(fmt::format(
+        "`{}` does not say a direction; a port tarvek adds must start with `input`, `output` or `inout`.",
+        trimmed));
+  }
+  if (p.name.empty()) return support::fail(not_single);
+  return NewPort{std::string(p.name), std::string(trimmed)};
+}
+
+Refusable<Plan> plan_add(rename::Scope& scope, const LocatedModule& module, const NewPort& port) {
+  const auto sources = scope.sources();
+  const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
+  if (module.source >= sources.size()) return support::fail(gone);
+  const auto parsed = parse(sources[module.source].text);
+  const auto found = find_module(parsed.file.items, module.name);
+  if (!found) return support::fail(gone);
+  const std::vector<DeclaredPort> declared = declared_ports(*found->first);
+  if (std::any_of(declared.begin(), declared.end(),
+                  [&](const DeclaredPort& p) { return p.name == port.name; })) {
+    return support::fail(fmt::format("`{}` already has a port named `{}`.", module.name, port.name));
+  }
+  Plan plan;
+  auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
+  if (!own) return support::fail(std::move(own).error());
+  plan.add(module.source, std::move(*own));
+  for (std::uint32_t s = 0; s < sources.size(); ++s) {
+    if (sources[s].text.find(module.name) == std::string_view::npos) continue;
+    if (auto ok = connect_in(scope, s, module, declared.size(), port, plan); !ok)
+      return support::fail(std::move(ok).error());
+  }
+  for (const EditGroup& g : plan.edits) {
+    plan.shapes.emplace_back(
+        g.first, expected_shape(sources[g.first].text, g.first == module.source, port, module.name));
+  }
+  return plan;
+}
+
+Refusable<Finished> add_port(std::span<const rename::Source> sources, const ModuleTarget& target,
+                             std::string_view declaration, rename::Cache* cache) {
+  auto port = read_declaration(declaration);
+  if (!port) return support::fail(std::move(port).error());
+  rename::Scope scope = rename::Scope::build(sources, cache);
+  auto located = locate_module(scope, target);
+  if (!located) return support::fail(std::move(located).error());
+  auto plan = plan_add(scope, *located, *port);
+  if (!plan) return support::fail(std::move(plan).error());
+  return finish(scope, std::move(*plan), located->name,
+                fmt::format("adding port `{}` to `{}`", port->name, located->name));
+}
+
+}  // namespace vlog_refactor::ports

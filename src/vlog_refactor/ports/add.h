@@ -1,0 +1,40 @@
+#pragma once
+
+// Adding one port to a module and connecting it in every instantiation of
+// that module, proved as one edit or refused as a whole.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::ports {
+
+// The port to add: the name its declaration declares and the declaration
+// itself, trimmed.
+struct NewPort {
+  std::string name;
+  std::string declaration;
+};
+
+// Checks that `declaration` is one ANSI port declaration with a direction
+// that tarvek can write as it stands; the new port, or a refusal.
+Refusable<NewPort> read_declaration(std::string_view declaration);
+
+// Adds the port `declaration` declares to the module `target` names and
+// connects it in every instance in `sources`: the proved edit and the count
+// of instances given a connection, or one refusal sentence. `cache`, when
+// given, lets unchanged files skip their analysis.
+// With a warm cache (bench_ports, shared machine under load): a module
+// instantiated in 200 of 5,000 files, 150 to 215 ms, verification included.
+Refusable<Finished> add_port(std::span<const rename::Source> sources, const ModuleTarget& target,
+                             std::string_view declaration, rename::Cache* cache = nullptr);
+
+// Plans the header (and, for a non-ANSI header, body) edits and one
+// connection per instance of `module`.
+Refusable<Plan> plan_add(rename::Scope& scope, const LocatedModule& module, const NewPort& port);
+
+}  // namespace vlog_refactor::ports

@@ -1,0 +1,183 @@
+#include "vlog_refactor/ports/connect.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/ports/insert.h"
+
+namespace vlog_refactor::ports {
+
+namespace ast = vlog_parser::ast;
+
+namespace {
+
+vlog_parser::TolerantParse parse(std::string_view text) {
+  return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
+}
+
+bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
+
+// The statement's own range: from the module name through the ";" after its
+// last instance (or that instance's end when no ";" follows).
+TextRange statement_range(std::string_view text, const ast::Instantiation& inst) {
+  std::uint32_t end = inst.module_range.end;
+  for (const ast::Instance& i : inst.instances) end = std::max(end, i.range.end);
+  const std::size_t semi = end <= text.size() ? text.find(';', end) : std::string_view::npos;
+  if (semi != std::string_view::npos) end = static_cast<std::uint32_t>(semi + 1);
+  return {inst.module_range.start, end};
+}
+
+struct Chosen {
+  const ast::Instantiation* statement = nullptr;
+  const ast::Instance* instance = nullptr;
+};
+
+// The instance under the cursor; a refusal when the cursor is on a statement
+// of several instances but on none of them.
+Refusable<Chosen> choose(std::string_view text, std::span<const ast::Instantiation* const> all,
+                         std::uint32_t offset) {
+  Chosen chosen;
+  for (const ast::Instantiation* inst : all) {
+    for (const ast::Instance& i : inst->instances) {
+      if (holds(i.range, offset)) chosen = {inst, &i};
+    }
+    if (chosen.instance != nullptr || !holds(statement_range(text, *inst), offset)) continue;
+    if (inst->instances.size() != 1) {
+      return support::fail(
+          fmt::format("this statement declares {} instances of `{}`; put the cursor on the one to connect.",
+                      inst->instances.size(), inst->module));
+    }
+    chosen = {inst, inst->instances.begin()};
+  }
+  if (chosen.instance == nullptr)
+    return support::fail(std::string("there is no module instantiation at this position."));
+  return chosen;
+}
+
+}  // namespace
+
+Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std::string_view path,
+                                    std::uint32_t offset, rename::Cache* cache) {
+  rename::Scope scope = rename::Scope::build(sources, cache);
+  const std::optional<std::uint32_t> source = scope.index_of(path);
+  if (!source) return support::fail(not_in_scope(path));
+  const rename::FileText file = scope.sources()[*source];
+  const std::string_view text = file.text;
+  const auto parsed = parse(text);
+  std::vector<const ast::Instantiation*> all;
+  collect_instantiations(parsed.file.items, all);
+  auto chosen = choose(text, all, offset);
+  if (!chosen) return support::fail(std::move(chosen).error());
+  const ast::Instance& instance = *chosen->instance;
+  const std::string_view written = chosen->statement->module;
+  auto located = locate_module(scope, module_target::Named{std::string(written)});
+  if (!located) return support::fail(std::move(located).error());
+  const auto* named = std::get_if<ast::connections::Named>(&instance.connections);
+  if (named == nullptr) {
+    return support::fail(
+        fmt::format("`{}` connects `{}`'s ports by position; tarvek propagates named connections only.",
+                    instance.name, written));
+  }
+  std::vector<TextRange> spans;
+  std::vector<std::string> connected;
+  for (const ast::Connection& c : named->entries) {
+    if (c.name == "*") {
+      return support::fail(
+          fmt::format("`{}` connects with `.*`, which already binds every same-named port.", instance.name));
+    }
+    spans.push_back(c.range);
+    connected.emplace_back(c.name);
+  }
+  const std::string& module = located->name;
+  const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module);
+  if (located->source >= scope.sources().size()) return support::fail(gone);
+  const auto declaring = parse(scope.sources()[located->source].text);
+  const auto found = find_module(declaring.file.items, module);
+  if (!found) return support::fail(gone);
+  std::vector<std::string> missing;
+  for (DeclaredPort& p : declared_ports(*found->first)) {
+    if (std::find(connected.begin(), connected.end(), p.name) == connected.end())
+      missing.push_back(std::move(p.name));
+  }
+  if (missing.empty()) {
+    return support::fail(
+        fmt::format("`{}` already connects every port `{}` declares.", instance.name, module));
+  }
+  const std::optional<std::uint32_t> open =
+      conn_list_open(text, instance.range.end, true, spans.empty() ? 0 : spans.front().start);
+  if (!open) return support::fail(missing_parens(instance.name, path));
+
+  Plan plan;
+  std::vector<TextEdit> edits;
+  std::vector<std::string> placeholders;
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    const std::string& name = missing[k];
+    std::string value = name;
+    if (!name_visible(scope, *source, instance.name_range.start, name)) {
+      value = "/* TODO: connect */";
+      placeholders.push_back(fmt::format("`{}`", name));
+    }
+    std::vector<TextEdit> added = append_to_list(text, open, spans, fmt::format(".{}({})", name, value));
+    const std::uint32_t at = added.empty() ? *open : added.back().range.start;
+    if (k == 0) {
+      // Every later connection lands at or after this one, so one look at the
+      // list's directives covers them all.
+      const std::string what =
+          fmt::format("the connection list of `{}` in {}", instance.name, rename::display(path));
+      auto ok = guard_conditionals(list_directives(instance.connection_directives), at, what, text, path,
+                                   plan.notes);
+      if (!ok) return support::fail(std::move(ok).error());
+    }
+    edits.insert(edits.end(), added.begin(), added.end());
+    spans.push_back({at, at});
+    connected.push_back(name);
+  }
+  if (!placeholders.empty()) {
+    const vlog_parser::line_index::LineIndex lines(text);
+    plan.notes.push_back(fmt::format(
+        "no signal named {} is in scope at {}:{}, so those connections were left as `/* TODO: connect */`.",
+        fmt::join(placeholders, ", "), rename::display(path),
+        lines.line_col(std::min(instance.name_range.start, lines.len())).first));
+  }
+  plan.add(*source, std::move(edits));
+  plan.instantiations = 1;
+  Shape expected = shape(text, module);
+  for (auto& [name, names] : expected.instances) {
+    if (name == instance.name) names = connected;
+  }
+  plan.shapes.emplace_back(*source, std::move(expected));
+  return finish(scope, std::move(plan), module, fmt::format("connecting the missing ports of `{}`", module));
+}
+
+bool may_have_port_action(std::string_view text, std::uint32_t offset) {
+  const auto parsed = parse(text);
+  std::vector<const ast::Instantiation*> all;
+  collect_instantiations(parsed.file.items, all);
+  for (const ast::Instantiation* inst : all) {
+    if (holds(statement_range(text, *inst), offset)) return true;
+    for (const ast::Instance& i : inst->instances) {
+      if (holds(i.range, offset)) return true;
+    }
+  }
+  const std::optional<std::string> name = module_at(parsed.file.items, offset);
+  if (!name) return false;
+  const auto found = find_module(parsed.file.items, *name);
+  if (!found) return false;
+  for (const DeclaredPort& p : declared_ports(*found->first)) {
+    if (holds(p.range, offset)) return true;
+  }
+  for (const ast::Item& item : found->first->items) {
+    const auto* p = ast::get_if<ast::item::PortDecl>(item.kind);
+    if (p == nullptr) continue;
+    for (const ast::Declarator& d : p->decl.declarators) {
+      if (holds(d.range, offset)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vlog_refactor::ports

@@ -1,0 +1,27 @@
+#pragma once
+
+// Connecting the ports an instance leaves out, and the cheap test that tells
+// the code-action handler whether a position could carry any port action.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::ports {
+
+// Appends to the named connection list of the instance at `offset` of the
+// file at `path` a connection of every port its module declares and it does
+// not connect yet, in the module's port order: the proved edit (one
+// instantiation), or one refusal sentence.
+Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std::string_view path,
+                                    std::uint32_t offset, rename::Cache* cache = nullptr);
+
+// Whether `offset` of `text` lies on an instantiation, on a header port of the
+// enclosing module or on a declarator of one of its body port declarations.
+// A true answer only says that the port actions are worth trying.
+bool may_have_port_action(std::string_view text, std::uint32_t offset);
+
+}  // namespace vlog_refactor::ports

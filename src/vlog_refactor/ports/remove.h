@@ -1,0 +1,55 @@
+#pragma once
+
+// Removing the port under the cursor: its entry in the module header, its
+// body declaration when the header is non-ANSI, and its named connection in
+// every instance of the module, proved as one edit or refused as a whole.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vlog_refactor/edit.h"
+#include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::ports {
+
+// A proved removal: the edit, the removed port's name and how many instances
+// lost their connection of it.
+struct Removal {
+  RefactorEdit edit;
+  std::string port;
+  std::uint32_t instantiations = 0;
+};
+
+// Removes the port whose header entry or body declarator holds `offset` of
+// the file at `path` from its module and from every instance in `sources`;
+// or one refusal sentence. `cache`, when given, lets unchanged files skip
+// their analysis.
+Refusable<Removal> removal(std::span<const rename::Source> sources, std::string_view path,
+                           std::uint32_t offset, rename::Cache* cache = nullptr);
+
+// Plans the removal of port `port` from `module`: deletions only.
+Refusable<Plan> plan_remove(rename::Scope& scope, const LocatedModule& module, std::string_view port);
+
+// The deletions that take element `index` of a comma-separated list (the
+// elements' ranges, in list order) out of `text` with one separating comma.
+// `directives` are those standing between the list's entries: a removal whose
+// comma or neighbour lies in another conditional-compilation arm is refused,
+// since it would leave that arm's configuration with a dangling comma.
+Refusable<std::vector<TextEdit>> remove_element(std::string_view text, std::span<const TextRange> spans,
+                                                std::size_t index,
+                                                std::span<const Directive> directives = {});
+
+// `[start, end)` widened over its whole lines (indentation and line break)
+// when nothing else stands on them; otherwise unchanged.
+TextRange whole_line(std::string_view text, std::uint32_t start, std::uint32_t end);
+
+// Past white space and comments from `offset`: whether a comma stands there,
+// and where the search stopped.
+std::pair<bool, std::uint32_t> comma_after(std::string_view text, std::uint32_t offset);
+
+}  // namespace vlog_refactor::ports

@@ -1,0 +1,131 @@
+// Port refactorings over small project folders under tests/fixtures/ports.
+// Each folder holds its sources and `request.txt`, whose lines say the
+// operation and where it points:
+//   op: remove | add | connect
+//   at: FILE LINE COLUMN        (1-based, the column in bytes; for add, a
+//                                position inside the module)
+//   module: NAME                (add by name instead of a position)
+//   decl: DECLARATION           (add)
+// `expected.txt` holds the refusal, or every edited file's new text, the
+// notes and the count of instantiations edited. Set TARVEK_UPDATE_GOLDENS=1
+// to rewrite the expected files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/corpus.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_refactor/ports/add.h"
+#include "vlog_refactor/ports/connect.h"
+#include "vlog_refactor/ports/remove.h"
+
+namespace vlog_refactor::ports {
+namespace {
+
+namespace fs = std::filesystem;
+using rename::Source;
+
+struct Request {
+  std::string op;
+  std::string file;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string module;
+  std::string decl;
+};
+
+Request read_request(const fs::path& file) {
+  Request r;
+  std::istringstream in(tarvek_testing::read(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("op: ")) {
+      r.op = line.substr(4);
+    } else if (line.starts_with("at: ")) {
+      std::istringstream at(line.substr(4));
+      at >> r.file >> r.line >> r.column;
+    } else if (line.starts_with("module: ")) {
+      r.module = line.substr(8);
+    } else if (line.starts_with("decl: ")) {
+      r.decl = line.substr(6);
+    }
+  }
+  return r;
+}
+
+std::string render(const std::vector<Source>& sources, const RefactorEdit& edit, std::uint32_t count) {
+  std::string out;
+  for (const auto& [path, edits] : edit.edits) {
+    for (const auto& [p, text] : sources) {
+      if (p != path) continue;
+      out += "== " + fs::relative(path, "rtl").string() + "\n";
+      out += vlog_refactor::apply(text, edits).value_or("<apply failed>\n");
+    }
+  }
+  for (const std::string& n : edit.notes) out += "note: " + n + "\n";
+  out += "instantiations: " + std::to_string(count) + "\n";
+  return out;
+}
+
+// The refusal, or each edited file's text after the edits, the notes and the count.
+std::string outcome(const std::vector<Source>& sources, const Request& request) {
+  std::string at;
+  std::uint32_t offset = 0;
+  for (const auto& [path, text] : sources) {
+    if (fs::relative(path, "rtl") != request.file) continue;
+    at = path;
+    if (request.line > 0) {
+      const vlog_parser::line_index::LineIndex lines(text);
+      offset = lines.line_starts().at(request.line - 1) + request.column - 1;
+    }
+  }
+  if (request.op == "remove") {
+    auto r = removal(sources, at, offset);
+    if (!r) return "refused: " + r.error() + "\n";
+    return "port: " + r->port + "\n" + render(sources, r->edit, r->instantiations);
+  }
+  Refusable<Finished> r = support::fail(std::string("unknown operation ") + request.op);
+  if (request.op == "add") {
+    const ModuleTarget target = request.module.empty() ? ModuleTarget(module_target::At{at, offset})
+                                                       : ModuleTarget(module_target::Named{request.module});
+    r = add_port(sources, target, request.decl);
+  } else if (request.op == "connect") {
+    r = propagate_ports(sources, at, offset);
+  }
+  if (!r) return "refused: " + r.error() + "\n";
+  return render(sources, r->edit, r->instantiations);
+}
+
+TEST(PortsGolden, EveryFixtureFolder) {
+  const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / "ports";
+  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.is_directory()) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  ASSERT_FALSE(cases.empty());
+  for (const fs::path& dir : cases) {
+    SCOPED_TRACE(dir.filename().string());
+    std::vector<Source> sources;
+    for (const fs::path& f : tarvek_testing::verilog_files_under(dir)) {
+      sources.emplace_back("rtl/" + fs::relative(f, dir).string(), tarvek_testing::read(f));
+    }
+    const std::string got = outcome(sources, read_request(dir / "request.txt"));
+    if (update) {
+      std::ofstream(dir / "expected.txt", std::ios::binary) << got;
+      continue;
+    }
+    EXPECT_EQ(got, tarvek_testing::read(dir / "expected.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace vlog_refactor::ports
