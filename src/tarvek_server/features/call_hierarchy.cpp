@@ -1,18 +1,66 @@
 // The design hierarchy as a call hierarchy: who instantiates a module and what it instantiates.
 
+#include <string>
+#include <vector>
+
+#include "tarvek_server/features/hierarchy.h"
+#include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
 
-Outcome handle_prepare_call_hierarchy(Server&, const params::CallHierarchyPrepareParams&) {
+namespace {
+
+bool holds_inclusive(vlog_parser::span::TextRange range, std::uint32_t offset) {
+  return range.start != range.end && range.start <= offset && offset <= range.end;
+}
+
+template <typename T>
+json::Json array_of(const std::vector<T>& list) {
+  json::Json out = json::Json::array();
+  for (const T& entry : list) out.push_back(hierarchy::to_json(entry));
+  return out;
+}
+
+}  // namespace
+
+Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrepareParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  const convert::Positions positions = d->positions();
+  const std::uint32_t offset = positions.offset(p.position);
+
+  std::vector<instantiations::Decl> decls;
+  instantiations::collect(d->file.items, decls);
+  for (const instantiations::Decl& decl : decls) {
+    if (!holds_inclusive(decl.module->name_range, offset)) continue;
+    if (auto made = hierarchy::item(p.text_document.uri, positions, decl)) {
+      return array_of(std::vector<hierarchy::Item>{std::move(*made)});
+    }
+  }
+
+  std::vector<instantiations::Entry> entries;
+  instantiations::walk(d->file.items, std::nullopt, entries);
+  for (const instantiations::Entry& e : entries) {
+    if (!holds_inclusive(e.instantiation->module_range, offset)) continue;
+    const auto& defs = s.workspace.index().defs;
+    const auto found = defs.find(e.instantiation->module);
+    if (found == defs.end()) return null_answer();
+    const std::vector<hierarchy::Item> items =
+        hierarchy::declarations_of(s, e.instantiation->module, found->second);
+    return items.empty() ? null_answer() : array_of(items);
+  }
   return null_answer();
 }
-Outcome handle_incoming_calls(Server&, const params::CallHierarchyIncomingCallsParams&) {
-  return empty_list();
+
+Outcome handle_incoming_calls(Server& s, const params::CallHierarchyIncomingCallsParams& p) {
+  const std::string names[] = {p.item.name};
+  return array_of(hierarchy::callers_of_each(s, names).front());
 }
-Outcome handle_outgoing_calls(Server&, const params::CallHierarchyOutgoingCallsParams&) {
-  return empty_list();
+
+Outcome handle_outgoing_calls(Server& s, const params::CallHierarchyOutgoingCallsParams& p) {
+  return array_of(hierarchy::outgoing(s, p.item));
 }
 
 }  // namespace tarvek_server::server

@@ -193,11 +193,23 @@ std::vector<std::string> Workspace::rebuild_index() {
     graph_sources.push_back({p, text});
     texts.push_back({p, text});
   }
-  // The words of each analysed file come from the tokens the index lexed.
-  builder_.update(files, [this](const vlog_semantic::workspace::FileText& file,
-                                const vlog_parser::lexer::TokenList* tokens) {
-    candidates_updater_.seed(file.path, file.text, tokens);
-  });
+  // Each file the index analyses is parsed here once, so that its tokens
+  // give the candidates their words and its tree gives the instantiation
+  // sites without a second lexing or parse.
+  std::optional<analysis::Semantics> made;
+  builder_.update(
+      files, {},
+      [&](const vlog_semantic::workspace::FileText& file, vlog_parser::defines::DefineTable& defines) {
+        auto [tree, table] = vlog_semantic::workspace::parse_and_collect(
+            file.text, [&](const vlog_parser::lexer::TokenList* tokens) {
+              candidates_updater_.seed(file.path, file.text, tokens);
+            });
+        made.emplace(analysis::analyze(tree, *tree.text));
+        defines = std::move(table);
+        sites.put(std::string(file.path), sites::sites_of(tree));
+        return &*made;
+      });
+  sites.keep_only(index().files);
   candidates_updater_.update(index(), builder_.changes(), texts, candidates);
   includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources);
   for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());

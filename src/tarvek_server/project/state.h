@@ -20,6 +20,7 @@
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/settings.h"
+#include "tarvek_server/project/sites.h"
 #include "tarvek_server/protocol/convert.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
@@ -86,6 +87,8 @@ struct Workspace {
   std::vector<std::string> roots;  // paths, in the client's order
   candidates::Candidates candidates;
   includes::IncludeGraph includes;
+  // The instantiation sites of each indexed file, as of the last rebuild.
+  sites::Table sites;
   // Open documents by URI, compared byte by byte, iterated in URI order.
   std::map<std::string, Document, std::less<>> documents;
 

@@ -1,0 +1,249 @@
+#include "tarvek_server/features/hierarchy.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "tarvek_server/protocol/results.h"
+#include "tarvek_server/protocol/uri.h"
+#include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
+
+namespace tarvek_server::hierarchy {
+
+namespace ast = vlog_parser::ast;
+using vlog_parser::span::TextRange;
+
+namespace {
+
+constexpr int kModuleKind = 2;
+
+convert::Range range_of(const convert::Positions& positions, TextRange range) {
+  return convert::Range{positions.position(range.start), positions.position(range.end)};
+}
+
+json::Json ranges_json(const std::vector<convert::Range>& ranges) {
+  json::Json out = json::Json::array();
+  for (const convert::Range& r : ranges) out.push_back(protocol::to_json(r));
+  return out;
+}
+
+bool position_less(const convert::Position& a, const convert::Position& b) {
+  return a.line != b.line ? a.line < b.line : a.character < b.character;
+}
+
+// Each distinct non-empty name requested, with the list that collects its calls.
+using Slots = std::unordered_map<std::string_view, std::size_t>;
+
+// The calls one source's sites make to the requested names: one call per
+// name and caller, callers in order of their first site of that name.
+void callers_in(std::string_view path, const sites::FileSites& file, const Slots& slots,
+                std::vector<std::vector<IncomingCall>>& out) {
+  struct Open {
+    std::size_t slot;
+    std::uint32_t caller;
+    std::size_t call;  // index into out[slot]
+  };
+  std::vector<Open> open;
+  std::optional<std::string> file_uri;
+  for (const sites::Site& site : file.sites) {
+    const auto slot = slots.find(site.module);
+    if (slot == slots.end()) continue;
+    if (!file_uri) {
+      file_uri = uri::path_to_uri(path);
+      if (!file_uri) return;
+    }
+    auto found = std::find_if(open.begin(), open.end(), [&](const Open& o) {
+      return o.slot == slot->second && o.caller == site.caller;
+    });
+    if (found == open.end()) {
+      const sites::Caller& caller = file.callers[site.caller];
+      out[slot->second].push_back(
+          IncomingCall{Item{caller.name, *file_uri, caller.item_range, caller.selection}, {}});
+      found = open.insert(open.end(), Open{slot->second, site.caller, out[slot->second].size() - 1});
+    }
+    out[slot->second][found->call].from_ranges.push_back(site.range);
+  }
+}
+
+// The open documents with a path, whose current text stands in for the
+// indexed one; a path opened under two URIs counts with the later URI's text,
+// as in the workspace's sources.
+class Live {
+ public:
+  explicit Live(const state::Workspace& workspace) {
+    for (const auto& [u, d] : workspace.documents) {
+      if (d.path) documents_.push_back(&d);
+    }
+    used_.assign(documents_.size(), false);
+  }
+
+  // The document standing in for the file at `path`, if any.
+  const state::Document* of(std::string_view path) {
+    const std::size_t k = winner(path);
+    if (k == documents_.size()) return nullptr;
+    used_[k] = true;
+    return documents_[k];
+  }
+
+  // The documents that stood in for no indexed file, each path once.
+  std::vector<const state::Document*> unused() const {
+    std::vector<const state::Document*> out;
+    for (std::size_t k = 0; k < documents_.size(); ++k) {
+      if (!used_[k] && winner(*documents_[k]->path) == k) out.push_back(documents_[k]);
+    }
+    return out;
+  }
+
+ private:
+  std::size_t winner(std::string_view path) const {
+    for (std::size_t k = documents_.size(); k-- > 0;) {
+      if (state::same_path(*documents_[k]->path, path)) return k;
+    }
+    return documents_.size();
+  }
+
+  std::vector<const state::Document*> documents_;
+  std::vector<bool> used_;
+};
+
+}  // namespace
+
+json::Json to_json(const Item& item) {
+  return {{"name", item.name},
+          {"kind", kModuleKind},
+          {"uri", item.uri},
+          {"range", protocol::to_json(item.range)},
+          {"selectionRange", protocol::to_json(item.selection)}};
+}
+
+json::Json to_json(const IncomingCall& call) {
+  return {{"from", to_json(call.from)}, {"fromRanges", ranges_json(call.from_ranges)}};
+}
+
+json::Json to_json(const OutgoingCall& call) {
+  return {{"to", to_json(call.to)}, {"fromRanges", ranges_json(call.from_ranges)}};
+}
+
+std::optional<Item> item(std::string uri, const convert::Positions& positions,
+                         const instantiations::Decl& decl) {
+  const TextRange name = decl.module->name_range;
+  if (name.start == name.end) return std::nullopt;
+  const bool holds = decl.range.start <= name.start && name.end <= decl.range.end;
+  return Item{std::string(decl.module->name), std::move(uri), range_of(positions, holds ? decl.range : name),
+              range_of(positions, name)};
+}
+
+std::optional<instantiations::Decl> find_module(ast::List<ast::Item> items, std::string_view name,
+                                                std::optional<TextRange> hint) {
+  std::vector<instantiations::Decl> decls;
+  instantiations::collect(items, decls);
+  std::erase_if(decls, [&](const instantiations::Decl& d) { return d.module->name != name; });
+  if (decls.empty()) return std::nullopt;
+  if (hint) {
+    for (const instantiations::Decl& d : decls) {
+      if (d.module->name_range.start == hint->start && d.module->name_range.end == hint->end) return d;
+    }
+  }
+  return decls.front();
+}
+
+std::vector<Item> declarations_of(const server::Server& server, std::string_view name,
+                                  const std::vector<vlog_semantic::workspace::Def>& defs) {
+  const auto& files = server.workspace.index().files;
+  std::vector<Item> out;
+  for (const vlog_semantic::workspace::Def& def : defs) {
+    if (def.kind != vlog_semantic::model::SymbolKind::Module) continue;
+    const std::uint32_t id = vlog_semantic::workspace::index(def.file);
+    if (id >= files.size()) continue;
+    std::optional<std::string> file_uri = uri::path_to_uri(files[id]);
+    if (!file_uri) continue;
+    std::optional<std::string> text = server.workspace.text_of(files[id]);
+    if (!text) continue;
+    const Parsed parsed(std::move(*text));
+    const auto decl = find_module(parsed.file.items, name, def.name_range);
+    if (!decl) continue;
+    if (auto made = item(std::move(*file_uri), parsed.positions(), *decl)) out.push_back(std::move(*made));
+  }
+  return out;
+}
+
+std::vector<std::vector<IncomingCall>> callers_of_each(const server::Server& server,
+                                                       std::span<const std::string> names) {
+  const state::Workspace& workspace = server.workspace;
+  std::vector<std::vector<IncomingCall>> out(names.size());
+  Slots slots;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].empty()) slots.try_emplace(names[i], i);
+  }
+  if (slots.empty()) return out;
+
+  Live live(workspace);
+  for (const std::string& path : workspace.index().files) {
+    if (const state::Document* d = live.of(path)) {
+      callers_in(path, sites::sites_of(d->file, d->positions()), slots, out);
+    } else if (const sites::FileSites* file = workspace.sites.find(path)) {
+      callers_in(path, *file, slots, out);
+    }
+  }
+  // Documents opened since the last rebuild are sources too.
+  for (const state::Document* d : live.unused()) {
+    callers_in(*d->path, sites::sites_of(d->file, d->positions()), slots, out);
+  }
+
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty()) continue;
+    const std::size_t first = slots.at(names[i]);
+    if (first != i) {
+      out[i] = out[first];
+      continue;
+    }
+    std::stable_sort(out[i].begin(), out[i].end(), [](const IncomingCall& a, const IncomingCall& b) {
+      if (a.from.uri != b.from.uri) return a.from.uri < b.from.uri;
+      return position_less(a.from.selection.start, b.from.selection.start);
+    });
+  }
+  return out;
+}
+
+std::vector<OutgoingCall> outgoing(const server::Server& server, const params::HierarchyItem& requested) {
+  std::optional<std::string> text;
+  if (const state::Document* d = server.workspace.document(requested.uri)) {
+    text = *d->text;
+  } else if (const std::optional<std::string> path = uri::uri_to_path(requested.uri)) {
+    text = server.workspace.text_of(*path);
+  }
+  if (!text) return {};
+  const Parsed parsed(std::move(*text));
+  const convert::Positions positions = parsed.positions();
+  const std::uint32_t start = positions.offset(requested.selection_range.start);
+  const std::uint32_t end = std::max(start, positions.offset(requested.selection_range.end));
+  const auto decl = find_module(parsed.file.items, requested.name, TextRange{start, end});
+  if (!decl) return {};
+
+  std::vector<instantiations::Entry> entries;
+  instantiations::walk(decl->module->items, std::nullopt, entries);
+  // Names in order of first appearance, each with its instantiations.
+  std::vector<std::pair<std::string_view, std::vector<convert::Range>>> groups;
+  for (const instantiations::Entry& e : entries) {
+    if (e.decl) continue;  // inside a nested declaration: that one's call
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&](const auto& group) { return group.first == e.instantiation->module; });
+    if (g == groups.end()) g = groups.insert(groups.end(), {e.instantiation->module, {}});
+    g->second.push_back(range_of(positions, e.instantiation->module_range));
+  }
+
+  const auto& defs = server.workspace.index().defs;
+  std::vector<OutgoingCall> out;
+  for (auto& [name, ranges] : groups) {
+    const auto found = defs.find(name);
+    if (found == defs.end()) continue;
+    std::vector<Item> targets = declarations_of(server, name, found->second);
+    if (targets.size() == 1) out.push_back(OutgoingCall{std::move(targets.front()), std::move(ranges)});
+  }
+  return out;
+}
+
+}  // namespace tarvek_server::hierarchy
