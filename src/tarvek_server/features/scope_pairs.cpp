@@ -1,10 +1,55 @@
 // The custom request for the keyword scope pairs of a document.
 
+#include <algorithm>
+
+#include "tarvek_server/project/pairs.h"
+#include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
+namespace tarvek_server::pairs {
+
+namespace {
+
+// Only begin/end and fork/join are shown: the other openers span whole
+// declarations, which an editor outlines by other means.
+bool block_keyword(std::string_view opener) { return opener == "begin" || opener == "fork"; }
+
+json::Json scope_pairs(const state::Document& document) {
+  const ScopeAnalysis analysis = analyze(document.tokens.tokens());
+  const convert::Positions positions = document.positions();
+  const auto range_of = [&](vlog_parser::span::TextRange r) {
+    return protocol::to_json(convert::Range{positions.position(r.start), positions.position(r.end)});
+  };
+  json::Json pairs = json::Json::array();
+  for (const Pair& pair : analysis.pairs) {
+    if (!block_keyword(pair.opener)) continue;
+    pairs.push_back({{"open", range_of(pair.open)}, {"close", range_of(pair.close)}, {"depth", pair.depth}});
+  }
+  std::vector<vlog_parser::span::TextRange> unmatched;
+  for (const Unmatched& u : analysis.unclosed) {
+    if (block_keyword(u.keyword)) unmatched.push_back(u.range);
+  }
+  for (const Unmatched& u : analysis.stray) {
+    if (block_keyword(u.partner)) unmatched.push_back(u.range);
+  }
+  std::stable_sort(unmatched.begin(), unmatched.end(),
+                   [](const auto& a, const auto& b) { return a.start < b.start; });
+  json::Json ranges = json::Json::array();
+  for (const auto& r : unmatched) ranges.push_back(range_of(r));
+  return {{"pairs", std::move(pairs)}, {"unmatched", std::move(ranges)}};
+}
+
+}  // namespace
+
+}  // namespace tarvek_server::pairs
+
 namespace tarvek_server::server {
 
-Outcome handle_scope_pairs(Server&, const pairs::ScopePairsParams&) { return null_answer(); }
+Outcome handle_scope_pairs(Server& s, const pairs::ScopePairsParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  return pairs::scope_pairs(*d);
+}
 
 }  // namespace tarvek_server::server

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tarvek_server/features/document_symbols.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/server.h"
@@ -10,48 +11,8 @@ namespace tarvek_server::symbols {
 
 namespace {
 
-using vlog_semantic::model::SymbolKind;
-
 // At most this many definitions are looked at (each may read a file).
 constexpr std::size_t kMaxResults = 256;
-
-std::int32_t protocol_kind(SymbolKind kind) {
-  switch (kind) {
-    case SymbolKind::Module:
-      return 5;  // Class
-    case SymbolKind::Package:
-      return 3;  // Namespace
-    case SymbolKind::Port:
-      return 13;  // Variable
-    case SymbolKind::Net:
-      return 13;  // Variable
-    case SymbolKind::Variable:
-      return 13;  // Variable
-    case SymbolKind::Parameter:
-      return 14;  // Constant
-    case SymbolKind::Genvar:
-      return 13;  // Variable
-    case SymbolKind::Type:
-      return 26;  // TypeParameter
-    case SymbolKind::EnumVariant:
-      return 22;  // EnumMember
-    case SymbolKind::Function:
-      return 12;  // Function
-    case SymbolKind::Task:
-      return 12;  // Function
-    case SymbolKind::Argument:
-      return 14;  // Constant
-    case SymbolKind::Instance:
-      return 19;  // Object
-    case SymbolKind::Block:
-      return 2;  // Module
-    case SymbolKind::StructMember:
-      return 8;  // Field
-    case SymbolKind::Class:
-      return 5;  // Class
-  }
-  return 13;
-}
 
 }  // namespace
 
