@@ -1,10 +1,13 @@
 // Completion: instantiations, symbols in scope, workspace definitions, macros, templates, keywords, words.
 
+#include "tarvek_server/features/completion_engine.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
 
-Outcome handle_completion(Server&, bool, const params::CompletionParams&) { return null_answer(); }
+Outcome handle_completion(Server& s, bool snippet_support, const params::CompletionParams& p) {
+  return completion::completions(s.workspace, p.text_document.uri, p.position, snippet_support);
+}
 
 }  // namespace tarvek_server::server

@@ -1,0 +1,100 @@
+#pragma once
+
+// The collector every completion answer is assembled in, and the prefix
+// searches over the project's candidate lists. The collector keeps the three
+// rules of an answer: at most kMaxItems items, one item per label (the first
+// offered wins), and one replace range shared by all plain items.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvek_server/project/candidates.h"
+#include "tarvek_server/protocol/results.h"
+#include "tarvek_server/transport/json_read.h"
+
+namespace tarvek_server::candidates {
+
+// Whether `text` begins with `prefix`, ASCII letters compared without case;
+// other bytes compared exactly. The empty prefix matches everything.
+bool starts_with_ignore_case(std::string_view text, std::string_view prefix);
+
+// The run of a list sorted with name_less whose names start with `prefix`
+// (ASCII case ignored): a binary search plus a linear walk. Views into the list.
+std::span<const std::string> words(const Candidates& c, std::string_view prefix);
+std::span<const Macro> macros(const Candidates& c, std::string_view prefix);
+std::span<const Candidate> units(const Candidates& c, std::string_view prefix);
+
+}  // namespace tarvek_server::candidates
+
+namespace tarvek_server::completion {
+
+// The digit that starts every item's sortText, so groups list in this order.
+enum class SortGroup : char {
+  Instantiation = '0',
+  Scope = '1',
+  Workspace = '2',
+  Template = '3',
+  Keyword = '4',
+  Word = '5',
+};
+
+inline constexpr std::size_t kMaxItems = 512;
+
+// Protocol completion item kinds used here.
+namespace item_kind {
+inline constexpr int kText = 1;
+inline constexpr int kFunction = 3;
+inline constexpr int kField = 5;
+inline constexpr int kVariable = 6;
+inline constexpr int kClass = 7;
+inline constexpr int kModule = 9;
+inline constexpr int kKeyword = 14;
+inline constexpr int kSnippet = 15;
+inline constexpr int kEnumMember = 20;
+inline constexpr int kConstant = 21;
+inline constexpr int kTypeParameter = 25;
+}  // namespace item_kind
+
+// One completion request's items. Items are protocol CompletionItem objects.
+class Items {
+ public:
+  explicit Items(protocol::Range range) : range_(range) {}
+
+  const protocol::Range& range() const { return range_; }
+  std::size_t size() const { return items_.size(); }
+  bool full() const { return items_.size() >= kMaxItems; }
+  bool incomplete() const { return incomplete_; }
+  void set_incomplete() { incomplete_ = true; }
+  bool seen(std::string_view label) const;
+
+  // Offers a finished item (its "label" must be a string): refused when the
+  // collector is full (marking the answer incomplete) or the label was seen.
+  void push(json::Json item);
+  // Offers a plain item whose text is its label, sorted as `group` + label.
+  // Refuses before building anything.
+  void simple(std::string_view label, int kind, SortGroup group, std::string detail);
+  // Null when nothing was collected, else {"isIncomplete", "items"}.
+  json::Json finish() &&;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::vector<json::Json> items_;
+  std::unordered_set<std::string, Hash, std::equal_to<>> seen_;
+  protocol::Range range_;
+  bool incomplete_ = false;
+};
+
+// The snippet tab stop `number` with `text` as its default: "${N}" for an
+// empty text, else "${N:text}" with "$", "\" and "}" escaped by a backslash.
+std::string snippet_placeholder(std::uint32_t number, std::string_view text);
+
+}  // namespace tarvek_server::completion

@@ -1,0 +1,170 @@
+// Ready instantiations of the project's modules as completion items.
+
+#include "tarvek_server/features/instantiation_items.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "support/unicode.h"
+
+namespace tarvek_server::completion {
+namespace {
+
+namespace inst = vlog_refactor::instantiate;
+
+struct CachedPlan {
+  std::size_t text_hash = 0;
+  std::size_t text_size = 0;
+  inst::Refusable<inst::InstantiationPlan> plan;
+};
+
+// Keyed by path, a NUL, and the module name. Requests run on the main thread
+// only, one at a time.
+std::unordered_map<std::string, CachedPlan>& plan_cache() {
+  static std::unordered_map<std::string, CachedPlan> cache;
+  return cache;
+}
+
+// Bounds the cache in a long session over a changing project.
+constexpr std::size_t kMaxCachedPlans = 4096;
+
+std::string file_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == ".." || !support::is_valid_utf8(name)) return "?";
+  return std::string(name);
+}
+
+std::string documentation(const inst::InstantiationPlan& plan) {
+  std::string out;
+  if (!plan.params.empty()) {
+    out += "**Parameters**\n\n";
+    for (const inst::PlanParam& p : plan.params) {
+      out += p.value.empty() ? fmt::format("- `{}` — no default\n", p.name)
+                             : fmt::format("- `{}` = `{}`\n", p.name, p.value);
+    }
+    out += "\n";
+  }
+  if (plan.ports.empty()) {
+    out += "**Ports** — none\n";
+  } else {
+    out += "**Ports**\n\n";
+    for (const inst::PlanPort& p : plan.ports) {
+      out += fmt::format("- `{}`{}\n", p.label(), p.in_scope ? " — connected, same name in scope" : "");
+    }
+  }
+  for (const std::string& note : plan.notes) out += fmt::format("\n⚠ {}\n", note);
+  return out;
+}
+
+bool contains_ignore_case(std::string_view text, std::string_view query) {
+  if (query.empty()) return true;
+  for (std::size_t at = 0; at + query.size() <= text.size(); ++at) {
+    if (candidates::starts_with_ignore_case(text.substr(at), query)) return true;
+  }
+  return false;
+}
+
+bool is_top_level_module(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name) {
+  const auto it = index.defs.find(name);
+  return it != index.defs.end() && std::any_of(it->second.begin(), it->second.end(), [](const auto& d) {
+           return d.kind == vlog_semantic::model::SymbolKind::Module;
+         });
+}
+
+// The first `limit` names of `module_names(index, query)` and whether there
+// are more. Completion asks on nearly every keystroke, and a short query
+// matches most modules of a large project, so neither every matching symbol
+// is listed and sorted nor the index's tree of definitions walked: the
+// candidates (kept with the index, one entry per name and kind, contiguous)
+// give the module names, and only the smallest few are ordered and checked
+// to be top-level modules of the index.
+std::pair<std::vector<std::string_view>, bool> first_module_names(
+    const vlog_semantic::workspace::WorkspaceIndex& index, const candidates::Candidates& candidates,
+    std::string_view query, std::size_t limit) {
+  std::vector<std::string_view> matches;
+  for (const candidates::Candidate& u : candidates.units) {
+    if (u.kind == vlog_semantic::model::SymbolKind::Module && contains_ignore_case(u.name, query)) {
+      matches.push_back(u.name);
+    }
+  }
+  std::vector<std::string_view> names;
+  for (auto first = matches.begin(); first != matches.end();) {
+    const auto batch =
+        std::min<std::ptrdiff_t>(matches.end() - first, static_cast<std::ptrdiff_t>(2 * limit + 2));
+    std::nth_element(first, first + batch - 1, matches.end());
+    std::sort(first, first + batch);
+    for (auto it = first; it != first + batch; ++it) {
+      if (!is_top_level_module(index, *it)) continue;
+      if (names.size() == limit) return {std::move(names), true};
+      names.push_back(*it);
+    }
+    first += batch;
+  }
+  return {std::move(names), false};
+}
+
+}  // namespace
+
+const inst::Refusable<inst::InstantiationPlan>& cached_plan(std::string_view path, std::string_view text,
+                                                            std::string_view name) {
+  auto& cache = plan_cache();
+  std::string key;
+  key.reserve(path.size() + name.size() + 1);
+  key.append(path).push_back('\0');
+  key.append(name);
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  auto it = cache.find(key);
+  if (it != cache.end() && it->second.text_hash == hash && it->second.text_size == text.size()) {
+    return it->second.plan;
+  }
+  if (it == cache.end() && cache.size() >= kMaxCachedPlans) cache.clear();
+  CachedPlan entry{hash, text.size(), inst::instantiation_plan(name, text, nullptr, 0)};
+  return cache.insert_or_assign(std::move(key), std::move(entry)).first->second.plan;
+}
+
+json::Json item(const inst::InstantiationPlan& plan, std::string_view path, const inst::Layout& layout,
+                bool snippets, const protocol::Range& range) {
+  const bool as_snippet = snippets && !plan.has_escaped_identifier();
+  std::string text = as_snippet ? plan.render_with(layout, snippet_placeholder) : plan.render(layout);
+  json::Json out(json::Json::value_t::object);
+  out["label"] = plan.module;
+  out["kind"] = item_kind::kModule;
+  out["detail"] = fmt::format("instantiate `{}` — {}", plan.module, file_name(path));
+  out["documentation"] = {{"kind", "markdown"}, {"value", documentation(plan)}};
+  out["sortText"] = "0" + plan.module;
+  out["filterText"] = plan.module;
+  out["insertTextFormat"] = as_snippet ? 2 : 1;
+  out["insertTextMode"] = 1;
+  out["textEdit"] = {{"range", protocol::to_json(range)}, {"newText", std::move(text)}};
+  return out;
+}
+
+void add_instantiations(const state::Workspace& workspace, const state::Document& document,
+                        const InstantiationRequest& request, Items& items) {
+  // The whole request: 4.0 ms median with 50,000 matching modules, 2.0 ms
+  // when one matches (BM_CompletionModuleLevel*, bench_completion, release);
+  // through module_names it took 80 ms, walking the index's tree 17 ms.
+  const auto [names, more] =
+      first_module_names(workspace.index(), workspace.candidates, request.prefix, kMaxInstantiations);
+  if (more) items.set_incomplete();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const auto path = inst::module_definition(workspace.index(), names[k]);
+    if (!path) continue;
+    const std::optional<std::string> text = workspace.text_of(*path);
+    if (!text) continue;
+    const auto& cached = cached_plan(*path, *text, names[k]);
+    if (!cached) continue;
+    inst::InstantiationPlan plan = *cached;
+    for (inst::PlanPort& p : plan.ports) {
+      p.in_scope = inst::signal_visible(document.semantics, request.word_start, p.name);
+    }
+    items.push(item(plan, *path, *request.layout, request.snippets, items.range()));
+  }
+}
+
+}  // namespace tarvek_server::completion
