@@ -1,11 +1,118 @@
 // References across the project and highlights within a document.
 
+#include "vlog_refactor/references/references.h"
+
+#include <variant>
+
+#include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/features/nav.h"
+#include "tarvek_server/project/locate.h"
+#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
 
-Outcome handle_references(Server&, const params::ReferenceParams&) { return empty_list(); }
-Outcome handle_document_highlight(Server&, const params::DocumentHighlightParams&) { return null_answer(); }
+namespace {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::span::TextRange;
+
+// Whether other files can see the name at `offset`: it was resolved through
+// the index, or it is a top-level definition or an indexed member.
+bool visible_to_other_files(const Server& s, const state::Document& d, std::uint32_t offset) {
+  const analysis::Semantics& sem = d.semantics;
+  const auto ref = nav::reference_at(sem, offset);
+  if (ref) {
+    if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
+      if (std::holds_alternative<ws::target::Single>(*t)) return true;
+      const auto* several = std::get_if<ws::target::Multiple>(t);
+      return several != nullptr && !several->defs.empty();
+    }
+  }
+  const auto candidate = nav::local_target(sem, offset);
+  if (!candidate || model::index(*candidate) >= sem.symbols.size()) return false;
+  const model::Symbol& symbol = sem.symbol(*candidate);
+  const ws::WorkspaceIndex& index = s.workspace.index();
+  if (auto it = index.defs.find(symbol.name); it != index.defs.end() && !it->second.empty()) return true;
+  if (model::index(symbol.scope) >= sem.scopes.size()) return false;
+  const auto owner = sem.scope(symbol.scope).owner;
+  if (!owner || model::index(*owner) >= sem.symbols.size()) return false;
+  const std::vector<ws::Def>* members = index.member(sem.symbol(*owner).name, symbol.name);
+  return members != nullptr && !members->empty();
+}
+
+std::vector<protocol::Location> project_wide(const Server& s, const std::string& path, std::uint32_t offset,
+                                             bool include_declaration, bool& found) {
+  const auto sources = s.workspace.sources();
+  const auto occurrences = vlog_refactor::references::find_references(
+      sources, path, offset, include_declaration, &rename_support::engine_cache());
+  found = occurrences.has_value();
+  std::vector<protocol::Location> out;
+  if (!occurrences) return out;
+  for (const auto& o : *occurrences) {
+    if (auto l = locate::location(s.workspace, o.path, o.range.start, o.range.end))
+      out.push_back(std::move(*l));
+  }
+  return out;
+}
+
+std::vector<protocol::Location> document_local(const Server& s, const state::Document& d,
+                                               std::string_view uri, std::uint32_t offset,
+                                               bool include_declaration) {
+  const auto target = nav::local_target(d.semantics, offset);
+  if (!target) return {};
+  const auto own = nav::path_to_uri_or_self(s, uri);
+  if (!own) return {};
+  const convert::Positions positions = d.positions();
+  std::vector<protocol::Location> out;
+  for (const TextRange r : nav::occurrences(d.semantics, *target, include_declaration))
+    out.push_back({*own, {positions.position(r.start), positions.position(r.end)}});
+  return out;
+}
+
+json::Json highlight(const convert::Positions& positions, TextRange r) {
+  return {
+      {"range", protocol::to_json(convert::Range{positions.position(r.start), positions.position(r.end)})},
+      {"kind", 1}};
+}
+
+}  // namespace
+
+Outcome handle_references(Server& s, const params::ReferenceParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return empty_list();
+  const std::uint32_t offset = d->positions().offset(p.position);
+  if (d->path && visible_to_other_files(s, *d, offset)) {
+    bool found = false;
+    auto located = project_wide(s, *d->path, offset, p.include_declaration, found);
+    if (found) return protocol::to_json(located);
+  }
+  return protocol::to_json(document_local(s, *d, p.text_document.uri, offset, p.include_declaration));
+}
+
+Outcome handle_document_highlight(Server& s, const params::DocumentHighlightParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  const convert::Positions positions = d->positions();
+  const std::uint32_t offset = positions.offset(p.position);
+  // Both ends count: the cursor just after `begin` still stands on it.
+  const auto touches = [&](TextRange r) { return r.start <= offset && offset <= r.end; };
+  for (const pairs::Pair& pair : pairs::analyze(d->tokens.tokens()).pairs) {
+    if (!touches(pair.open) && !touches(pair.close)) continue;
+    json::Json out = json::Json::array();
+    out.push_back(highlight(positions, pair.open));
+    out.push_back(highlight(positions, pair.close));
+    return out;
+  }
+  const auto target = nav::local_target(d->semantics, offset);
+  if (!target) return null_answer();
+  const auto ranges = nav::occurrences(d->semantics, *target, true);
+  if (ranges.empty()) return null_answer();
+  json::Json out = json::Json::array();
+  for (const TextRange r : ranges) out.push_back(highlight(positions, r));
+  return out;
+}
 
 }  // namespace tarvek_server::server

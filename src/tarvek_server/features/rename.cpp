@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarvek_server/features/engine_cache.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"

@@ -1,0 +1,195 @@
+#include "tarvek_server/features/nav.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "support/overloaded.h"
+#include "tarvek_server/features/hover.h"
+#include "tarvek_server/project/includes.h"
+#include "tarvek_server/project/locate.h"
+#include "tarvek_server/protocol/uri.h"
+#include "tarvek_server/session/server.h"
+
+namespace tarvek_server::nav {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::span::TextRange;
+
+namespace {
+
+bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
+
+// The file of the resolved include directive whose text holds `offset`.
+// A directive lies on one line and a line holds at most one, so only the
+// line of the offset is scanned: a request on a large file stays cheap.
+std::optional<protocol::Location> include_at(const server::Server& server, const state::Document& d,
+                                             std::uint32_t offset) {
+  const std::string_view text = *d.text;
+  if (offset >= text.size()) return std::nullopt;
+  const std::size_t newline = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+  const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+  const std::size_t end = std::min(text.find('\n', offset), text.size());
+  const auto shift = static_cast<std::uint32_t>(start);
+  for (includes::Include& include : includes::scan(text.substr(start, end - start))) {
+    include.spelling_range = {include.spelling_range.start + shift, include.spelling_range.end + shift};
+    include.directive_range = {include.directive_range.start + shift, include.directive_range.end + shift};
+    if (!holds(include.directive_range, offset)) continue;
+    const std::optional<std::string> path = server.workspace.includes.resolve(d.path, include);
+    if (!path) return std::nullopt;
+    std::optional<std::string> target = uri::path_to_uri(*path);
+    if (!target) return std::nullopt;
+    return protocol::Location{std::move(*target), {}};
+  }
+  return std::nullopt;
+}
+
+std::vector<protocol::Location> local_location(const server::Server& server, const state::Document& d,
+                                               std::string_view uri, const model::Symbol& symbol) {
+  if (symbol.name_range.start == symbol.name_range.end) return {};
+  std::optional<std::string> own = path_to_uri_or_self(server, uri);
+  if (!own) return {};
+  const convert::Positions positions = d.positions();
+  return {protocol::Location{
+      std::move(*own),
+      {positions.position(symbol.name_range.start), positions.position(symbol.name_range.end)}}};
+}
+
+std::vector<protocol::Location> indexed_locations(const server::Server& server,
+                                                  std::span<const ws::Def> defs) {
+  const ws::WorkspaceIndex& index = server.workspace.index();
+  std::vector<protocol::Location> out;
+  for (const ws::Def& def : defs) {
+    if (ws::index(def.file) >= index.files.size()) continue;
+    auto located = locate::location(server.workspace, index.files[ws::index(def.file)], def.name_range.start,
+                                    def.name_range.end);
+    if (located) out.push_back(std::move(*located));
+  }
+  return out;
+}
+
+bool is_name_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The definitions of the macro used at `offset`; none when no macro is used there.
+std::optional<std::vector<protocol::Location>> macro_definition(const server::Server& server,
+                                                                const state::Document& d,
+                                                                std::string_view uri, std::uint32_t offset) {
+  const vlog_parser::token::Token* token = macro_at(d, offset);
+  if (token == nullptr || macro_name(token->text).empty()) return std::nullopt;
+  const MacroDefinitions found = macro_definitions(server, d, macro_name(token->text));
+  std::vector<protocol::Location> out;
+  if (found.own != nullptr) {
+    std::optional<std::string> own = path_to_uri_or_self(server, uri);
+    if (!own) return out;
+    const convert::Positions positions = d.positions();
+    out.push_back(
+        {std::move(*own),
+         {positions.position(found.own->name_range.start), positions.position(found.own->name_range.end)}});
+    return out;
+  }
+  const ws::WorkspaceIndex& index = server.workspace.index();
+  for (const auto& [file, define] : found.indexed) {
+    if (ws::index(file) >= index.files.size()) continue;
+    auto located = locate::location(server.workspace, index.files[ws::index(file)], define->name_range.start,
+                                    define->name_range.end);
+    if (located) out.push_back(std::move(*located));
+  }
+  return out;
+}
+
+}  // namespace
+
+const vlog_parser::token::Token* macro_at(const state::Document& d, std::uint32_t offset) {
+  // Tokens do not overlap and come in text order: one binary search finds it.
+  const auto tokens = d.tokens.tokens();
+  auto it = std::upper_bound(tokens.begin(), tokens.end(), offset,
+                             [](std::uint32_t o, const vlog_parser::token::Token& t) { return o < t.start; });
+  if (it == tokens.begin()) return nullptr;
+  --it;
+  if (!it->is_macro() || !holds({it->start, it->end}, offset)) return nullptr;
+  return &*it;
+}
+
+std::string_view macro_name(std::string_view use) {
+  std::size_t end = 1;
+  while (end < use.size() && is_name_character(use[end])) ++end;
+  return use.substr(1, end - 1);
+}
+
+MacroDefinitions macro_definitions(const server::Server& server, const state::Document& d,
+                                   std::string_view name) {
+  MacroDefinitions out;
+  for (auto it = d.defines.rbegin(); it != d.defines.rend(); ++it) {
+    if (it->name == name && !it->undef) {
+      out.own = &*it;
+      return out;
+    }
+  }
+  const ws::WorkspaceIndex& index = server.workspace.index();
+  out.indexed = index.find_define(name);
+  if (out.indexed.size() < 2) return out;
+  const includes::PathSet reachable = includes::reachable_from(server.workspace.includes, d.path, *d.text);
+  if (reachable.empty()) return out;
+  auto narrowed = hover::narrowed_to_the_include_graph(index, out.indexed, reachable);
+  if (narrowed.size() == 1) out.indexed = std::move(narrowed);
+  return out;
+}
+
+std::vector<protocol::Location> definition(const server::Server& server, std::string_view uri,
+                                           std::uint32_t offset) {
+  const state::Document* d = server.workspace.document(uri);
+  if (d == nullptr) return {};
+  if (auto header = include_at(server, *d, offset)) return {std::move(*header)};
+  // Macro uses are not names of the semantic model: their definitions are
+  // found as hover finds them.
+  if (auto macro = macro_definition(server, *d, uri, offset)) return std::move(*macro);
+  const auto site = d->external.definition_of(d->semantics, offset);
+  if (!site) return {};
+  return std::visit(support::overloaded{
+                        [&](const ws::site::Local& l) { return local_location(server, *d, uri, *l.symbol); },
+                        [&](const ws::site::External& e) { return indexed_locations(server, e.defs); },
+                    },
+                    *site);
+}
+
+std::optional<std::string> path_to_uri_or_self(const server::Server& server, std::string_view uri) {
+  const state::Document* d = server.workspace.document(uri);
+  if (d != nullptr && d->path) return uri::path_to_uri(*d->path);
+  return std::string(uri);
+}
+
+std::vector<TextRange> occurrences(const analysis::Semantics& semantics, model::SymbolId symbol,
+                                   bool include_declaration) {
+  std::vector<TextRange> out;
+  for (const model::Reference* r : semantics.references_of(symbol)) out.push_back(r->range);
+  if (include_declaration && model::index(symbol) < semantics.symbols.size())
+    out.push_back(semantics.symbol(symbol).name_range);
+  std::erase_if(out, [](TextRange r) { return r.start == r.end; });
+  std::stable_sort(out.begin(), out.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](TextRange a, TextRange b) { return a.start == b.start && a.end == b.end; }),
+            out.end());
+  return out;
+}
+
+std::optional<std::uint32_t> reference_at(const analysis::Semantics& semantics, std::uint32_t offset) {
+  for (std::uint32_t i = 0; i < semantics.references.size(); ++i) {
+    if (holds(semantics.references[i].range, offset)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<model::SymbolId> local_target(const analysis::Semantics& semantics, std::uint32_t offset) {
+  if (const auto ref = reference_at(semantics, offset)) {
+    const auto* local = std::get_if<model::resolution::Local>(&semantics.references[*ref].resolution);
+    if (local != nullptr) return local->symbol;
+  }
+  for (std::uint32_t i = 0; i < semantics.symbols.size(); ++i) {
+    if (holds(semantics.symbols[i].name_range, offset)) return model::SymbolId{i};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvek_server::nav

@@ -1,0 +1,72 @@
+#pragma once
+
+// Navigation shared by definition, type definition, references and
+// highlights: what the text at a position names, the uses of a symbol inside
+// one document, and the URI a document's own locations are reported under.
+// Everything reads the server and keeps nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvek_server/project/analysis.h"
+#include "tarvek_server/project/state.h"
+#include "tarvek_server/protocol/results.h"
+#include "vlog_parser/lexer/span.h"
+#include "vlog_semantic/model.h"
+
+namespace tarvek_server::server {
+class Server;
+}
+
+namespace tarvek_server::nav {
+
+// The places that the text at `offset` of the open document `uri` names: the
+// file of an include directive there (at its start), the declaration of a
+// symbol of the same document, or the indexed definitions in other files (in
+// the resolution's order, those that can still be read). Empty when the
+// document is not open or nothing is named there.
+std::vector<protocol::Location> definition(const server::Server& server, std::string_view uri,
+                                           std::uint32_t offset);
+
+// The URI under which locations inside the document `uri` are reported: the
+// URI of its path for a saved open document (none when the path has none),
+// else `uri` itself.
+std::optional<std::string> path_to_uri_or_self(const server::Server& server, std::string_view uri);
+
+// The ranges in the document of `semantics` that name `symbol`: its local
+// uses and, with `include_declaration`, its name; empty ranges left out,
+// sorted by start, without repeats.
+std::vector<vlog_parser::span::TextRange> occurrences(const analysis::Semantics& semantics,
+                                                      vlog_semantic::model::SymbolId symbol,
+                                                      bool include_declaration);
+
+// The symbol of the document that the name at `offset` stands for: the local
+// symbol of the first reference there, else the first symbol declared with
+// its name there; none when neither exists.
+std::optional<vlog_semantic::model::SymbolId> local_target(const analysis::Semantics& semantics,
+                                                           std::uint32_t offset);
+
+// The index of the first reference whose range holds `offset`, if any.
+std::optional<std::uint32_t> reference_at(const analysis::Semantics& semantics, std::uint32_t offset);
+
+// The macro use whose token holds `offset`, if any.
+const vlog_parser::token::Token* macro_at(const state::Document& document, std::uint32_t offset);
+
+// The name of a macro use: the letters, digits, `_` and `$` after its backtick.
+std::string_view macro_name(std::string_view use);
+
+// The definitions a macro use of `name` in `document` stands for: the last
+// definition of the document itself when it has one (`own`); else the
+// indexed ones (`indexed`, without undefinitions), narrowed to the one file
+// the document reaches through its includes when that singles one out.
+struct MacroDefinitions {
+  const vlog_parser::defines::Define* own = nullptr;
+  std::vector<std::pair<vlog_semantic::workspace::FileId, const vlog_parser::defines::Define*>> indexed;
+};
+MacroDefinitions macro_definitions(const server::Server& server, const state::Document& document,
+                                   std::string_view name);
+
+}  // namespace tarvek_server::nav

@@ -1,0 +1,520 @@
+// Definition, type definition, hover, references, highlights and document
+// links over small projects on disk, asked through the handlers.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarvek_server/features/hover.h"
+#include "tarvek_server/features/nav.h"
+#include "tarvek_server/protocol/uri.h"
+#include "tarvek_server/session/handlers.h"
+#include "tarvek_server/session/server.h"
+#include "testing/temp_tree.h"
+
+namespace tarvek_server::server {
+namespace {
+
+using json::Json;
+
+// A project on disk with some of its files open; cursors are given as the
+// n-th occurrence of a needle in an open file's text, plus a shift.
+class Project {
+ public:
+  Project() {
+    auto [connection, peer] = connection::Connection::memory();
+    server_ = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
+    server_->workspace.roots = {tree_.root()};
+  }
+
+  void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
+  // Indexes the files written so far, then opens `rel` with its disk text (or `text`).
+  void index() { server_->workspace.rebuild_index(); }
+  std::string open(const std::string& rel, std::optional<std::string> text = std::nullopt) {
+    const std::string u = uri(rel);
+    server_->workspace.set_document(u, text ? *text : read(rel));
+    return u;
+  }
+  std::string open_unsaved(const std::string& name, const std::string& text) {
+    const std::string u = "untitled:" + name;
+    server_->workspace.set_document(u, text);
+    return u;
+  }
+
+  std::string uri(const std::string& rel) const { return *uri::path_to_uri(tree_.path(rel)); }
+  Server& server() { return *server_; }
+
+  // The protocol position of the n-th `needle` (0-based) of the open document, moved by `shift` bytes.
+  params::TextDocumentPositionParams at(const std::string& doc_uri, std::string_view needle, int nth = 0,
+                                        int shift = 0) const {
+    const state::Document* d = server_->workspace.document(doc_uri);
+    std::size_t found = std::string::npos;
+    std::size_t from = 0;
+    for (int k = 0; k <= nth; ++k) {
+      found = d->text->find(needle, from);
+      EXPECT_NE(found, std::string::npos) << needle;
+      from = found + 1;
+    }
+    const auto offset = static_cast<std::uint32_t>(static_cast<int>(found) + shift);
+    return {{doc_uri}, d->positions().position(offset)};
+  }
+
+  // Locations as "file line:col-line:col", files relative to the root.
+  std::vector<std::string> locations(const Json& list) const {
+    std::vector<std::string> out;
+    for (const Json& l : list) out.push_back(fmt::format("{} {}", short_uri(l["uri"]), range(l["range"])));
+    return out;
+  }
+  std::string short_uri(const Json& u) const {
+    const std::string text = u.get<std::string>();
+    const std::string prefix = *uri::path_to_uri(tree_.root()) + "/";
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+  }
+  static std::string range(const Json& r) {
+    return fmt::format("{}:{}-{}:{}", r["start"]["line"].get<int>(), r["start"]["character"].get<int>(),
+                       r["end"]["line"].get<int>(), r["end"]["character"].get<int>());
+  }
+
+ private:
+  std::string read(const std::string& rel) const { return *state::read_file(tree_.path(rel)); }
+
+  tarvek_testing::ProjectTree tree_;
+  std::unique_ptr<Server> server_;
+};
+
+Json ok(Outcome outcome) {
+  EXPECT_TRUE(static_cast<bool>(outcome));
+  return outcome ? *outcome : Json();
+}
+
+struct Cursor {
+  std::string file;
+  std::string needle;
+  int nth = 0;
+  int shift = 0;
+};
+
+// --- Definition ---------------------------------------------------------------------------
+
+// A small project with every kind of cross-file name.
+void write_cross_file(Project& p) {
+  p.write("pkg.sv", "package pkg;\n  parameter int W = 8;\n  typedef logic [W-1:0] word_t;\nendpackage\n");
+  p.write("leaf.sv", "module leaf(input logic a);\nendmodule\n");
+  p.write("cls.sv", "class Packet;\nendclass\n");
+  p.write("inc/defs.svh", "`define WIDTH 8\n");
+  p.write("top.sv",
+          "`include \"inc/defs.svh\"\n"
+          "`include \"missing.svh\"\n"
+          "module top;\n"
+          "  logic sig;\n"
+          "  pkg::word_t w;\n"
+          "  Packet pk;\n"
+          "  leaf u(.a(sig));\n"
+          "  assign sig = pkg::W;\n"
+          "endmodule\n");
+}
+
+TEST(Definition, WithinAFileAcrossFilesAndThroughIncludes) {
+  Project p;
+  write_cross_file(p);
+  p.index();
+  const std::string top = p.open("top.sv");
+  struct Case {
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"top.sv", "sig", 1}, {"top.sv 3:8-3:11"}},            // a use of a local signal
+      {{"top.sv", "sig", 0}, {"top.sv 3:8-3:11"}},            // the declared name itself
+      {{"top.sv", "leaf"}, {"leaf.sv 0:7-0:11"}},             // instantiation to module
+      {{"top.sv", "word_t"}, {"pkg.sv 2:24-2:30"}},           // package member
+      {{"top.sv", "W;"}, {"pkg.sv 1:16-1:17"}},               // package parameter
+      {{"top.sv", "Packet"}, {"cls.sv 0:6-0:12"}},            // class
+      {{"top.sv", "`include"}, {"inc/defs.svh 0:0-0:0"}},     // the directive's backtick
+      {{"top.sv", "svh\"", 0, 3}, {"inc/defs.svh 0:0-0:0"}},  // its closing quote
+      {{"top.sv", "svh\"", 0, 4}, {}},                        // just past it
+      {{"top.sv", "missing"}, {}},                            // an include no path reaches
+      {{"top.sv", "module"}, {}},                             // a keyword
+  };
+  for (const Case& c : cases) {
+    const Json got = ok(handle_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    EXPECT_EQ(p.locations(got), c.want) << c.at.needle << " #" << c.at.nth << " +" << c.at.shift;
+  }
+}
+
+TEST(Definition, UnsavedAndUnopenedDocuments) {
+  Project p;
+  p.write("leaf.sv", "module leaf;\nendmodule\n");
+  p.index();
+  const std::string buffer =
+      p.open_unsaved("Untitled-1", "module t;\n  wire w;\n  assign w = 1;\n  leaf u();\nendmodule\n");
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(buffer, "w", 2)))),
+            std::vector<std::string>{"untitled:Untitled-1 1:7-1:8"});
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(buffer, "leaf")))),
+            std::vector<std::string>{"leaf.sv 0:7-0:11"});
+  const Json unopened = ok(handle_definition(p.server(), {{p.uri("leaf.sv")}, {0, 8}}));
+  EXPECT_EQ(unopened, Json::array());
+}
+
+TEST(Definition, SeveralDefinitionsInResolutionOrderAndUnreadableOnesLeftOut) {
+  Project p;
+  p.write("a.sv", "module dup;\nendmodule\n");
+  p.write("b.sv", "\nmodule dup;\nendmodule\n");
+  p.write("c.sv", "\n\nmodule dup;\nendmodule\n");
+  p.write("top.sv", "module top;\n  dup u();\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "dup")))),
+            (std::vector<std::string>{"a.sv 0:7-0:10", "b.sv 1:7-1:10", "c.sv 2:7-2:10"}));
+  // A file removed since indexing can no longer be read: its entry drops out.
+  p.write("b.sv", std::string(70 << 20, ' '));  // and one too large to read
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "dup")))),
+            (std::vector<std::string>{"a.sv 0:7-0:10", "c.sv 2:7-2:10"}));
+}
+
+TEST(Occurrences, DeclarationFlagEmptyNamesAndOrder) {
+  Project p;
+  const std::string u =
+      p.open_unsaved("x", "module m;\n  logic used, unused;\n  assign used = used;\nendmodule\n");
+  const auto& sem = p.server().workspace.document(u)->semantics;
+  const auto used =
+      nav::local_target(sem, static_cast<std::uint32_t>(std::string_view("module m;\n  logic ").size()));
+  ASSERT_TRUE(used);
+  const auto with = nav::occurrences(sem, *used, true);
+  const auto without = nav::occurrences(sem, *used, false);
+  ASSERT_EQ(with.size(), 3u);
+  EXPECT_EQ(without.size(), 2u);
+  EXPECT_LT(with[0].start, with[1].start);
+  EXPECT_LT(with[1].start, with[2].start);
+  const auto unused = nav::local_target(
+      sem, static_cast<std::uint32_t>(std::string_view("module m;\n  logic used, ").size()));
+  ASSERT_TRUE(unused);
+  const auto alone = nav::occurrences(sem, *unused, true);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0], sem.symbol(*unused).name_range);
+  EXPECT_TRUE(nav::occurrences(sem, *unused, false).empty());
+  EXPECT_TRUE(nav::occurrences(sem, vlog_semantic::model::SymbolId{9999}, true).empty());
+}
+
+// --- Type definition ----------------------------------------------------------------------
+
+TEST(TypeDefinition, FromTypesNamesAndUses) {
+  Project p;
+  p.write("pkg.sv", "package pkg;\n  typedef logic [7:0] byte_t;\nendpackage\n");
+  p.write("leaf.sv", "module leaf;\nendmodule\n");
+  p.write("top.sv",
+          "module top(input pkg::byte_t in_b, input logic plain);\n"
+          "  typedef logic [3:0] nib_t;\n"
+          "  pkg::byte_t v;\n"
+          "  logic [7:0] raw;\n"
+          "  nib_t n;\n"
+          "  leaf u();\n"
+          "  always_comb begin\n"
+          "    n = $bits(nib_t) + raw;\n"
+          "    v = in_b;\n"
+          "  end\n"
+          "endmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  struct Case {
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const std::vector<std::string> byte_t = {"pkg.sv 1:22-1:28"};
+  const std::vector<std::string> nib_t = {"top.sv 1:22-1:27"};
+  const Case cases[] = {
+      {{"top.sv", "byte_t v"}, byte_t},  // the type name after "::"
+      {{"top.sv", "v;"}, byte_t},        // the declared variable
+      {{"top.sv", "v =", 0}, byte_t},    // a later use of it
+      {{"top.sv", "raw", 1}, {}},        // a built-in type
+      {{"top.sv", "leaf"}, {"leaf.sv 0:7-0:11"}},
+      {{"top.sv", "u("}, {"leaf.sv 0:7-0:11"}},  // the instance name
+      {{"top.sv", "nib_t)"}, nib_t},             // a type used in an expression
+      {{"top.sv", "n;"}, nib_t},
+      {{"top.sv", "in_b", 0}, byte_t},      // an ANSI port: its name
+      {{"top.sv", "byte_t in_b"}, byte_t},  // and its type
+      {{"top.sv", "in_b", 1}, byte_t},      // and its use
+      {{"top.sv", "plain"}, {}},            // a port of a built-in type
+  };
+  for (const Case& c : cases) {
+    const Json got = ok(handle_type_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    EXPECT_EQ(p.locations(got), c.want) << c.at.needle << " #" << c.at.nth;
+  }
+  EXPECT_EQ(ok(handle_type_definition(p.server(), {{p.uri("leaf.sv")}, {0, 8}})), Json::array());
+}
+
+// --- References and highlights -------------------------------------------------------------
+
+TEST(References, ProjectWideAndDocumentLocal) {
+  Project p;
+  p.write("a/leaf.sv", "module leaf(input logic a);\n  logic inner;\n  assign inner = a;\nendmodule\n");
+  p.write("b/top.sv", "module top;\n  leaf u1(.a(1'b0));\n  leaf u2(.a(1'b1));\nendmodule\n");
+  p.write("c/other.sv", "module other;\n  leaf u3();\nendmodule\n");
+  p.index();
+  const std::string leaf = p.open("a/leaf.sv");
+  struct Case {
+    Cursor at;
+    bool declaration;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"a/leaf.sv", "leaf"}, false, {"b/top.sv 1:2-1:6", "b/top.sv 2:2-2:6", "c/other.sv 1:2-1:6"}},
+      {{"a/leaf.sv", "leaf"},
+       true,
+       {"a/leaf.sv 0:7-0:11", "b/top.sv 1:2-1:6", "b/top.sv 2:2-2:6", "c/other.sv 1:2-1:6"}},
+      // a body signal the index does not list: this document only
+      {{"a/leaf.sv", "inner"}, false, {"a/leaf.sv 2:9-2:14"}},
+      {{"a/leaf.sv", "inner"}, true, {"a/leaf.sv 1:8-1:13", "a/leaf.sv 2:9-2:14"}},
+      {{"a/leaf.sv", "endmodule"}, true, {}},
+  };
+  for (const Case& c : cases) {
+    auto at = p.at(leaf, c.at.needle, c.at.nth, c.at.shift);
+    const params::ReferenceParams rp{at.text_document, at.position, c.declaration};
+    EXPECT_EQ(p.locations(ok(handle_references(p.server(), rp))), c.want)
+        << c.at.needle << " " << c.declaration;
+  }
+  // From a use in another file, an open text that moved the name along.
+  const std::string top =
+      p.open("b/top.sv", "\nmodule top;\n  leaf u1(.a(1'b0));\n  leaf u2(.a(1'b1));\nendmodule\n");
+  auto at = p.at(top, "leaf", 1);
+  EXPECT_EQ(p.locations(ok(handle_references(p.server(), {at.text_document, at.position, false}))),
+            (std::vector<std::string>{"b/top.sv 2:2-2:6", "b/top.sv 3:2-3:6", "c/other.sv 1:2-1:6"}));
+  EXPECT_EQ(ok(handle_references(p.server(), {{p.uri("c/other.sv")}, {1, 3}, true})), Json::array());
+}
+
+TEST(References, UnsavedBuffersAndRefusedScopesStayInTheDocument) {
+  Project p;
+  p.write("leaf.sv", "module leaf;\nendmodule\n");
+  p.index();
+  // An unsaved buffer never searches other files, even for an indexed name.
+  const std::string buffer =
+      p.open_unsaved("u", "module leaf;\nendmodule\nmodule t;\n  leaf x();\nendmodule\n");
+  auto at = p.at(buffer, "leaf", 0);
+  EXPECT_EQ(p.locations(ok(handle_references(p.server(), {at.text_document, at.position, true}))),
+            (std::vector<std::string>{"untitled:u 0:7-0:11", "untitled:u 3:2-3:6"}));
+  // Declared in two files: the scope will not guess, the document answers.
+  p.write("twin_a.sv", "module twin;\nendmodule\n");
+  p.write("twin_b.sv", "module twin;\nendmodule\n");
+  p.write("user.sv", "module user;\n  twin z();\nendmodule\n");
+  p.index();
+  const std::string twin = p.open("twin_a.sv");
+  at = p.at(twin, "twin");
+  EXPECT_EQ(p.locations(ok(handle_references(p.server(), {at.text_document, at.position, true}))),
+            std::vector<std::string>{"twin_a.sv 0:7-0:11"});
+}
+
+TEST(Highlights, KeywordPairsThenSymbols) {
+  Project p;
+  const std::string u = p.open_unsaved("h",
+                                       "module m;\n  logic lone;\n  logic s;\n  initial begin\n    s = 0;\n  "
+                                       "  fork s = 1; join\n  end\n  leaf x();\nendmodule\nend\n");
+  struct Case {
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"", "begin"}, {"3:10-3:15", "6:2-6:5"}},
+      {{"", "begin", 0, 3}, {"3:10-3:15", "6:2-6:5"}},
+      {{"", "begin", 0, 5}, {"3:10-3:15", "6:2-6:5"}},  // just after its last letter
+      {{"", "end\n  leaf"}, {"3:10-3:15", "6:2-6:5"}},
+      {{"", "fork"}, {"5:4-5:8", "5:16-5:20"}},
+      {{"", "module"}, {"0:0-0:6", "8:0-8:9"}},
+      {{"", "s", 1}, {"2:8-2:9", "4:4-4:5", "5:9-5:10"}},
+      {{"", "lone"}, {"1:8-1:12"}},
+      {{"", "leaf"}, {}},      // a name of another file
+      {{"", "end\n", 1}, {}},  // a closer without its opener
+  };
+  for (const Case& c : cases) {
+    const Json got = ok(handle_document_highlight(p.server(), p.at(u, c.at.needle, c.at.nth, c.at.shift)));
+    std::vector<std::string> ranges;
+    if (!got.is_null()) {
+      for (const Json& h : got) {
+        EXPECT_EQ(h["kind"], 1);
+        ranges.push_back(Project::range(h["range"]));
+      }
+      EXPECT_FALSE(ranges.empty()) << "an empty list is answered as null";
+    }
+    EXPECT_EQ(ranges, c.want) << c.at.needle << " #" << c.at.nth << " +" << c.at.shift;
+  }
+  EXPECT_TRUE(ok(handle_document_highlight(p.server(), {{"untitled:none"}, {0, 0}})).is_null());
+}
+
+// --- Document links -------------------------------------------------------------------------
+
+TEST(DocumentLinks, ResolvedDirectivesOnly) {
+  Project p;
+  p.write("rtl/defs.svh", "`define A 1\n");
+  p.write("rtl/top.sv",
+          "`include \"defs.svh\"\n"
+          "`include <defs.svh>\n"
+          "  `include \"defs.svh\"\n"
+          "x `include \"defs.svh\"\n"
+          "`include \"defs.svh\n"
+          "`include \"nowhere.svh\"\n"
+          "module top;\nendmodule\n");
+  p.index();
+  const std::string top = p.open("rtl/top.sv");
+  const Json links = ok(handle_document_link(p.server(), {{top}}));
+  ASSERT_EQ(links.size(), 2u) << links.dump();
+  EXPECT_EQ(Project::range(links[0]["range"]), "0:9-0:19");
+  EXPECT_EQ(Project::range(links[1]["range"]), "2:11-2:21");
+  for (const Json& l : links) {
+    EXPECT_EQ(p.short_uri(l["target"]), "rtl/defs.svh");
+    EXPECT_EQ(l["tooltip"], p.uri("rtl/defs.svh").substr(7));
+    EXPECT_FALSE(l.contains("data"));
+  }
+  EXPECT_EQ(ok(handle_document_link(p.server(), {{"file:///not/open.sv"}})), Json::array());
+}
+
+// --- Hover -------------------------------------------------------------------------------------
+
+vlog_parser::defines::Define define(std::optional<std::vector<std::string>> params, std::string body) {
+  vlog_parser::defines::Define d;
+  d.name = "M";
+  d.params = std::move(params);
+  d.body = std::move(body);
+  return d;
+}
+
+TEST(Hover, DefineTextAndOneStepOfExpansion) {
+  using Params = std::optional<std::vector<std::string>>;
+  struct Case {
+    Params params;
+    std::string body;
+    std::optional<std::string> use;
+    std::string want;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", std::nullopt, "```systemverilog\n`define M\n```"},
+      {Params{std::vector<std::string>{}}, "", std::nullopt, "```systemverilog\n`define M()\n```"},
+      // words equal to a parameter name are replaced; strings, escaped names and macro names are not
+      {Params{std::vector<std::string>{"a", "b"}}, "a + b + ab + \"a\" + \\a + `a", "`M(x, (y, z))",
+       "```systemverilog\n`define M(a, b) a + b + ab + \"a\" + \\a + `a\n```\n\n**expands to**\n\n"
+       "```systemverilog\nx + (y, z) + ab + \"a\" + \\a + `a\n```\n\n*one step: a nested macro use is left "
+       "as written*"},
+      // an empty argument takes the default; strings and comments in the list are skipped
+      {Params{std::vector<std::string>{"w = 4", "s"}}, "w s", "`M(, \"),(\" /* ) */)",
+       "```systemverilog\n`define M(w = 4, s) w s\n```\n\n**expands to**\n\n```systemverilog\n4 \"),(\" /* ) "
+       "*/\n```"},
+      {Params{std::vector<std::string>{"a", "b"}}, "a b", "`M(1)",
+       "```systemverilog\n`define M(a, b) a b\n```"},  // one too few
+      {Params{std::vector<std::string>{"a"}}, "a", "`M(1",
+       "```systemverilog\n`define M(a) a\n```"},  // never closed
+      {Params{std::vector<std::string>{"a+"}}, "a", "`M(1)",
+       "```systemverilog\n`define M(a+) a\n```"},  // not a plain name
+      {std::nullopt, "`N + 1", "`M",
+       "```systemverilog\n`define M `N + 1\n```\n\n**expands to**\n\n```systemverilog\n`N + 1\n```"
+       "\n\n*one step: a nested macro use is left as written*"},
+      {std::nullopt, "1 + 2", "`M", "```systemverilog\n`define M 1 + 2\n```"},
+      // the fence outgrows every run of backticks in what it holds
+      {std::nullopt, "a ``` b", std::nullopt, "````systemverilog\n`define M a ``` b\n````"},
+  };
+  for (const Case& c : cases) {
+    const auto d = define(c.params, c.body);
+    const auto use = c.use ? std::optional<std::string_view>(*c.use) : std::nullopt;
+    EXPECT_EQ(hover::define_text("M", d, std::nullopt, use), c.want)
+        << c.body << " / " << c.use.value_or("-");
+  }
+  EXPECT_EQ(hover::define_text("M", define(std::nullopt, "1"), "defs.svh:3", std::nullopt),
+            "defined in `defs.svh:3`\n\n```systemverilog\n`define M 1\n```");
+}
+
+TEST(Hover, ExpansionIsCutAfter2000Characters) {
+  for (const std::size_t length : {std::size_t{2000}, std::size_t{2001}}) {
+    // Two-byte characters: the cap counts characters, not bytes.
+    std::string body;
+    for (std::size_t k = 0; k < length; ++k) body += "\xC3\xA9";
+    const std::string text =
+        hover::define_text("M", define(std::vector<std::string>{"a"}, body), std::nullopt, "`M(1)");
+    const std::size_t at = text.find("**expands to**");
+    ASSERT_NE(at, std::string::npos);
+    std::string first;
+    for (int k = 0; k < 2000; ++k) first += "\xC3\xA9";
+    if (length == 2000) {
+      EXPECT_TRUE(text.ends_with(first + "\n```")) << length;
+      EXPECT_EQ(text.find("truncated"), std::string::npos);
+    } else {
+      EXPECT_TRUE(text.ends_with(first + " \u2026\n```\n\n*truncated at 2000 characters*")) << length;
+    }
+  }
+}
+
+TEST(Hover, MacrosOfTheDocumentAndOfTheProject) {
+  Project p;
+  p.write("inc/a.svh", "\n`define TWICE 1\n");
+  p.write("inc/b.svh", "`define TWICE 2\n");
+  p.write("one.sv", "`include \"inc/a.svh\"\nmodule one;\n  int x = `TWICE;\nendmodule\n");
+  p.write("both.sv",
+          "`include \"inc/a.svh\"\n`include \"inc/b.svh\"\nmodule both;\n  int x = `TWICE;\nendmodule\n");
+  p.write("none.sv", "module none;\n  int x = `TWICE + `NOWHERE(1, 2);\nendmodule\n");
+  p.write("own.sv",
+          "`define OWN(a) a\n`define OWN(a) (a)\n`undef OWN\nmodule own;\n  int x = `OWN(3);\nendmodule\n");
+  p.index();
+  const std::string twice_2 = "```systemverilog\n`define TWICE 2\n```";
+  const std::string twice_1 = "```systemverilog\n`define TWICE 1\n```";
+  const std::string both_texts = "`` `TWICE `` is defined 2 times\n\n---\n\ndefined in `a.svh:2`\n\n" +
+                                 twice_1 + "\n\n---\n\ndefined in `b.svh:1`\n\n" + twice_2;
+  struct Case {
+    std::string file;
+    std::string needle;
+    std::string want;
+    std::string range;
+  };
+  const Case cases[] = {
+      {"one.sv", "`TWICE", "defined in `a.svh:2`\n\n" + twice_1, "2:10-2:16"},
+      {"both.sv", "`TWICE", both_texts, "3:10-3:16"},
+      {"none.sv", "`TWICE", both_texts, "1:10-1:16"},
+      {"none.sv", "`NOWHERE", "`` `NOWHERE `` — no definition found", "1:19-1:33"},
+      {"own.sv", "`OWN(3)",
+       "```systemverilog\n`define OWN(a) (a)\n```\n\n**expands to**\n\n```systemverilog\n(3)\n```",
+       "4:10-4:17"},
+  };
+  for (const Case& c : cases) {
+    const std::string u = p.open(c.file);
+    const Json got = ok(handle_hover(p.server(), p.at(u, c.needle, 0, 1)));
+    ASSERT_TRUE(got.is_object()) << c.file << " " << c.needle;
+    EXPECT_EQ(got["contents"]["kind"], "markdown");
+    EXPECT_EQ(got["contents"]["value"], c.want) << c.file << " " << c.needle;
+    EXPECT_EQ(Project::range(got["range"]), c.range) << c.file << " " << c.needle;
+  }
+}
+
+TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
+  Project p;
+  p.write("a.sv", "module dup;\nendmodule\n");
+  p.write("b.sv", "\nmodule dup;\nendmodule\n");
+  p.write("top.sv",
+          "module top;\n  logic [7:0]   sig ;   \n  dup u();\n  // sig\n  logic other;\n  assign other = "
+          "sig;\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  struct Case {
+    Cursor at;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {{"", "= sig", 0, 2}, "**variable** `sig`\n\n```systemverilog\n  logic [7:0]   sig ;\n```"},
+      {{"", "sig", 0}, "**variable** `sig`\n\n```systemverilog\n  logic [7:0]   sig ;\n```"},
+      {{"", "dup"}, "**module** — declared in `a.sv:1`\n\n**module** — declared in `b.sv:2`"},
+      {{"", "module"}, std::nullopt},
+      {{"", "= sig"}, std::nullopt},
+      {{"", "// sig", 0, 4}, std::nullopt},
+      {{"", "  dup", 0, 1}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Json got = ok(handle_hover(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    if (!c.want) {
+      EXPECT_TRUE(got.is_null()) << c.at.needle << ": " << got.dump();
+      continue;
+    }
+    ASSERT_TRUE(got.is_object()) << c.at.needle << " #" << c.at.nth << ": " << got.dump();
+    EXPECT_EQ(got["contents"]["value"], *c.want) << c.at.needle << " #" << c.at.nth;
+  }
+  EXPECT_TRUE(ok(handle_hover(p.server(), {{"file:///not/open.sv"}, {0, 0}})).is_null());
+}
+
+}  // namespace
+}  // namespace tarvek_server::server

@@ -1,0 +1,57 @@
+#include "vlog_refactor/references/references.h"
+
+#include <algorithm>
+
+#include "vlog_semantic/path_order.h"
+
+namespace vlog_refactor::references {
+
+namespace model = vlog_semantic::model;
+
+namespace {
+
+// An occurrence must still spell the name: an open document may have changed
+// since the analysis that found it.
+bool spells(std::string_view text, TextRange r, std::string_view name) {
+  if (r.start > r.end || r.end > text.size()) return false;
+  if (!is_char_boundary(text, r.start) || !is_char_boundary(text, r.end)) return false;
+  return text.substr(r.start, r.end - r.start) == name;
+}
+
+}  // namespace
+
+std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const rename::Source> sources,
+                                                              std::string_view path, std::uint32_t offset,
+                                                              bool include_declaration,
+                                                              rename::Cache* cache) {
+  rename::Scope scope = rename::Scope::build(sources, cache);
+  const auto located = scope.locate(path, offset);
+  if (!located) return std::nullopt;
+  std::optional<TextRange> declaration;
+  if (const rename::Analysis* a = scope.analysis(located->file);
+      a != nullptr && model::index(located->symbol) < a->semantics->symbols.size()) {
+    declaration = a->semantics->symbol(located->symbol).name_range;
+  }
+  auto found = scope.collect_occurrences(*located);
+  if (!found) return std::nullopt;
+
+  std::vector<ProjectOccurrence> out;
+  const auto files = scope.sources();
+  for (auto& [source, ranges] : *found) {
+    if (source >= files.size()) continue;
+    if (!include_declaration && source == located->file && declaration) std::erase(ranges, *declaration);
+    std::erase_if(ranges, [&](TextRange r) { return !spells(files[source].text, r, located->name); });
+    std::sort(ranges.begin(), ranges.end(), [](TextRange a, TextRange b) {
+      return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    for (const TextRange r : ranges) out.push_back({std::string(files[source].path), r});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const ProjectOccurrence& a, const ProjectOccurrence& b) {
+    const int order = vlog_semantic::workspace::compare_paths(a.path, b.path);
+    return order != 0 ? order < 0 : a.range.start < b.range.start;
+  });
+  return out;
+}
+
+}  // namespace vlog_refactor::references
