@@ -20,25 +20,10 @@ using vlog_refactor::rename::Source;
 
 constexpr std::size_t kHosts = 200;  // files that instantiate the shared module
 
-// The synthetic workspace plus a module `shared_cell` declared in its own
-// file and instantiated in every 25th file; every other host has a signal
-// named like the new port, so both kinds of connection are written.
+// Every other host declares `en`, the new port's name, so both kinds of
+// connection are written.
 const std::vector<Source>& workspace() {
-  static const std::vector<Source> sources = [] {
-    std::vector<Source> out;
-    const auto files = tarvek_bench::synthetic_workspace(5000, 8000);
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      std::string text = files[k].text;
-      if (k % (files.size() / kHosts) == 0) {
-        const char* extra = (k / (files.size() / kHosts)) % 2 == 0 ? ", en" : "";
-        text += fmt::format("module host_{0};\n  logic a{1};\n  shared_cell u_{0}(.a(a));\nendmodule\n", k,
-                            extra);
-      }
-      out.emplace_back(files[k].path, std::move(text));
-    }
-    out.emplace_back("src/shared/shared_cell.sv", "module shared_cell(input logic a);\nendmodule\n");
-    return out;
-  }();
+  static const std::vector<Source> sources = tarvek_bench::shared_cell_workspace(kHosts, "en");
   return sources;
 }
 

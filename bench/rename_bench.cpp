@@ -22,22 +22,8 @@ using vlog_refactor::rename::Source;
 
 constexpr std::size_t kHosts = 100;  // files that instantiate the shared module
 
-// The synthetic workspace plus a module `shared_cell` declared in its own
-// file and instantiated in every 50th file.
 const std::vector<Source>& workspace() {
-  static const std::vector<Source> sources = [] {
-    std::vector<Source> out;
-    const auto files = tarvek_bench::synthetic_workspace(5000, 8000);
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      std::string text = files[k].text;
-      if (k % (files.size() / kHosts) == 0) {
-        text += fmt::format("module host_{0};\n  logic a;\n  shared_cell u_{0}(.a(a));\nendmodule\n", k);
-      }
-      out.emplace_back(files[k].path, std::move(text));
-    }
-    out.emplace_back("src/shared/shared_cell.sv", "module shared_cell(input logic a);\nendmodule\n");
-    return out;
-  }();
+  static const std::vector<Source> sources = tarvek_bench::shared_cell_workspace(kHosts);
   return sources;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,7 @@ class DiskWorkspace {
   const std::vector<tarvek_bench::WorkspaceFile>& files() const { return files_; }
   std::string path(std::size_t k) const { return tree_.path(files_[k].path); }
   std::string uri(std::size_t k) const { return "file://" + path(k); }
+  void write(std::size_t k, std::string_view text) const { tree_.write(files_[k].path, text); }
 
  private:
   tarvek_testing::ProjectTree tree_;  // no configuration above it counts
@@ -183,7 +185,7 @@ void BM_ServerSaveOneFile(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) {
     toggle = !toggle;
-    write_file(w.path(saved), toggle ? changed : original);
+    w.write(saved, toggle ? changed : original);
     const auto begin = Clock::now();
     const double cpu_begin = session.cpu_ms();
     session.notify("textDocument/didSave", {{"textDocument", {{"uri", w.uri(saved)}}}});
@@ -198,7 +200,7 @@ void BM_ServerSaveOneFile(benchmark::State& state) {
     state.SetIterationTime(took / 1000);
     total += took;
   }
-  write_file(w.path(saved), original);
+  w.write(saved, original);
   state.counters["save_ms"] = total / static_cast<double>(state.iterations());
   state.counters["save_cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }

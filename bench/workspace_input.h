@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvek_bench {
@@ -21,5 +23,12 @@ std::vector<WorkspaceFile> corpus_files();
 // `count` files "src/dir<k / 100>/unit<k>.sv" of about `bytes_each` bytes of
 // plausible RTL each, every module and macro name unique to its file.
 std::vector<WorkspaceFile> synthetic_workspace(std::size_t count, std::size_t bytes_each);
+
+// The 5,000-file synthetic workspace with a module `shared_cell` (one input
+// `a`) declared in "src/shared/shared_cell.sv", the last file, and
+// instantiated as `u_<k>` by a module `host_<k>` appended to `hosts` files
+// spread evenly. Every other host also declares `other_signal`, from the first.
+std::vector<std::pair<std::string, std::string>> shared_cell_workspace(std::size_t hosts,
+                                                                       std::string_view other_signal = {});
 
 }  // namespace tarvek_bench
