@@ -156,6 +156,18 @@ const Doc* Fmt::with_meta(const ast::Meta& meta, const Doc* d) const {
   return concat(docs);
 }
 
+const Doc* Fmt::with_attributes(const ast::Meta& meta, const Doc* d) const {
+  ast::List<ast::RawText> attributes = meta.attributes();
+  if (attributes.empty()) return d;
+  Docs docs;
+  for (const ast::RawText& a : attributes) {
+    docs.push_back(raw_text(a));
+    docs.push_back(doc::text(arena_, " "));
+  }
+  docs.push_back(d);
+  return concat(docs);
+}
+
 const Doc* Fmt::closing(std::string_view keyword, std::optional<std::string_view> label) const {
   if (!label) return doc::text(arena_, keyword);
   return doc::text(arena_, fmt::format("{} : {}", keyword, *label));

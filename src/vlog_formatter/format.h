@@ -19,6 +19,7 @@
 #include "vlog_formatter/align.h"
 #include "vlog_formatter/doc.h"
 #include "vlog_formatter/fence.h"
+#include "vlog_formatter/range.h"
 #include "vlog_formatter/verify.h"
 #include "vlog_parser/parser/error.h"
 #include "vlog_parser/tree/ast.h"
@@ -72,11 +73,18 @@ struct FormatError {
 // `arena` and are valid while that lives.
 class Fmt {
  public:
-  Fmt(std::string_view text, std::vector<fence::Region> regions, Options options, doc::Arena& arena)
-      : text_(text), regions_(std::move(regions)), options_(options), arena_(arena) {}
+  Fmt(std::string_view text, std::vector<fence::Region> regions, Options options, doc::Arena& arena,
+      std::vector<range::Split> splits = {})
+      : text_(text),
+        regions_(std::move(regions)),
+        splits_(std::move(splits)),
+        options_(options),
+        arena_(arena) {}
 
   std::string_view text() const { return text_; }
   std::span<const fence::Region> regions() const { return regions_; }
+  // The partially selected scopes of a range formatting, in visiting order.
+  std::span<const range::Split> splits() const { return splits_; }
   const Options& options() const { return options_; }
   doc::Arena& arena() const { return arena_; }
 
@@ -96,6 +104,10 @@ class Fmt {
   Docs item_seq(std::span<const ast::Item> items, std::uint32_t depth) const;
   // The documents of one item (none for an item inside a region that began earlier).
   Docs item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
+  // The documents of a module, interface or package that a range formatting
+  // split: its head and end copied or laid out, its body laid out item by
+  // item. nullopt when the item is not split or its head has no layout.
+  std::optional<Docs> split_scope(const ast::Item& item, std::uint32_t depth) const;
   // The layout of an item's kind, or nullptr for a kind laid out verbatim.
   // `plan` is the alignment of a parameter declaration's row, if any.
   const Doc* item_kind(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
@@ -119,6 +131,74 @@ class Fmt {
                         std::uint32_t depth) const;
   // The entries of a function, task or let argument list.
   std::vector<ListItem> tf_args(std::span<const ast::TfArg> args) const;
+
+  // ---- Modules, instances and scopes ------------------------------------------------
+  const Doc* module(const ast::item::Module& m, std::uint32_t depth) const;
+  // The header through its ";".
+  const Doc* module_head(const ast::item::Module& m, std::uint32_t depth) const;
+  // Appends "#" (" #" unless at a line start) and the parameter list; returns the list.
+  const Doc* param_port_list(const ast::List<ast::ParamPort>& params,
+                             std::span<const ast::ListDirective> directives,
+                             std::span<const ast::Comment> closing_comments, bool at_line_start,
+                             Docs& docs) const;
+  const Doc* param_port(const ast::ParamPort& p) const;
+  // The prefix and the name of a port, or the name alone when nothing precedes it.
+  std::vector<const Doc*> ansi_port_cells(const ast::AnsiPort& p) const;
+  // Port entries with their alignment; sets `force` when a port is aligned.
+  std::vector<ListItem> ansi_entries(std::span<const ast::AnsiPort> ports,
+                                     std::span<const ast::ListDirective> directives, std::uint32_t depth,
+                                     bool& force) const;
+  const Doc* instantiation(const ast::Instantiation& inst, std::uint32_t depth) const;
+  const Doc* instance(const ast::Instance& one, std::uint32_t depth) const;
+  std::vector<ListItem> named_entries(std::span<const ast::Connection> conns,
+                                      std::span<const ast::ListDirective> directives, std::uint32_t depth,
+                                      bool& force) const;
+  // ".name" and "(value)", or the whole connection as one cell.
+  std::vector<const Doc*> connection_cells(const ast::Connection& c) const;
+  const Doc* connection_value(const ast::Connection& c) const;
+  const Doc* connection_aligned(const ast::Connection& c, const align::Align* plan) const;
+  const Doc* connection_bare(const ast::Connection& c) const;
+  const Doc* gate_instantiation(const ast::item::GateInstantiation& gate) const;
+  const Doc* bind(const ast::item::Bind& b, std::uint32_t depth) const;
+  // Appends a generate block to its head; whether it was written with `begin`.
+  bool gen_block(Docs& head, const ast::GenBlock& block, std::uint32_t depth) const;
+  void else_keyword(Docs& docs, const ast::Meta& meta, bool after_begin) const;
+  const Doc* gen_if(const ast::GenIf& gen_if, std::uint32_t depth) const;
+  const Doc* gen_for(const ast::item::GenFor& loop, std::uint32_t depth) const;
+  const Doc* gen_case(const ast::item::GenCase& gen_case, std::uint32_t depth) const;
+  // A function (`function` true) or task: its head, then its body and end unless a prototype.
+  const Doc* subroutine(const ast::item::Subroutine& sub, bool function) const;
+  const Doc* class_decl(const ast::item::Class& c, std::uint32_t depth) const;
+  const Doc* modport(std::span<const ast::ModportDecl> decls) const;
+  const Doc* clocking(const ast::item::Clocking& c) const;
+
+  // ---- Statements ------------------------------------------------------------------
+  // The statements in order, a line break (or one blank line) between two.
+  Docs stmt_seq(std::span<const ast::Stmt> stmts) const;
+  // A statement with its comments and attributes.
+  const Doc* stmt(const ast::Stmt& s) const;
+  const Doc* stmt_kind(const ast::Stmt& s) const;
+  // `head` with `s` as its body: a block or a timing control joins the head's
+  // line, anything else follows on it when it fits, else one level deeper.
+  const Doc* stmt_as_body(const Doc* head, const ast::Stmt& s) const;
+  const Doc* block_doc(const ast::stmt::Block& block) const;
+  // Statements one level deeper, then the comments before the closing keyword.
+  const Doc* seq_body(std::span<const ast::Stmt> stmts, std::span<const ast::Comment> end_comments) const;
+  const Doc* if_stmt(const ast::stmt::If& s) const;
+  const Doc* case_body(std::span<const ast::CaseItem> items,
+                       std::span<const ast::Comment> end_comments) const;
+  // One case item: its labels and its body.
+  const Doc* case_item(const ast::CaseItem& item) const;
+  // The label part of a case item, its colon included (`colon` false: a bare `default`).
+  const Doc* case_labels(std::span<const ast::ExprItem> labels, bool colon) const;
+  const Doc* timing_control(const ast::TimingControl& control) const;
+  const Doc* sens_list(const ast::SensList& list) const;
+  const Doc* simple_assign(const ast::SimpleAssign& a) const;
+  const Doc* for_step(const ast::ForStep& step) const;
+  const Doc* for_head(const ast::stmt::For& s) const;
+  const Doc* assign_stmt(const ast::stmt::Assign& s) const;
+  const Doc* do_while(const ast::stmt::DoWhile& s) const;
+  const Doc* immediate_assertion(const ast::stmt::ImmediateAssertion& s) const;
 
   // ---- Column alignment --------------------------------------------------------------
   // One plan per construct: runs of present rows, cut where `group_starts`
@@ -179,7 +259,8 @@ class Fmt {
                                    std::uint32_t tail) const;
   // A node copied as written: its comments outside `range` placed as usual,
   // the source slice of `range` (with every comment inside it) as it stands.
-  Docs verbatim(const ast::Meta& meta, ast::TextRange range) const;
+  // `nested` is a trailing comment hung on a node inside the item that lies after `range`.
+  Docs verbatim(const ast::Meta& meta, ast::TextRange range, const ast::Comment* nested = nullptr) const;
 
   // ---- Comments and verbatim text ----------------------------------------------------
   // A comment or verbatim text whose first character stood at `column`:
@@ -199,6 +280,9 @@ class Fmt {
   Docs trailing(const ast::Meta& meta) const;
   Docs dangling(std::span<const ast::Comment> comments) const;
   const Doc* with_meta(const ast::Meta& meta, const Doc* d) const;
+  // `d` after the attributes of `meta`, each followed by a space (list
+  // entries carry their comments apart, but their attributes in the entry).
+  const Doc* with_attributes(const ast::Meta& meta, const Doc* d) const;
   const Doc* closing(std::string_view keyword, std::optional<std::string_view> label) const;
 
   // ---- Building ----------------------------------------------------------------------
@@ -214,6 +298,7 @@ class Fmt {
 
   std::string_view text_;
   std::vector<fence::Region> regions_;
+  std::vector<range::Split> splits_;
   Options options_;
   doc::Arena& arena_;
 };
@@ -222,13 +307,22 @@ class Fmt {
 [[nodiscard]] support::Result<std::string, vlog_parser::Error> format_once(std::string_view text,
                                                                            const Options& options);
 
+// The text with only the items that `picks` select laid out and everything
+// else copied as written, or the error of its strict parse. The picks were
+// recorded by a `range::Planner` over this text or one it was formatted
+// from; they are followed item by item, so a formatted text is treated as
+// its input was.
+[[nodiscard]] support::Result<std::string, vlog_parser::Error> format_selected(std::string_view text,
+                                                                               const Options& options,
+                                                                               std::span<const range::Pick> picks);
+
 // The printed layout of a parsed file under `fmt`.
 std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent);
 
 // The whole-file pipeline: `format_once`, `verify_equivalence` of input and
 // output, a second `format_once` of the output and `verify_convergence` of
 // the two outputs. The first output, or the first failure. 20,000 lines of
-// mixed modules take 33 ms in a release build (bench_format).
+// mixed modules take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);
 

@@ -12,6 +12,41 @@
 
 namespace vlog_formatter::format {
 
+namespace {
+
+// The trailing comment of the last statement or item nested at the end of
+// an item, which the parser hangs inside the item though it lies after the
+// item's range: "always @(c) begin ... end // note".
+const ast::Comment* nested_trailing(const ast::Item& item) {
+  const ast::Stmt* s = nullptr;
+  if (const auto* a = ast::get_if<ast::item::Always>(item.kind)) s = a->stmt;
+  if (const auto* i = ast::get_if<ast::item::Initial>(item.kind)) s = i->stmt;
+  if (const auto* f = ast::get_if<ast::item::Final>(item.kind)) s = f->stmt;
+  while (s != nullptr) {
+    if (s->meta.trailing != nullptr && s->meta.trailing->start >= item.range.end) return s->meta.trailing;
+    const ast::Stmt* next = nullptr;
+    ast::visit(
+        support::overloaded{
+            [&](const ast::stmt::Timed& t) { next = t.stmt; },
+            [&](const ast::stmt::Wait& w) { next = w.stmt; },
+            [&](const ast::stmt::If& i) { next = i.else_stmt != nullptr ? i.else_stmt : i.then_stmt; },
+            [&](const ast::stmt::For& f) { next = f.body; },
+            [&](const ast::stmt::While& w) { next = w.body; },
+            [&](const ast::stmt::Repeat& r) { next = r.body; },
+            [&](const ast::stmt::Forever& f) { next = f.body; },
+            [&](const ast::stmt::Foreach& f) { next = f.body; },
+            [&](const ast::stmt::Labeled& l) { next = l.stmt; },
+            [&](const ast::stmt::ImmediateAssertion& a) { next = a.fail != nullptr ? a.fail : a.pass; },
+            [](const auto&) {},
+        },
+        s->kind);
+    s = next;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const {
   // Parameter declarations keep the alignment the input showed where it still fits.
   std::vector<std::optional<align::Row>> rows;
@@ -64,6 +99,9 @@ std::optional<align::Row> Fmt::param_row(const ast::Item& item) const {
 }
 
 Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const {
+  if (!splits_.empty()) {
+    if (std::optional<Docs> split = split_scope(item, depth)) return std::move(*split);
+  }
   if (const fence::Region* r = fence::region_at(regions_, item.range.start)) {
     if (r->anchor == item.range.start) return {doc::raw_view(arena_, slice(r->start, r->end))};
     // Inside a region that began earlier: only an anchoring leading comment emits anything.
@@ -72,12 +110,12 @@ Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32
     return docs;
   }
   const Doc* laid_out = item_kind(item, plan, depth);
-  if (laid_out == nullptr) return verbatim(item.meta, item.range);
+  if (laid_out == nullptr) return verbatim(item.meta, item.range, nested_trailing(item));
   Docs docs = leading(item.meta);
   docs.push_back(laid_out);
   Docs after = trailing(item.meta);
   docs.insert(docs.end(), after.begin(), after.end());
-  if (!keeps_comment_order(item, docs)) return verbatim(item.meta, item.range);
+  if (!keeps_comment_order(item, docs)) return verbatim(item.meta, item.range, nested_trailing(item));
   return docs;
 }
 
@@ -95,6 +133,7 @@ std::pair<std::uint32_t, std::uint32_t> extent(const ast::Item& item,
   }
   for (const ast::RawText& a : item.meta.attributes()) start = std::min(start, a.range.start);
   for (const ast::Comment& c : item.meta.before_sep()) end = std::max(end, c.end);
+  if (const ast::Comment* nested = nested_trailing(item)) end = std::max(end, nested->end);
   if (item.meta.trailing != nullptr) end = std::max(end, item.meta.trailing->end);
   return {start, end};
 }
@@ -119,8 +158,8 @@ bool Fmt::keeps_comment_order(const ast::Item& item, const Docs& docs) const {
   return verify::verify_equivalence(source, printed).ok();
 }
 
-// The one place where an item kind chooses its layout. A kind that has no
-// layout of its own yet gives nullptr and is copied as written.
+// The one place where an item kind chooses its layout. Directives,
+// verbatim constructs and unparsed text are copied as written by design.
 const Doc* Fmt::item_kind(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const {
   auto ended = [&](const Doc* d) {
     const Doc* parts[] = {d, doc::text(arena_, ";")};
@@ -150,12 +189,26 @@ const Doc* Fmt::item_kind(const ast::Item& item, const align::Align* plan, std::
           [&](const ast::item::Verbatim& v) { return raw_text(v.text); },
           [&](const ast::item::Defparam& d) { return defparam(d); },
           [&](const ast::item::Unparsed& u) { return raw_text(u.text); },
-          [](const auto&) -> const Doc* { return nullptr; },
+          [&](const ast::item::Module& m) { return module(m, depth); },
+          [&](const ast::item::Always& a) { return stmt_as_body(doc::text(arena_, a.keyword), *a.stmt); },
+          [&](const ast::item::Initial& i) { return stmt_as_body(doc::text(arena_, "initial"), *i.stmt); },
+          [&](const ast::item::Final& f) { return stmt_as_body(doc::text(arena_, "final"), *f.stmt); },
+          [&](const ast::item::Instantiation& i) { return instantiation(i.inst, depth); },
+          [&](const ast::item::GateInstantiation& g) { return gate_instantiation(g); },
+          [&](const ast::item::Bind& b) { return bind(b, depth); },
+          [&](const ast::item::GenIf& g) { return gen_if(g.gen_if, depth); },
+          [&](const ast::item::GenFor& g) { return gen_for(g, depth); },
+          [&](const ast::item::GenCase& g) { return gen_case(g, depth); },
+          [&](const ast::item::Function& f) { return subroutine(f.sub, true); },
+          [&](const ast::item::Task& t) { return subroutine(t.sub, false); },
+          [&](const ast::item::Class& c) { return class_decl(c, depth); },
+          [&](const ast::item::Modport& m) { return modport(m.decls.span()); },
+          [&](const ast::item::Clocking& c) { return clocking(c); },
       },
       item.kind);
 }
 
-Docs Fmt::verbatim(const ast::Meta& meta, ast::TextRange range) const {
+Docs Fmt::verbatim(const ast::Meta& meta, ast::TextRange range, const ast::Comment* nested) const {
   Docs docs;
   // Comments inside the range (after attributes, before a separator) are part of the slice.
   for (const ast::Comment& c : meta.leading()) {
@@ -174,6 +227,11 @@ Docs Fmt::verbatim(const ast::Meta& meta, ast::TextRange range) const {
   if (meta.trailing != nullptr && meta.trailing->start >= range.end) {
     docs.push_back(after_line ? doc::hard_line() : doc::text(arena_, " "));
     docs.push_back(comment_doc(*meta.trailing));
+    after_line = meta.trailing->text.starts_with("//");
+  }
+  if (nested != nullptr && nested->start >= range.end) {
+    docs.push_back(after_line ? doc::hard_line() : doc::text(arena_, " "));
+    docs.push_back(comment_doc(*nested));
   }
   return docs;
 }

@@ -111,7 +111,7 @@ std::vector<ListItem> Fmt::tf_args(std::span<const ast::TfArg> args) const {
       docs.push_back(doc::text(arena_, " = "));
       docs.push_back(expr(*a.default_value));
     }
-    entries.push_back(ListItem::from_meta(a.meta, concat(docs)));
+    entries.push_back(ListItem::from_meta(a.meta, with_attributes(a.meta, concat(docs))));
   }
   return entries;
 }

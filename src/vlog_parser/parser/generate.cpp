@@ -47,7 +47,7 @@ ast::GenCaseItem parse_gen_case_item(Parser& p) {
   ast::GenCaseItem item;
   item.meta = p.take_meta();
   if (p.eat_kw("default")) {
-    p.eat_sym(":");
+    item.colon = p.eat_sym(":");
   } else {
     ast::ExprItem first = p.parse_expr_item();
     item.labels = p.parse_expr_list(first, ':');

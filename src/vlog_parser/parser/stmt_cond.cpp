@@ -10,7 +10,7 @@ ast::CaseItem parse_case_item(Parser& p) {
   std::uint32_t start = p.cur().start;
   ast::CaseItem item{p.take_meta(), {}, nullptr, {}};
   if (p.eat_kw("default")) {
-    p.eat_sym(":");  // the colon is optional after `default`
+    item.colon = p.eat_sym(":");  // the colon is optional after `default`
   } else {
     ast::ExprItem first = p.parse_expr_item();
     item.labels = p.parse_expr_list(first, ':');

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tests/stmt_fixture.h"
 
 namespace vlog_parser {
@@ -928,6 +930,35 @@ endcase)d",
 )d"},
   };
   expect_stmts(cases);
+}
+
+// Whether the ":" after `default` was written, for procedural and generate
+// case items alike; labelled items always have one.
+TEST(Statements, DefaultColonIsRecorded) {
+  struct Row {
+    std::string source;
+    std::vector<bool> colons;  // per case item, in order
+  };
+  const std::vector<Row> rows = {
+      {"module m; initial case (s) 0: x = 1; default x = 0; endcase endmodule", {true, false}},
+      {"module m; initial case (s) default : x = 0; endcase endmodule", {true}},
+      {"module m; case (P) 0: assign y = a; default assign y = b; endcase endmodule", {true, false}},
+      {"module m; case (P) default: assign y = b; endcase endmodule", {true}},
+  };
+  for (const Row& row : rows) {
+    auto parsed = parse_source(std::make_shared<const std::string>(row.source));
+    ASSERT_TRUE(parsed.ok()) << row.source;
+    const auto& module = *ast::get_if<ast::item::Module>(parsed.value().items[0].kind);
+    std::vector<bool> got;
+    if (const auto* gen = ast::get_if<ast::item::GenCase>(module.items[0].kind)) {
+      for (const ast::GenCaseItem& item : gen->items) got.push_back(item.colon);
+    } else {
+      const ast::Stmt& body = *ast::get_if<ast::item::Initial>(module.items[0].kind)->stmt;
+      for (const ast::CaseItem& item : ast::get_if<ast::stmt::Case>(body.kind)->items)
+        got.push_back(item.colon);
+    }
+    EXPECT_EQ(got, row.colons) << row.source;
+  }
 }
 
 TEST(Statements, Loops) {

@@ -173,6 +173,7 @@ struct GenCaseItem {
   List<ExprItem> labels;
   GenBlock body;
   TextRange range;
+  bool colon = true;  // false for a `default` written without its ":"
 };
 
 // ---- Gates and modports -------------------------------------------------------------------

@@ -215,7 +215,8 @@ struct CaseItem {
   Meta meta;
   List<ExprItem> labels;
   const Stmt* body;
-  TextRange range;  // first label or `default` through the statement
+  TextRange range;    // first label or `default` through the statement
+  bool colon = true;  // false for a `default` written without its ":"
 };
 
 static_assert(std::variant_size_v<StmtKind> == 33);
