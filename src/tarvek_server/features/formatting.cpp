@@ -1,17 +1,214 @@
 // Formatting requests: whole documents, ranges, several ranges, and formatting before a save.
 
+#include "tarvek_server/features/formatting.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "tarvek_core/discovery.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_formatter/fence.h"
+#include "vlog_formatter/verify.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
+
+namespace tarvek_server::format {
+
+namespace fmtr = vlog_formatter;
+
+Discovered discover(const std::optional<std::string>& path) {
+  if (!path) return {};
+  tarvek_core::config::Discovery discovery;
+  const std::string absolute = tarvek_core::config::Discovery::absolute(discovery.base(), *path);
+  const std::size_t slash = absolute.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  const std::string dir = slash == 0 ? std::string("/") : absolute.substr(0, slash);
+  auto found = discovery.for_dir(dir);
+  if (!found.ok()) return {{}, std::move(found).error()};
+  return {std::move(found).value(), std::nullopt};
+}
+
+fmtr::format::Options resolve(const settings::ClientSettings& settings,
+                              const std::optional<params::FormattingOptions>& request,
+                              const tarvek_core::config::FileConfig& config) {
+  fmtr::format::Options options{100, 2};
+  if (settings.indent) {
+    options.indent = *settings.indent;
+  } else if (request && request->insert_spaces && request->tab_size >= 1 && request->tab_size <= 8) {
+    options.indent = request->tab_size;
+  }
+  if (settings.line_length) options.width = *settings.line_length;
+  if (config.indent) options.indent = static_cast<std::uint32_t>(*config.indent);
+  if (config.line_length) options.width = static_cast<std::uint32_t>(*config.line_length);
+  return options;
+}
+
+std::vector<fmtr::range::LineRange> line_ranges(std::span<const params::Range> ranges) {
+  constexpr std::uint32_t kTop = std::numeric_limits<std::uint32_t>::max();
+  auto one_based = [](std::uint32_t line) { return line == kTop ? kTop : line + 1; };
+  std::vector<fmtr::range::LineRange> lines;
+  lines.reserve(ranges.size());
+  for (const params::Range& r : ranges) {
+    const std::uint32_t first = one_based(r.start.line);
+    std::uint32_t last =
+        r.end.character == 0 && r.end.line > r.start.line ? r.end.line : one_based(r.end.line);
+    lines.emplace_back(first, std::max(last, first));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::vector<fmtr::range::LineRange> merged;
+  for (const auto& [first, last] : lines) {
+    if (!merged.empty() && first <= one_based(merged.back().second)) {
+      merged.back().second = std::max(merged.back().second, last);
+    } else {
+      merged.emplace_back(first, last);
+    }
+  }
+  return merged;
+}
+
+namespace {
+
+bool continuation(std::string_view text, std::size_t at) {
+  return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+bool splits_crlf(std::string_view text, std::size_t at) {
+  return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
+}
+
+server::FormattingOutcome outcome(const state::Document& document, std::string formatted) {
+  if (formatted == *document.text) return {server::FormattingOutcome::NoChange{}};
+  return {minimal_edit(document.positions(), *document.text, formatted)};
+}
+
+server::FormattingOutcome failed(std::string message) {
+  return {server::FormattingOutcome::Failed{std::move(message)}};
+}
+
+}  // namespace
+
+protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string_view before,
+                                std::string_view after, std::uint32_t base) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t prefix = 0;
+  while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+  // Positions snap back to the start of a character, and a "\r\n" is one
+  // break: an end inside either would make the edit replace the wrong bytes.
+  while (prefix > 0 && (continuation(before, prefix) || continuation(after, prefix) ||
+                        splits_crlf(before, prefix) || splits_crlf(after, prefix))) {
+    --prefix;
+  }
+  std::size_t suffix = 0;
+  while (suffix < shorter - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  while (suffix > 0 &&
+         (continuation(before, before.size() - suffix) || continuation(after, after.size() - suffix) ||
+          splits_crlf(before, before.size() - suffix) || splits_crlf(after, after.size() - suffix))) {
+    --suffix;
+  }
+  const auto end = static_cast<std::uint32_t>(before.size() - suffix);
+  return protocol::TextEdit{convert::Range{positions.position(base + static_cast<std::uint32_t>(prefix)),
+                                           positions.position(base + end)},
+                            std::string(after.substr(prefix, after.size() - suffix - prefix))};
+}
+
+server::FormattingOutcome formatting(const state::Document& document, const fmtr::format::Options& options) {
+  auto formatted = fmtr::format::format_file(*document.text, options);
+  if (!formatted.ok()) return failed(formatted.error().display());
+  return outcome(document, std::move(formatted).value());
+}
+
+support::Result<std::string, std::string> format_lines(std::shared_ptr<const std::string> text,
+                                                       const fmtr::format::Options& options,
+                                                       std::vector<fmtr::range::LineRange> lines) {
+  std::vector<fmtr::range::Pick> picks;
+  {
+    auto parsed = vlog_parser::parse_source(text);
+    if (!parsed.ok()) return support::fail(parsed.error().display());
+    const vlog_parser::ast::SourceFile& file = parsed.value();
+    fmtr::range::Planner planner(vlog_parser::line_index::LineIndex(*text), fmtr::fence::collect(*text, file),
+                                 *text, fmtr::range::Record{std::move(lines)});
+    (void)planner.scope(file.items.span(), file.comments.span());
+    picks = planner.picks();
+  }
+  auto first = fmtr::format::format_selected(*text, options, picks);
+  if (!first.ok()) return support::fail(first.error().display());
+  auto same = fmtr::verify::verify_equivalence(*text, first.value());
+  if (!same.ok()) return support::fail(same.error().display());
+  auto second = fmtr::format::format_selected(first.value(), options, picks);
+  if (!second.ok()) {
+    return support::fail(
+        fmtr::verify::VerificationError{fmtr::verify::error::NoLongerParses{std::move(second).error()}}
+            .display());
+  }
+  auto stable = fmtr::verify::verify_convergence(first.value(), second.value());
+  if (!stable.ok()) return support::fail(stable.error().display());
+  return std::move(first).value();
+}
+
+server::FormattingOutcome ranges_formatting(const state::Document& document,
+                                            const fmtr::format::Options& options,
+                                            std::span<const params::Range> ranges) {
+  if (ranges.empty()) return {server::FormattingOutcome::NoChange{}};
+  auto formatted = format_lines(document.text, options, line_ranges(ranges));
+  if (!formatted.ok()) return failed(std::move(formatted).error());
+  return outcome(document, std::move(formatted).value());
+}
+
+}  // namespace tarvek_server::format
 
 namespace tarvek_server::server {
 
-Outcome handle_formatting(Server&, const params::DocumentFormattingParams&) { return null_answer(); }
-Outcome handle_range_formatting(Server&, const params::DocumentRangeFormattingParams&) {
-  return null_answer();
+namespace {
+
+// The steps every formatting request shares once its document is open: the
+// configuration, the options, the pipeline, the one warning and the answer.
+template <typename Pipeline>
+Outcome format_request(Server& s, const std::string& uri, const state::Document& document,
+                       const std::optional<params::FormattingOptions>& request, Pipeline&& pipeline) {
+  format::Discovered discovered = format::discover(document.path);
+  const auto options = format::resolve(s.workspace.settings, request, discovered.config);
+  const FormattingOutcome result = pipeline(options);
+  s.warn_about_config(uri, discovered.problem);
+  return Server::edits(s.connection, result);
 }
-Outcome handle_ranges_formatting(Server&, const format::RangesFormattingParams&) { return null_answer(); }
-Outcome handle_will_save_wait_until(Server&, const params::WillSaveTextDocumentParams&) {
-  return null_answer();
+
+}  // namespace
+
+Outcome handle_formatting(Server& s, const params::DocumentFormattingParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  return format_request(s, p.text_document.uri, *d, p.options,
+                        [&](const auto& options) { return format::formatting(*d, options); });
+}
+
+Outcome handle_range_formatting(Server& s, const params::DocumentRangeFormattingParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  return format_request(s, p.text_document.uri, *d, p.options, [&](const auto& options) {
+    return format::ranges_formatting(*d, options, std::span<const params::Range>(&p.range, 1));
+  });
+}
+
+Outcome handle_ranges_formatting(Server& s, const format::RangesFormattingParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  return format_request(s, p.text_document.uri, *d, p.options, [&](const auto& options) {
+    return format::ranges_formatting(*d, options, p.ranges);
+  });
+}
+
+Outcome handle_will_save_wait_until(Server& s, const params::WillSaveTextDocumentParams& p) {
+  if (!s.workspace.settings.format_on_save) return null_answer();
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  return format_request(s, p.text_document.uri, *d, std::nullopt,
+                        [&](const auto& options) { return format::formatting(*d, options); });
 }
 
 }  // namespace tarvek_server::server

@@ -1,0 +1,531 @@
+// Formatting requests and on-type formatting, asked through the handlers of
+// a server on an in-memory connection, plus the rules they share: option
+// resolution, line ranges, the minimal edit and the token-level indenter.
+
+#include "tarvek_server/features/formatting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarvek_server/project/sync.h"
+#include "tarvek_server/protocol/uri.h"
+#include "tarvek_server/session/handlers.h"
+#include "tarvek_server/session/server.h"
+#include "testing/temp_tree.h"
+#include "vlog_parser/lexer/line_index.h"
+
+namespace tarvek_server::server {
+namespace {
+
+using json::Json;
+using Options = vlog_formatter::format::Options;
+
+// A server over a temporary folder (with ".git", so no configuration file
+// above it is found); documents are opened under paths in that folder.
+class Fixture {
+ public:
+  Fixture() {
+    auto [connection, peer] = connection::Connection::memory();
+    peer_ = peer;
+    server = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
+    tree.folder(".git");
+  }
+
+  std::string open(const std::string& rel, std::string text) {
+    std::string u = *uri::path_to_uri(tree.path(rel));
+    server->workspace.set_document(u, std::move(text));
+    return u;
+  }
+
+  const std::string& text_of(const std::string& u) const { return *server->workspace.document(u)->text; }
+
+  // The messages shown or logged since the last call, as "show|log type text".
+  std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    while (auto m = peer_.from_server->try_receive()) {
+      const Json j = message::to_json(*m);
+      const std::string method = j.value("method", "");
+      if (method != "window/showMessage" && method != "window/logMessage") continue;
+      out.push_back((method == "window/showMessage" ? "show " : "log ") +
+                    std::to_string(j["params"]["type"].get<int>()) + " " +
+                    j["params"]["message"].get<std::string>());
+    }
+    return out;
+  }
+
+  tarvek_testing::TempTree tree;
+  std::unique_ptr<Server> server;
+
+ private:
+  connection::MemoryPeer peer_;
+};
+
+Json answer(const Outcome& outcome) {
+  EXPECT_TRUE(static_cast<bool>(outcome));
+  return outcome ? *outcome : Json("failure");
+}
+
+// `text` with the edits of a formatting answer applied, as an editor would.
+std::string applied(std::string text, const Json& edits) {
+  std::vector<params::ContentChange> changes;
+  for (const Json& e : edits) {
+    const Json& r = e["range"];
+    params::Range range{
+        {r["start"]["line"].get<std::uint32_t>(), r["start"]["character"].get<std::uint32_t>()},
+        {r["end"]["line"].get<std::uint32_t>(), r["end"]["character"].get<std::uint32_t>()}};
+    changes.push_back({range, e["newText"].get<std::string>()});
+  }
+  return sync::apply_changes(std::move(text), changes);
+}
+
+params::FormattingOptions spaces(std::uint32_t tab) { return {tab, true}; }
+
+const std::string kMessy = "module   m ( input a, output b );\nassign b=a;\n  endmodule\n";
+
+std::string formatted(const std::string& text, Options options = {100, 2}) {
+  auto out = vlog_formatter::format::format_file(text, options);
+  EXPECT_TRUE(out.ok()) << text;
+  return out.ok() ? out.value() : std::string();
+}
+
+TEST(FormattingOptions, Resolution) {
+  using tarvek_core::config::FileConfig;
+  const struct {
+    std::optional<std::uint32_t> setting_indent, setting_width;
+    std::optional<params::FormattingOptions> request;
+    std::optional<std::size_t> file_indent, file_width;
+    Options want;
+  } cases[] = {
+      {{}, {}, std::nullopt, {}, {}, {100, 2}},  // a save carries no options
+      {{}, {}, spaces(4), {}, {}, {100, 4}},
+      {{}, {}, spaces(1), {}, {}, {100, 1}},
+      {{}, {}, spaces(8), {}, {}, {100, 8}},
+      {{}, {}, spaces(0), {}, {}, {100, 2}},
+      {{}, {}, spaces(9), {}, {}, {100, 2}},
+      {{}, {}, params::FormattingOptions{4, false}, {}, {}, {100, 2}},  // tabs requested
+      {3, 80, spaces(4), {}, {}, {80, 3}},                              // settings over the request
+      {3, 80, spaces(4), 6, 120, {120, 6}},                             // the file over both
+      {3, {}, spaces(4), {}, 60, {60, 3}},                              // each value on its own
+      {{}, 90, spaces(5), 7, {}, {90, 7}},
+  };
+  for (const auto& c : cases) {
+    settings::ClientSettings s;
+    s.indent = c.setting_indent;
+    s.line_length = c.setting_width;
+    FileConfig file;
+    file.indent = c.file_indent;
+    file.line_length = c.file_width;
+    const Options got = format::resolve(s, c.request, file);
+    EXPECT_EQ(got.width, c.want.width) << c.want.width << "/" << c.want.indent;
+    EXPECT_EQ(got.indent, c.want.indent) << c.want.width << "/" << c.want.indent;
+  }
+}
+
+TEST(FormattingOptions, LineRangesAreConvertedSortedAndMerged) {
+  using Lines = std::vector<vlog_formatter::range::LineRange>;
+  auto r = [](std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
+    return params::Range{{l1, c1}, {l2, c2}};
+  };
+  const struct {
+    std::vector<params::Range> ranges;
+    Lines want;
+  } cases[] = {
+      {{}, {}},
+      {{r(2, 0, 5, 0)}, {{3, 5}}},  // the line where the range ends at character 0 is left out
+      {{r(2, 0, 5, 1)}, {{3, 6}}},
+      {{r(4, 0, 4, 0)}, {{5, 5}}},  // an empty range selects its own line
+      {{r(4, 3, 4, 7)}, {{5, 5}}},
+      {{r(6, 2, 3, 1)}, {{7, 7}}},                 // reversed: the start line only
+      {{r(0, 0, 2, 9), r(3, 0, 5, 9)}, {{1, 6}}},  // touching ranges merge
+      {{r(0, 0, 2, 9), r(4, 0, 5, 9)}, {{1, 3}, {5, 6}}},
+      {{r(4, 0, 5, 9), r(0, 0, 2, 9)}, {{1, 3}, {5, 6}}},  // out of order
+      {{r(3, 0, 5, 9), r(0, 0, 2, 9)}, {{1, 6}}},
+      {{r(0, 0, 9, 9), r(2, 0, 3, 0)}, {{1, 10}}},                          // one inside another
+      {{r(4294967295u, 0, 4294967295u, 0)}, {{4294967295u, 4294967295u}}},  // saturates
+  };
+  for (const auto& c : cases) EXPECT_EQ(format::line_ranges(c.ranges), c.want) << c.ranges.size();
+}
+
+TEST(FormattingOptions, MinimalEditReplacesOnlyTheChangedSpan) {
+  const struct {
+    std::string before, after;
+    params::Range range;
+    std::string new_text;
+  } cases[] = {
+      {"abc\ndef\n", "abc\nxef\n", {{1, 0}, {1, 1}}, "x"},
+      {"abc\n", "abc\n\n", {{1, 0}, {1, 0}}, "\n"},
+      {"a  b\n", "a b\n", {{0, 2}, {0, 3}}, ""},
+      {"a\xC3\xA9z", "a\xC3\xA8z", {{0, 1}, {0, 2}}, "\xC3\xA8"},  // é to è share their first byte
+      {"x\r\ny", "x\ny", {{0, 1}, {1, 0}}, "\n"},                  // never half of a "\r\n"
+      {"x\ny", "x\r\ny", {{0, 1}, {1, 0}}, "\r\n"},
+      {"aaa", "aa", {{0, 2}, {0, 3}}, ""},
+      {"", "module m;\n", {{0, 0}, {0, 0}}, "module m;\n"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string u = f.open("a.sv", c.before);
+    const protocol::TextEdit edit =
+        format::minimal_edit(f.server->workspace.document(u)->positions(), c.before, c.after);
+    EXPECT_EQ(edit.range, c.range) << c.before;
+    EXPECT_EQ(edit.new_text, c.new_text) << c.before;
+    EXPECT_EQ(sync::apply_changes(c.before, {{edit.range, edit.new_text}}), c.after) << c.before;
+  }
+}
+
+TEST(FormattingDiscovery, ConfigurationGoverningThePath) {
+  Fixture f;
+  f.tree.write("good/tarvek.toml", "line-length = 60\nindent = 4\n");
+  f.tree.write("hidden/.tarvek.toml", "indent = 3\n");
+  f.tree.write("bad/tarvek.toml", "line-length = [\n");
+  f.tree.folder("none");
+
+  EXPECT_FALSE(format::discover(std::nullopt).problem);
+  EXPECT_FALSE(format::discover(std::nullopt).config.indent);
+
+  const auto good = format::discover(f.tree.path("good/sub/x.sv"));
+  EXPECT_EQ(good.config.line_length, 60u);
+  EXPECT_EQ(good.config.indent, 4u);
+  EXPECT_FALSE(good.problem);
+
+  EXPECT_EQ(format::discover(f.tree.path("hidden/x.sv")).config.indent, 3u);
+
+  const auto none = format::discover(f.tree.path("none/x.sv"));
+  EXPECT_FALSE(none.config.indent);
+  EXPECT_FALSE(none.problem);
+
+  const auto bad = format::discover(f.tree.path("bad/x.sv"));
+  EXPECT_FALSE(bad.config.line_length);
+  ASSERT_TRUE(bad.problem);
+  EXPECT_EQ(bad.problem->rfind(f.tree.path("bad/tarvek.toml") + ":", 0), 0u) << *bad.problem;
+
+  // Read afresh each time: a changed file takes effect with the next lookup.
+  f.tree.write("good/tarvek.toml", "indent = 5\n");
+  EXPECT_EQ(format::discover(f.tree.path("good/x.sv")).config.indent, 5u);
+}
+
+TEST(FormattingRequests, WholeDocument) {
+  Fixture f;
+  const std::string messy = f.open("messy.sv", kMessy);
+  const std::string clean = f.open("clean.sv", formatted(kMessy));
+  const std::string broken = f.open("broken.sv", "module m;\nassign = ;\nendmodule\n");
+
+  const Json edits = answer(handle_formatting(*f.server, {{messy}, spaces(2)}));
+  ASSERT_EQ(edits.size(), 1u) << edits.dump();
+  EXPECT_EQ(applied(kMessy, edits), formatted(kMessy));
+  // Only the changed span is replaced: the first line's unchanged "module " stays out of it.
+  EXPECT_EQ(edits[0]["range"]["start"]["character"].get<int>(), 7);
+  EXPECT_TRUE(f.messages().empty());
+
+  EXPECT_EQ(answer(handle_formatting(*f.server, {{clean}, spaces(2)})), Json::array());
+  EXPECT_TRUE(answer(handle_formatting(*f.server, {{"file:///nowhere/x.sv"}, spaces(2)})).is_null());
+
+  EXPECT_EQ(answer(handle_formatting(*f.server, {{broken}, spaces(2)})), Json::array());
+  const auto said = f.messages();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind("show 1 tarvek: cannot format \u2014 parse error", 0), 0u) << said[0];
+  EXPECT_EQ(said[1], "log" + said[0].substr(4));
+}
+
+TEST(FormattingRequests, OptionsReachTheFormatter) {
+  Fixture f;
+  const std::string text = "module m;\ninitial begin\nx = 1;\nend\nendmodule\n";
+  const std::string u = f.open("m.sv", text);
+  EXPECT_EQ(applied(text, answer(handle_formatting(*f.server, {{u}, spaces(4)}))), formatted(text, {100, 4}));
+  f.server->workspace.settings.indent = 3;
+  EXPECT_EQ(applied(text, answer(handle_formatting(*f.server, {{u}, spaces(4)}))), formatted(text, {100, 3}));
+  f.tree.write("tarvek.toml", "indent = 6\n");
+  EXPECT_EQ(applied(text, answer(handle_formatting(*f.server, {{u}, spaces(4)}))), formatted(text, {100, 6}));
+}
+
+TEST(FormattingRequests, BrokenConfigurationWarnsOncePerDocument) {
+  Fixture f;
+  f.tree.write("tarvek.toml", "indent = \"wide\n");
+  const std::string a = f.open("a.sv", kMessy);
+  const std::string b = f.open("b.sv", kMessy);
+
+  // The defaults and the request apply; the warning comes once per document.
+  EXPECT_EQ(applied(kMessy, answer(handle_formatting(*f.server, {{a}, spaces(4)}))),
+            formatted(kMessy, {100, 4}));
+  auto said = f.messages();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind("show 2 tarvek: " + f.tree.path("tarvek.toml") + ":", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find(" \u2014 formatting with default settings"), std::string::npos) << said[0];
+  EXPECT_EQ(said[1], "log" + said[0].substr(4));
+
+  (void)handle_formatting(*f.server, {{a}, spaces(4)});
+  (void)handle_range_formatting(*f.server, {{a}, {{0, 0}, {0, 0}}, spaces(4)});
+  EXPECT_TRUE(f.messages().empty());
+
+  (void)handle_ranges_formatting(*f.server, {{b}, {}, spaces(4)});  // an empty list still warns
+  EXPECT_EQ(f.messages().size(), 2u);
+
+  // A change to the document lets it warn again.
+  f.server->did_change({a, {{std::nullopt, kMessy + "\n"}}});
+  (void)f.messages();
+  (void)handle_formatting(*f.server, {{a}, spaces(4)});
+  EXPECT_EQ(f.messages().size(), 2u);
+}
+
+// Six one-line modules; laying one out moves its "endmodule" to a line of its own.
+const std::string kSix =
+    "module  m1;endmodule\nmodule  m2;endmodule\nmodule  m3;endmodule\n"
+    "module  m4;endmodule\nmodule  m5;endmodule\nmodule  m6;endmodule\n";
+
+// Which modules of kSix a range answer laid out, as a string of their digits.
+std::string laid_out(const Json& edits) {
+  const std::string after = applied(kSix, edits);
+  std::string out;
+  for (char k = '1'; k <= '6'; ++k) {
+    if (after.find(std::string("module  m") + k + ";") == std::string::npos) out += k;
+  }
+  return out;
+}
+
+TEST(FormattingRequests, RangesSelectLines) {
+  Fixture f;
+  const std::string u = f.open("six.sv", kSix);
+  auto r = [](std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
+    return params::Range{{l1, c1}, {l2, c2}};
+  };
+  const struct {
+    std::vector<params::Range> ranges;
+    std::string want;
+  } cases[] = {
+      {{r(2, 0, 5, 0)}, "345"},  // 0-based lines 2 to 4
+      {{r(4, 0, 4, 0)}, "5"},
+      {{r(0, 3, 0, 3)}, "1"},
+      {{r(0, 0, 2, 1), r(3, 0, 5, 1)}, "123456"},
+      {{r(4, 0, 5, 1), r(0, 0, 2, 1)}, "12356"},
+      {{r(5, 0, 5, 1), r(1, 0, 1, 1)}, "26"},
+  };
+  for (const auto& c : cases) {
+    const Json edits = answer(handle_ranges_formatting(*f.server, {{u}, c.ranges, spaces(2)}));
+    ASSERT_EQ(edits.size(), 1u) << c.want;
+    EXPECT_EQ(laid_out(edits), c.want);
+    if (c.ranges.size() == 1) {
+      EXPECT_EQ(answer(handle_range_formatting(*f.server, {{u}, c.ranges[0], spaces(2)})), edits) << c.want;
+    }
+  }
+  EXPECT_EQ(answer(handle_ranges_formatting(*f.server, {{u}, {}, spaces(2)})), Json::array());
+  EXPECT_TRUE(
+      answer(handle_range_formatting(*f.server, {{"file:///x.sv"}, r(0, 0, 0, 0), spaces(2)})).is_null());
+  EXPECT_TRUE(f.messages().empty());
+
+  // Lines already laid out answer [].
+  const std::string clean = f.open("clean.sv", "module m1;\nendmodule\nmodule  m2;endmodule\n");
+  EXPECT_EQ(answer(handle_range_formatting(*f.server, {{clean}, r(0, 0, 1, 0), spaces(2)})), Json::array());
+
+  const std::string broken = f.open("broken.sv", "module m;\nassign = ;\nendmodule\n");
+  EXPECT_EQ(answer(handle_range_formatting(*f.server, {{broken}, r(0, 0, 0, 0), spaces(2)})), Json::array());
+  const auto said = f.messages();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind("show 1 tarvek: cannot format \u2014 parse error", 0), 0u) << said[0];
+}
+
+TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {
+  Fixture f;
+  const std::string u = f.open("m.sv", kMessy);
+  f.tree.write("tarvek.toml", "indent = [\n");
+  EXPECT_TRUE(answer(handle_will_save_wait_until(*f.server, {{u}, 1})).is_null());
+  EXPECT_TRUE(f.messages().empty());  // the configuration is not even read
+
+  f.server->workspace.settings.format_on_save = true;
+  f.tree.write("tarvek.toml", "");
+  f.server->workspace.settings.indent = 4;
+  EXPECT_EQ(applied(kMessy, answer(handle_will_save_wait_until(*f.server, {{u}, 1}))),
+            formatted(kMessy, {100, 4}));
+  f.server->workspace.settings.indent.reset();
+  EXPECT_EQ(applied(kMessy, answer(handle_will_save_wait_until(*f.server, {{u}, 2}))),
+            formatted(kMessy, {100, 2}));
+  EXPECT_TRUE(answer(handle_will_save_wait_until(*f.server, {{"file:///x.sv"}, 1})).is_null());
+}
+
+// The indentation level for the line at "|" (the offset given to the engine);
+// -1 when the engine declines.
+int level(const std::string& marked) {
+  Fixture f;
+  std::string text = marked;
+  const std::size_t at = text.find('|');
+  text.erase(at, 1);
+  const std::string u = f.open("t.sv", text);
+  const auto got = on_type::level_at(*f.server->workspace.document(u), static_cast<std::uint32_t>(at));
+  return got ? static_cast<int>(*got) : -1;
+}
+
+TEST(OnTypeLevel, Cases) {
+  const std::string blk = "module m;\nalways begin\n";  // two levels open
+  const struct {
+    std::string text;
+    int want;
+  } cases[] = {
+      {"|", 0},
+      {"module m;\n|", 1},
+      {"module m;\nalways @(posedge clk)\n|", 2},
+      {"module m;\ninitial #10\n|", 2},
+      {"module m;\ninitial #(5)\n|", 2},
+      {blk + "if (a)\n|", 3},
+      {blk + "if (a) x = 1;\n|", 2},
+      {blk + "if (a) begin\n|", 3},
+      {blk + "if (a)\n|begin", -1},  // a begin after the head is left as typed
+      {blk + "x = 1;\n|end", 1},
+      {blk + "x = 1;\n|endmodule", 0},
+      {"module m;\n|endfunction", 1},  // closes nothing
+      {blk + "case (s)\n|", 3},
+      {blk + "case (s)\n1:\n|", 4},
+      {blk + "case (s)\n1: x = 1;\n|", 3},
+      {blk + "case (s)\ndefault:\n|", 4},
+      {blk + "case (s)\n1: x = 1;\n|endcase", 2},
+      {blk + "if (a) begin\nx = 1;\nend else\n|", 3},  // the if's pending body stays
+      {blk + "if (a) begin\nx = 1;\nend\n|", 2},
+      {blk + "if (a) x = 1;\nelse\n|", 3},
+      {blk + "if (a) x = 1;\nelse if (b)\n|", 3},
+      {blk + "if (a) x = 1;\nelse x = 2;\n|", 2},
+      {"module m;\nalways\nif (a) if (b) x = 1; else\n|", 4},  // the inner if takes the else
+      {"module m;\nalways\nif (a) x = 1; else begin\nend\n|", 1},
+      {"module m;\ninitial begin : blk\nend : blk\n|", 1},
+      {"module m;\ninitial begin\nend :\n|", -1},
+      {"module m;\nalways\n`tick\n|", 1},  // a macro use ends the pending body
+      {"module m;\nextern function void f();\n|", 1},
+      {"module m;\nfunction void f();\n|", 2},
+      {"module m;\nfunction void f();\n|endfunction", 1},
+      {"module m;\n`define X 1\n|", 1},
+      {"module m;\nwire a = (b &&\n|", -1},  // inside brackets
+      {"module m(\n|", -1},
+      {"module m;\nfoo u(.a(b),\n|", -1},
+      {"module m;\nproperty p;\n|endproperty", -1},
+      {"module m;\ncovergroup cg;\n|", -1},
+      {"module m;\nalways_comb assert (a)\n|", -1},
+      {"module m;\nalways_comb assert (a) else\n|", -1},
+      {"module m;\nalways_comb assert (a);\n|", 1},
+      {"module m;\nassign a =\n|", -1},  // an unfinished statement
+      {"module m;\nwire a;\n|)", -1},    // a line that starts with a symbol
+      {"module m; /* ab|c */", -1},      // inside a comment
+      {"module m; // ab|c\n", -1},
+      {"module m|od;", -1},  // inside a token
+      {"/* never closed\n|", -1},
+      {"module m;\n|  wire a;", 1},      // the token after the offset on the same line counts
+      {"module m;\nalways\n|\nend", 2},  // ... one on a later line does not
+  };
+  for (const auto& c : cases) EXPECT_EQ(level(c.text), c.want) << c.text;
+}
+
+TEST(OnTypeLevel, DedentedFindsTheClosedScope) {
+  static const std::string_view kEnd[] = {"end"};
+  static const std::string_view kEndcase[] = {"endcase"};
+  auto scope = [](std::span<const std::string_view> closers) {
+    on_type::Level level;
+    level.kind = on_type::Level::Kind::Scope;
+    level.closers = closers;
+    return level;
+  };
+  const std::vector<on_type::Level> stack = {scope(kEnd), on_type::Level{}, scope(kEndcase),
+                                             on_type::Level{}};
+  vlog_parser::token::Token end_kw{.text = "end", .kind = vlog_parser::token::TokenKind::Keyword};
+  vlog_parser::token::Token endcase_kw{.text = "endcase", .kind = vlog_parser::token::TokenKind::Keyword};
+  vlog_parser::token::Token join_kw{.text = "join", .kind = vlog_parser::token::TokenKind::Keyword};
+  vlog_parser::token::Token ident{.text = "end", .kind = vlog_parser::token::TokenKind::Ident};
+  EXPECT_EQ(on_type::Scan::dedented(stack, 4, &end_kw), 0u);
+  EXPECT_EQ(on_type::Scan::dedented(stack, 4, &endcase_kw), 2u);
+  EXPECT_EQ(on_type::Scan::dedented(stack, 4, &join_kw), 4u);  // a closer of no open scope
+  EXPECT_EQ(on_type::Scan::dedented(stack, 4, &ident), 4u);
+  EXPECT_EQ(on_type::Scan::dedented(stack, 4, nullptr), 4u);
+  EXPECT_EQ(on_type::Scan::dedented({}, 0, &end_kw), 0u);
+}
+
+TEST(OnTypeFormatting, NewLine) {
+  Fixture f;
+  const std::string text = "module m;\n\t wire a;\n  wire b;\nendmodule\n";
+  const std::string u = f.open("m.sv", text);
+  auto typed = [&](std::uint32_t line, std::uint32_t character, std::string ch, std::uint32_t tab = 4) {
+    return answer(handle_on_type_formatting(*f.server, {{u}, {line, character}, std::move(ch), spaces(tab)}));
+  };
+  const Json edits = typed(1, 0, "\n");
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(applied(text, edits), "module m;\n    wire a;\n  wire b;\nendmodule\n");  // tabs become spaces
+  EXPECT_EQ(typed(1, 2, "\n"), edits);                                                // still before the text
+  EXPECT_EQ(typed(1, 3, "\n"), Json::array());                                        // after it
+  EXPECT_EQ(typed(2, 0, "\n", 2), Json::array());                                     // already right
+  EXPECT_EQ(typed(0, 0, "\n"), Json::array());                                        // the first line
+  EXPECT_EQ(typed(9, 0, "\n"), Json::array());                                        // past the text
+  EXPECT_EQ(applied(text, typed(3, 0, "\n")), text);                                  // endmodule at level 0
+  EXPECT_EQ(typed(1, 0, "x"), Json::array());
+  EXPECT_EQ(typed(1, 0, ";\n"), Json::array());
+  EXPECT_EQ(answer(handle_on_type_formatting(*f.server, {{"file:///x.sv"}, {1, 0}, "\n", spaces(2)})),
+            Json::array());
+  f.server->workspace.settings.indent = 3;
+  EXPECT_EQ(applied(text, typed(2, 0, "\n")), "module m;\n\t wire a;\n   wire b;\nendmodule\n");
+  const std::string crlf = f.open("crlf.sv", "module m;\r\n\r\n  wire a;\rendmodule\r\n");
+  auto at = [&](std::uint32_t line) {
+    return answer(handle_on_type_formatting(*f.server, {{crlf}, {line, 0}, "\n", spaces(2)}));
+  };
+  EXPECT_EQ(applied(f.text_of(crlf), at(1)), "module m;\r\n   \r\n  wire a;\rendmodule\r\n");
+  EXPECT_EQ(at(3), Json::array());  // after a lone "\r"
+  EXPECT_TRUE(f.messages().empty());
+}
+
+TEST(OnTypeFormatting, Semicolon) {
+  Fixture f;
+  const std::string text = "module m;\nwire   a ;\nassign a=1;\ninitial $display(\"x;y\");\nendmodule\n";
+  const std::string u = f.open("m.sv", text);
+  auto typed = [&](const std::string& u2, std::uint32_t line, std::uint32_t character) {
+    return answer(handle_on_type_formatting(*f.server, {{u2}, {line, character}, ";", spaces(2)}));
+  };
+  const std::string after = applied(text, typed(u, 2, 11));
+  EXPECT_NE(after.find("\n  assign a = 1;\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\nwire   a ;\n"), std::string::npos) << after;  // other lines untouched
+  EXPECT_EQ(typed(u, 2, 10), Json::array());                            // the token ending here is "1"
+  EXPECT_EQ(typed(u, 3, 20), Json::array());                            // inside the string
+  const std::string broken = f.open("broken.sv", "module m;\nassign a = ;\n");
+  EXPECT_EQ(typed(broken, 1, 12), Json::array());
+  EXPECT_TRUE(f.messages().empty());  // never shown
+  f.tree.write("tarvek.toml", "indent = [\n");
+  EXPECT_EQ(applied(text, typed(u, 2, 11)), after);
+  EXPECT_TRUE(f.messages().empty());  // nor warned about
+}
+
+// A ";" in a file that parses lays out only its item; the answer must be
+// the one the range pipeline gives over the whole file, for every ";".
+TEST(OnTypeFormatting, SemicolonMatchesTheWholeFileRangePipeline) {
+  const std::string text =
+      "// head comment\n`timescale 1ns/1ps\n\npackage  p;\nparameter int W=4;\nendpackage\n\n"
+      "// about a\nmodule a(input x,output y);\nassign y=x;   // copy\nwire  w ;\n"
+      "always @(posedge x) begin\nif (x) w<=1;\nelse w<=0;\nend\nendmodule // a\n"
+      "module  b;endmodule\n\n\nmodule c;\nfunction int f(int v);\nreturn v+1;\nendfunction\n"
+      "initial $display(\"x;y\");\nendmodule\n// tail\n";
+  Fixture f;
+  const std::string u = f.open("m.sv", text);
+  const state::Document& d = *f.server->workspace.document(u);
+  int checked = 0;
+  for (const auto& t : d.tokens.tokens()) {
+    if (t.text != ";" || t.kind != vlog_parser::token::TokenKind::Symbol) continue;
+    const params::Position at = d.positions().position(t.end);
+    const Json typed = answer(handle_on_type_formatting(*f.server, {{u}, at, ";", spaces(2)}));
+    const params::Range line{{at.line, 0}, {at.line, 0}};
+    const auto whole = format::ranges_formatting(d, {100, 2}, std::span<const params::Range>(&line, 1));
+    const auto* edit = std::get_if<protocol::TextEdit>(&whole.kind);
+    ASSERT_TRUE(edit != nullptr || std::holds_alternative<FormattingOutcome::NoChange>(whole.kind))
+        << at.line;
+    const std::string want =
+        edit != nullptr ? sync::apply_changes(text, {{edit->range, edit->new_text}}) : text;
+    EXPECT_EQ(applied(text, typed), want) << "line " << at.line;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 12);
+
+  // A syntax error in another item: nothing, and nothing said.
+  const std::string broken =
+      f.open("broken2.sv", "module a;\nwire  w ;\nendmodule\nmodule b;\nassign = ;\nendmodule\n");
+  EXPECT_EQ(answer(handle_on_type_formatting(*f.server, {{broken}, {1, 9}, ";", spaces(2)})), Json::array());
+  // A format-off region reaching into the item keeps its lines.
+  const std::string fenced =
+      f.open("fenced.sv", "// tarvek: off\nmodule a;\nwire  w ;\nendmodule\n// tarvek: on\n");
+  EXPECT_EQ(answer(handle_on_type_formatting(*f.server, {{fenced}, {2, 9}, ";", spaces(2)})), Json::array());
+  EXPECT_TRUE(f.messages().empty());
+}
+
+}  // namespace
+}  // namespace tarvek_server::server

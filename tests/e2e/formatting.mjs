@@ -1,0 +1,163 @@
+// Drives tarvek-server's formatting requests with the protocol client library
+// over a small project on disk: whole-document formatting answered with one
+// edit that the reference text-document implementation applies, [] for text
+// already formatted, a syntax error reported once as an Error message,
+// rangeFormatting and rangesFormatting, formatting on save switched off and
+// on by the client settings, and on-type formatting for a new line and ";".
+//
+//   node formatting.mjs path/to/tarvek-server
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import {
+  createProtocolConnection,
+  StreamMessageReader,
+  StreamMessageWriter,
+  InitializeRequest,
+  InitializedNotification,
+  DidOpenTextDocumentNotification,
+  DidChangeConfigurationNotification,
+  DocumentFormattingRequest,
+  DocumentRangeFormattingRequest,
+  DocumentOnTypeFormattingRequest,
+  WillSaveTextDocumentWaitUntilRequest,
+} from 'vscode-languageserver-protocol/node.js';
+import { TextDocument } from 'vscode-languageserver-textdocument';
+import { shutDown, withDeadline, writeProject } from './harness.mjs';
+
+const MESSY = 'module   m ( input a, output b );\nassign b=a;\n  endmodule\n';
+const MESSY_FORMATTED = 'module m (input a, output b);\n  assign b = a;\nendmodule\n';
+const SIX = [1, 2, 3, 4, 5, 6].map((k) => `module  m${k};endmodule\n`).join('');
+const BROKEN = 'module m;\nassign = ;\nendmodule\n';
+const TYPED = 'module m;\nwire   a ;\nassign a=1;\n\t \nendmodule\n';
+
+// `text` with `edits` applied by the reference implementation.
+function applied(text, edits) {
+  return TextDocument.applyEdits(TextDocument.create('file:///x.sv', 'systemverilog', 1, text), edits);
+}
+
+// The modules of SIX that an answer laid out, as a string of their digits.
+function laidOut(edits) {
+  const after = applied(SIX, edits);
+  return [1, 2, 3, 4, 5, 6].filter((k) => !after.includes(`module  m${k};`)).join('');
+}
+
+async function main() {
+  const serverPath = process.argv[2];
+  assert.ok(serverPath, 'usage: node formatting.mjs path/to/tarvek-server');
+  const root = writeProject('tarvek-e2e-formatting-', {
+    'rtl/messy.sv': MESSY,
+    'rtl/six.sv': SIX,
+    'rtl/broken.sv': BROKEN,
+    'rtl/typed.sv': TYPED,
+  });
+  const uri = (name) => pathToFileURL(join(root, name)).href;
+  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  server.stderr.on('data', (chunk) => { stderr += chunk; });
+  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+
+  const connection = createProtocolConnection(
+    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const shown = [];
+  const logged = [];
+  connection.onNotification('window/showMessage', (p) => shown.push(p));
+  connection.onNotification('window/logMessage', (p) => logged.push(p));
+  connection.onRequest('workspace/configuration', () => [{}]);
+  connection.onRequest('client/registerCapability', () => null);
+  connection.listen();
+
+  const init = await withDeadline(connection.sendRequest(InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: null,
+    workspaceFolders: [{ uri: pathToFileURL(root).href, name: 'project' }],
+    capabilities: {},
+  }), 'the initialize result');
+  assert.equal(init.capabilities.documentFormattingProvider, true);
+  await connection.sendNotification(InitializedNotification.type, {});
+  for (const [name, text] of [['rtl/messy.sv', MESSY], ['rtl/six.sv', SIX], ['rtl/broken.sv', BROKEN], ['rtl/typed.sv', TYPED]]) {
+    await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+      textDocument: { uri: uri(name), languageId: 'systemverilog', version: 1, text },
+    });
+  }
+  const options = { tabSize: 2, insertSpaces: true, trimTrailingWhitespace: true };
+  const doc = (name) => ({ uri: uri(name) });
+
+  // Whole document: one edit, and the text it makes is the formatter's.
+  const edits = await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/messy.sv'), options }), 'formatting');
+  assert.equal(edits.length, 1);
+  const formatted = applied(MESSY, edits);
+  assert.equal(formatted, MESSY_FORMATTED);
+  await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: uri('rtl/clean.sv'), languageId: 'systemverilog', version: 1, text: formatted },
+  });
+  assert.deepEqual(await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/clean.sv'), options }), 'formatting clean text'), []);
+  assert.equal(await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/closed.sv'), options }), 'formatting a closed document'), null);
+  assert.deepEqual(shown, []);
+
+  // A syntax error: [] and one Error message, shown and logged.
+  assert.deepEqual(await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/broken.sv'), options }), 'formatting a syntax error'), []);
+  assert.equal(shown.length, 1);
+  assert.equal(shown[0].type, 1);
+  assert.ok(shown[0].message.startsWith('tarvek: cannot format \u2014 parse error'), shown[0].message);
+  assert.ok(logged.some((p) => p.type === 1 && p.message === shown[0].message));
+  shown.length = 0;
+
+  // Ranges: the line where a range ends at character 0 is left alone;
+  // several ranges are sorted and merged.
+  const ranged = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
+    textDocument: doc('rtl/six.sv'), options,
+    range: { start: { line: 2, character: 0 }, end: { line: 5, character: 0 } },
+  }), 'rangeFormatting');
+  assert.equal(ranged.length, 1);
+  assert.equal(laidOut(ranged), '345');
+  const range = (a, b) => ({ start: { line: a, character: 0 }, end: { line: b, character: 1 } });
+  const multi = await withDeadline(connection.sendRequest('textDocument/rangesFormatting', {
+    textDocument: doc('rtl/six.sv'), options, ranges: [range(5, 5), range(0, 1)],
+  }), 'rangesFormatting');
+  assert.equal(laidOut(multi), '126');
+  assert.deepEqual(await withDeadline(connection.sendRequest('textDocument/rangesFormatting', {
+    textDocument: doc('rtl/six.sv'), options, ranges: [],
+  }), 'rangesFormatting without ranges'), []);
+  assert.deepEqual(shown, []);
+
+  // Formatting on save: off by default, then on through the client settings.
+  const save = { textDocument: doc('rtl/messy.sv'), reason: 1 };
+  assert.equal(await withDeadline(connection.sendRequest(WillSaveTextDocumentWaitUntilRequest.type, save),
+    'willSaveWaitUntil off'), null);
+  await connection.sendNotification(DidChangeConfigurationNotification.type,
+    { settings: { tarvek: { formatOnSave: true, indent: 4 } } });
+  const saved = await withDeadline(connection.sendRequest(WillSaveTextDocumentWaitUntilRequest.type, save),
+    'willSaveWaitUntil on');
+  assert.equal(saved.length, 1);
+  assert.equal(applied(MESSY, saved), MESSY_FORMATTED.replaceAll('\n  ', '\n    '));
+
+  // On type: a new line is indented to its block level (4 spaces, the
+  // setting); ";" lays out its own line only.
+  const typed = (line, character, ch) => withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
+    textDocument: doc('rtl/typed.sv'), position: { line, character }, ch, options,
+  }), `onTypeFormatting ${JSON.stringify(ch)}`);
+  assert.equal(applied(TYPED, await typed(3, 0, '\n')), 'module m;\nwire   a ;\nassign a=1;\n    \nendmodule\n');
+  assert.equal(applied(TYPED, await typed(2, 11, ';')), 'module m;\nwire   a ;\n    assign a = 1;\nendmodule\n');
+  assert.deepEqual(await typed(2, 10, ';'), []);
+  assert.deepEqual(shown, []);
+
+  try {
+    await shutDown(connection, exited, () => stderr);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+  console.log('node client formatting: 1 passed, 0 failed');
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
