@@ -1,10 +1,218 @@
 // Code actions: lint quick fixes, fix-all and the port actions.
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/unicode.h"
+#include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/features/formatting.h"
+#include "tarvek_server/features/lint.h"
+#include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/project/state.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_formatter/fence.h"
+#include "vlog_linter/apply_fixes.h"
+#include "vlog_linter/context.h"
+#include "vlog_linter/lint.h"
+#include "vlog_linter/registry.h"
+#include "vlog_refactor/ports/connect.h"
+#include "vlog_refactor/ports/remove.h"
+
+namespace tarvek_server::code_action {
+
+// A workspace edit of the one document the request named, spelled as the
+// request spelled its URI.
+protocol::WorkspaceEdit workspace_edit(const std::string& uri, std::vector<protocol::TextEdit> edits) {
+  protocol::WorkspaceEdit out;
+  out.changes[uri] = std::move(edits);
+  return out;
+}
+
+namespace {
+
+using vlog_linter::violation::Violation;
+using Region = vlog_formatter::fence::Region;
+
+constexpr std::string_view kQuickFix = "quickfix";
+constexpr std::string_view kFixAll = "source.fixAll.tarvek";
+constexpr std::string_view kPorts = "refactor.rewrite.tarvek.ports";
+
+// An entry of `only` picks a kind when it is the kind or one of its dotted
+// prefixes.
+bool selects(const std::optional<std::vector<std::string>>& only, std::string_view kind) {
+  if (!only) return true;
+  return std::any_of(only->begin(), only->end(), [&](const std::string& entry) {
+    return kind == entry ||
+           (kind.starts_with(entry) && kind.size() > entry.size() && kind[entry.size()] == '.');
+  });
+}
+
+// The client's and the configuration's indent are both held to 1..8, so a
+// wild width cannot blow a tab up into thousands of blanks.
+std::size_t tab_width(const server::Server& s, const state::Document& d) {
+  const format::Discovered discovered = format::discover(d.path);
+  std::optional<std::size_t> width = discovered.config.indent;
+  if (!width && s.workspace.settings.indent) width = *s.workspace.settings.indent;
+  return width ? std::clamp<std::size_t>(*width, 1, 8) : 2;
+}
+
+std::vector<Violation> findings(const server::Server& s, const state::Document& d) {
+  auto context =
+      vlog_linter::context::LintContext::from_parse(*d.text, d.tokens.tokens(), d.file, d.line_index, d.path);
+  context.borrow_semantics(d.semantics);
+  context.indent = tab_width(s, d);
+  return vlog_linter::lint(context, vlog_linter::registry::default_rules());
+}
+
+// The formatter's own format-off regions, then those of fence comments
+// standing alone on their lines, which also cover text the parser could not
+// place in a scope.
+std::vector<Region> protected_regions(const state::Document& d) {
+  const std::string_view text = *d.text;
+  std::vector<Region> out = vlog_formatter::fence::collect(text, d.file);
+  std::optional<std::uint32_t> open;
+  std::uint32_t start = 0;
+  while (start <= text.size()) {
+    std::size_t stop = text.find('\n', start);
+    if (stop == std::string_view::npos) stop = text.size();
+    const auto fence = vlog_formatter::fence::fence_of(support::trim(text.substr(start, stop - start)));
+    if (fence && !*fence && !open) open = start;
+    if (fence && *fence && open) {
+      out.push_back(Region{*open, *open, static_cast<std::uint32_t>(stop)});
+      open.reset();
+    }
+    if (stop == text.size()) break;
+    start = static_cast<std::uint32_t>(stop) + 1;
+  }
+  if (open) out.push_back(Region{*open, *open, static_cast<std::uint32_t>(text.size())});
+  return out;
+}
+
+bool touches(const vlog_linter::violation::Edit& e, const Region& r) {
+  const std::uint32_t s = e.range.start;
+  return s < r.end && r.start < std::max(e.range.end, s + 1);
+}
+
+bool safe(const Violation& v) {
+  return v.fix && v.fix->applicability == vlog_linter::violation::Applicability::Safe;
+}
+
+bool not_after(convert::Position a, convert::Position b) {
+  return a.line != b.line ? a.line < b.line : a.character <= b.character;
+}
+
+json::Json quick_fix(const std::string& uri, const convert::Positions& positions, const Violation& v) {
+  std::vector<protocol::TextEdit> edits;
+  for (const auto& e : v.fix->edits) {
+    edits.push_back({{positions.position(e.range.start), positions.position(e.range.end)}, e.text});
+  }
+  std::stable_sort(edits.begin(), edits.end(), [](const protocol::TextEdit& a, const protocol::TextEdit& b) {
+    if (a.range.start != b.range.start) return !not_after(b.range.start, a.range.start);
+    return !not_after(b.range.end, a.range.end);
+  });
+  const auto rule = vlog_linter::registry::rule_by_name(v.rule);
+  const std::string summary = rule ? std::string(rule->summary()) : v.message;
+  return {{"title", fmt::format("tarvek: {} [{}]", summary, v.rule)},
+          {"kind", kQuickFix},
+          {"diagnostics", json::Json::array({lint::diagnostic(positions, v)})},
+          {"edit", protocol::to_json(workspace_edit(uri, std::move(edits)))},
+          {"isPreferred", true}};
+}
+
+std::optional<json::Json> fix_all(const std::string& uri, const convert::Positions& positions,
+                                  std::string_view text, const std::vector<Violation>& fixable) {
+  const auto applied = vlog_linter::violation::apply_fixes(text, fixable);
+  if (applied.fixes == 0 || applied.text == text) return std::nullopt;
+  const protocol::TextEdit whole{{{0, 0}, positions.position(static_cast<std::uint32_t>(text.size()))},
+                                 applied.text};
+  return json::Json{{"title", "tarvek: fix all auto-fixable lint violations"},
+                    {"kind", kFixAll},
+                    {"edit", protocol::to_json(workspace_edit(uri, {whole}))}};
+}
+
+std::string instantiation_detail(std::uint32_t count) {
+  if (count == 0) return "no instantiation in scope";
+  if (count == 1) return "updates 1 instantiation";
+  return fmt::format("updates {} instantiations", count);
+}
+
+// The refactorings verify their own edits, so the cheap test on the
+// document's text guards them; a refusal just leaves its action out.
+void port_actions(const server::Server& s, const state::Document& d, convert::Position at,
+                  std::vector<json::Json>& out) {
+  if (!d.path) return;
+  const std::uint32_t offset = d.positions().offset(at);
+  if (!vlog_refactor::ports::may_have_port_action(*d.text, offset)) return;
+  const auto sources = s.workspace.sources();
+  const auto source = std::find_if(sources.begin(), sources.end(),
+                                   [&](const auto& src) { return state::same_path(src.first, *d.path); });
+  if (source == sources.end() || !vlog_refactor::ports::may_have_port_action(source->second, offset)) return;
+  auto* cache = &rename_support::engine_cache();
+  const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
+    auto converted = ports::workspace_edit(s, sources, edit.edits);
+    if (!converted) return;
+    out.push_back({{"title", std::move(title)}, {"kind", kPorts}, {"edit", protocol::to_json(*converted)}});
+  };
+  if (auto removed = vlog_refactor::ports::removal(sources, source->first, offset, cache)) {
+    action(fmt::format("tarvek: remove port `{}` ({})", removed->port,
+                       instantiation_detail(removed->instantiations)),
+           removed->edit);
+  }
+  if (auto connected = vlog_refactor::ports::propagate_ports(sources, source->first, offset, cache)) {
+    std::size_t count = 0;
+    for (const auto& [path, edits] : connected->edit.edits) count += edits.size();
+    action(fmt::format("tarvek: connect {} missing port{}", count, count == 1 ? "" : "s"), connected->edit);
+  }
+}
+
+}  // namespace
+
+}  // namespace tarvek_server::code_action
 
 namespace tarvek_server::server {
 
-Outcome handle_code_action(Server&, const params::CodeActionParams&) { return null_answer(); }
+Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (d == nullptr) return null_answer();
+  using namespace code_action;
+  std::vector<json::Json> actions;
+  const bool quick = selects(p.only, kQuickFix);
+  const bool all = selects(p.only, kFixAll);
+  if (quick || all) {
+    const convert::Positions positions = d->positions();
+    std::vector<vlog_linter::violation::Violation> fixable = findings(s, *d);
+    const auto regions = protected_regions(*d);
+    std::erase_if(fixable, [&](const vlog_linter::violation::Violation& v) {
+      return v.fix && std::any_of(v.fix->edits.begin(), v.fix->edits.end(), [&](const auto& e) {
+               return std::any_of(regions.begin(), regions.end(),
+                                  [&](const Region& r) { return touches(e, r); });
+             });
+    });
+    if (quick) {
+      for (const auto& v : fixable) {
+        if (!safe(v)) continue;
+        const convert::Range r = positions.diagnostic_range(v.range);
+        if (!not_after(r.start, p.range.end) || !not_after(p.range.start, r.end)) continue;
+        actions.push_back(quick_fix(p.text_document.uri, positions, v));
+      }
+    }
+    if (all) {
+      if (auto action = fix_all(p.text_document.uri, positions, *d->text, fixable))
+        actions.push_back(*action);
+    }
+  }
+  if (selects(p.only, kPorts)) port_actions(s, *d, p.range.start, actions);
+  try {
+    json::Json out = json::Json::array();
+    for (json::Json& a : actions) out.push_back(std::move(a));
+    return out;
+  } catch (const std::exception& e) {
+    return support::fail(Failure{Failure::Internal{e.what()}});
+  }
+}
 
 }  // namespace tarvek_server::server

@@ -1,10 +1,289 @@
 // Include directives rewritten when files are moved or renamed.
 
+#include "tarvek_server/features/file_renames.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "support/unicode.h"
+#include "tarvek_core/path.h"
+#include "tarvek_server/project/file_ops.h"
+#include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_index.h"
+
+namespace tarvek_server::file_ops {
+
+namespace {
+
+namespace path = tarvek_core::path;
+
+std::vector<std::string_view> components(std::string_view p) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < p.size()) {
+    const std::size_t slash = p.find('/', i);
+    const std::size_t end = slash == std::string_view::npos ? p.size() : slash;
+    if (end > i) out.push_back(p.substr(i, end - i));
+    i = end + 1;
+  }
+  return out;
+}
+
+// The components of `p` below `base`, joined: "" when they are equal, none
+// when `base` is not `p` nor one of its folders.
+std::optional<std::string> below(std::string_view base, std::string_view p) {
+  if (path::is_absolute(base) != path::is_absolute(p)) return std::nullopt;
+  const auto b = components(base);
+  const auto c = components(p);
+  if (b.size() > c.size() || !std::equal(b.begin(), b.end(), c.begin())) return std::nullopt;
+  std::string rest;
+  for (std::size_t i = b.size(); i < c.size(); ++i) {
+    if (!rest.empty()) rest += '/';
+    rest += c[i];
+  }
+  return rest;
+}
+
+std::string joined(std::string_view base, const std::string& rest) {
+  return rest.empty() ? std::string(base) : path::join(base, rest);
+}
+
+// The extensions of the files whose moves can break an include.
+bool verilog_extension(std::string_view p) {
+  const std::string_view name = path::file_name(p);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  return ext == "v" || ext == "sv" || ext == "vh" || ext == "svh";
+}
+
+bool is_directory(const std::string& p) {
+  std::error_code ec;
+  return std::filesystem::is_directory(p, ec);
+}
+
+std::uint32_t line_of(std::string_view text, std::uint32_t offset) {
+  return static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + offset, '\n')) + 1;
+}
+
+// The climb from the includer's folder up to the nearest folder it shares
+// with the target, then down to the target.
+std::optional<std::string> climbing(std::string_view folder, std::string_view target) {
+  if (path::is_absolute(folder) != path::is_absolute(target)) return std::nullopt;
+  const auto from = components(folder);
+  const auto to = components(target);
+  std::size_t shared = 0;
+  while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) ++shared;
+  if (shared == 0) return std::nullopt;
+  std::string out;
+  for (std::size_t i = shared; i < from.size(); ++i) out += "../";
+  for (std::size_t i = shared; i < to.size(); ++i) {
+    out += to[i];
+    if (i + 1 < to.size()) out += '/';
+  }
+  return out;
+}
+
+struct Rewrite {
+  const includes::IncludeGraph& graph;
+  const Moves& moves;
+  std::string_view text;
+  std::string_view includer_after;
+
+  // Whether `candidate` in place of the directive's spelling still reads as
+  // that one include directive and reaches `target` once the moves are done.
+  bool reaches(const includes::Include& include, const std::string& candidate,
+               std::string_view target) const {
+    const std::uint32_t start = include.directive_range.start;
+    const std::size_t line_break = text.rfind('\n', start == 0 ? 0 : start - 1);
+    const std::size_t line_start = start == 0 || line_break == std::string_view::npos ? 0 : line_break + 1;
+    std::size_t line_end = text.find('\n', include.directive_range.end);
+    if (line_end == std::string_view::npos) line_end = text.size();
+    const std::uint32_t open_end = include.spelling_range.start + 1;
+    const std::uint32_t close_start = std::max(include.spelling_range.end - 1, open_end);
+    std::string line(text.substr(line_start, open_end - line_start));
+    line += candidate;
+    line += text.substr(close_start, line_end - close_start);
+
+    const auto found = includes::scan(line);
+    if (found.size() != 1 || found[0].spelling != candidate || found[0].angle != include.angle) return false;
+    auto tokens = vlog_parser::lexer::tokenize(line);
+    if (!tokens) return false;
+    std::size_t count = 0;
+    bool directive = false;
+    for (const auto& t : tokens->tokens()) {
+      if (t.kind == vlog_parser::token::TokenKind::Eof) continue;
+      ++count;
+      std::string_view body = t.text;
+      while (!body.empty() && support::is_unicode_whitespace(static_cast<unsigned char>(body.front()))) {
+        body.remove_prefix(1);
+      }
+      directive = t.kind == vlog_parser::token::TokenKind::Directive && body.starts_with("`include");
+    }
+    if (count != 1 || !directive) return false;
+    const auto resolved = graph.resolve_as_if(includer_after, found[0],
+                                              [this](const std::string& p) { return moves.resolves_to(p); });
+    return resolved && *resolved == target;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> Moves::after(std::string_view p) const {
+  for (const auto& [from, to] : moves_) {
+    if (auto rest = below(from, p)) return joined(to, *rest);
+  }
+  return std::nullopt;
+}
+
+bool Moves::resolves_to(const std::string& p) const {
+  const std::string normal = includes::normalize(p);
+  for (const auto& [from, to] : moves_) {
+    if (auto rest = below(to, normal)) return includes::file_exists(joined(from, *rest));
+  }
+  if (after(normal)) return false;
+  return includes::file_exists(normal);
+}
+
+Moves moves_of(const std::vector<params::FileRename>& renames) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const params::FileRename& r : renames) {
+    auto from = path_of(r.old_uri);
+    auto to = path_of(r.new_uri);
+    if (!from || !to || path::compare(*from, *to) == 0) continue;
+    if (verilog_extension(*from) || is_directory(*from)) out.emplace_back(std::move(*from), std::move(*to));
+  }
+  return Moves(std::move(out));
+}
+
+std::optional<std::string> spelling_of(std::string_view p) {
+  if (!support::is_valid_utf8(p)) return std::nullopt;
+  std::string out(p);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::vector<std::string> candidate_spellings(const includes::IncludeGraph& graph,
+                                             const includes::Include& include, std::string_view includer,
+                                             std::string_view target) {
+  std::vector<std::string> out;
+  if (path::is_absolute(include.spelling)) {
+    if (auto s = spelling_of(target)) out.push_back(std::move(*s));
+    return out;
+  }
+  const std::string includer_normal = includes::normalize(includer);
+  const std::string_view folder = path::parent(includer_normal).value_or(std::string_view());
+  const auto add_below = [&](std::string_view base) {
+    auto rest = below(base, target);
+    if (!rest || rest->empty()) return;
+    if (auto s = spelling_of(*rest)) out.push_back(std::move(*s));
+  };
+  if (!include.angle) add_below(folder);
+  for (const std::string& dir : graph.include_dirs()) add_below(dir);
+  std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '/') < std::count(b.begin(), b.end(), '/');
+  });
+  if (!include.angle) {
+    if (auto climb = climbing(folder, target)) {
+      if (auto s = spelling_of(*climb)) out.push_back(std::move(*s));
+    }
+  }
+  return out;
+}
+
+support::Result<IncludeUpdate, std::string> will_rename(const server::Server& server,
+                                                        const std::vector<params::FileRename>& renames) {
+  IncludeUpdate out;
+  const Moves moves = moves_of(renames);
+  if (moves.empty()) return out;
+  const includes::IncludeGraph& graph = server.workspace.includes;
+  const includes::ExistsFn now = includes::file_exists;
+  protocol::WorkspaceEdit edit;
+  std::map<std::string, std::string> path_of_uri;
+  for (const auto& [includer, text] : server.workspace.sources()) {
+    if (text.find("`include") == std::string::npos) continue;
+    const std::string includer_after = moves.after(includer).value_or(includer);
+    const Rewrite rewrite{graph, moves, text, includer_after};
+    std::vector<std::pair<vlog_parser::span::TextRange, std::string>> edits;
+    for (const includes::Include& include : includes::scan(text)) {
+      const auto today = graph.resolve_as_if(includer, include, now);
+      if (!today) continue;
+      std::optional<std::string> target = moves.after(*today);
+      if (!target) {
+        if (includer_after == includer) continue;
+        target = *today;
+      }
+      const auto still = graph.resolve_as_if(includer_after, include,
+                                             [&](const std::string& p) { return moves.resolves_to(p); });
+      if (still && *still == *target) continue;
+      const std::uint32_t start = include.spelling_range.start + 1;
+      const std::uint32_t end = std::max(include.spelling_range.end - 1, start);
+      bool fixed = false;
+      for (std::string& candidate : candidate_spellings(graph, include, includer_after, *target)) {
+        if (!rewrite.reaches(include, candidate, *target)) continue;
+        edits.emplace_back(vlog_parser::span::TextRange{start, end}, std::move(candidate));
+        fixed = true;
+        break;
+      }
+      if (!fixed) {
+        const char* open = include.angle ? "<" : "\"";
+        const char* close = include.angle ? ">" : "\"";
+        out.notes.push_back(
+            fmt::format("{}:{}: `include {}{}{} still names the old location \u2014 no include path reaches "
+                        "{}, so it was "
+                        "left unchanged",
+                        support::to_valid_utf8(includer), line_of(text, include.directive_range.start), open,
+                        include.spelling, close, support::to_valid_utf8(*target)));
+      }
+    }
+    if (edits.empty()) continue;
+    const std::optional<std::string> file_uri = uri::path_to_uri(includer);
+    if (!file_uri) {
+      out.notes.push_back(fmt::format(
+          "{} holds `include`s of a renamed file but could not be addressed as a document; they were left "
+          "unchanged",
+          support::to_valid_utf8(includer)));
+      continue;
+    }
+    // Two spellings of one file would otherwise lose one's edits in the map.
+    const auto [seen, fresh] = path_of_uri.emplace(*file_uri, includer);
+    if (!fresh) {
+      return support::fail(
+          fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
+                      support::to_valid_utf8(seen->second), support::to_valid_utf8(includer)));
+    }
+    const vlog_parser::line_index::LineIndex lines(text);
+    const convert::LineTable table(text);
+    const convert::Positions positions(text, lines, table);
+    std::vector<protocol::TextEdit> converted;
+    for (auto& [range, spelling] : edits) {
+      converted.push_back(
+          protocol::TextEdit{convert::Range{positions.position(range.start), positions.position(range.end)},
+                             std::move(spelling)});
+    }
+    edit.changes[*file_uri] = std::move(converted);
+  }
+  if (!edit.changes.empty()) out.edit = std::move(edit);
+  return out;
+}
+
+}  // namespace tarvek_server::file_ops
 
 namespace tarvek_server::server {
 
-Outcome handle_will_rename_files(Server&, const params::RenameFilesParams&) { return null_answer(); }
+Outcome handle_will_rename_files(Server& s, const params::RenameFilesParams& p) {
+  auto update = file_ops::will_rename(s, p.files);
+  if (!update) return support::fail(failed(std::move(update).error()));
+  Server::report_scope(s.connection, std::move(update->notes));
+  if (!update->edit) return null_answer();
+  return to_value(*update->edit);
+}
 
 }  // namespace tarvek_server::server

@@ -1,18 +1,194 @@
 // The port commands: add, remove and propagate ports.
 
+#include "tarvek_server/features/port_commands.h"
+
 #include <fmt/format.h>
 
+#include <optional>
+#include <variant>
+
+#include "support/unicode.h"
+#include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_refactor/ports/add.h"
+#include "vlog_refactor/ports/connect.h"
+#include "vlog_refactor/ports/remove.h"
 
 namespace tarvek_server::ports {
 
-support::Result<protocol::PlannedEdit, std::string> execute(server::Server&, std::string_view command,
-                                                            const std::vector<json::Json>&) {
-  if (command == "tarvek.addPort" || command == "tarvek.removePort" || command == "tarvek.propagatePorts") {
-    return support::fail(fmt::format("{} is not available in this build.", command));
+namespace {
+
+using Arguments = std::vector<json::Json>;
+template <typename T>
+using Refusable = support::Result<T, std::string>;
+
+constexpr std::string_view kAdd = "tarvek.addPort";
+constexpr std::string_view kRemove = "tarvek.removePort";
+constexpr std::string_view kPropagate = "tarvek.propagatePorts";
+
+// The port commands name files by their whole path, so the user can tell two
+// files of one name apart.
+std::string shown(std::string_view path) { return support::to_valid_utf8(path); }
+
+std::uint32_t offset_in(std::string_view text, convert::Position position) {
+  const vlog_parser::line_index::LineIndex lines(text);
+  const convert::LineTable table(text);
+  return convert::Positions(text, lines, table).offset(position);
+}
+
+struct Target {
+  std::string uri;
+  std::string path;
+};
+
+Refusable<Target> target(const server::Server& s, const Arguments& arguments) {
+  if (arguments.empty()) {
+    return support::fail(std::string("a tarvek port command wants a document URI as its first argument."));
   }
-  return support::fail(fmt::format("`{}` is not a tarvek command.", command));
+  auto read = params::read_uri(arguments[0]);
+  if (!read) {
+    return support::fail(std::string("a tarvek port command wants a document URI as its first argument."));
+  }
+  const state::Document* d = s.workspace.document(*read);
+  if (d != nullptr && d->path) return Target{*read, *d->path};
+  auto path = uri::uri_to_path(*read);
+  if (!path) return support::fail(std::string("tarvek can only refactor inside a saved file."));
+  return Target{*read, std::move(*path)};
+}
+
+Refusable<std::uint32_t> offset_of(const server::Server& s, const Arguments& arguments,
+                                   convert::Position position) {
+  auto t = target(s, arguments);
+  if (!t) return support::fail(std::move(t).error());
+  if (const state::Document* d = s.workspace.document(t->uri)) return d->positions().offset(position);
+  const std::optional<std::string> text = s.workspace.text_of(t->path);
+  if (!text) return support::fail(fmt::format("tarvek cannot read {}.", shown(t->path)));
+  return offset_in(*text, position);
+}
+
+Refusable<std::uint32_t> position_argument(const server::Server& s, const Arguments& arguments,
+                                           std::string_view command) {
+  std::optional<convert::Position> position;
+  if (arguments.size() >= 2) {
+    if (auto read = params::read_position(arguments[1])) position = *read;
+  }
+  if (!position) return support::fail(fmt::format("{} wants a position as its second argument.", command));
+  return offset_of(s, arguments, *position);
+}
+
+// Argument 1 of "tarvek.addPort": a module name, a position, or neither.
+using ModuleArgument = std::variant<std::monostate, std::string, convert::Position>;
+
+ModuleArgument module_argument(const json::Json& argument) {
+  if (argument.is_string()) return argument.get<std::string>();
+  if (auto read = params::read_position(argument)) return *read;
+  return std::monostate{};
+}
+
+Refusable<vlog_refactor::ports::ModuleTarget> module_target(const server::Server& s,
+                                                            const Arguments& arguments, const Target& t) {
+  const ModuleArgument read = module_argument(arguments[1]);
+  if (const auto* name = std::get_if<std::string>(&read)) {
+    return vlog_refactor::ports::ModuleTarget{vlog_refactor::ports::module_target::Named{*name}};
+  }
+  if (const auto* position = std::get_if<convert::Position>(&read)) {
+    auto offset = offset_of(s, arguments, *position);
+    if (!offset) return support::fail(std::move(offset).error());
+    return vlog_refactor::ports::ModuleTarget{vlog_refactor::ports::module_target::At{t.path, *offset}};
+  }
+  return support::fail(fmt::format("{} wants a module name or a position as its second argument.", kAdd));
+}
+
+}  // namespace
+
+support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
+    const server::Server& server, const std::vector<vlog_refactor::rename::Source>& sources,
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
+  protocol::WorkspaceEdit out;
+  std::map<std::string, std::string> path_of_uri;
+  for (const auto& [path, file_edits] : edits) {
+    const std::string* text = nullptr;
+    for (const auto& [p, t] : sources) {
+      if (p == path) {
+        text = &t;
+        break;
+      }
+    }
+    std::optional<std::string> held;
+    if (text == nullptr && (held = server.workspace.text_of(path))) text = &*held;
+    const std::optional<std::string> file_uri = uri::path_to_uri(path);
+    if (!file_uri || text == nullptr) {
+      return support::fail(
+          fmt::format("tarvek could not address {} as a document; no edits were made.", shown(path)));
+    }
+    // Two spellings of one file would otherwise lose one's edits in the map.
+    const auto [seen, fresh] = path_of_uri.emplace(*file_uri, path);
+    if (!fresh) {
+      return support::fail(
+          fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
+                      shown(seen->second), shown(path)));
+    }
+    const vlog_parser::line_index::LineIndex lines(*text);
+    const convert::LineTable table(*text);
+    const convert::Positions positions(*text, lines, table);
+    std::vector<protocol::TextEdit> converted;
+    converted.reserve(file_edits.size());
+    for (const vlog_refactor::TextEdit& e : file_edits) {
+      converted.push_back(protocol::TextEdit{
+          convert::Range{positions.position(e.range.start), positions.position(e.range.end)}, e.new_text});
+    }
+    out.changes[*file_uri] = std::move(converted);
+  }
+  return out;
+}
+
+// Every argument is read before the project is: a malformed command costs
+// nothing, however large the project.
+Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_view command,
+                                                const Arguments& arguments,
+                                                std::vector<vlog_refactor::rename::Source>& sources) {
+  if (command != kAdd && command != kRemove && command != kPropagate) {
+    return support::fail(fmt::format("`{}` is not a tarvek command.", command));
+  }
+  auto t = target(s, arguments);
+  if (!t) return support::fail(std::move(t).error());
+  auto* cache = &rename_support::engine_cache();
+  if (command == kAdd) {
+    if (arguments.size() < 3 || !arguments[2].is_string()) {
+      return support::fail(fmt::format("{} wants a port declaration as its third argument.", kAdd));
+    }
+    auto module = module_target(s, arguments, *t);
+    if (!module) return support::fail(std::move(module).error());
+    sources = s.workspace.sources();
+    auto added = vlog_refactor::ports::add_port(sources, *module, arguments[2].get<std::string>(), cache);
+    if (!added) return support::fail(std::move(added).error());
+    return std::move(added->edit);
+  }
+  auto offset = position_argument(s, arguments, command);
+  if (!offset) return support::fail(std::move(offset).error());
+  sources = s.workspace.sources();
+  if (command == kRemove) {
+    auto removed = vlog_refactor::ports::removal(sources, t->path, *offset, cache);
+    if (!removed) return support::fail(std::move(removed).error());
+    return std::move(removed->edit);
+  }
+  auto connected = vlog_refactor::ports::propagate_ports(sources, t->path, *offset, cache);
+  if (!connected) return support::fail(std::move(connected).error());
+  return std::move(connected->edit);
+}
+
+support::Result<protocol::PlannedEdit, std::string> execute(server::Server& server, std::string_view command,
+                                                            const std::vector<json::Json>& arguments) {
+  std::vector<vlog_refactor::rename::Source> sources;
+  auto edit = refactor(server, command, arguments, sources);
+  if (!edit) return support::fail(std::move(edit).error());
+  auto converted = workspace_edit(server, sources, edit->edits);
+  if (!converted) return support::fail(std::move(converted).error());
+  return protocol::PlannedEdit{std::move(converted).value(), std::move(edit->notes)};
 }
 
 }  // namespace tarvek_server::ports

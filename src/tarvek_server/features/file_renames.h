@@ -1,0 +1,64 @@
+#pragma once
+
+// The include directives that would stop reaching a file when the editor
+// moves or renames files, and their new spellings.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/result.h"
+#include "tarvek_server/project/includes.h"
+#include "tarvek_server/protocol/params.h"
+#include "tarvek_server/protocol/results.h"
+
+namespace tarvek_server::server {
+class Server;
+}
+
+namespace tarvek_server::file_ops {
+
+// The file and folder moves of one request, in the request's order; each
+// path normalised.
+class Moves {
+ public:
+  explicit Moves(std::vector<std::pair<std::string, std::string>> moves) : moves_(std::move(moves)) {}
+
+  bool empty() const { return moves_.empty(); }
+  // Where `path` will be: the first move that is the path itself or one of
+  // its folders decides; none when no move touches it.
+  std::optional<std::string> after(std::string_view path) const;
+  // Whether `path` will be an existing regular file once the moves are done.
+  bool resolves_to(const std::string& path) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> moves_;
+};
+
+// The moves among `renames`: file URIs of Verilog files, or of existing
+// folders, whose paths differ.
+Moves moves_of(const std::vector<params::FileRename>& renames);
+
+// `path` with "\" turned into "/", or none when it is not UTF-8.
+std::optional<std::string> spelling_of(std::string_view path);
+
+// The spellings to try, in order, for an include of `target` made from
+// `includer` (both as they will be) that is now spelled as `include` says.
+std::vector<std::string> candidate_spellings(const includes::IncludeGraph& graph,
+                                             const includes::Include& include, std::string_view includer,
+                                             std::string_view target);
+
+// The edit that re-spells every include directive of the project that would
+// stop reaching its file, if any, and a note per directive it could not fix;
+// or a refusal sentence when two includers with edits are one document to
+// the editor.
+struct IncludeUpdate {
+  std::optional<protocol::WorkspaceEdit> edit;
+  std::vector<std::string> notes;
+};
+support::Result<IncludeUpdate, std::string> will_rename(const server::Server& server,
+                                                        const std::vector<params::FileRename>& renames);
+
+}  // namespace tarvek_server::file_ops

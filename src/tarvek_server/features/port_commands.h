@@ -1,0 +1,38 @@
+#pragma once
+
+// The conversion that both the port commands and the port code actions use
+// to hand a refactoring's byte-range edits to the editor.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/result.h"
+#include "tarvek_server/protocol/results.h"
+#include "tarvek_server/transport/json_read.h"
+#include "vlog_refactor/edit.h"
+#include "vlog_refactor/rename/scope.h"
+
+namespace tarvek_server::server {
+class Server;
+}
+
+namespace tarvek_server::ports {
+
+// The edits per path as a workspace edit keyed by URI, each file's edits in
+// the order given, positions taken in the text `sources` holds for the path
+// (else the text the server holds now); or a refusal sentence when a path
+// has no URI or no text, or when two paths name one URI.
+support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
+    const server::Server& server, const std::vector<vlog_refactor::rename::Source>& sources,
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits);
+
+// The byte-range edit of the port command `command`, or a refusal sentence.
+// `sources` receives the project's sources, which the refactoring reads,
+// only once every argument has been read and found usable.
+support::Result<vlog_refactor::RefactorEdit, std::string> refactor(
+    server::Server& server, std::string_view command, const std::vector<json::Json>& arguments,
+    std::vector<vlog_refactor::rename::Source>& sources);
+
+}  // namespace tarvek_server::ports

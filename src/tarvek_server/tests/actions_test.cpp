@@ -1,0 +1,470 @@
+// Code actions, the port commands and the include updates of file renames,
+// over small projects on disk, asked through the handlers.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarvek_server/features/file_renames.h"
+#include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/protocol/uri.h"
+#include "tarvek_server/session/feature_services.h"
+#include "tarvek_server/session/handlers.h"
+#include "tarvek_server/session/server.h"
+#include "testing/temp_tree.h"
+
+namespace tarvek_server::server {
+namespace {
+
+using json::Json;
+
+class Project {
+ public:
+  Project() {
+    auto [connection, peer] = connection::Connection::memory();
+    server_ = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
+    server_->workspace.roots = {tree_.root()};
+  }
+
+  void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
+  void index() { server_->workspace.rebuild_index(); }
+  std::string open(const std::string& rel) {
+    const std::string u = uri(rel);
+    server_->workspace.set_document(u, *state::read_file(tree_.path(rel)));
+    return u;
+  }
+  std::string uri(const std::string& rel) const { return *uri::path_to_uri(tree_.path(rel)); }
+  std::string path(const std::string& rel) const { return tree_.path(rel); }
+  const std::string& root() const { return tree_.root(); }
+  Server& server() { return *server_; }
+
+  // The protocol position of the first `needle` of the file, moved by `shift` bytes.
+  Json position(const std::string& rel, std::string_view needle, int shift = 0) const {
+    const std::string text = *state::read_file(tree_.path(rel));
+    const std::size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    std::uint32_t line = 0;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    return {{"line", line}, {"character", static_cast<int>(at - line_start) + shift}};
+  }
+  // "file: line:col-line:col -> text" per edit, files relative to the root.
+  std::vector<std::string> edits(const Json& workspace_edit) const {
+    std::vector<std::string> out;
+    const std::string prefix = *uri::path_to_uri(tree_.root()) + "/";
+    for (const auto& [u, list] : workspace_edit["changes"].items()) {
+      const std::string file = u.starts_with(prefix) ? u.substr(prefix.size()) : u;
+      for (const Json& e : list) {
+        const Json& r = e["range"];
+        out.push_back(fmt::format("{} {}:{}-{}:{} -> {}", file, r["start"]["line"].get<int>(),
+                                  r["start"]["character"].get<int>(), r["end"]["line"].get<int>(),
+                                  r["end"]["character"].get<int>(), e["newText"].get<std::string>()));
+      }
+    }
+    return out;
+  }
+
+ private:
+  tarvek_testing::ProjectTree tree_;
+  std::unique_ptr<Server> server_;
+};
+
+Json ok(Outcome outcome) {
+  EXPECT_TRUE(static_cast<bool>(outcome));
+  return outcome ? *outcome : Json();
+}
+
+params::CodeActionParams action_params(const std::string& doc, std::uint32_t line0, std::uint32_t line1,
+                                       std::optional<std::vector<std::string>> only = std::nullopt) {
+  params::CodeActionParams p;
+  p.text_document.uri = doc;
+  p.range = {{line0, 0}, {line1, 1000}};
+  p.only = std::move(only);
+  return p;
+}
+
+std::vector<std::string> titles(const Json& actions) {
+  std::vector<std::string> out;
+  for (const Json& a : actions) out.push_back(a["title"].get<std::string>());
+  return out;
+}
+
+// --- Code actions -------------------------------------------------------------------------
+
+// Line 1 ends in two blanks, line 3 starts with a tab, lines 5 to 7 are fenced off.
+constexpr std::string_view kLinted =
+    "module m;\n"
+    "  logic a;  \n"
+    "  logic b;\n"
+    "\tlogic c;\n"
+    "  logic d;\n"
+    "  // tarvek: off\n"
+    "\tlogic e;\n"
+    "  // tarvek: on\n"
+    "endmodule\n";
+
+TEST(CodeActions, QuickFixesInRangeAndFixAllOfTheWholeDocument) {
+  Project p;
+  p.write("m.sv", std::string(kLinted));
+  p.index();
+  const std::string doc = p.open("m.sv");
+
+  const Json in_range = ok(handle_code_action(p.server(), action_params(doc, 1, 1)));
+  ASSERT_EQ(titles(in_range),
+            (std::vector<std::string>{"tarvek: no whitespace at the end of a line [no-trailing-whitespace]",
+                                      "tarvek: fix all auto-fixable lint violations"}));
+  const Json& fix = in_range[0];
+  EXPECT_EQ(fix["kind"], "quickfix");
+  EXPECT_EQ(fix["isPreferred"], true);
+  ASSERT_EQ(fix["diagnostics"].size(), 1u);
+  EXPECT_EQ(fix["diagnostics"][0]["code"], "no-trailing-whitespace");
+  EXPECT_FALSE(fix.contains("command"));
+  EXPECT_EQ(p.edits(fix["edit"]), (std::vector<std::string>{"m.sv 1:10-1:12 -> "}));
+
+  // The tab inside the fenced lines is left alone by fix all.
+  const Json& all = in_range[1];
+  EXPECT_EQ(all["kind"], "source.fixAll.tarvek");
+  EXPECT_FALSE(all.contains("isPreferred"));
+  EXPECT_EQ(
+      p.edits(all["edit"]),
+      (std::vector<std::string>{"m.sv 0:0-9:0 -> module m;\n  logic a;\n  logic b;\n  logic c;\n"
+                                "  logic d;\n  // tarvek: off\n\tlogic e;\n  // tarvek: on\nendmodule\n"}));
+
+  // A range that ends where the finding starts still gets its fix; the fenced tab gets none.
+  params::CodeActionParams touching = action_params(doc, 0, 1);
+  touching.range.end = {1, 10};
+  EXPECT_EQ(titles(ok(handle_code_action(p.server(), touching)))[0],
+            "tarvek: no whitespace at the end of a line [no-trailing-whitespace]");
+  EXPECT_EQ(titles(ok(handle_code_action(p.server(), action_params(doc, 6, 6)))),
+            (std::vector<std::string>{"tarvek: fix all auto-fixable lint violations"}));
+}
+
+TEST(CodeActions, KindFilterAndAnswersWithoutActions) {
+  Project p;
+  p.write("m.sv", std::string(kLinted));
+  p.write("clean.sv", "module clean;\nendmodule\n");
+  p.index();
+  const std::string doc = p.open("m.sv");
+  const std::string clean = p.open("clean.sv");
+
+  EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.uri("closed.sv"), 0, 0))), Json(nullptr));
+  EXPECT_EQ(ok(handle_code_action(p.server(), action_params(clean, 0, 1))), Json::array());
+
+  struct Case {
+    std::vector<std::string> only;
+    std::vector<std::string> kinds;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{"source"}, {"source.fixAll.tarvek"}},
+      {{"source.fixAll"}, {"source.fixAll.tarvek"}},
+      {{"quickfix"}, {"quickfix"}},
+      {{"quickfix.more"}, {}},
+      {{"sourc"}, {}},
+      {{"refactor.rewrite"}, {}},
+      {{"Quickfix"}, {}},
+      {{"refactor", "quickfix"}, {"quickfix"}},
+  };
+  for (const Case& c : cases) {
+    const Json got = ok(handle_code_action(p.server(), action_params(doc, 1, 1, c.only)));
+    std::vector<std::string> kinds;
+    for (const Json& a : got) kinds.push_back(a["kind"].get<std::string>());
+    EXPECT_EQ(kinds, c.kinds) << fmt::format("{}", fmt::join(c.only, ","));
+  }
+}
+
+TEST(CodeActions, TabWidthFollowsSettingsAndIsClampedAndUnclosedFenceProtectsToTheEnd) {
+  Project p;
+  p.write("t.sv", "module t;\n\tlogic a;\nendmodule\n");
+  p.write("u.sv", "module u;\n// tarvek: off\n\tlogic a;\nendmodule\n");
+  p.index();
+  const std::string doc = p.open("t.sv");
+  struct Case {
+    std::optional<std::uint32_t> indent;
+    std::string replacement;
+  };
+  const std::vector<Case> cases = {{std::nullopt, "  "}, {4, "    "}, {0, " "}, {40, "        "}};
+  for (const Case& c : cases) {
+    p.server().workspace.settings.indent = c.indent;
+    const Json got =
+        ok(handle_code_action(p.server(), action_params(doc, 1, 1, std::vector<std::string>{"quickfix"})));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(p.edits(got[0]["edit"]), (std::vector<std::string>{"t.sv 1:0-1:1 -> " + c.replacement}))
+        << c.indent.value_or(0);
+  }
+  EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.open("u.sv"), 0, 3))), Json::array());
+}
+
+// leaf has ports a and b; top connects only a.
+void write_ports(Project& p) {
+  p.write("leaf.sv", "module leaf(input logic a, input logic b);\nendmodule\n");
+  p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n");
+  p.index();
+}
+
+TEST(CodeActions, PortActionsOnAPortAndOnAnInstance) {
+  Project p;
+  write_ports(p);
+  const std::string leaf = p.open("leaf.sv");
+  const std::string top = p.open("top.sv");
+  const auto at = [&](const std::string& doc, const std::string& rel, std::string_view needle) {
+    params::CodeActionParams params = action_params(doc, 0, 0, std::vector<std::string>{"refactor"});
+    const Json pos = p.position(rel, needle);
+    params.range.start = {pos["line"].get<std::uint32_t>(), pos["character"].get<std::uint32_t>()};
+    params.range.end = params.range.start;
+    return ok(handle_code_action(p.server(), params));
+  };
+  const Json on_a = at(leaf, "leaf.sv", "a,");
+  ASSERT_EQ(titles(on_a), (std::vector<std::string>{"tarvek: remove port `a` (updates 1 instantiation)"}));
+  EXPECT_EQ(on_a[0]["kind"], "refactor.rewrite.tarvek.ports");
+  EXPECT_EQ(on_a[0]["edit"]["changes"].size(), 2u);
+  EXPECT_EQ(titles(at(leaf, "leaf.sv", "b)")),
+            (std::vector<std::string>{"tarvek: remove port `b` (no instantiation in scope)"}));
+  const Json on_u = at(top, "top.sv", "u(");
+  ASSERT_EQ(titles(on_u), (std::vector<std::string>{"tarvek: connect 1 missing port"}));
+  EXPECT_EQ(p.edits(on_u[0]["edit"]).size(), 1u);
+
+  // An unsaved buffer with the same text offers nothing.
+  p.server().workspace.set_document("untitled:leaf",
+                                    "module leaf(input logic a, input logic b);\nendmodule\n");
+  params::CodeActionParams unsaved = action_params("untitled:leaf", 0, 0);
+  unsaved.range.start = unsaved.range.end = {0, 25};
+  EXPECT_EQ(ok(handle_code_action(p.server(), unsaved)), Json::array());
+}
+
+// --- Port commands ------------------------------------------------------------------------
+
+TEST(PortCommands, RefusalsNameWhatIsWrong) {
+  Project p;
+  write_ports(p);
+  const std::string top = p.open("top.sv");
+  const Json pos = p.position("top.sv", "u(");
+  const std::string unreadable = p.uri("gone.sv");
+  struct Case {
+    std::string command;
+    std::vector<Json> arguments;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"tarvek.AddPort", {top, pos}, "`tarvek.AddPort` is not a tarvek command."},
+      {"tarvek.addPort ", {top}, "`tarvek.addPort ` is not a tarvek command."},
+      {"tarvek.removePort", {}, "a tarvek port command wants a document URI as its first argument."},
+      {"tarvek.removePort", {42, pos}, "a tarvek port command wants a document URI as its first argument."},
+      {"tarvek.removePort", {"untitled:x", pos}, "tarvek can only refactor inside a saved file."},
+      {"tarvek.removePort", {top}, "tarvek.removePort wants a position as its second argument."},
+      {"tarvek.propagatePorts", {top, "u"}, "tarvek.propagatePorts wants a position as its second argument."},
+      {"tarvek.addPort", {top, "leaf"}, "tarvek.addPort wants a port declaration as its third argument."},
+      {"tarvek.addPort", {top, "leaf", 3}, "tarvek.addPort wants a port declaration as its third argument."},
+      {"tarvek.addPort",
+       {top, 1, "input logic c"},
+       "tarvek.addPort wants a module name or a position as its second argument."},
+      {"tarvek.propagatePorts", {unreadable, pos}, fmt::format("tarvek cannot read {}.", p.path("gone.sv"))},
+  };
+  for (const Case& c : cases) {
+    auto got = ports::execute(p.server(), c.command, c.arguments);
+    ASSERT_FALSE(got) << c.command << " " << Json(c.arguments).dump();
+    EXPECT_EQ(got.error(), c.sentence) << c.command << " " << Json(c.arguments).dump();
+  }
+}
+
+// A malformed command is refused before the project is read; a refusal of the
+// refactoring itself comes after.
+TEST(PortCommands, ArgumentsAreReadBeforeTheSources) {
+  Project p;
+  write_ports(p);
+  const std::string top = p.open("top.sv");
+  struct Case {
+    std::string command;
+    std::vector<Json> arguments;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"tarvek.nothing", {top, p.position("top.sv", "u(")}, false},
+      {"tarvek.removePort", {top}, false},
+      {"tarvek.addPort", {top, "leaf"}, false},
+      {"tarvek.addPort", {top, true, "input logic c"}, false},
+      {"tarvek.removePort", {top, p.position("top.sv", "endmodule")}, true},
+      {"tarvek.addPort", {top, "nowhere", "input logic c"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<vlog_refactor::rename::Source> sources;
+    auto got = ports::refactor(p.server(), c.command, c.arguments, sources);
+    EXPECT_FALSE(got) << c.command << " " << Json(c.arguments).dump();
+    EXPECT_EQ(!sources.empty(), c.read) << c.command << " " << Json(c.arguments).dump();
+  }
+}
+
+TEST(PortCommands, EditsOfTheThreeCommands) {
+  Project p;
+  write_ports(p);
+  const std::string top = p.open("top.sv");
+
+  // The module is named while argument 0 is another file; leaf.sv is not open.
+  auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic c"});
+  ASSERT_TRUE(added) << added.error();
+  const Json added_json = protocol::to_json(added->edit);
+  EXPECT_EQ(added_json["changes"].size(), 2u);
+  EXPECT_TRUE(added_json["changes"].contains(p.uri("leaf.sv")));
+
+  // A position inside the module picks it, converted against the text on disk.
+  auto at_position = ports::execute(p.server(), "tarvek.addPort",
+                                    {p.uri("leaf.sv"), p.position("leaf.sv", "leaf"), "input logic c"});
+  ASSERT_TRUE(at_position) << at_position.error();
+  EXPECT_EQ(protocol::to_json(at_position->edit), added_json);
+
+  auto connected = ports::execute(p.server(), "tarvek.propagatePorts", {top, p.position("top.sv", "u(")});
+  ASSERT_TRUE(connected) << connected.error();
+  const Json connected_json = protocol::to_json(connected->edit);
+  ASSERT_EQ(connected_json["changes"].size(), 1u);
+  EXPECT_TRUE(connected_json["changes"].contains(top));
+
+  auto removed =
+      ports::execute(p.server(), "tarvek.removePort", {p.uri("leaf.sv"), p.position("leaf.sv", "a,")});
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(protocol::to_json(removed->edit)["changes"].size(), 2u);
+}
+
+TEST(PortCommands, TwoPathsOfOneDocumentAreRefusedNotMerged) {
+  Project p;
+  write_ports(p);
+  const std::string plain = p.path("leaf.sv");
+  const std::string spelled = p.root() + "\\leaf.sv";
+  ASSERT_EQ(uri::path_to_uri(plain), uri::path_to_uri(spelled)) << "the fixture needs one URI for both";
+  const std::string text = "module leaf;\nendmodule\n";
+  const vlog_refactor::TextEdit e{{0, 0}, "// x\n"};
+  auto got =
+      ports::workspace_edit(p.server(), {{plain, text}, {spelled, text}}, {{plain, {e}}, {spelled, {e}}});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(),
+            fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.", plain,
+                        spelled));
+  auto missing = ports::workspace_edit(p.server(), {}, {{p.path("none.sv"), {e}}});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(),
+            fmt::format("tarvek could not address {} as a document; no edits were made.", p.path("none.sv")));
+}
+
+// --- Include updates on file renames ------------------------------------------------------
+
+TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // rel path, text
+    std::optional<std::string> filelist;
+    std::vector<std::pair<std::string, std::string>> renames;  // old, new (rel, or a whole URI)
+    std::vector<std::string> edits;
+    std::vector<std::string> notes;  // {root} for the tree
+  };
+  const std::string top = "`include \"defs.vh\"\nmodule top;\nendmodule\n";
+  const std::vector<Case> cases = {
+      {"a .txt file is no Verilog file",
+       {{"rtl/top.sv", top}, {"rtl/defs.vh", ""}},
+       {},
+       {{"rtl/a.txt", "rtl/b.txt"}},
+       {},
+       {}},
+      {"another scheme",
+       {{"rtl/top.sv", top}, {"rtl/defs.vh", ""}},
+       {},
+       {{"untitled:defs.vh", "untitled:x.vh"}},
+       {},
+       {}},
+      {"the included file moves down",
+       {{"rtl/top.sv", top}, {"rtl/defs.vh", ""}},
+       {},
+       {{"rtl/defs.vh", "rtl/common/defs.vh"}},
+       {"rtl/top.sv 0:10-0:17 -> common/defs.vh"},
+       {}},
+      {"the includer moves down",
+       {{"rtl/top.sv", top}, {"rtl/defs.vh", ""}},
+       {},
+       {{"rtl/top.sv", "rtl/sub/top.sv"}},
+       {"rtl/top.sv 0:10-0:17 -> ../defs.vh"},
+       {}},
+      {"a folder moves with includer and included inside",
+       {{"rtl/top.sv", "`include \"in/defs.vh\"\n"},
+        {"rtl/in/defs.vh", ""},
+        {"rtl/in/user.sv", "`include \"../x.vh\"\n"},
+        {"rtl/x.vh", ""}},
+       {},
+       {{"rtl/in", "rtl/deep/in"}},
+       {"rtl/in/user.sv 0:10-0:17 -> ../../x.vh", "rtl/top.sv 0:10-0:20 -> deep/in/defs.vh"},
+       {}},
+      {"an angle include leaving the include directories",
+       {{"rtl/top.sv", "`include <defs.vh>\n"},
+        {"inc/defs.vh", ""},
+        {"files.f", "+incdir+inc\nrtl/top.sv\n"}},
+       "files.f",
+       {{"inc/defs.vh", "other/defs.vh"}},
+       {},
+       {"{root}/rtl/top.sv:1: `include <defs.vh> still names the old location \u2014 no include path reaches "
+        "{root}/other/defs.vh, so it was left unchanged"}},
+      {"still reached from another include directory",
+       {{"rtl/top.sv", "`include <defs.vh>\n"},
+        {"inc1/defs.vh", ""},
+        {"files.f", "+incdir+inc1\n+incdir+inc2\nrtl/top.sv\n"}},
+       "files.f",
+       {{"inc1/defs.vh", "inc2/defs.vh"}},
+       {},
+       {}},
+      {"the fewest separators win; a folder moved into an include directory still reaches",
+       {{"rtl/top.sv", "`include \"a/b/defs.vh\"\n`include <x/defs.vh>\n"},
+        {"rtl/a/b/defs.vh", ""},
+        {"inc/x/defs.vh", ""},
+        {"files.f", "+incdir+rtl/n\n+incdir+rtl\n+incdir+inc\nrtl/top.sv\n"}},
+       "files.f",
+       {{"rtl/a/b/defs.vh", "rtl/n/defs.vh"}, {"inc/x", "rtl/x"}},
+       {"rtl/top.sv 0:10-0:21 -> defs.vh"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    for (const auto& [rel, text] : c.files) p.write(rel, text);
+    p.server().workspace.settings.filelist = c.filelist;
+    p.index();
+    std::vector<params::FileRename> renames;
+    for (const auto& [from, to] : c.renames) {
+      renames.push_back({from.find(':') != std::string::npos ? from : p.uri(from),
+                         to.find(':') != std::string::npos ? to : p.uri(to)});
+    }
+    const auto result = file_ops::will_rename(p.server(), renames);
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    const file_ops::IncludeUpdate& got = *result;
+    EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit)) : std::vector<std::string>{}, c.edits)
+        << c.name;
+    EXPECT_EQ(got.edit.has_value(), !c.edits.empty()) << c.name;
+    std::vector<std::string> notes;
+    for (std::string n : c.notes) {
+      for (std::size_t at; (at = n.find("{root}")) != std::string::npos;) n.replace(at, 6, p.root());
+      notes.push_back(n);
+    }
+    EXPECT_EQ(got.notes, notes) << c.name;
+  }
+}
+
+TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
+  Project p;
+  p.write("rtl/defs.vh", "");
+  p.write("rtl/dup.sv", "`include \"defs.vh\"\n");
+  p.write("rtl\\dup.sv", "`include \"rtl/defs.vh\"\n");
+  p.index();
+  const auto got = file_ops::will_rename(p.server(), {{p.uri("rtl/defs.vh"), p.uri("rtl/sub/defs.vh")}});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(),
+            fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
+                        p.path("rtl/dup.sv"), p.path("rtl\\dup.sv")));
+  const Outcome answer =
+      handle_will_rename_files(p.server(), {{{p.uri("rtl/defs.vh"), p.uri("rtl/sub/defs.vh")}}});
+  ASSERT_FALSE(answer);
+}
+
+}  // namespace
+}  // namespace tarvek_server::server
