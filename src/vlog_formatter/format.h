@@ -312,9 +312,8 @@ class Fmt {
 // recorded by a `range::Planner` over this text or one it was formatted
 // from; they are followed item by item, so a formatted text is treated as
 // its input was.
-[[nodiscard]] support::Result<std::string, vlog_parser::Error> format_selected(std::string_view text,
-                                                                               const Options& options,
-                                                                               std::span<const range::Pick> picks);
+[[nodiscard]] support::Result<std::string, vlog_parser::Error> format_selected(
+    std::string_view text, const Options& options, std::span<const range::Pick> picks);
 
 // The printed layout of a parsed file under `fmt`.
 std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent);

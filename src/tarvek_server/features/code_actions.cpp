@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,21 +75,23 @@ std::vector<Violation> findings(const server::Server& s, const state::Document& 
 std::vector<Region> protected_regions(const state::Document& d) {
   const std::string_view text = *d.text;
   std::vector<Region> out = vlog_formatter::fence::collect(text, d.file);
-  std::optional<std::uint32_t> open;
+  // Where the fence that is open began; none while no fence is open.
+  constexpr std::uint32_t kClosed = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t open = kClosed;
   std::uint32_t start = 0;
   while (start <= text.size()) {
     std::size_t stop = text.find('\n', start);
     if (stop == std::string_view::npos) stop = text.size();
     const auto fence = vlog_formatter::fence::fence_of(support::trim(text.substr(start, stop - start)));
-    if (fence && !*fence && !open) open = start;
-    if (fence && *fence && open) {
-      out.push_back(Region{*open, *open, static_cast<std::uint32_t>(stop)});
-      open.reset();
+    if (fence && !*fence && open == kClosed) open = start;
+    if (fence && *fence && open != kClosed) {
+      out.push_back(Region{open, open, static_cast<std::uint32_t>(stop)});
+      open = kClosed;
     }
     if (stop == text.size()) break;
     start = static_cast<std::uint32_t>(stop) + 1;
   }
-  if (open) out.push_back(Region{*open, *open, static_cast<std::uint32_t>(text.size())});
+  if (open != kClosed) out.push_back(Region{open, open, static_cast<std::uint32_t>(text.size())});
   return out;
 }
 

@@ -422,8 +422,8 @@ TEST(OnTypeLevel, DedentedFindsTheClosedScope) {
     level.closers = closers;
     return level;
   };
-  const std::vector<on_type::Level> stack = {scope(kEnd), on_type::Level{}, scope(kEndcase),
-                                             on_type::Level{}};
+  const on_type::Level body;
+  const std::vector<on_type::Level> stack = {scope(kEnd), body, scope(kEndcase), body};
   vlog_parser::token::Token end_kw{.text = "end", .kind = vlog_parser::token::TokenKind::Keyword};
   vlog_parser::token::Token endcase_kw{.text = "endcase", .kind = vlog_parser::token::TokenKind::Keyword};
   vlog_parser::token::Token join_kw{.text = "join", .kind = vlog_parser::token::TokenKind::Keyword};
