@@ -11,9 +11,9 @@
 
 namespace vlog_formatter::format {
 
-namespace {
-
 bool is_line_comment(const ast::Comment& c) { return c.text.size() >= 2 && c.text.substr(0, 2) == "//"; }
+
+namespace {
 
 // At most `count` leading spaces or tabs removed.
 std::string_view drop_indent(std::string_view line, std::uint32_t count) {

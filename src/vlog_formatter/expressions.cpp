@@ -14,8 +14,6 @@ namespace vlog_formatter::format {
 
 namespace {
 
-bool is_line_comment(const ast::Comment& c) { return c.text.size() >= 2 && c.text.substr(0, 2) == "//"; }
-
 bool any_line_comment(std::span<const ast::Comment> comments) {
   for (const ast::Comment& c : comments) {
     if (is_line_comment(c)) return true;

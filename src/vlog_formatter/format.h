@@ -30,6 +30,9 @@ namespace ast = vlog_parser::ast;
 using doc::Doc;
 using Docs = std::vector<const Doc*>;
 
+// Whether a comment runs to the end of its line.
+bool is_line_comment(const ast::Comment& c);
+
 // One entry of a bracketed, comma-separated list with the comments that
 // travel with it. Comment lists view into the tree or the run's arena.
 struct ListItem {

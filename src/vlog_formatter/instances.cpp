@@ -14,8 +14,6 @@ namespace {
 // Connections: ".clk(clk)" unaligned, at least one space before "(" aligned.
 constexpr align::Gap kConnectionGaps[] = {{0, 1}};
 
-bool is_line_comment(const ast::Comment& c) { return c.text.starts_with("//"); }
-
 }  // namespace
 
 const Doc* Fmt::instantiation(const ast::Instantiation& inst, std::uint32_t depth) const {

@@ -11,8 +11,6 @@ namespace vlog_formatter::format {
 
 namespace {
 
-bool is_line_comment(const ast::Comment& c) { return c.text.starts_with("//"); }
-
 void append(Docs& to, const Docs& from) { to.insert(to.end(), from.begin(), from.end()); }
 
 }  // namespace

@@ -11,8 +11,6 @@ namespace vlog_formatter::format {
 
 namespace {
 
-bool is_line_comment(const ast::Comment& c) { return c.text.starts_with("//"); }
-
 // Whether the comments printed after a node by `Fmt::trailing` end with a
 // line comment, so that whatever follows must start a new line.
 bool ends_in_line_comment(const ast::Meta& meta) {

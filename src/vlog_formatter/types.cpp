@@ -9,8 +9,6 @@ namespace vlog_formatter::format {
 
 namespace {
 
-bool is_line_comment(const ast::Comment& c) { return c.text.size() >= 2 && c.text.substr(0, 2) == "//"; }
-
 // The comments the parser hung after an entry that stand inside it (after
 // its name, a dimension or its "="), in text order; they are printed where
 // they stood, and the rest stay the entry's own.

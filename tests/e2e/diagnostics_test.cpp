@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace diagnostics_test {
 
 struct Finished {
   int status = -1;
@@ -36,4 +36,4 @@ TEST(E2eDiagnostics, PushedAndPulledThroughTheClientLibrary) {
 #endif
 }
 
-}  // namespace
+}  // namespace diagnostics_test

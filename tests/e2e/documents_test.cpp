@@ -6,7 +6,7 @@
 #include "server_process.h"
 
 namespace tarvek_e2e {
-namespace {
+namespace documents_test {
 
 const std::string kUri = "file:///work/top.sv";
 
@@ -82,5 +82,5 @@ TEST(E2eDocuments, EditsRequestsAndReplies) {
   EXPECT_EQ(frames[8], Json::parse(R"({"id": 7, "result": null})"));
 }
 
-}  // namespace
+}  // namespace documents_test
 }  // namespace tarvek_e2e

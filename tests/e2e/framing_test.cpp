@@ -6,7 +6,7 @@
 #include "server_process.h"
 
 namespace tarvek_e2e {
-namespace {
+namespace framing_test {
 
 std::string frame(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -212,5 +212,5 @@ TEST(E2eFraming, ClosedStandardOutputIsAnOutputError) {
   EXPECT_NE(server.error_output().find("Broken pipe"), std::string::npos) << server.error_output();
 }
 
-}  // namespace
+}  // namespace framing_test
 }  // namespace tarvek_e2e

@@ -8,7 +8,7 @@
 #include "server_process.h"
 
 namespace tarvek_e2e {
-namespace {
+namespace lifecycle_test {
 
 Json request(Json id, const std::string& method, Json params = nullptr) {
   Json m = {{"id", std::move(id)}, {"method", method}};
@@ -196,5 +196,5 @@ TEST(E2eLifecycle, CancelInTheSameOrALaterBatch) {
   }
 }
 
-}  // namespace
+}  // namespace lifecycle_test
 }  // namespace tarvek_e2e

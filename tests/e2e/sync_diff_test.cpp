@@ -14,7 +14,7 @@
 
 #include "tarvek_server/session/server.h"
 
-namespace {
+namespace sync_diff_test {
 
 using tarvek_server::json::Json;
 namespace msg = tarvek_server::message;
@@ -98,4 +98,4 @@ TEST(E2eSync, MatchesTheReferenceOverLongEditingSessions) {
 #endif
 }
 
-}  // namespace
+}  // namespace sync_diff_test

@@ -9,7 +9,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_e2e {
-namespace {
+namespace workspace_test {
 
 using TempTree = tarvek_testing::ProjectTree;
 
@@ -159,5 +159,5 @@ TEST(E2eWorkspace, IndexWatchAndReindex) {
   EXPECT_EQ(server.wait(), 0) << server.error_output();
 }
 
-}  // namespace
+}  // namespace workspace_test
 }  // namespace tarvek_e2e

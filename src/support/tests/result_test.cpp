@@ -5,7 +5,7 @@
 #include <string>
 
 namespace support {
-namespace {
+namespace result_test {
 
 Result<int, std::string> parse_digit(char c) {
   if (c < '0' || c > '9') return fail(std::string("not a digit"));
@@ -21,5 +21,5 @@ TEST(Result, HoldsEitherTheValueOrTheError) {
   EXPECT_EQ(bad.error(), "not a digit");
 }
 
-}  // namespace
+}  // namespace result_test
 }  // namespace support

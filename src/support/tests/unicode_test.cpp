@@ -5,7 +5,7 @@
 #include <string>
 
 namespace support {
-namespace {
+namespace unicode_test {
 
 TEST(DecodeUtf8, DecodesWellFormedAndReplacesMalformedSequences) {
   struct Case {
@@ -96,5 +96,5 @@ TEST(AppendUtf8, RoundTripsThroughDecode) {
   }
 }
 
-}  // namespace
+}  // namespace unicode_test
 }  // namespace support

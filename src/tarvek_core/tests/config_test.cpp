@@ -5,7 +5,7 @@
 #include <string>
 
 namespace tarvek_core::config {
-namespace {
+namespace config_test {
 
 using Strings = std::vector<std::string>;
 
@@ -128,5 +128,5 @@ TEST(ConfigParse, StringsAndArrays) {
   }
 }
 
-}  // namespace
+}  // namespace config_test
 }  // namespace tarvek_core::config

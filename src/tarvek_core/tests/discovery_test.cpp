@@ -8,7 +8,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_core::config {
-namespace {
+namespace discovery_test {
 
 using tarvek_testing::TempTree;
 
@@ -156,5 +156,5 @@ TEST(Discovery, RelativeDirectoriesUseTheBase) {
   EXPECT_EQ(discovery.for_dir(".").value().line_length, std::nullopt);
 }
 
-}  // namespace
+}  // namespace discovery_test
 }  // namespace tarvek_core::config

@@ -10,7 +10,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_core::filelist {
-namespace {
+namespace filelist_test {
 
 using tarvek_testing::TempTree;
 using Strings = std::vector<std::string>;
@@ -248,5 +248,5 @@ TEST(Filelist, ReadUsesTheProcessEnvironment) {
                tree.path("top.f") + ":1: `TARVEK_CORE_TEST_EQ=B` is not set, expanding it to nothing"}));
 }
 
-}  // namespace
+}  // namespace filelist_test
 }  // namespace tarvek_core::filelist

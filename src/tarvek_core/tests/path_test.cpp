@@ -7,7 +7,7 @@
 #include "tarvek_core/discovery.h"
 
 namespace tarvek_core::path {
-namespace {
+namespace path_test {
 
 TEST(Path, AbsoluteNormalisesLexically) {
   struct Case {
@@ -80,5 +80,5 @@ TEST(Path, CompareGoesComponentByComponentAsBytes) {
   }
 }
 
-}  // namespace
+}  // namespace path_test
 }  // namespace tarvek_core::path

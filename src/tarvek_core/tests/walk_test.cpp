@@ -11,7 +11,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_core::walk {
-namespace {
+namespace walk_test {
 
 using tarvek_testing::TempTree;
 using Strings = std::vector<std::string>;
@@ -343,5 +343,5 @@ TEST(CollectSources, UnparsableConfigurationExcludesNothing) {
                     ":1: multi-line arrays are unsupported in tarvek.toml; write `[ \"a\", \"b\" ]`"});
 }
 
-}  // namespace
+}  // namespace walk_test
 }  // namespace tarvek_core::walk

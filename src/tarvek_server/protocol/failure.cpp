@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::int64_t kMethodNotFound = -32601;
 constexpr std::int64_t kInvalidParams = -32602;
-constexpr std::int64_t kInternalError = -32603;
 constexpr std::int64_t kRequestFailed = -32803;
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Why a request produced no result, and the two conversions between the
 // protocol's JSON and the server's typed records.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <variant>
@@ -12,6 +13,9 @@
 #include "tarvek_server/transport/message.h"
 
 namespace tarvek_server::server {
+
+// The reply code of a request whose handler broke down.
+inline constexpr std::int64_t kInternalError = -32603;
 
 struct Failure {
   struct Unhandled {  // the method is not in the table

@@ -60,9 +60,8 @@ struct FormattingOutcome {
   std::variant<NoChange, protocol::TextEdit, Failed> kind;
 };
 
-// Error codes of the replies the loop itself makes.
+// Error codes of the replies the loop itself makes (and kInternalError).
 inline constexpr std::int64_t kServerNotInitialized = -32002;
-inline constexpr std::int64_t kInternalError = -32603;
 inline constexpr std::int64_t kRequestCancelled = -32800;
 
 class Server {

@@ -13,7 +13,7 @@
 #include "testing/corpus.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace actions_corpus_test {
 
 using json::Json;
 
@@ -63,5 +63,5 @@ TEST(ActionsCorpus, LintActionsStayInsideTheTextAndFixAllSettles) {
   }
 }
 
-}  // namespace
+}  // namespace actions_corpus_test
 }  // namespace tarvek_server::server

@@ -17,7 +17,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace actions_test {
 
 using json::Json;
 
@@ -466,5 +466,5 @@ TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
   ASSERT_FALSE(answer);
 }
 
-}  // namespace
+}  // namespace actions_test
 }  // namespace tarvek_server::server

@@ -4,9 +4,9 @@
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace batch_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 using std::chrono::seconds;
 
 struct Fixture {
@@ -256,5 +256,5 @@ TEST(Sending, NotificationsAreFireAndForget) {
   EXPECT_EQ(sent(f.peer), expected);
 }
 
-}  // namespace
+}  // namespace batch_test
 }  // namespace tarvek_server::server

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace tarvek_server::candidates {
-namespace {
+namespace candidates_test {
 
 using vlog_semantic::workspace::FileText;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -167,5 +167,5 @@ TEST(Candidates, UpdaterEqualsAFullBuild) {
   }
 }
 
-}  // namespace
+}  // namespace candidates_test
 }  // namespace tarvek_server::candidates

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarvek_server::capabilities {
-namespace {
+namespace capabilities_test {
 
 using json::Json;
 
@@ -73,5 +73,5 @@ TEST(Capabilities, RangesSupportChangesOnlyRangeFormatting) {
   EXPECT_EQ(actual, expected) << Json::diff(expected, actual).dump(2);
 }
 
-}  // namespace
+}  // namespace capabilities_test
 }  // namespace tarvek_server::capabilities

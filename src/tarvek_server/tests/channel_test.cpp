@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tarvek_server::channel {
-namespace {
+namespace channel_test {
 
 using namespace std::chrono_literals;
 
@@ -64,5 +64,5 @@ TEST(Channel, ManyProducersLoseNothing) {
   EXPECT_EQ(c.try_receive(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace channel_test
 }  // namespace tarvek_server::channel

@@ -20,7 +20,7 @@
 #include "vlog_parser/lexer/lexer.h"
 
 namespace tarvek_server::completion {
-namespace {
+namespace completion_test {
 
 using json::Json;
 using vlog_refactor::instantiate::Layout;
@@ -541,5 +541,5 @@ TEST(Completion, ProjectWordsAreTheSmallestInByteOrder) {
   EXPECT_EQ(list["items"].size(), 512u);
 }
 
-}  // namespace
+}  // namespace completion_test
 }  // namespace tarvek_server::completion

@@ -9,7 +9,7 @@
 #include "tarvek_server/transport/framing.h"
 
 namespace tarvek_server::connection {
-namespace {
+namespace connection_test {
 
 using message::Json;
 
@@ -132,5 +132,5 @@ TEST(Connection, MemoryTimedReceiveDoesNotWait) {
   EXPECT_TRUE(c.join());
 }
 
-}  // namespace
+}  // namespace connection_test
 }  // namespace tarvek_server::connection

@@ -9,7 +9,7 @@
 #include "support/unicode.h"
 
 namespace tarvek_server::convert {
-namespace {
+namespace convert_test {
 
 using vlog_parser::line_index::LineIndex;
 using vlog_parser::span::TextRange;
@@ -299,5 +299,5 @@ TEST(Positions, AgreeWithACharacterWalkOnLongLines) {
   }
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace tarvek_server::convert

@@ -11,9 +11,9 @@
 #include "testing/nesting.h"
 
 namespace tarvek_server {
-namespace {
+namespace deep_nesting_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 
 class DeepNesting : public ::testing::TestWithParam<std::size_t> {};
 
@@ -49,5 +49,5 @@ INSTANTIATE_TEST_SUITE_P(Sources, DeepNesting,
                            return name;
                          });
 
-}  // namespace
+}  // namespace deep_nesting_test
 }  // namespace tarvek_server

@@ -12,9 +12,9 @@
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace diagnostics_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 
 struct Fixture {
   connection::MemoryPeer peer;
@@ -217,5 +217,5 @@ TEST(Diagnostics, PushUnlessTheClientPulls) {
   }
 }
 
-}  // namespace
+}  // namespace diagnostics_test
 }  // namespace tarvek_server::server

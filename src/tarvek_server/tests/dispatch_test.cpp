@@ -4,9 +4,9 @@
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace dispatch_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 
 struct Fixture {
   connection::MemoryPeer peer;
@@ -301,11 +301,11 @@ TEST(Dispatch, WorkspaceDiagnosticsInUriOrder) {
             result({{"kind", "unchanged"}, {"resultId", "3"}}));
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace tarvek_server::server
 
 namespace tarvek_server::server {
-namespace {
+namespace dispatch_test {
 
 TEST(Dispatch, FailuresBecomeErrorReplies) {
   struct Case {
@@ -329,5 +329,5 @@ TEST(Dispatch, FailuresBecomeErrorReplies) {
             R"({"id":3,"jsonrpc":"2.0","result":null})");
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace tarvek_server::server

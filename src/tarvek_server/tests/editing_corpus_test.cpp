@@ -13,7 +13,7 @@
 #include "testing/corpus.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace editing_corpus_test {
 
 using json::Json;
 
@@ -115,5 +115,5 @@ TEST(Corpus, DocumentStructureAnswersStayInsideTheText) {
   }
 }
 
-}  // namespace
+}  // namespace editing_corpus_test
 }  // namespace tarvek_server::server

@@ -17,7 +17,7 @@
 #include "tarvek_server/transport/json_text.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace editing_test {
 
 using json::Json;
 
@@ -517,5 +517,5 @@ TEST(SemanticTokens, RangeKeepsTokensOverlappingIt) {
                   .is_null());
 }
 
-}  // namespace
+}  // namespace editing_test
 }  // namespace tarvek_server::server

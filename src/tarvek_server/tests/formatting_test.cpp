@@ -19,7 +19,7 @@
 #include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace formatting_test {
 
 using json::Json;
 using Options = vlog_formatter::format::Options;
@@ -527,5 +527,5 @@ TEST(OnTypeFormatting, SemicolonMatchesTheWholeFileRangePipeline) {
   EXPECT_TRUE(f.messages().empty());
 }
 
-}  // namespace
+}  // namespace formatting_test
 }  // namespace tarvek_server::server

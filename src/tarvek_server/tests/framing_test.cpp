@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace tarvek_server::framing {
-namespace {
+namespace framing_test {
 
 // A source that returns the given chunks one read at a time, then end of input.
 ReadFn chunks(std::vector<std::string> parts, std::size_t* reads = nullptr) {
@@ -163,5 +163,5 @@ TEST(Framing, EncodeWritesContentLengthInBytes) {
   EXPECT_EQ(encode("{\"a\":\"\xC3\xA9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xC3\xA9\"}");
 }
 
-}  // namespace
+}  // namespace framing_test
 }  // namespace tarvek_server::framing

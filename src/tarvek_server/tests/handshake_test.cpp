@@ -6,9 +6,9 @@
 #include "tarvek_server/protocol/uri.h"
 
 namespace tarvek_server::handshake {
-namespace {
+namespace handshake_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 
 TEST(Handshake, RangesSupportReadsTheRawPath) {
   struct Case {
@@ -140,5 +140,5 @@ TEST(Handshake, UndecodableParametersCountAsAbsentButRangesSupportHolds) {
             Json::parse(R"({"rangesSupport": true})"));
 }
 
-}  // namespace
+}  // namespace handshake_test
 }  // namespace tarvek_server::handshake

@@ -18,7 +18,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace tarvek_server {
-namespace {
+namespace hierarchy_test {
 
 using TempTree = tarvek_testing::ProjectTree;
 using json::Json;
@@ -408,5 +408,5 @@ TEST(TypeHierarchy, PrepareSupertypesAndSubtypes) {
   }
 }
 
-}  // namespace
+}  // namespace hierarchy_test
 }  // namespace tarvek_server

@@ -10,7 +10,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::includes {
-namespace {
+namespace includes_test {
 
 std::string show(const Include& i) {
   return (i.angle ? "<" : "\"") + i.spelling + " s" + std::to_string(i.spelling_range.start) + "-" +
@@ -295,5 +295,5 @@ TEST(IncludeExists, RegularFilesOnly) {
   EXPECT_EQ(*edges, std::vector<std::string>{defs});
 }
 
-}  // namespace
+}  // namespace includes_test
 }  // namespace tarvek_server::includes

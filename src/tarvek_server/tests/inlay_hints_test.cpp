@@ -19,7 +19,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace inlay_hints_test {
 
 using json::Json;
 
@@ -190,5 +190,5 @@ TEST(InlayHintsCorpus, HintsSitOnValuesInTextOrder) {
   std::cout << "inlay hints: " << painted << " over " << files.size() << " files\n";
 }
 
-}  // namespace
+}  // namespace inlay_hints_test
 }  // namespace tarvek_server::server

@@ -14,7 +14,7 @@
 #include "vlog_parser/lexer/lexer.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace inline_completion_test {
 
 using json::Json;
 
@@ -110,5 +110,5 @@ TEST(ParenIsClosed, MatchesParenthesesInOrder) {
   }
 }
 
-}  // namespace
+}  // namespace inline_completion_test
 }  // namespace tarvek_server::server

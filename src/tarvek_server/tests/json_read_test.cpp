@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarvek_server::json {
-namespace {
+namespace json_read_test {
 
 // Reads `text` as T and renders the outcome: the value's JSON, or "error: ...".
 template <typename T>
@@ -72,5 +72,5 @@ TEST(JsonRead, MembersTreatNullAsAbsentAndIgnoreUnknown) {
             "invalid type: null, expected struct CancelParams");
 }
 
-}  // namespace
+}  // namespace json_read_test
 }  // namespace tarvek_server::json

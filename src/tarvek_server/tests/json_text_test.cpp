@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarvek_server::json {
-namespace {
+namespace json_text_test {
 
 TEST(JsonText, ParseRepairsOnlyUnpairedSurrogates) {
   struct Case {
@@ -88,5 +88,5 @@ TEST(JsonText, WriteReplacesInvalidUtf8) {
   EXPECT_EQ(write_text(Json::parse(R"({"k":[1,null,"\n"]})")), R"({"k":[1,null,"\n"]})");
 }
 
-}  // namespace
+}  // namespace json_text_test
 }  // namespace tarvek_server::json

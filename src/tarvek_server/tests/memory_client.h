@@ -8,7 +8,7 @@
 #include "tarvek_server/transport/connection.h"
 #include "tarvek_server/transport/message.h"
 
-namespace tarvek_server::testing {
+namespace tarvek_server::memory_client {
 
 using message::Json;
 using message::Message;
@@ -43,4 +43,4 @@ inline std::vector<Json> sent_json(const connection::MemoryPeer& peer) {
   return out;
 }
 
-}  // namespace tarvek_server::testing
+}  // namespace tarvek_server::memory_client

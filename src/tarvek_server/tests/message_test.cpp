@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarvek_server::message {
-namespace {
+namespace message_test {
 
 // Reads a body and writes it back; "error: ..." when it is not a message.
 std::string round_trip(const std::string& body) {
@@ -58,5 +58,5 @@ TEST(Message, DescribeIsOneLineOfJson) {
   EXPECT_EQ(describe(m), R"({"id":1,"jsonrpc":"2.0","method":"textDocument/hover","params":{"t":"a\nb"}})");
 }
 
-}  // namespace
+}  // namespace message_test
 }  // namespace tarvek_server::message

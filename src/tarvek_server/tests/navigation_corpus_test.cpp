@@ -16,7 +16,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace navigation_corpus_test {
 
 // The texts that locations point into, each with its conversion tables,
 // built once per file.
@@ -86,5 +86,5 @@ TEST(Corpus, DefinitionAtEveryIdentifier) {
             << " locations\n";
 }
 
-}  // namespace
+}  // namespace navigation_corpus_test
 }  // namespace tarvek_server::server

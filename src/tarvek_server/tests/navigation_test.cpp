@@ -16,7 +16,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace navigation_test {
 
 using json::Json;
 
@@ -516,5 +516,5 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
   EXPECT_TRUE(ok(handle_hover(p.server(), {{"file:///not/open.sv"}, {0, 0}})).is_null());
 }
 
-}  // namespace
+}  // namespace navigation_test
 }  // namespace tarvek_server::server

@@ -9,7 +9,7 @@
 #include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::pairs {
-namespace {
+namespace pairs_test {
 
 using vlog_parser::lexer::TokenList;
 using vlog_parser::line_index::LineIndex;
@@ -182,5 +182,5 @@ TEST(MissingEndDiagnostics, OrderTiesEmptyPartnerAndCap) {
   for (std::uint32_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].range.start, i);
 }
 
-}  // namespace
+}  // namespace pairs_test
 }  // namespace tarvek_server::pairs

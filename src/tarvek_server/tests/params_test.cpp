@@ -5,7 +5,7 @@
 #include <string>
 
 namespace tarvek_server {
-namespace {
+namespace params_test {
 
 using json::Json;
 
@@ -115,5 +115,5 @@ TEST(Params, DocumentNotifications) {
   EXPECT_EQ(read_error<params::DidSaveParams>(R"({"textDocument": {"uri": "file:///a"}, "text": null})"), "");
 }
 
-}  // namespace
+}  // namespace params_test
 }  // namespace tarvek_server

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarvek_server::protocol {
-namespace {
+namespace protocol_test {
 
 // The eight flags as a string of 0/1 in declaration order, or "error: ...".
 std::string flags_of(const std::string& params) {
@@ -78,5 +78,5 @@ TEST(MessageParams, TypeIsTheProtocolNumber) {
   EXPECT_EQ(to_json(LogMessage{MessageType::Log, "l"}), Json::parse(R"({"type": 4, "message": "l"})"));
 }
 
-}  // namespace
+}  // namespace protocol_test
 }  // namespace tarvek_server::protocol

@@ -5,9 +5,9 @@
 #include "memory_client.h"
 
 namespace tarvek_server {
-namespace {
+namespace run_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 
 // Plays a whole session whose input is queued and closed up front, so the
 // forwarding thread and the loop see a fixed stream.
@@ -90,5 +90,5 @@ TEST(Run, HandshakeFailureIsTheError) {
   EXPECT_EQ(s.outcome, R"(error: expected initialize request, got {"jsonrpc":"2.0","method":"exit"})");
 }
 
-}  // namespace
+}  // namespace run_test
 }  // namespace tarvek_server

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarvek_server::settings {
-namespace {
+namespace settings_test {
 
 using json::Json;
 
@@ -101,5 +101,5 @@ TEST(Settings, WhichChangesMoveTheSources) {
   }
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace tarvek_server::settings

@@ -12,7 +12,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace signature_help_test {
 
 using json::Json;
 
@@ -113,5 +113,5 @@ TEST(SignatureHelp, NotesBecomeTheDocumentation) {
   EXPECT_FALSE(p.help("module top; fifo u(|")["signatures"][0].contains("documentation"));
 }
 
-}  // namespace
+}  // namespace signature_help_test
 }  // namespace tarvek_server::server

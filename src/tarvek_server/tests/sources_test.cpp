@@ -10,7 +10,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::state {
-namespace {
+namespace sources_test {
 
 using TempTree = tarvek_testing::ProjectTree;
 
@@ -426,5 +426,5 @@ TEST(Sources, NothingReadableGivesAnEmptyIndex) {
   EXPECT_TRUE(w.includes.indexed().empty());
 }
 
-}  // namespace
+}  // namespace sources_test
 }  // namespace tarvek_server::state

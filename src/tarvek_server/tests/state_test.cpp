@@ -8,7 +8,7 @@
 #include <fstream>
 
 namespace tarvek_server::state {
-namespace {
+namespace state_test {
 
 TEST(Document, BuildsEveryDerivedField) {
   Workspace w;
@@ -84,5 +84,5 @@ TEST(Workspace, TextOf) {
   fs::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace state_test
 }  // namespace tarvek_server::state

@@ -7,7 +7,7 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::symbols {
-namespace {
+namespace symbols_test {
 
 using TempTree = tarvek_testing::ProjectTree;
 
@@ -77,5 +77,5 @@ TEST(WorkspaceSymbols, AtMost256AndUnreadableFilesLeftOut) {
   EXPECT_EQ(workspace_symbols(*s, "m2").size(), 100u);
 }
 
-}  // namespace
+}  // namespace symbols_test
 }  // namespace tarvek_server::symbols

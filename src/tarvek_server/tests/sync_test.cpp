@@ -6,9 +6,9 @@
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server {
-namespace {
+namespace sync_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 using params::ContentChange;
 
 ContentChange whole(std::string text) { return {std::nullopt, std::move(text)}; }
@@ -217,5 +217,5 @@ TEST(Sync, TokenMemory) {
   EXPECT_EQ(f.server->remember_tokens("file:///a.sv", {}), "5");
 }
 
-}  // namespace
+}  // namespace sync_test
 }  // namespace tarvek_server

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace tarvek_server::uri {
-namespace {
+namespace uri_test {
 
 TEST(Uri, UriToPath) {
   struct Case {
@@ -68,5 +68,5 @@ TEST(Uri, PathsRoundTrip) {
   }
 }
 
-}  // namespace
+}  // namespace uri_test
 }  // namespace tarvek_server::uri

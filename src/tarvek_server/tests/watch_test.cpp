@@ -6,7 +6,7 @@
 #include "tarvek_server/session/server.h"
 
 namespace tarvek_server {
-namespace {
+namespace watch_test {
 
 TEST(Watch, Watched) {
   struct Case {
@@ -66,5 +66,5 @@ TEST(FileOps, PathsOfUris) {
             (std::vector<std::string>{"/w/two", "/w/a/b"}));
 }
 
-}  // namespace
+}  // namespace watch_test
 }  // namespace tarvek_server

@@ -8,9 +8,9 @@
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::server {
-namespace {
+namespace workspace_test {
 
-using namespace tarvek_server::testing;
+using namespace tarvek_server::memory_client;
 using TempTree = tarvek_testing::ProjectTree;
 
 struct Fixture {
@@ -321,5 +321,5 @@ TEST(Messages, ScopeConfigAndFormatting) {
   EXPECT_EQ(frames[1]["method"], "window/logMessage");
 }
 
-}  // namespace
+}  // namespace workspace_test
 }  // namespace tarvek_server::server

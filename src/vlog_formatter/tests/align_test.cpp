@@ -13,7 +13,7 @@
 #include "vlog_formatter/printer.h"
 
 namespace vlog_formatter {
-namespace {
+namespace align_test {
 
 using testing::B;
 
@@ -170,5 +170,5 @@ TEST(Align, AbsentRowsEndGroupsAndPlansCoverTheWidestCells) {
   EXPECT_EQ(plans[4], align::Align{5});
 }
 
-}  // namespace
+}  // namespace align_test
 }  // namespace vlog_formatter

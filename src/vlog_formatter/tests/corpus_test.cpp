@@ -15,7 +15,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter {
-namespace {
+namespace corpus_test {
 
 // The widths and indentations every corpus file is formatted at.
 const format::Options kOptions[] = {{40, 2}, {40, 4}, {100, 2}, {100, 4}, {400, 2}, {400, 4}};
@@ -110,5 +110,5 @@ TEST(FormatCorpus, LiftedModuleItemsVerifyAndConverge) {
   EXPECT_GT(formatted, 0u);
 }
 
-}  // namespace
+}  // namespace corpus_test
 }  // namespace vlog_formatter

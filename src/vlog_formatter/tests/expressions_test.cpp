@@ -7,7 +7,7 @@
 #include "vlog_formatter/format.h"
 
 namespace vlog_formatter::format {
-namespace {
+namespace expressions_test {
 
 TEST(Expressions, BinaryPrecedenceLevels) {
   const std::pair<const char*, std::uint8_t> cases[] = {
@@ -40,5 +40,5 @@ TEST(Items, DpiImportPrefix) {
   for (const auto& [dpi, expected] : cases) EXPECT_EQ(dpi_import_prefix(dpi), expected) << expected;
 }
 
-}  // namespace
+}  // namespace expressions_test
 }  // namespace vlog_formatter::format

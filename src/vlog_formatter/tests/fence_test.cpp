@@ -7,7 +7,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::fence {
-namespace {
+namespace fence_test {
 
 TEST(Fence, FenceOf) {
   const std::pair<const char*, std::optional<bool>> cases[] = {
@@ -120,5 +120,5 @@ TEST(Fence, RegionAt) {
   for (const auto& [offset, expected] : cases) EXPECT_EQ(region_at(regions, offset), expected) << offset;
 }
 
-}  // namespace
+}  // namespace fence_test
 }  // namespace vlog_formatter::fence

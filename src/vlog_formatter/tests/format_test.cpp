@@ -5,7 +5,7 @@
 #include "vlog_formatter/printer.h"
 
 namespace vlog_formatter::format {
-namespace {
+namespace format_test {
 
 const Options kOptions{80, 2};
 
@@ -165,5 +165,5 @@ TEST_F(CommentsFixture, LeadingDanglingAndRegions) {
   EXPECT_EQ(printer::print(*fmt.closing("endpackage", std::nullopt), 80, 2), "endpackage\n");
 }
 
-}  // namespace
+}  // namespace format_test
 }  // namespace vlog_formatter::format

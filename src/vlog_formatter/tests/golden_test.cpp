@@ -25,7 +25,7 @@
 #include "vlog_formatter/format.h"
 
 namespace vlog_formatter::format {
-namespace {
+namespace golden_test {
 
 namespace fs = std::filesystem;
 
@@ -133,5 +133,5 @@ TEST(FormatGolden, EveryTable) {
   }
 }
 
-}  // namespace
+}  // namespace golden_test
 }  // namespace vlog_formatter::format

@@ -10,7 +10,7 @@
 #include "vlog_formatter/printer.h"
 
 namespace vlog_formatter::format {
-namespace {
+namespace lists_test {
 
 struct ListsFixture : ::testing::Test {
   doc::Arena arena;
@@ -109,5 +109,5 @@ TEST_F(ListsFixture, CommaFlagsAndDirectives) {
             "(\n  a,\n  `ifdef X\n  `M(b)\n  ,\n  c\n  `endif\n)\n");
 }
 
-}  // namespace
+}  // namespace lists_test
 }  // namespace vlog_formatter::format

@@ -8,7 +8,7 @@
 #include "doc_builders.h"
 
 namespace vlog_formatter {
-namespace {
+namespace printer_test {
 
 using testing::B;
 
@@ -238,5 +238,5 @@ TEST(Doc, DumpShowsKindsAndQuotedTexts) {
             "    MultiLineText \"x\\ny\"\n");
 }
 
-}  // namespace
+}  // namespace printer_test
 }  // namespace vlog_formatter

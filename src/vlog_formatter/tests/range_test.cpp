@@ -35,7 +35,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::range {
-namespace {
+namespace range_test {
 
 namespace ast = vlog_parser::ast;
 namespace fs = std::filesystem;
@@ -582,5 +582,5 @@ TEST(RangeCorpus, SeededSelectionsKeepEverythingElse) {
   EXPECT_GT(formatted, 0u);
 }
 
-}  // namespace
+}  // namespace range_test
 }  // namespace vlog_formatter::range

@@ -10,7 +10,7 @@ namespace vlog_formatter::verify {
 
 void PrintTo(const Item& item, std::ostream* os) { *os << item.display(); }
 
-namespace {
+namespace verify_test {
 
 // "" for success, else the error's message.
 std::string equivalence(std::string_view input, std::string_view output) {
@@ -128,5 +128,5 @@ TEST(Verify, LineStartsInsideString) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(line_starts_inside_string(text), expected) << text;
 }
 
-}  // namespace
+}  // namespace verify_test
 }  // namespace vlog_formatter::verify

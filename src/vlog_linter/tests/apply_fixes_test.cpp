@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace vlog_linter::violation {
-namespace {
+namespace apply_fixes_test {
 
 struct E {
   std::uint32_t start;
@@ -72,5 +72,5 @@ TEST(ApplyFixes, GroupsAreAppliedWholeOrSkippedWhole) {
   }
 }
 
-}  // namespace
+}  // namespace apply_fixes_test
 }  // namespace vlog_linter::violation

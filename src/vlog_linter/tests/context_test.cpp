@@ -9,7 +9,7 @@
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_linter::context {
-namespace {
+namespace context_test {
 
 using testing::Parsed;
 
@@ -94,5 +94,5 @@ TEST(LintContext, SemanticsLazyOnceOrBorrowed) {
   EXPECT_EQ(&borrowing.semantics(), &own);
 }
 
-}  // namespace
+}  // namespace context_test
 }  // namespace vlog_linter::context

@@ -16,7 +16,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter {
-namespace {
+namespace corpus_test {
 
 using tarvek_testing::corpus_files;
 using tarvek_testing::read;
@@ -63,5 +63,5 @@ TEST(LintCorpus, EveryFileLintsSoundlyAndFixesSettle) {
   EXPECT_GT(findings, 0u);
 }
 
-}  // namespace
+}  // namespace corpus_test
 }  // namespace vlog_linter

@@ -8,7 +8,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter {
-namespace {
+namespace lint_test {
 
 using testing::check_cases;
 using testing::Parsed;
@@ -121,5 +121,5 @@ TEST(Lint, FinalOrderWithSyntheticRules) {
   EXPECT_EQ(order, "4653127");
 }
 
-}  // namespace
+}  // namespace lint_test
 }  // namespace vlog_linter

@@ -5,7 +5,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter {
-namespace {
+namespace naming_rules_test {
 
 using testing::check_cases;
 
@@ -208,5 +208,5 @@ TEST(ParameterRules, PassOrder) {
             "`localparam` has no storage type: `Q`\n");
 }
 
-}  // namespace
+}  // namespace naming_rules_test
 }  // namespace vlog_linter

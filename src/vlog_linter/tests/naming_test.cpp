@@ -7,7 +7,7 @@
 #include "vlog_linter/file_name.h"
 
 namespace vlog_linter {
-namespace {
+namespace naming_test {
 
 TEST(Naming, IsLowerSnakeCase) {
   const std::pair<std::string_view, bool> rows[] = {
@@ -43,5 +43,5 @@ TEST(FileName, Parts) {
   }
 }
 
-}  // namespace
+}  // namespace naming_test
 }  // namespace vlog_linter

@@ -5,7 +5,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter {
-namespace {
+namespace procedural_rules_test {
 
 using testing::check_cases;
 
@@ -108,5 +108,5 @@ TEST(WireRegMixup, Fixtures) {
               });
 }
 
-}  // namespace
+}  // namespace procedural_rules_test
 }  // namespace vlog_linter

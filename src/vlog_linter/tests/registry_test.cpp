@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace vlog_linter::registry {
-namespace {
+namespace registry_test {
 
 std::vector<std::string> names(const RuleList& rules) {
   std::vector<std::string> out;
@@ -110,5 +110,5 @@ TEST(Registry, SummariesDefaultsAndFixes) {
   }
 }
 
-}  // namespace
+}  // namespace registry_test
 }  // namespace vlog_linter::registry

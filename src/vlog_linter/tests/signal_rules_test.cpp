@@ -6,7 +6,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter {
-namespace {
+namespace signal_rules_test {
 
 using testing::check_cases;
 
@@ -182,5 +182,5 @@ TEST(UnusedSignal, Fixtures) {
               });
 }
 
-}  // namespace
+}  // namespace signal_rules_test
 }  // namespace vlog_linter

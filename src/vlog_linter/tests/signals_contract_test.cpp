@@ -16,7 +16,7 @@
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_linter::signals {
-namespace {
+namespace signals_contract_test {
 
 using tarvek_testing::corpus_files;
 using tarvek_testing::read;
@@ -109,5 +109,5 @@ TEST(SignalsContract, CorpusWritesAreRecordedNamesAndLintingIsRepeatable) {
   EXPECT_GT(signal_findings, 0u);
 }
 
-}  // namespace
+}  // namespace signals_contract_test
 }  // namespace vlog_linter::signals

@@ -10,7 +10,7 @@
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_linter::signals {
-namespace {
+namespace signals_test {
 
 using testing::Parsed;
 
@@ -205,5 +205,5 @@ TEST(Signals, MergeAndContains) {
   for (const auto& [offset, expected] : probes) EXPECT_EQ(contains(merged, offset), expected) << offset;
 }
 
-}  // namespace
+}  // namespace signals_test
 }  // namespace vlog_linter::signals

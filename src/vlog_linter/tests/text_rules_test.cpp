@@ -7,7 +7,7 @@
 #include "vlog_linter/rules/no_tabs.h"
 
 namespace vlog_linter {
-namespace {
+namespace text_rules_test {
 
 using testing::check_cases;
 using testing::Parsed;
@@ -110,5 +110,5 @@ TEST(TextRules, OneRoundLeavesBlanksWhereATabBeginsTheTrailingRun) {
   EXPECT_EQ(testing::fix_round(testing::fix_round(p.text())), "module m;\nendmodule\n");
 }
 
-}  // namespace
+}  // namespace text_rules_test
 }  // namespace vlog_linter

@@ -7,7 +7,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter::visit {
-namespace {
+namespace visit_test {
 
 using testing::Parsed;
 
@@ -109,5 +109,5 @@ TEST(Visit, ParamPorts) {
   EXPECT_EQ(seen, (std::vector<std::string>{"W", "T", "N"}));
 }
 
-}  // namespace
+}  // namespace visit_test
 }  // namespace vlog_linter::visit

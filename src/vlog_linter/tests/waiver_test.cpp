@@ -8,7 +8,7 @@
 #include "lint_fixture.h"
 
 namespace vlog_linter::waiver {
-namespace {
+namespace waiver_test {
 
 using testing::Parsed;
 
@@ -142,5 +142,5 @@ TEST(WaiverFilter, ErrorEntriesNeverMatch) {
   EXPECT_FALSE(waivers.entries[0].used);
 }
 
-}  // namespace
+}  // namespace waiver_test
 }  // namespace vlog_linter::waiver

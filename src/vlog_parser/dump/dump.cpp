@@ -8,6 +8,7 @@
 #include "vlog_parser/dump/internal/dump_item.h"
 #include "vlog_parser/dump/internal/dump_stmt.h"
 #include "vlog_parser/dump/internal/dump_sv_item.h"
+#include "vlog_parser/dump/internal/dump_writer.h"
 #include "vlog_parser/parser/internal/parser.h"
 
 namespace vlog_parser::dump {
@@ -34,7 +35,7 @@ constexpr std::array<std::string_view, 33> kItemNames = {
     "GenIf",    "GenFor",   "GenCase",       "Function",          "Task",     "LetDecl",    "Class",
     "Modport",  "Clocking", "Verbatim",      "Defparam",          "Unparsed"};
 
-std::string r(ast::TextRange range) { return fmt::format("{}..{}", range.start, range.end); }
+using detail::r;
 
 class Dumper {
  public:

@@ -11,15 +11,12 @@ namespace vlog_parser::dump {
 
 namespace {
 
+using detail::opt;
 using detail::r;
 using detail::Writer;
 using parser::quote;
 
 std::string flag(bool on, std::string_view text) { return on ? fmt::format(" {}", text) : std::string(); }
-
-std::string opt(std::string_view key, const std::optional<std::string_view>& value) {
-  return value ? fmt::format(" {}={}", key, quote(*value)) : std::string();
-}
 
 class ItemWriter {
  public:

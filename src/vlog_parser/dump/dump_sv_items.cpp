@@ -10,13 +10,10 @@ namespace vlog_parser::dump {
 
 namespace {
 
+using detail::opt;
 using detail::r;
 using detail::Writer;
 using parser::quote;
-
-std::string opt(std::string_view key, const std::optional<std::string_view>& value) {
-  return value ? fmt::format(" {}={}", key, quote(*value)) : std::string();
-}
 
 void label(Writer& w, std::string_view role, std::optional<std::string_view> text,
            std::optional<ast::TextRange> range) {

@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/sv_item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace class_test {
 
 using testing::check_dump_rows;
 using testing::check_error_rows;
@@ -120,5 +120,5 @@ TEST(Class, NestedClassesShareTheDepthLimit) {
   EXPECT_NE(tolerant_tree(deep).find("diag: 1:577 576..581 nesting too deep (limit 64)"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace class_test
 }  // namespace vlog_parser

@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/sv_item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace clocking_test {
 
 using testing::check_dump_rows;
 using testing::check_error_rows;
@@ -92,5 +92,5 @@ TEST(Clocking, TolerantMissingEndclocking) {
   EXPECT_EQ(tree.find("diag:", tree.find("diag:") + 1), std::string::npos) << tree;
 }
 
-}  // namespace
+}  // namespace clocking_test
 }  // namespace vlog_parser

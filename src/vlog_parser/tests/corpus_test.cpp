@@ -17,7 +17,7 @@
 #include "vlog_parser/lexer/line_index.h"
 
 namespace vlog_parser::lexer {
-namespace {
+namespace corpus_test {
 
 using tarvek_testing::corpus_files;
 using tarvek_testing::read;
@@ -82,5 +82,5 @@ TEST(Corpus, EveryFileLexesAndKeepsTheInvariants) {
   RecordProperty("files", static_cast<int>(files.size()));
 }
 
-}  // namespace
+}  // namespace corpus_test
 }  // namespace vlog_parser::lexer

@@ -6,7 +6,7 @@
 #include "vlog_parser/tests/stmt_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace decl_test {
 
 struct Case {
   std::string source;
@@ -590,5 +590,5 @@ TEST(Declarations, MacroCall) {
   }
 }
 
-}  // namespace
+}  // namespace decl_test
 }  // namespace vlog_parser

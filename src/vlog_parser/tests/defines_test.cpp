@@ -7,7 +7,7 @@
 #include "vlog_parser/lexer/lexer.h"
 
 namespace vlog_parser::defines {
-namespace {
+namespace defines_test {
 
 // "name(params) = body" or "undef name" per record, joined by " | ".
 std::string describe(std::string_view text) {
@@ -77,5 +77,5 @@ TEST(DefineHelpers, WordsAndContinuations) {
   EXPECT_EQ(normalize_param(" \\\n b = 1 "), "b = 1");
 }
 
-}  // namespace
+}  // namespace defines_test
 }  // namespace vlog_parser::defines

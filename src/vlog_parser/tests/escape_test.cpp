@@ -5,7 +5,7 @@
 #include <string>
 
 namespace vlog_parser::escape {
-namespace {
+namespace escape_test {
 
 // One text with every byte on which the styles disagree: each dump's golden
 // texts depend on its style writing them exactly so.
@@ -27,5 +27,5 @@ TEST(Escape, EachStyleEscapesItsOwnSet) {
   }
 }
 
-}  // namespace
+}  // namespace escape_test
 }  // namespace vlog_parser::escape

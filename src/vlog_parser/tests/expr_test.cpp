@@ -7,7 +7,7 @@
 #include "vlog_parser/tests/parser_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace expr_test {
 
 using testing::expr_dump;
 using testing::run_reader;
@@ -331,5 +331,5 @@ TEST(ExprLists, CaseLabelListStopsAtColon) {
   EXPECT_EQ(out, "2\nrest: :\n");
 }
 
-}  // namespace
+}  // namespace expr_test
 }  // namespace vlog_parser

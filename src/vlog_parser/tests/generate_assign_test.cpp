@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace generate_assign_test {
 
 using testing::first_unconserved_comment;
 using testing::strict_tree;
@@ -181,5 +181,5 @@ TEST(SimpleItems, EdgeCases) {
             "diag: 1:15 14..14 expected `endproperty` (found \"<eof>\")\n");
 }
 
-}  // namespace
+}  // namespace generate_assign_test
 }  // namespace vlog_parser

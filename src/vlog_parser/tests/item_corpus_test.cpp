@@ -19,7 +19,7 @@
 #include "vlog_parser/tests/item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace item_corpus_test {
 
 using testing::first_unconserved_comment;
 using testing::text_of;
@@ -66,5 +66,5 @@ TEST(ItemCorpus, EveryFileParsesAndKeepsItsComments) {
   RecordProperty("strict_ok", strict_ok);
 }
 
-}  // namespace
+}  // namespace item_corpus_test
 }  // namespace vlog_parser

@@ -9,7 +9,7 @@
 #include "vlog_parser/tests/item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace item_test {
 
 using testing::first_unconserved_comment;
 using testing::strict_tree;
@@ -302,5 +302,5 @@ TEST(Limits, NestedItemsHitTheSharedDepth) {
   EXPECT_NE(kinds(chain).find("nesting too deep (limit 64)"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace item_test
 }  // namespace vlog_parser

@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/sv_item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace let_verbatim_test {
 
 using testing::check_dump_rows;
 using testing::check_error_rows;
@@ -119,5 +119,5 @@ TEST(Assertion, ItemsCapturedWhole) {
   });
 }
 
-}  // namespace
+}  // namespace let_verbatim_test
 }  // namespace vlog_parser

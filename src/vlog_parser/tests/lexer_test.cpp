@@ -11,7 +11,7 @@
 #include "vlog_parser/lexer/line_index.h"
 
 namespace vlog_parser::lexer {
-namespace {
+namespace lexer_test {
 
 using token::TokenKind;
 
@@ -299,5 +299,5 @@ TEST(Tokenize, LinesAndColumnsAgreeWithTheLineIndex) {
   }
 }
 
-}  // namespace
+}  // namespace lexer_test
 }  // namespace vlog_parser::lexer

@@ -8,7 +8,7 @@
 #include "vlog_parser/parser/error.h"
 
 namespace vlog_parser {
-namespace {
+namespace line_index_test {
 
 using line_index::LineIndex;
 
@@ -48,5 +48,5 @@ TEST(ErrorDisplay, NamesTheKindThenLineColumnAndMessage) {
   EXPECT_TRUE(lex.is_lex());
 }
 
-}  // namespace
+}  // namespace line_index_test
 }  // namespace vlog_parser

@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace module_test {
 
 using testing::first_unconserved_comment;
 using testing::strict_tree;
@@ -185,5 +185,5 @@ TEST(Instantiation, Connections) {
   });
 }
 
-}  // namespace
+}  // namespace module_test
 }  // namespace vlog_parser

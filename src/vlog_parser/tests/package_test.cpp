@@ -7,7 +7,7 @@
 #include "vlog_parser/tests/sv_item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace package_test {
 
 using testing::check_dump_rows;
 using testing::check_error_rows;
@@ -87,5 +87,5 @@ TEST(Package, TolerantBodyEndsAtSynchronisingKeywords) {
   EXPECT_NE(tree.find("unsupported construct starting with keyword `endpackage`"), std::string::npos) << tree;
 }
 
-}  // namespace
+}  // namespace package_test
 }  // namespace vlog_parser

@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/parser_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace parser_core_test {
 
 using testing::ParserRun;
 using testing::run_reader;
@@ -314,5 +314,5 @@ TEST(Adversarial, NestedStructsHitTheSharedLimit) {
             "error: nesting too deep (limit 64) (found \"enum\")");
 }
 
-}  // namespace
+}  // namespace parser_core_test
 }  // namespace vlog_parser

@@ -6,7 +6,7 @@
 #include "vlog_parser/tests/stmt_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace stmt_limits_test {
 
 using testing::ParserRun;
 using testing::run_reader;
@@ -136,5 +136,5 @@ TEST(TypeDepth, DeepEnumBasesAndStructMembersFailCleanly) {
   }
 }
 
-}  // namespace
+}  // namespace stmt_limits_test
 }  // namespace vlog_parser

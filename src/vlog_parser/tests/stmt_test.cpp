@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/stmt_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace stmt_test {
 
 using testing::stmts;
 
@@ -1072,5 +1072,5 @@ TEST(Statements, Loops) {
   expect_stmts(cases);
 }
 
-}  // namespace
+}  // namespace stmt_test
 }  // namespace vlog_parser

@@ -8,7 +8,7 @@
 #include "vlog_parser/tests/sv_item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace subroutine_test {
 
 using testing::check_dump_rows;
 using testing::check_error_rows;
@@ -158,5 +158,5 @@ TEST(Subroutine, TolerantMissingEndKeyword) {
   EXPECT_NE(tree.find("    stmt: Assign 14..20\n"), std::string::npos) << tree;
 }
 
-}  // namespace
+}  // namespace subroutine_test
 }  // namespace vlog_parser

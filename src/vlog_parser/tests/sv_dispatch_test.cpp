@@ -10,7 +10,7 @@
 #include "vlog_parser/tests/sv_item_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace sv_dispatch_test {
 
 constexpr std::array<std::string_view, 33> kKindNames = {
     "Module",   "Package",  "Directive",     "MacroCall",         "ElabTask", "Import",     "Export",
@@ -171,5 +171,5 @@ TEST(SvFile, CommentsBetweenAnyTwoTokensAreKeptOnce) {
   }
 }
 
-}  // namespace
+}  // namespace sv_dispatch_test
 }  // namespace vlog_parser

@@ -6,7 +6,7 @@
 #include "vlog_parser/tests/parser_fixture.h"
 
 namespace vlog_parser {
-namespace {
+namespace types_timing_test {
 
 using testing::run_reader;
 
@@ -167,5 +167,5 @@ TEST(Timing, EventControls) {
   for (const Case& c : cases) EXPECT_EQ(sens_dump(c.source), c.expected) << c.source;
 }
 
-}  // namespace
+}  // namespace types_timing_test
 }  // namespace vlog_parser

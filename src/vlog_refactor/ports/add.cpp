@@ -19,14 +19,6 @@ using vlog_parser::token::TokenKind;
 
 namespace {
 
-vlog_parser::TolerantParse parse(std::string_view text) {
-  return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
-}
-
-std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset) {
-  return lines.line_col(std::min(offset, lines.len())).first;
-}
-
 bool is_symbol(const Token& t, std::string_view s) { return t.kind == TokenKind::Symbol && t.text == s; }
 
 enum class Scan : std::uint8_t { PortList, HeaderEnd };
@@ -139,7 +131,7 @@ Refusable<support::Unit> connect_in(rename::Scope& scope, std::uint32_t s, const
                                     std::size_t declared_count, const NewPort& port, Plan& plan) {
   const rename::FileText file = scope.sources()[s];
   const std::string_view text = file.text;
-  const auto parsed = parse(text);
+  const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.file.items, all);
   const vlog_parser::line_index::LineIndex lines(text);
@@ -272,7 +264,7 @@ Refusable<NewPort> read_declaration(std::string_view declaration) {
                       "does not preprocess."));
     }
   }
-  const auto probe = parse(fmt::format("module __tarvek_port_probe ({});\nendmodule\n", trimmed));
+  const auto probe = tolerant_tree(fmt::format("module __tarvek_port_probe ({});\nendmodule\n", trimmed));
   if (!probe.diagnostics.empty() || probe.file.items.size() != 1) return support::fail(not_single);
   const auto* m = ast::get_if<ast::item::Module>(probe.file.items.begin()->kind);
   if (m == nullptr || !m->items.empty() || !m->port_directives.empty()) return support::fail(not_single);
@@ -293,7 +285,7 @@ Refusable<Plan> plan_add(rename::Scope& scope, const LocatedModule& module, cons
   const auto sources = scope.sources();
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
   if (module.source >= sources.size()) return support::fail(gone);
-  const auto parsed = parse(sources[module.source].text);
+  const auto parsed = tolerant_tree(sources[module.source].text);
   const auto found = find_module(parsed.file.items, module.name);
   if (!found) return support::fail(gone);
   const std::vector<DeclaredPort> declared = declared_ports(*found->first);

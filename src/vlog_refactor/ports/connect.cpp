@@ -15,10 +15,6 @@ namespace ast = vlog_parser::ast;
 
 namespace {
 
-vlog_parser::TolerantParse parse(std::string_view text) {
-  return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
-}
-
 bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
 // The statement's own range: from the module name through the ";" after its
@@ -67,7 +63,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
   if (!source) return support::fail(not_in_scope(path));
   const rename::FileText file = scope.sources()[*source];
   const std::string_view text = file.text;
-  const auto parsed = parse(text);
+  const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.file.items, all);
   auto chosen = choose(text, all, offset);
@@ -95,7 +91,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
   const std::string& module = located->name;
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module);
   if (located->source >= scope.sources().size()) return support::fail(gone);
-  const auto declaring = parse(scope.sources()[located->source].text);
+  const auto declaring = tolerant_tree(scope.sources()[located->source].text);
   const auto found = find_module(declaring.file.items, module);
   if (!found) return support::fail(gone);
   std::vector<std::string> missing;
@@ -154,7 +150,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
 }
 
 bool may_have_port_action(std::string_view text, std::uint32_t offset) {
-  const auto parsed = parse(text);
+  const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.file.items, all);
   for (const ast::Instantiation* inst : all) {

@@ -6,6 +6,7 @@
 
 #include "support/unicode.h"
 #include "vlog_refactor/instantiate/plan.h"
+#include "vlog_refactor/ports/model.h"
 
 namespace vlog_refactor::ports {
 
@@ -34,10 +35,6 @@ std::string_view first_word(std::string_view text) {
     i += c.length;
   }
   return rest;
-}
-
-std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset) {
-  return lines.line_col(std::min(offset, lines.len())).first;
 }
 
 }  // namespace

@@ -15,11 +15,15 @@ namespace ast = vlog_parser::ast;
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 
-namespace {
-
-vlog_parser::TolerantParse parse(std::string_view text) {
+vlog_parser::TolerantParse tolerant_tree(std::string_view text) {
   return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
 }
+
+std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset) {
+  return lines.line_col(std::min(offset, lines.len())).first;
+}
+
+namespace {
 
 void collect_block(const ast::GenBlock& block, std::vector<const ast::Instantiation*>& out) {
   collect_instantiations(block.items, out);
@@ -99,7 +103,7 @@ Refusable<LocatedModule> locate_module(rename::Scope& scope, const ModuleTarget&
   if (const auto* at = std::get_if<module_target::At>(&target)) {
     const std::optional<std::uint32_t> source = scope.index_of(at->path);
     if (!source) return support::fail(not_in_scope(at->path));
-    const auto parsed = parse(scope.sources()[*source].text);
+    const auto parsed = tolerant_tree(scope.sources()[*source].text);
     std::optional<std::string> found = module_at(parsed.file.items, at->offset);
     if (!found) return support::fail(std::string("there is no module declaration at this position."));
     name = std::move(*found);
@@ -164,7 +168,7 @@ std::vector<DeclaredPort> declared_ports(const ast::item::Module& module) {
 }
 
 Shape shape(std::string_view text, std::string_view name) {
-  const auto parsed = parse(text);
+  const auto parsed = tolerant_tree(text);
   Shape out;
   if (const auto found = find_module(parsed.file.items, name)) {
     std::vector<std::string> names;

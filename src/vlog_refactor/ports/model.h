@@ -15,12 +15,20 @@
 #include <variant>
 #include <vector>
 
+#include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/edit.h"
 #include "vlog_refactor/rename/scope.h"
 
 namespace vlog_refactor::ports {
+
+// The tolerant parse of a text the port operations read (the tree owns a copy).
+vlog_parser::TolerantParse tolerant_tree(std::string_view text);
+
+// The 1-based line of `offset`, clamped to the text.
+std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset);
 
 using rename::Refusable;
 

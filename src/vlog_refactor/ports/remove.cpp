@@ -18,10 +18,6 @@ namespace model = vlog_semantic::model;
 
 namespace {
 
-vlog_parser::TolerantParse parse(std::string_view text) {
-  return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::uint32_t blanks_from(std::string_view text, std::uint32_t offset) {
@@ -57,10 +53,6 @@ std::string split_arm_refusal() {
   return "the entry tarvek would remove and the comma or neighbour it shares lie in different "
          "conditional-compilation arms, so another configuration would be left with a dangling comma; tarvek "
          "made no edits.";
-}
-
-std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset) {
-  return lines.line_col(std::min(offset, lines.len())).first;
 }
 
 const ast::PortDecl* body_port_decl(const ast::Item& item) {
@@ -143,7 +135,7 @@ Refusable<std::vector<TextEdit>> body_deletions(std::string_view text, const ast
 Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_view text,
                                             std::string_view module, std::string_view port,
                                             std::vector<TextEdit>& edits, std::vector<std::string>& notes) {
-  const auto parsed = parse(text);
+  const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.file.items, all);
   const vlog_parser::line_index::LineIndex lines(text);
@@ -289,7 +281,7 @@ Refusable<Plan> plan_remove(rename::Scope& scope, const LocatedModule& module, s
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
   if (module.source >= sources.size()) return support::fail(gone);
   const std::string_view text = sources[module.source].text;
-  const auto parsed = parse(text);
+  const auto parsed = tolerant_tree(text);
   const auto found = find_module(parsed.file.items, module.name);
   if (!found) return support::fail(gone);
   const ast::item::Module& decl = *found->first;
@@ -342,7 +334,7 @@ Refusable<Removal> removal(std::span<const rename::Source> sources, std::string_
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
   const std::string none = "there is no module port at this position.";
-  const auto parsed = parse(scope.sources()[*source].text);
+  const auto parsed = tolerant_tree(scope.sources()[*source].text);
   const std::optional<std::string> name = module_at(parsed.file.items, offset);
   if (!name) return support::fail(none);
   const auto found = find_module(parsed.file.items, *name);

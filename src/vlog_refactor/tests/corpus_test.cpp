@@ -16,7 +16,7 @@
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_refactor::rename {
-namespace {
+namespace corpus_test {
 
 namespace model = vlog_semantic::model;
 
@@ -103,5 +103,5 @@ TEST(Corpus, RenameOfTheFirstSignalRoundTrips) {
               tally.refused);
 }
 
-}  // namespace
+}  // namespace corpus_test
 }  // namespace vlog_refactor::rename

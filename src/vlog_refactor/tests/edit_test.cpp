@@ -9,7 +9,7 @@
 #include "vlog_refactor/check/shifts.h"
 
 namespace vlog_refactor {
-namespace {
+namespace edit_test {
 
 TEST(Apply, EditsInOrderOrRefusal) {
   struct Case {
@@ -82,5 +82,5 @@ TEST(Shifts, LaterGroupOfAPathReplacesEarlier) {
   EXPECT_EQ(s.map("a.sv", {2, 3}), (TextRange{1, 2}));
 }
 
-}  // namespace
+}  // namespace edit_test
 }  // namespace vlog_refactor

@@ -10,7 +10,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_refactor::ports {
-namespace {
+namespace insert_test {
 
 namespace ast = vlog_parser::ast;
 
@@ -315,5 +315,5 @@ TEST(NameVisible, SignalsOnlyFromTheInnermostScopeOutwards) {
   EXPECT_EQ(at_site("u", "top.sv", lines, 99999), "`u` (top.sv:13)");
 }
 
-}  // namespace
+}  // namespace insert_test
 }  // namespace vlog_refactor::ports

@@ -14,7 +14,7 @@
 #include "vlog_refactor/instantiate/plan.h"
 
 namespace vlog_refactor::instantiate {
-namespace {
+namespace plan_corpus_test {
 
 namespace ast = vlog_parser::ast;
 
@@ -54,5 +54,5 @@ TEST(Corpus, EveryRenderedPlanParsesInsideAWrapper) {
   std::printf("corpus plans: %d modules, %d with ports\n", modules, with_ports);
 }
 
-}  // namespace
+}  // namespace plan_corpus_test
 }  // namespace vlog_refactor::instantiate

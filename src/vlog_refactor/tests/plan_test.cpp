@@ -10,7 +10,7 @@
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_refactor::instantiate {
-namespace {
+namespace plan_test {
 
 namespace ws = vlog_semantic::workspace;
 
@@ -268,5 +268,5 @@ TEST(Text, OneLineTerminateAndLabel) {
   EXPECT_EQ((PlanPort{"data", "output", "", false}).label(), "output data");
 }
 
-}  // namespace
+}  // namespace plan_test
 }  // namespace vlog_refactor::instantiate

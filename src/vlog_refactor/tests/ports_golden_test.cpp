@@ -27,7 +27,7 @@
 #include "vlog_refactor/ports/remove.h"
 
 namespace vlog_refactor::ports {
-namespace {
+namespace ports_golden_test {
 
 namespace fs = std::filesystem;
 using rename::Source;
@@ -127,5 +127,5 @@ TEST(PortsGolden, EveryFixtureFolder) {
   }
 }
 
-}  // namespace
+}  // namespace ports_golden_test
 }  // namespace vlog_refactor::ports

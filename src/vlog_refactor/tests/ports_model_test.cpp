@@ -8,7 +8,7 @@
 #include "vlog_refactor/ports/model.h"
 
 namespace vlog_refactor::ports {
-namespace {
+namespace ports_model_test {
 
 namespace ast = vlog_parser::ast;
 using rename::Scope;
@@ -249,5 +249,5 @@ TEST_F(Finish, Refusals) {
             "leaf.sv would no longer lex after adding port `b` to `leaf`; no edits were made.");
 }
 
-}  // namespace
+}  // namespace ports_model_test
 }  // namespace vlog_refactor::ports

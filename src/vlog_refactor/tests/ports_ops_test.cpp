@@ -12,7 +12,7 @@
 #include "vlog_refactor/ports/remove.h"
 
 namespace vlog_refactor::ports {
-namespace {
+namespace ports_ops_test {
 
 using rename::Source;
 
@@ -232,5 +232,5 @@ TEST(AddThenRemove, RestoresEveryText) {
     EXPECT_EQ(edited[i].second, sources[i].second) << sources[i].first;
 }
 
-}  // namespace
+}  // namespace ports_ops_test
 }  // namespace vlog_refactor::ports

@@ -8,7 +8,7 @@
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_refactor::check {
-namespace {
+namespace print_test {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
@@ -81,5 +81,5 @@ TEST(WatchedFiles, EditedFilesAndWholeWordMentions) {
   EXPECT_EQ(watched_files(sources, groups, "leaf", "cell"), (std::vector<std::uint32_t>{0, 2, 3}));
 }
 
-}  // namespace
+}  // namespace print_test
 }  // namespace vlog_refactor::check

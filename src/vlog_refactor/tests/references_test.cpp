@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace vlog_refactor::references {
-namespace {
+namespace references_test {
 
 using rename::Source;
 
@@ -81,5 +81,5 @@ TEST(FindReferences, NothingWhenThePositionCannotBeLocated) {
             std::vector<std::string>{"c.sv 30..31"});
 }
 
-}  // namespace
+}  // namespace references_test
 }  // namespace vlog_refactor::references

@@ -18,7 +18,7 @@
 #include "vlog_refactor/rename/rename.h"
 
 namespace vlog_refactor::rename {
-namespace {
+namespace rename_golden_test {
 
 namespace fs = std::filesystem;
 
@@ -97,5 +97,5 @@ TEST(RenameGolden, EveryFixtureFolder) {
   }
 }
 
-}  // namespace
+}  // namespace rename_golden_test
 }  // namespace vlog_refactor::rename

@@ -10,7 +10,7 @@
 #include "vlog_semantic/workspace_dump.h"
 
 namespace vlog_refactor::rename {
-namespace {
+namespace rename_test {
 
 const std::vector<Source> kProject = {
     {"rtl/leaf.sv", "module leaf(input logic data);\nendmodule\n"},
@@ -117,5 +117,5 @@ TEST(Rename, CachedScopesMatchColdOnes) {
   }
 }
 
-}  // namespace
+}  // namespace rename_test
 }  // namespace vlog_refactor::rename

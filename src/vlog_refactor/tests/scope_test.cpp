@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace vlog_refactor::rename {
-namespace {
+namespace scope_test {
 
 TEST(ContainsWord, WholeWordsOnly) {
   struct Case {
@@ -179,5 +179,5 @@ TEST(Scope, OccurrencesAndMacroSites) {
   EXPECT_TRUE(Scope::macro_argument_sites(scope.sources(), 9, "data").empty());
 }
 
-}  // namespace
+}  // namespace scope_test
 }  // namespace vlog_refactor::rename

@@ -20,7 +20,7 @@
 #include "testing/corpus.h"
 
 namespace vlog_refactor::check {
-namespace {
+namespace splice_test {
 
 namespace fs = std::filesystem;
 using rename::Scope;
@@ -241,5 +241,5 @@ TEST(Excluded, NewTextsStandWhereTheEditsPutThem) {
   EXPECT_EQ(e.before.size(), 1u);
 }
 
-}  // namespace
+}  // namespace splice_test
 }  // namespace vlog_refactor::check

@@ -15,7 +15,7 @@
 #include "vlog_semantic/check.h"
 
 namespace vlog_semantic {
-namespace {
+namespace analyze_fuzz_inputs_test {
 
 TEST(FuzzInputs, ParseAndAnalyzeKeepTheInvariants) {
   const auto any = [](const std::filesystem::path&) { return true; };
@@ -34,5 +34,5 @@ TEST(FuzzInputs, ParseAndAnalyzeKeepTheInvariants) {
   }
 }
 
-}  // namespace
+}  // namespace analyze_fuzz_inputs_test
 }  // namespace vlog_semantic

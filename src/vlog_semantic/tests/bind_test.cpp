@@ -10,7 +10,7 @@
 #include "semantic_fixture.h"
 
 namespace vlog_semantic {
-namespace {
+namespace bind_test {
 
 struct Case {
   std::string name;
@@ -469,5 +469,5 @@ ref 9 "C" 166..167 in 0 local 2
   });
 }
 
-}  // namespace
+}  // namespace bind_test
 }  // namespace vlog_semantic

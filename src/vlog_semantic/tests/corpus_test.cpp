@@ -19,7 +19,7 @@
 #include "vlog_semantic/check.h"
 
 namespace vlog_semantic {
-namespace {
+namespace corpus_test {
 
 using tarvek_testing::corpus_files;
 using tarvek_testing::read;
@@ -38,5 +38,5 @@ TEST(SemanticCorpus, EveryFileAnalysesSoundly) {
   EXPECT_GT(symbols, 0u);
 }
 
-}  // namespace
+}  // namespace corpus_test
 }  // namespace vlog_semantic

@@ -12,7 +12,7 @@
 #include "vlog_semantic/tests/workspace_fixture.h"
 
 namespace vlog_semantic::workspace {
-namespace {
+namespace external_test {
 
 using model::Path;
 
@@ -192,5 +192,5 @@ TEST(DefinitionOf, OnlyTheFirstReferenceAtTheOffsetCountsAndEmptyRangesNone) {
   EXPECT_EQ(ext.get(model::ReferenceId{2}), nullptr);
 }
 
-}  // namespace
+}  // namespace external_test
 }  // namespace vlog_semantic::workspace

@@ -12,7 +12,7 @@
 #include "vlog_semantic/workspace_dump.h"
 
 namespace vlog_semantic::workspace {
-namespace {
+namespace index_builder_test {
 
 using testing::Files;
 using testing::views;
@@ -80,5 +80,5 @@ TEST(IndexBuilder, CorpusWithFilesChangedAddedAndRemoved) {
   update_and_compare(builder, files, 0, "again, unchanged");
 }
 
-}  // namespace
+}  // namespace index_builder_test
 }  // namespace vlog_semantic::workspace

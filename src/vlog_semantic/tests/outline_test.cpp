@@ -8,7 +8,7 @@
 #include "semantic_fixture.h"
 
 namespace vlog_semantic {
-namespace {
+namespace outline_test {
 
 using model::kRootScope;
 using model::ScopeId;
@@ -73,5 +73,5 @@ TEST(References, UnresolvedUsesAreKeptButListedUnderNoSymbol) {
   EXPECT_TRUE(a.sem.references_by_symbol.empty());
 }
 
-}  // namespace
+}  // namespace outline_test
 }  // namespace vlog_semantic

@@ -12,7 +12,7 @@
 #include "vlog_semantic/dump.h"
 
 namespace vlog_semantic::resolve {
-namespace {
+namespace resolve_test {
 
 using model::ScopeKind;
 using model::SymbolKind;
@@ -146,5 +146,5 @@ TEST(Resolve, PortsOfModulesInAndOutsideTheFile) {
   EXPECT_EQ(look("v", "a"), "paths [member:v]");
 }
 
-}  // namespace
+}  // namespace resolve_test
 }  // namespace vlog_semantic::resolve

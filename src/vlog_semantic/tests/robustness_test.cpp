@@ -12,7 +12,7 @@
 #include "vlog_semantic/check.h"
 
 namespace vlog_semantic {
-namespace {
+namespace robustness_test {
 
 const char* const kSample = R"(package p; typedef enum {A, B} e_t; int x; endpackage
 module m #(parameter W = 8) (input logic [W-1:0] a, output b);
@@ -67,5 +67,5 @@ TEST(SemanticRobustness, MangledTextsAnalyseSoundly) {
   for (const char* c : cases) expect_sound(c);
 }
 
-}  // namespace
+}  // namespace robustness_test
 }  // namespace vlog_semantic

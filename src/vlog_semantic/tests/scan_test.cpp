@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace vlog_semantic::scan {
-namespace {
+namespace scan_test {
 
 struct ScanCase {
   std::string text;
@@ -71,5 +71,5 @@ TEST(NameScanner, SkipWordStopsAtTheTextEnd) {
   EXPECT_EQ(escaped.pos(), 3u);
 }
 
-}  // namespace
+}  // namespace scan_test
 }  // namespace vlog_semantic::scan

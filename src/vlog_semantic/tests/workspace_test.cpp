@@ -13,7 +13,7 @@
 #include "vlog_semantic/workspace_dump.h"
 
 namespace vlog_semantic::workspace {
-namespace {
+namespace workspace_test {
 
 using testing::build;
 using testing::Files;
@@ -242,5 +242,5 @@ TEST(WorkspaceIndex, DumpGolden) {
             "member \"p\" \"v\" 1 15..16 variable\n");
 }
 
-}  // namespace
+}  // namespace workspace_test
 }  // namespace vlog_semantic::workspace

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@
 namespace vlog_parser::dump::detail {
 
 inline std::string r(ast::TextRange range) { return fmt::format("{}..{}", range.start, range.end); }
+
+// ` key="value"` when the value is present, else nothing.
+inline std::string opt(std::string_view key, const std::optional<std::string_view>& value) {
+  return value ? fmt::format(" {}={}", key, parser::quote(*value)) : std::string();
+}
 
 class Writer {
  public:
