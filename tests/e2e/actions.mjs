@@ -22,7 +22,7 @@ import {
   ExecuteCommandRequest,
   WillRenameFilesRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { failure, shutDown, withDeadline, writeProject } from './harness.mjs';
 
 const LEAF = 'module leaf(input logic a, input logic b);\nendmodule\n';
 const TOP = '`include "defs.vh"\nmodule top;\n  logic x;  \n  leaf u(.a(x));\nendmodule\n';
@@ -35,16 +35,6 @@ function project() {
     'rtl/other.sv': '`include "keep.vh"\nmodule other;\nendmodule\n',
     'rtl/keep.vh': '`define K 1\n',
   });
-}
-
-async function failure(promise, what) {
-  try {
-    await withDeadline(promise, what);
-  } catch (error) {
-    if (error.message.startsWith('deadline')) throw error;
-    return { code: error.code, message: error.message };
-  }
-  throw new Error(`${what} did not fail`);
 }
 
 // A server started over `root` for a client with `capabilities`; `applied`

@@ -1,5 +1,6 @@
-// What the protocol-client sessions here share: a deadline on each wait, a
-// small project written to a temporary folder, and the shutdown handshake.
+// What the protocol-client sessions here share: a deadline on each wait, the
+// error of a request that must fail, a small project written to a temporary
+// folder, and the shutdown handshake.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -16,6 +17,18 @@ export function withDeadline(promise, what) {
     timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
   });
   return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
+}
+
+// The JSON-RPC error {code, message} of a request that must fail; a
+// rejection when it succeeds or the deadline passes.
+export async function failure(promise, what) {
+  try {
+    await withDeadline(promise, what);
+  } catch (error) {
+    if (error.message.startsWith('deadline')) throw error;
+    return { code: error.code, message: error.message };
+  }
+  throw new Error(`${what} did not fail`);
 }
 
 // Writes `files` (relative path → text) under a new temporary folder that is

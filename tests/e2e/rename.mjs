@@ -21,7 +21,7 @@ import {
   PrepareRenameRequest,
   RenameRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { failure, shutDown, withDeadline, writeProject } from './harness.mjs';
 
 function project() {
   return writeProject('tarvek-e2e-rename-', {
@@ -34,17 +34,6 @@ function project() {
     'rtl/dup.sv': 'module d1;\n  twin a();\nendmodule\n',
     'rtl\\dup.sv': 'module d2;\n  twin b();\nendmodule\n',
   });
-}
-
-// The JSON-RPC error of a request that must fail.
-async function failure(promise, what) {
-  try {
-    await withDeadline(promise, what);
-  } catch (error) {
-    if (error.message.startsWith('deadline')) throw error;
-    return { code: error.code, message: error.message };
-  }
-  throw new Error(`${what} did not fail`);
 }
 
 async function main() {
