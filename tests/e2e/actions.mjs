@@ -7,14 +7,10 @@
 //   node actions.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -22,7 +18,7 @@ import {
   ExecuteCommandRequest,
   WillRenameFilesRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { failure, shutDown, withDeadline, writeProject } from './harness.mjs';
+import { failure, shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const LEAF = 'module leaf(input logic a, input logic b);\nendmodule\n';
 const TOP = '`include "defs.vh"\nmodule top;\n  logic x;  \n  leaf u(.a(x));\nendmodule\n';
@@ -40,13 +36,8 @@ function project() {
 // A server started over `root` for a client with `capabilities`; `applied`
 // collects the workspace/applyEdit requests it receives.
 async function start(serverPath, root, capabilities) {
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
-  const session = { connection, exited, stderr: () => stderr, applied: [], shown: [] };
+  const { connection, exited, stderr } = startServer(serverPath);
+  const session = { connection, exited, stderr, applied: [], shown: [] };
   connection.onNotification('window/showMessage', (p) => session.shown.push(p));
   connection.onNotification('window/logMessage', () => {});
   connection.onRequest('workspace/configuration', () => [{}]);

@@ -8,21 +8,17 @@
 //   node completion.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
   CompletionRequest,
   SignatureHelpRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 function project() {
   return writeProject('tarvek-e2e-completion-', {
@@ -33,12 +29,7 @@ function project() {
 
 // Starts a server for `root` whose client has or lacks snippet support.
 async function start(serverPath, root, snippets) {
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   connection.onRequest('workspace/configuration', () => [{}]);
   connection.onRequest('client/registerCapability', () => null);
   connection.onNotification('window/logMessage', () => {});
@@ -52,7 +43,7 @@ async function start(serverPath, root, snippets) {
     capabilities: { textDocument: { completion: { completionItem: { snippetSupport: snippets } } } },
   }), 'the initialize result');
   await connection.sendNotification(InitializedNotification.type, {});
-  return { connection, exited, stderr: () => stderr };
+  return { connection, exited, stderr };
 }
 
 async function open(connection, uri, text) {

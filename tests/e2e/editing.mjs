@@ -7,14 +7,10 @@
 //   node editing.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -27,7 +23,7 @@ import {
   SemanticTokensDeltaRequest,
   SemanticTokensRangeRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const TEXT = [
   'module top(input logic clk);',
@@ -61,12 +57,7 @@ async function main() {
   assert.ok(serverPath, 'usage: node editing.mjs path/to/tarvek-server');
   const root = writeProject('tarvek-e2e-editing-', { 'rtl/top.sv': TEXT });
   const uri = pathToFileURL(join(root, 'rtl/top.sv')).href;
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   connection.onRequest('workspace/configuration', () => [{}]);
   connection.onRequest('client/registerCapability', () => null);
   connection.listen();
@@ -144,7 +135,7 @@ async function main() {
   assert.deepEqual(pairs, { pairs: [{ open: range(5, 27, 5, 32), close: range(7, 2, 7, 5), depth: 0 }], unmatched: [] });
 
   try {
-    await shutDown(connection, exited, () => stderr);
+    await shutDown(connection, exited, stderr);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }

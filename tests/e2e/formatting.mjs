@@ -8,14 +8,10 @@
 //   node formatting.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -26,7 +22,7 @@ import {
   WillSaveTextDocumentWaitUntilRequest,
 } from 'vscode-languageserver-protocol/node.js';
 import { TextDocument } from 'vscode-languageserver-textdocument';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const MESSY = 'module   m ( input a, output b );\nassign b=a;\n  endmodule\n';
 const MESSY_FORMATTED = 'module m (input a, output b);\n  assign b = a;\nendmodule\n';
@@ -55,13 +51,7 @@ async function main() {
     'rtl/typed.sv': TYPED,
   });
   const uri = (name) => pathToFileURL(join(root, name)).href;
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   const shown = [];
   const logged = [];
   connection.onNotification('window/showMessage', (p) => shown.push(p));
@@ -150,7 +140,7 @@ async function main() {
   assert.deepEqual(shown, []);
 
   try {
-    await shutDown(connection, exited, () => stderr);
+    await shutDown(connection, exited, stderr);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }

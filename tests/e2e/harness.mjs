@@ -1,12 +1,19 @@
-// What the protocol-client sessions here share: a deadline on each wait, the
-// error of a request that must fail, a small project written to a temporary
-// folder, and the shutdown handshake.
+// What the protocol-client sessions here share: the server started over its
+// pipes, a deadline on each wait, the error of a request that must fail, a
+// small project written to a temporary folder, and the shutdown handshake.
 
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ExitNotification, ShutdownRequest } from 'vscode-languageserver-protocol/node.js';
+import {
+  createProtocolConnection,
+  ExitNotification,
+  ShutdownRequest,
+  StreamMessageReader,
+  StreamMessageWriter,
+} from 'vscode-languageserver-protocol/node.js';
 
 const DEADLINE_MS = 30000;
 
@@ -17,6 +24,19 @@ export function withDeadline(promise, what) {
     timer = setTimeout(() => reject(new Error(`deadline passed waiting for ${what}`)), DEADLINE_MS);
   });
   return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
+}
+
+// tarvek-server at `serverPath`, started with a protocol connection over its
+// pipes that is not listening yet: `exited` resolves to the process's
+// {code, signal}, `stderr()` gives what it has written so far.
+export function startServer(serverPath) {
+  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let written = '';
+  server.stderr.on('data', (chunk) => { written += chunk; });
+  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+  const connection = createProtocolConnection(
+    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  return { connection, exited, stderr: () => written };
 }
 
 // The JSON-RPC error {code, message} of a request that must fail; a

@@ -7,14 +7,10 @@
 //   node hierarchy.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -27,7 +23,7 @@ import {
   CodeLensRequest,
   ExecuteCommandRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const FILES = {
   'rtl/leaf.sv': 'module leaf(input logic a);\nendmodule\n',
@@ -41,12 +37,7 @@ const range = (l1, c1, l2, c2) => ({ start: { line: l1, character: c1 }, end: { 
 
 // A server over the project, with `capabilities`; returns what the session needs.
 async function start(serverPath, root, capabilities) {
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   const shown = [];
   connection.onRequest('window/showDocument', (p) => { shown.push(p); return { success: true }; });
   connection.onRequest('workspace/configuration', () => [{}]);
@@ -61,7 +52,7 @@ async function start(serverPath, root, capabilities) {
     capabilities,
   }), 'the initialize result');
   await connection.sendNotification(InitializedNotification.type, {});
-  return { connection, shown, exited, stderr: () => stderr };
+  return { connection, shown, exited, stderr };
 }
 
 async function main() {

@@ -6,20 +6,16 @@
 //   node inlay_hints.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
   InlayHintRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const FILES = {
   'rtl/adder.sv': 'module adder #(parameter W = 8, parameter D = 1)\n  (input logic clk, input logic [W-1:0] a, b, output logic [W-1:0] y);\nendmodule\n',
@@ -43,11 +39,7 @@ async function main() {
   assert.ok(serverPath, 'usage: node inlay_hints.mjs path/to/tarvek-server');
   const root = writeProject('tarvek-e2e-inlay-', FILES);
   const uri = (name) => pathToFileURL(join(root, name)).href;
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const c = createProtocolConnection(new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection: c, exited, stderr } = startServer(serverPath);
   c.onRequest('workspace/configuration', () => [{}]);
   c.onRequest('client/registerCapability', () => null);
   c.onRequest('window/workDoneProgress/create', () => null);
@@ -86,7 +78,7 @@ async function main() {
     }
     // A document that is not open answers an empty array.
     assert.deepEqual(await ask('rtl/adder.sv', range(0, 0, 3, 0)), []);
-    await shutDown(c, exited, () => stderr);
+    await shutDown(c, exited, stderr);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }

@@ -7,14 +7,10 @@
 //   node navigation.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
@@ -25,7 +21,7 @@ import {
   DocumentHighlightRequest,
   DocumentLinkRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const FIXTURE = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'navigation');
 
@@ -69,12 +65,7 @@ async function main() {
     textDocument: { uri: uri(name) }, position: position(files[name], needle, nth, shift),
   });
 
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   connection.onRequest('workspace/configuration', () => [{}]);
   connection.onRequest('client/registerCapability', () => null);
   connection.onRequest('window/workDoneProgress/create', () => null);
@@ -192,7 +183,7 @@ async function main() {
   }], 'document links');
 
   try {
-    await shutDown(connection, exited, () => stderr);
+    await shutDown(connection, exited, stderr);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }

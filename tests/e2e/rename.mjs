@@ -7,21 +7,17 @@
 //   node rename.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   DidOpenTextDocumentNotification,
   PrepareRenameRequest,
   RenameRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { failure, shutDown, withDeadline, writeProject } from './harness.mjs';
+import { failure, shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 function project() {
   return writeProject('tarvek-e2e-rename-', {
@@ -41,13 +37,7 @@ async function main() {
   assert.ok(serverPath, 'usage: node rename.mjs path/to/tarvek-server');
   const root = project();
   const uri = (name) => pathToFileURL(join(root, name)).href;
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   const shown = [];
   const logged = [];
   connection.onNotification('window/showMessage', (p) => shown.push(p));
@@ -120,7 +110,7 @@ async function main() {
   assert.equal(await withDeadline(connection.sendRequest(RenameRequest.type, { ...closed, newName: 'x' }), 'rename closed'), null);
 
   try {
-    await shutDown(connection, exited, () => stderr);
+    await shutDown(connection, exited, stderr);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }

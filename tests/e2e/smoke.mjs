@@ -5,29 +5,19 @@
 //   node smoke.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   ShutdownRequest,
   ExitNotification,
   TextDocumentSyncKind,
 } from 'vscode-languageserver-protocol/node.js';
-import { withDeadline } from './harness.mjs';
+import { startServer, withDeadline } from './harness.mjs';
 
 async function main() {
   const serverPath = process.argv[2];
   assert.ok(serverPath, 'usage: node smoke.mjs path/to/tarvek-server');
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   connection.listen();
 
   const result = await withDeadline(connection.sendRequest(InitializeRequest.type, {
@@ -60,8 +50,8 @@ async function main() {
   const { code, signal } = await withDeadline(exited, 'the server to exit');
   connection.dispose();
   assert.equal(signal, null, `the server died by ${signal}`);
-  assert.equal(code, 0, `exit status ${code}; stderr: ${stderr}`);
-  assert.equal(stderr, '');
+  assert.equal(code, 0, `exit status ${code}; stderr: ${stderr()}`);
+  assert.equal(stderr(), '');
   console.log('node client smoke: 1 passed, 0 failed');
 }
 

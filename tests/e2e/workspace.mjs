@@ -6,14 +6,10 @@
 //   node workspace.mjs path/to/tarvek-server
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  createProtocolConnection,
-  StreamMessageReader,
-  StreamMessageWriter,
   InitializeRequest,
   InitializedNotification,
   WorkspaceSymbolRequest,
@@ -23,7 +19,7 @@ import {
   RegistrationRequest,
   ConfigurationRequest,
 } from 'vscode-languageserver-protocol/node.js';
-import { shutDown, withDeadline, writeProject } from './harness.mjs';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 function project() {
   return writeProject('tarvek-e2e-', {
@@ -41,13 +37,7 @@ async function main() {
   assert.ok(serverPath, 'usage: node workspace.mjs path/to/tarvek-server');
   const root = project();
   const uri = (name) => pathToFileURL(join(root, name)).href;
-  const server = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let stderr = '';
-  server.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
-
-  const connection = createProtocolConnection(
-    new StreamMessageReader(server.stdout), new StreamMessageWriter(server.stdin));
+  const { connection, exited, stderr } = startServer(serverPath);
   // Everything the server says on its own account, in arrival order.
   const events = [];
   let settings = {};
@@ -122,7 +112,7 @@ async function main() {
   ]);
 
   try {
-    await shutDown(connection, exited, () => stderr);
+    await shutDown(connection, exited, stderr);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
