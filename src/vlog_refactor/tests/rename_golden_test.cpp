@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/corpus.h"
+#include "testing/golden_folders.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/rename/rename.h"
 
@@ -74,27 +75,9 @@ std::string outcome(const std::vector<Source>& sources, const Request& request) 
 }
 
 TEST(RenameGolden, EveryFixtureFolder) {
-  const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / "rename";
-  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
-  std::vector<fs::path> cases;
-  for (const auto& entry : fs::directory_iterator(root)) {
-    if (entry.is_directory()) cases.push_back(entry.path());
-  }
-  std::sort(cases.begin(), cases.end());
-  ASSERT_FALSE(cases.empty());
-  for (const fs::path& dir : cases) {
-    SCOPED_TRACE(dir.filename().string());
-    std::vector<Source> sources;
-    for (const fs::path& f : tarvek_testing::verilog_files_under(dir)) {
-      sources.emplace_back("rtl/" + fs::relative(f, dir).string(), tarvek_testing::read(f));
-    }
-    const std::string got = outcome(sources, read_request(dir / "rename.txt"));
-    if (update) {
-      std::ofstream(dir / "expected.txt", std::ios::binary) << got;
-      continue;
-    }
-    EXPECT_EQ(got, tarvek_testing::read(dir / "expected.txt"));
-  }
+  tarvek_testing::check_golden_folders("rename", [](const std::vector<Source>& sources, const fs::path& dir) {
+    return outcome(sources, read_request(dir / "rename.txt"));
+  });
 }
 
 }  // namespace rename_golden_test

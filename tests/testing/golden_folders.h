@@ -1,0 +1,54 @@
+#pragma once
+
+// Golden fixture folders: each folder under `fixtures/<family>` holds a small
+// project of Verilog files and an expected.txt with what an operation on it
+// must give. Set TARVEK_UPDATE_GOLDENS=1 to rewrite the expected files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "testing/corpus.h"
+
+namespace tarvek_testing {
+
+// A project source as the refactoring engine takes it: path and text.
+using GoldenSource = std::pair<std::string, std::string>;
+
+// Runs `outcome(sources, folder)` over every folder of the family in name
+// order, the sources at "rtl/<path within the folder>", and compares its text
+// with the folder's expected.txt.
+template <typename Outcome>
+void check_golden_folders(std::string_view family, Outcome outcome) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / family;
+  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.is_directory()) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  ASSERT_FALSE(cases.empty());
+  for (const fs::path& dir : cases) {
+    SCOPED_TRACE(dir.filename().string());
+    std::vector<GoldenSource> sources;
+    for (const fs::path& f : verilog_files_under(dir)) {
+      sources.emplace_back("rtl/" + fs::relative(f, dir).string(), read(f));
+    }
+    const std::string got = outcome(sources, dir);
+    if (update) {
+      std::ofstream(dir / "expected.txt", std::ios::binary) << got;
+      continue;
+    }
+    EXPECT_EQ(got, read(dir / "expected.txt"));
+  }
+}
+
+}  // namespace tarvek_testing
