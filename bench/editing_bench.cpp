@@ -50,7 +50,7 @@ template <typename Run>
 void serve(benchmark::State& state, Run run) {
   auto s = open_server();
   for (auto _ : state) {
-    server::Outcome answer = run(*s);
+    auto answer = run(*s);
     if (!answer) {
       state.SkipWithError("the request failed");
       return;
@@ -103,7 +103,13 @@ void BM_SelectionRanges1MB(benchmark::State& state) {
 }
 
 void BM_DocumentSymbols1MB(benchmark::State& state) {
-  serve(state, [](server::Server& s) { return server::handle_document_symbol(s, {doc()}); });
+  std::size_t bytes = 0;
+  serve(state, [&](server::Server& s) {
+    auto answer = server::handle_document_symbol(s, {doc()});
+    if (answer) bytes = answer->text.size();
+    return answer;
+  });
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
 // The outline alone, without its protocol form.

@@ -11,6 +11,7 @@ std::vector<DocumentSymbol> Semantics::outline_of(ScopeId id) const {
   std::vector<DocumentSymbol> nodes;
   if (model::index(id) >= scopes.size()) return nodes;
   const model::Scope& s = scope(id);
+  nodes.reserve(s.symbols.size());
   for (model::SymbolId sym : s.symbols) {
     const auto& body = symbol(sym).body;
     nodes.push_back({sym, body ? outline_of(*body) : std::vector<DocumentSymbol>{}});
@@ -19,9 +20,13 @@ std::vector<DocumentSymbol> Semantics::outline_of(ScopeId id) const {
     if (scope(child).owner) continue;  // shown under its owner's node
     for (DocumentSymbol& node : outline_of(child)) nodes.push_back(std::move(node));
   }
-  std::stable_sort(nodes.begin(), nodes.end(), [this](const DocumentSymbol& a, const DocumentSymbol& b) {
+  const auto by_name = [this](const DocumentSymbol& a, const DocumentSymbol& b) {
     return symbol(a.symbol).name_range.start < symbol(b.symbol).name_range.start;
-  });
+  };
+  // Declarations come in text order nearly always; a sorted level is left
+  // as it is, where sorting would allocate its buffer anyway.
+  if (!std::is_sorted(nodes.begin(), nodes.end(), by_name))
+    std::stable_sort(nodes.begin(), nodes.end(), by_name);
   return nodes;
 }
 

@@ -4,8 +4,9 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
@@ -46,47 +47,105 @@ std::int32_t protocol_kind(SymbolKind kind) {
   return i < kProtocolKinds.size() ? kProtocolKinds[i] : 13;
 }
 
-std::optional<json::Json> convert(const state::Document& document,
-                                  const vlog_semantic::model::DocumentSymbol& node) {
-  const auto& symbols = document.semantics.symbols;
-  const std::uint32_t id = vlog_semantic::model::index(node.symbol);
-  if (id >= symbols.size()) return std::nullopt;
-  const vlog_semantic::model::Symbol& symbol = symbols[id];
-  if (symbol.name_range.start >= symbol.name_range.end) return std::nullopt;
-  const convert::Positions positions = document.positions();
-  const auto range_of = [&](vlog_parser::span::TextRange r) {
-    return protocol::to_json(convert::Range{positions.position(r.start), positions.position(r.end)});
-  };
-  json::Json out(json::Json::value_t::object);
-  out["name"] = symbol.name;
-  out["detail"] = std::string(vlog_semantic::model::outline_word(symbol.kind));
-  out["kind"] = protocol_kind(symbol.kind);
-  // An editor requires the whole range to hold the name.
-  out["range"] = range_of(contains(symbol.range, symbol.name_range) ? symbol.range : symbol.name_range);
-  out["selectionRange"] = range_of(symbol.name_range);
-  json::Json children = json::Json::array();
-  for (const auto& child : node.children) {
-    if (auto converted = convert(document, child)) children.push_back(std::move(*converted));
-  }
-  if (!children.empty()) out["children"] = std::move(children);
-  return out;
-}
+namespace {
 
-json::Json document_symbols(const state::Document& document) {
-  json::Json out = json::Json::array();
-  for (const auto& node : document.semantics.outline_of(vlog_semantic::model::kRootScope)) {
-    if (auto converted = convert(document, node)) out.push_back(std::move(*converted));
+// Writes outline nodes with their subtrees, leaving out those whose symbol
+// cannot be shown.
+class OutlineWriter {
+ public:
+  // Some 220 bytes a symbol, so the text need not grow.
+  explicit OutlineWriter(const state::Document& document)
+      : symbols_(document.semantics.symbols),
+        positions_(document.positions()),
+        cursor_(positions_),
+        out_(document.semantics.symbols.size() * 256) {}
+
+  // The symbol of `node` when it can be shown.
+  const vlog_semantic::model::Symbol* shown(const vlog_semantic::model::DocumentSymbol& node) const {
+    const std::uint32_t id = vlog_semantic::model::index(node.symbol);
+    if (id >= symbols_.size()) return nullptr;
+    const vlog_semantic::model::Symbol& symbol = symbols_[id];
+    return symbol.name_range.start < symbol.name_range.end ? &symbol : nullptr;
   }
-  return out;
+
+  void node(const vlog_semantic::model::DocumentSymbol& node, const vlog_semantic::model::Symbol& symbol) {
+    out_.begin_object();
+    out_.key("name");
+    out_.string(symbol.name);
+    out_.key("detail");
+    out_.string(vlog_semantic::model::outline_word(symbol.kind));
+    out_.key("kind");
+    out_.number(protocol_kind(symbol.kind));
+    out_.key("range");
+    // An editor requires the whole range to hold the name.
+    range(contains(symbol.range, symbol.name_range) ? symbol.range : symbol.name_range);
+    out_.key("selectionRange");
+    range(symbol.name_range);
+    list(node.children, true);
+    out_.end_object();
+  }
+
+  // The shown nodes of `nodes` as an array; as the member "children" when
+  // `member`, which is left out when none is shown.
+  void list(const std::vector<vlog_semantic::model::DocumentSymbol>& nodes, bool member) {
+    bool open = !member;
+    if (open) out_.begin_array();
+    for (const auto& n : nodes) {
+      const vlog_semantic::model::Symbol* symbol = shown(n);
+      if (symbol == nullptr) continue;
+      if (!open) {
+        out_.key("children");
+        out_.begin_array();
+        open = true;
+      }
+      node(n, *symbol);
+    }
+    if (open) out_.end_array();
+  }
+
+  json::Written finish() && { return std::move(out_).finish(); }
+
+ private:
+  void position(convert::Position p) {
+    out_.begin_object();
+    out_.key("line");
+    out_.number(p.line);
+    out_.key("character");
+    out_.number(p.character);
+    out_.end_object();
+  }
+
+  void range(vlog_parser::span::TextRange r) {
+    const convert::Range converted = cursor_.range(r);
+    out_.begin_object();
+    out_.key("start");
+    position(converted.start);
+    out_.key("end");
+    position(converted.end);
+    out_.end_object();
+  }
+
+  const std::vector<vlog_semantic::model::Symbol>& symbols_;
+  convert::Positions positions_;
+  convert::RangeCursor cursor_;  // the outline is in text order
+  json::Writer out_;
+};
+
+}  // namespace
+
+json::Written document_symbols(const state::Document& document) {
+  OutlineWriter writer(document);
+  writer.list(document.semantics.outline_of(vlog_semantic::model::kRootScope), false);
+  return std::move(writer).finish();
 }
 
 }  // namespace tarvek_server::symbols
 
 namespace tarvek_server::server {
 
-Outcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p) {
+WrittenOutcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p) {
   const state::Document* d = s.workspace.document(p.text_document.uri);
-  if (d == nullptr) return null_answer();
+  if (d == nullptr) return json::Written{"null"};
   return symbols::document_symbols(*d);
 }
 

@@ -4,10 +4,9 @@
 // semantic symbol kind, which every answer that shows a symbol shares.
 
 #include <cstdint>
-#include <optional>
 
 #include "tarvek_server/project/state.h"
-#include "tarvek_server/transport/json_read.h"
+#include "tarvek_server/transport/json_writer.h"
 #include "vlog_semantic/model.h"
 
 namespace tarvek_server::symbols {
@@ -16,13 +15,11 @@ namespace tarvek_server::symbols {
 // Variable for a net, ...).
 std::int32_t protocol_kind(vlog_semantic::model::SymbolKind kind);
 
-// The protocol DocumentSymbol of `node` of `document`'s outline, its children
-// converted alike; none when its symbol is unknown or has no name range, and
-// then its whole subtree is left out.
-std::optional<json::Json> convert(const state::Document& document,
-                                  const vlog_semantic::model::DocumentSymbol& node);
-
-// The converted outline of the document's root scope, as a JSON array.
-json::Json document_symbols(const state::Document& document);
+// The outline of the document's root scope as a JSON array of protocol
+// DocumentSymbols, children nested. A node whose symbol is unknown or has no
+// name range is left out with its whole subtree. Written as text: the outline
+// of a 1 MB file has some 20,000 symbols, and as a JSON value its answer took
+// 80 ms of which the outline is 1 ms (BM_DocumentSymbols1MB).
+json::Written document_symbols(const state::Document& document);
 
 }  // namespace tarvek_server::symbols

@@ -109,6 +109,20 @@ std::uint32_t Positions::line_of(std::uint32_t offset) const {
   return static_cast<std::uint32_t>(after - starts_.begin()) - 1;
 }
 
+// line_of(offset) for an offset on `line` or a later one: the lines ahead are
+// probed at doubling distances, so nearby lines cost a step or two.
+std::uint32_t Positions::line_from(std::uint32_t line, std::uint32_t offset) const {
+  std::size_t low = line;
+  std::size_t step = 1;
+  while (low + step < starts_.size() && starts_[low + step] <= offset) {
+    low += step;
+    step *= 2;
+  }
+  const std::size_t high = std::min(starts_.size(), low + step);
+  const auto after = std::upper_bound(starts_.begin() + low + 1, starts_.begin() + high, offset);
+  return static_cast<std::uint32_t>(after - starts_.begin()) - 1;
+}
+
 // Offset of the last byte of the break that ends `line` (its "\n", or its lone
 // "\r"), or the text end for the last line.
 std::uint32_t Positions::break_at(std::uint32_t line) const {
@@ -163,12 +177,26 @@ std::uint32_t Positions::offset_of_units(std::uint32_t start, std::uint32_t end,
   return std::min(i, end);
 }
 
-Position Positions::position(std::uint32_t offset) const {
-  std::uint32_t o = clamp(offset);
-  const std::uint32_t line = line_of(o);
+// The position of a clamped offset that lies on `line`.
+Position Positions::at(std::uint32_t offset, std::uint32_t line) const {
   const std::uint32_t start = starts_[line];
-  if (o > start && text_[o - 1] == '\r') --o;  // on the "\n" of a "\r\n"
-  return {line, units_before(o) - units_before(start)};
+  if (offset > start && text_[offset - 1] == '\r') --offset;  // on the "\n" of a "\r\n"
+  return {line, units_before(offset) - units_before(start)};
+}
+
+Position Positions::position(std::uint32_t offset) const {
+  const std::uint32_t o = clamp(offset);
+  return at(o, line_of(o));
+}
+
+Range Positions::range(vlog_parser::span::TextRange range) const { return RangeCursor(*this).range(range); }
+
+Range RangeCursor::range(vlog_parser::span::TextRange range) {
+  const Positions& p = positions_;
+  const std::uint32_t start = p.clamp(range.start);
+  const std::uint32_t end = p.clamp(range.end);
+  line_ = start >= p.starts_[line_] ? p.line_from(line_, start) : p.line_of(start);
+  return {p.at(start, line_), p.at(end, end >= start ? p.line_from(line_, end) : p.line_of(end))};
 }
 
 std::uint32_t Positions::offset(Position pos) const {
@@ -180,7 +208,7 @@ std::uint32_t Positions::offset(Position pos) const {
 }
 
 Range Positions::diagnostic_range(vlog_parser::span::TextRange range) const {
-  if (range.start != range.end) return {position(range.start), position(range.end)};
+  if (range.start != range.end) return this->range(range);
   std::uint32_t line = line_of(clamp(range.start));
   if (starts_[line] == content_end(line) && line > 0) --line;
   return {position(starts_[line]), position(content_end(line))};

@@ -56,12 +56,18 @@ class LineTable {
 // A malformed UTF-8 byte counts as a character of one unit.
 class Positions {
  public:
+  friend class RangeCursor;
+
   Positions(std::string_view text, const vlog_parser::line_index::LineIndex& index, const LineTable& table);
 
   // The position of `offset`, clamped to the text and moved back to the start
   // of the character it falls in. The "\n" of a "\r\n" sits where its "\r"
   // does.
   Position position(std::uint32_t offset) const;
+
+  // Both ends of `range` converted as position() converts them, the end
+  // searched for from the start's line: a range spans few lines.
+  Range range(vlog_parser::span::TextRange range) const;
 
   // The byte offset of `pos`: the text length for a line past the last; a
   // character past the line's content clamps to the content's end (before its
@@ -83,6 +89,8 @@ class Positions {
   std::uint32_t size() const { return static_cast<std::uint32_t>(text_.size()); }
   std::uint32_t clamp(std::uint32_t offset) const;
   std::uint32_t line_of(std::uint32_t offset) const;
+  std::uint32_t line_from(std::uint32_t line, std::uint32_t offset) const;
+  Position at(std::uint32_t offset, std::uint32_t line) const;
   std::uint32_t break_at(std::uint32_t line) const;
   std::uint32_t content_end(std::uint32_t line) const;
   std::uint32_t units_before(std::uint32_t offset) const;
@@ -91,6 +99,20 @@ class Positions {
   std::string_view text_;
   std::span<const std::uint32_t> starts_;
   std::span<const std::uint32_t> units_;
+};
+
+// Converts many ranges in roughly ascending order, as Positions::range does:
+// each start is searched for from the line of the start before, so an answer
+// that walks a file in order does not pay a binary search per range.
+class RangeCursor {
+ public:
+  explicit RangeCursor(const Positions& positions) : positions_(positions) {}
+
+  Range range(vlog_parser::span::TextRange range);
+
+ private:
+  const Positions& positions_;
+  std::uint32_t line_ = 0;  // the line of the last start
 };
 
 }  // namespace tarvek_server::convert

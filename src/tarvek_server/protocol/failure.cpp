@@ -12,12 +12,8 @@ constexpr std::int64_t kMethodNotFound = -32601;
 constexpr std::int64_t kInvalidParams = -32602;
 constexpr std::int64_t kRequestFailed = -32803;
 
-}  // namespace
-
-message::Response to_response(message::RequestId id, Outcome outcome) {
+message::Response error_response(message::RequestId id, Failure failure) {
   using message::Response;
-  if (outcome) return Response::ok(std::move(id), std::move(outcome).value());
-  Failure failure = std::move(outcome).error();
   return std::visit(support::overloaded{
                         [&](Failure::Unhandled& f) {
                           return Response::error(std::move(id), kMethodNotFound,
@@ -35,6 +31,22 @@ message::Response to_response(message::RequestId id, Outcome outcome) {
                         },
                     },
                     failure.kind);
+}
+
+}  // namespace
+
+message::Response to_response(message::RequestId id, Outcome outcome) {
+  if (outcome) return message::Response::ok(std::move(id), std::move(outcome).value());
+  return error_response(std::move(id), std::move(outcome).error());
+}
+
+message::Response to_response(message::RequestId id, support::Err<Failure> failure) {
+  return error_response(std::move(id), std::move(failure.error));
+}
+
+message::Response to_response(message::RequestId id, WrittenOutcome outcome) {
+  if (outcome) return message::Response{std::move(id), std::move(outcome).value()};
+  return error_response(std::move(id), std::move(outcome).error());
 }
 
 }  // namespace tarvek_server::server

@@ -35,6 +35,9 @@ struct Failure {
 
 // What a handler answers: the result (null included) or a failure.
 using Outcome = support::Result<json::Json, Failure>;
+// The same for a handler whose answer is too large to build as a JSON value:
+// its result written as text.
+using WrittenOutcome = support::Result<json::Written, Failure>;
 
 inline Failure failed(std::string sentence) { return Failure{Failure::Failed{std::move(sentence)}}; }
 
@@ -42,6 +45,8 @@ inline Failure failed(std::string sentence) { return Failure{Failure::Failed{std
 // (-32601 "unhandled method: {}", -32602 and -32603 with the text unchanged,
 // -32803 "tarvek: {}").
 message::Response to_response(message::RequestId id, Outcome outcome);
+message::Response to_response(message::RequestId id, WrittenOutcome outcome);
+message::Response to_response(message::RequestId id, support::Err<Failure> failure);
 
 // Reads request parameters into the record T (which has a static `read`).
 template <typename T>

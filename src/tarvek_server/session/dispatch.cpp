@@ -14,14 +14,15 @@ namespace tarvek_server::server {
 
 namespace {
 
-using RunFn = Outcome (*)(Server&, json::Json);
+using RunFn = Response (*)(Server&, RequestId, json::Json);
 
-// Decodes the parameters into P and runs the handler on them.
-template <typename P, Outcome (*Handler)(Server&, const P&)>
-Outcome run(Server& server, json::Json params) {
+// Decodes the parameters into P and answers with what the handler makes of
+// them, a JSON value or written text.
+template <typename P, auto Handler>
+Response run(Server& server, RequestId id, json::Json params) {
   auto decoded = decode<P>(std::move(params));
-  if (!decoded) return support::fail(std::move(decoded).error());
-  return Handler(server, *decoded);
+  if (!decoded) return to_response(std::move(id), support::fail(std::move(decoded).error()));
+  return to_response(std::move(id), Handler(server, *decoded));
 }
 
 Outcome completion(Server& s, const params::CompletionParams& p) {
@@ -129,7 +130,7 @@ Response Server::request(Request request) {
     return to_response(std::move(request.id),
                        support::fail(Failure{Failure::Unhandled{std::move(request.method)}}));
   }
-  return to_response(std::move(request.id), route->run(*this, std::move(request.params)));
+  return route->run(*this, std::move(request.id), std::move(request.params));
 }
 
 void Server::notification(Notification notification) {

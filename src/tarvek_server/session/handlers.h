@@ -30,7 +30,7 @@ Outcome handle_folding_range(Server& s, const params::FoldingRangeParams& p);
 Outcome handle_semantic_tokens_full(Server& s, const params::SemanticTokensParams& p);
 Outcome handle_semantic_tokens_delta(Server& s, const params::SemanticTokensDeltaParams& p);
 Outcome handle_semantic_tokens_range(Server& s, const params::SemanticTokensRangeParams& p);
-Outcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p);
+WrittenOutcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p);
 Outcome handle_scope_pairs(Server& s, const pairs::ScopePairsParams& p);
 Outcome handle_selection_range(Server& s, const params::SelectionRangeParams& p);
 Outcome handle_completion(Server& s, bool snippet_support, const params::CompletionParams& p);

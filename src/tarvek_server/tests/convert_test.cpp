@@ -161,6 +161,32 @@ TEST(Positions, RoundTripsCharacterStarts) {
   }
 }
 
+// A range's end is searched for from its start's line, and a cursor's start
+// from the start before; both ends must be where position() puts them, for
+// ranges within a line, across many lines (the search doubles its stride),
+// reversed, past the end, and starts that move forward and back.
+TEST(Positions, RangeAgreesWithPositionOfEachEnd) {
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += i % 3 == 0 ? "ab\r\n" : i % 3 == 1 ? "\xC3\xA9\r" : "\n";
+  for (const std::string& text : {many, kMixed, kCrOnly, kMixedEnds, kWideEnds, std::string()}) {
+    const Converted converted(text);
+    const Positions positions = converted.positions();
+    RangeCursor cursor(positions);  // walks forward, then back to 0 for each start
+    const auto last = static_cast<std::uint32_t>(text.size() + 2);
+    for (std::uint32_t start = 0; start <= last; ++start) {
+      for (std::uint32_t end = 0; end <= last; ++end) {
+        const std::string want = show(positions.position(start)) + "-" + show(positions.position(end));
+        const Range r = positions.range({start, end});
+        ASSERT_EQ(show(r.start) + "-" + show(r.end), want)
+            << "text=" << testing::PrintToString(text) << " range=" << start << ".." << end;
+        const Range c = cursor.range({end, start});
+        ASSERT_EQ(show(c.end) + "-" + show(c.start), want)
+            << "cursor; text=" << testing::PrintToString(text) << " range=" << end << ".." << start;
+      }
+    }
+  }
+}
+
 TEST(Positions, DiagnosticRange) {
   struct Case {
     std::string text;

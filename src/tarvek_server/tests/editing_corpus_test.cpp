@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_client.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "testing/corpus.h"
@@ -71,6 +72,11 @@ class Checker {
   convert::Positions positions_;
   std::string name_;
 };
+
+Json value(WrittenOutcome outcome, const std::string& name) {
+  EXPECT_TRUE(outcome.ok()) << name;
+  return outcome ? memory_client::read_written(*outcome) : Json();
+}
 
 Json value(Outcome outcome, const std::string& name) {
   EXPECT_TRUE(outcome.ok()) << name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_client.h"
 #include "tarvek_server/features/document_symbols.h"
 #include "tarvek_server/features/folding.h"
 #include "tarvek_server/features/selection_ranges.h"
@@ -36,6 +37,11 @@ struct Fixture {
 };
 
 params::TextDocumentIdentifier doc(std::string_view uri = kUri) { return {std::string(uri)}; }
+
+Json value(WrittenOutcome outcome) {
+  EXPECT_TRUE(outcome.ok());
+  return outcome ? memory_client::read_written(*outcome) : Json();
+}
 
 Json value(Outcome outcome) {
   EXPECT_TRUE(outcome.ok());

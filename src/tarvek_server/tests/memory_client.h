@@ -2,10 +2,13 @@
 
 // Helpers for tests that play the client on an in-memory connection.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "tarvek_server/transport/connection.h"
+#include "tarvek_server/transport/json_text.h"
 #include "tarvek_server/transport/message.h"
 
 namespace tarvek_server::memory_client {
@@ -41,6 +44,14 @@ inline std::vector<Json> sent_json(const connection::MemoryPeer& peer) {
   std::vector<Json> out;
   while (auto m = peer.from_server->try_receive()) out.push_back(message::to_json(*m));
   return out;
+}
+
+// A result the server wrote as text, read back; a text that does not parse
+// fails the test.
+inline Json read_written(const json::Written& written) {
+  auto parsed = json::parse_text(written.text);
+  EXPECT_TRUE(parsed.ok()) << written.text;
+  return parsed ? std::move(parsed).value() : Json();
 }
 
 }  // namespace tarvek_server::memory_client

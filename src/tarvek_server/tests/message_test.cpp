@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvek_server/transport/json_text.h"
+
 namespace tarvek_server::message {
 namespace message_test {
 
@@ -56,6 +58,32 @@ TEST(Message, IdsOfDifferentKindsDiffer) {
 TEST(Message, DescribeIsOneLineOfJson) {
   const Message m = Request{RequestId(1), "textDocument/hover", Json::parse(R"({"t":"a\nb"})")};
   EXPECT_EQ(describe(m), R"({"id":1,"jsonrpc":"2.0","method":"textDocument/hover","params":{"t":"a\nb"}})");
+}
+
+// The server's answers go out without building their envelope as a JSON
+// value; the text is the one the value would write, and a result written as
+// text is spliced in unchanged.
+TEST(Message, WriteTextOfAnswers) {
+  struct Case {
+    Message message;
+    std::string expected;
+  };
+  const Json result = Json::parse(R"({"z":[1,"\u00e9\n"],"a":null})");
+  const Case cases[] = {
+      {Response::ok(RequestId(7), result), R"({"id":7,"jsonrpc":"2.0","result":{"a":null,"z":[1,"é\n"]}})"},
+      {Response::ok(RequestId("x\"y"), nullptr), R"({"id":"x\"y","jsonrpc":"2.0","result":null})"},
+      {Response{RequestId(2), json::Written{R"([{"b":1,"a":2}])"}},
+       R"({"id":2,"jsonrpc":"2.0","result":[{"b":1,"a":2}]})"},
+      {Response::error(RequestId(3), -32601, "no\n"),
+       R"({"error":{"code":-32601,"message":"no\n"},"id":3,"jsonrpc":"2.0"})"},
+      {Notification{"exit", Json()}, R"({"jsonrpc":"2.0","method":"exit"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(write_text(c.message), c.expected) << c.expected;
+  // Read back, a written result is the value its text holds.
+  const Json back = to_json(Response{RequestId(2), json::Written{R"([{"b":1,"a":2}])"}});
+  EXPECT_EQ(back["result"], Json::parse(R"([{"a":2,"b":1}])"));
+  EXPECT_EQ(write_text(Response::ok(RequestId(7), result)),
+            json::write_text(to_json(Response::ok(RequestId(7), result))));
 }
 
 }  // namespace message_test

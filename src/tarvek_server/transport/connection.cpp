@@ -99,7 +99,7 @@ void run_writer(int fd, std::shared_ptr<MessageChannel> outgoing, std::shared_pt
   std::optional<std::string> error;
   try {
     while (auto next = outgoing->receive()) {
-      auto written = write_all(fd, framing::encode(json::write_text(message::to_json(*next))));
+      auto written = write_all(fd, framing::encode(message::write_text(*next)));
       if (!written) {
         error = std::move(written).error();
         break;

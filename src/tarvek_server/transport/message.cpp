@@ -90,19 +90,41 @@ Json to_json(const Message& message) {
                  },
                  [&](const Response& r) {
                    out["id"] = r.id.to_json();
-                   if (const auto* error = std::get_if<ResponseError>(&r.outcome)) {
-                     out["error"] = {{"code", error->code}, {"message", error->message}};
-                     if (error->data) out["error"]["data"] = *error->data;
-                   } else {
-                     out["result"] = std::get<Json>(r.outcome);
-                   }
+                   std::visit(support::overloaded{
+                                  [&](const Json& result) { out["result"] = result; },
+                                  [&](const ResponseError& error) {
+                                    out["error"] = {{"code", error.code}, {"message", error.message}};
+                                    if (error.data) out["error"]["data"] = *error.data;
+                                  },
+                                  [&](const json::Written& result) {
+                                    // Written by this process, so it parses.
+                                    auto parsed = json::parse_text(result.text);
+                                    out["result"] = parsed ? std::move(parsed).value() : Json();
+                                  },
+                              },
+                              r.outcome);
                  },
              },
              message);
   return out;
 }
 
-std::string describe(const Message& message) { return json::write_text(to_json(message)); }
+std::string write_text(const Message& message) {
+  const auto* response = std::get_if<Response>(&message);
+  if (response == nullptr || response->is_error()) return json::write_text(to_json(message));
+  // The members in the order the JSON library keeps them: by name.
+  std::string out =
+      "{\"id\":" + json::write_text(response->id.to_json()) + ",\"jsonrpc\":\"2.0\",\"result\":";
+  if (const auto* written = std::get_if<json::Written>(&response->outcome)) {
+    out += written->text;
+  } else {
+    out += json::write_text(std::get<Json>(response->outcome));
+  }
+  out += '}';
+  return out;
+}
+
+std::string describe(const Message& message) { return write_text(message); }
 
 bool is_notification(const Message& message, std::string_view method) {
   const auto* n = std::get_if<Notification>(&message);

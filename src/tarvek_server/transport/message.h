@@ -11,6 +11,7 @@
 
 #include "support/result.h"
 #include "tarvek_server/transport/json_read.h"
+#include "tarvek_server/transport/json_writer.h"
 
 namespace tarvek_server::message {
 
@@ -57,7 +58,9 @@ struct ResponseError {
 
 struct Response {
   RequestId id;
-  std::variant<Json, ResponseError> outcome;  // result, or error
+  // The result, the error, or a result the server wrote as text already
+  // (only in the server's own answers).
+  std::variant<Json, ResponseError, json::Written> outcome;
 
   static Response ok(RequestId id, Json result) { return {std::move(id), std::move(result)}; }
   static Response error(RequestId id, std::int64_t code, std::string message) {
@@ -71,10 +74,15 @@ using Message = std::variant<Request, Notification, Response>;
 // Reads a parsed body as a message; the error says why it is not one.
 support::Result<Message, std::string> from_json(const Json& body);
 
-// The message with "jsonrpc": "2.0".
+// The message with "jsonrpc": "2.0"; a written result is parsed back.
 Json to_json(const Message& message);
 
-// One-line rendering used in error texts: the message's JSON.
+// The message's compact JSON text, as json::write_text writes to_json's value;
+// a result given as a JSON value is written without a copy of it, a written
+// result is spliced in as it stands.
+std::string write_text(const Message& message);
+
+// One-line rendering used in error texts: write_text's.
 std::string describe(const Message& message);
 
 bool is_notification(const Message& message, std::string_view method);
