@@ -89,4 +89,9 @@ std::optional<std::string> Workspace::text_of(std::string_view path) const {
   return read_file(std::string(path));
 }
 
+support::WorkerPool& Workspace::pool() const {
+  if (!pool_) pool_ = std::make_unique<support::WorkerPool>(support::available_processors() - 1);
+  return *pool_;
+}
+
 }  // namespace tarvek_server::state

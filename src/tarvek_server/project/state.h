@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "tarvek_core/walk.h"
 #include "tarvek_server/project/analysis.h"
 #include "tarvek_server/project/candidates.h"
@@ -130,9 +131,15 @@ struct Workspace {
   // Files in the index, duplicates removed.
   std::size_t indexed_files() const { return index().files.size(); }
 
+  // The threads that work shared out per file or per task runs on: one per
+  // processor this process may use, the main thread counted; started on first
+  // use.
+  support::WorkerPool& pool() const;
+
  private:
   vlog_semantic::workspace::IndexBuilder builder_;
   candidates::Updater candidates_updater_;
+  mutable std::unique_ptr<support::WorkerPool> pool_;
 };
 
 }  // namespace tarvek_server::state
