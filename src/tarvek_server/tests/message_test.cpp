@@ -60,9 +60,9 @@ TEST(Message, DescribeIsOneLineOfJson) {
   EXPECT_EQ(describe(m), R"({"id":1,"jsonrpc":"2.0","method":"textDocument/hover","params":{"t":"a\nb"}})");
 }
 
-// The server's answers go out without building their envelope as a JSON
-// value; the text is the one the value would write, and a result written as
-// text is spliced in unchanged.
+// Messages go out without building their envelope as a JSON value; the text
+// is the one the value would write, and a result written as text is spliced
+// in unchanged.
 TEST(Message, WriteTextOfAnswers) {
   struct Case {
     Message message;
@@ -77,8 +77,17 @@ TEST(Message, WriteTextOfAnswers) {
       {Response::error(RequestId(3), -32601, "no\n"),
        R"({"error":{"code":-32601,"message":"no\n"},"id":3,"jsonrpc":"2.0"})"},
       {Notification{"exit", Json()}, R"({"jsonrpc":"2.0","method":"exit"})"},
+      {Notification{"m\"", Json::parse(R"({"b":[1],"a":"\u00ff"})")},
+       R"({"jsonrpc":"2.0","method":"m\"","params":{"a":"ÿ","b":[1]}})"},
+      {Request{RequestId(-4), "r", Json::array()}, R"({"id":-4,"jsonrpc":"2.0","method":"r","params":[]})"},
+      {Request{RequestId("i"), "r", Json()}, R"({"id":"i","jsonrpc":"2.0","method":"r"})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(write_text(c.message), c.expected) << c.expected;
+  for (const Case& c : cases) {
+    EXPECT_EQ(write_text(c.message), c.expected) << c.expected;
+    if (!std::holds_alternative<Response>(c.message)) {
+      EXPECT_EQ(write_text(c.message), json::write_text(to_json(c.message))) << c.expected;
+    }
+  }
   // Read back, a written result is the value its text holds.
   const Json back = to_json(Response{RequestId(2), json::Written{R"([{"b":1,"a":2}])"}});
   EXPECT_EQ(back["result"], Json::parse(R"([{"a":2,"b":1}])"));

@@ -109,19 +109,40 @@ Json to_json(const Message& message) {
   return out;
 }
 
-std::string write_text(const Message& message) {
-  const auto* response = std::get_if<Response>(&message);
-  if (response == nullptr || response->is_error()) return json::write_text(to_json(message));
-  // The members in the order the JSON library keeps them: by name.
-  std::string out =
-      "{\"id\":" + json::write_text(response->id.to_json()) + ",\"jsonrpc\":\"2.0\",\"result\":";
-  if (const auto* written = std::get_if<json::Written>(&response->outcome)) {
-    out += written->text;
-  } else {
-    out += json::write_text(std::get<Json>(response->outcome));
-  }
+namespace {
+
+// The envelope members of a request or notification up to its parameters,
+// which follow when present. Members go in the order the JSON library keeps
+// them, by name, so the text is the one its value would write.
+std::string call_text(const RequestId* id, const std::string& method, const Json& params) {
+  std::string out = "{";
+  if (id != nullptr) out += "\"id\":" + json::write_text(id->to_json()) + ",";
+  out += "\"jsonrpc\":\"2.0\",\"method\":" + json::write_text(Json(method));
+  if (!params.is_null()) out += ",\"params\":" + json::write_text(params);
   out += '}';
   return out;
+}
+
+}  // namespace
+
+std::string write_text(const Message& message) {
+  return std::visit(support::overloaded{
+                        [](const Request& r) { return call_text(&r.id, r.method, r.params); },
+                        [](const Notification& n) { return call_text(nullptr, n.method, n.params); },
+                        [&](const Response& r) {
+                          if (r.is_error()) return json::write_text(to_json(message));
+                          std::string out = "{\"id\":" + json::write_text(r.id.to_json()) +
+                                            ",\"jsonrpc\":\"2.0\",\"result\":";
+                          if (const auto* written = std::get_if<json::Written>(&r.outcome)) {
+                            out += written->text;
+                          } else {
+                            out += json::write_text(std::get<Json>(r.outcome));
+                          }
+                          out += '}';
+                          return out;
+                        },
+                    },
+                    message);
 }
 
 std::string describe(const Message& message) { return write_text(message); }

@@ -78,8 +78,8 @@ support::Result<Message, std::string> from_json(const Json& body);
 Json to_json(const Message& message);
 
 // The message's compact JSON text, as json::write_text writes to_json's value;
-// a result given as a JSON value is written without a copy of it, a written
-// result is spliced in as it stands.
+// parameters and results are written without a copy of their value, a
+// written result is spliced in as it stands.
 std::string write_text(const Message& message);
 
 // One-line rendering used in error texts: write_text's.
