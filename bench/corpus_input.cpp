@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "testing/corpus.h"
+#include "testing/synthetic.h"
 
 namespace tarvek_bench {
 
@@ -21,27 +22,7 @@ std::vector<std::string> corpus_texts() {
   return out;
 }
 
-std::string synthetic_text(std::size_t bytes) {
-  std::string out;
-  out.reserve(bytes + 4096);
-  for (int m = 0; out.size() < bytes; ++m) {
-    const std::string n = std::to_string(m);
-    out += "`timescale 1ns / 1ps\n`define WIDTH_" + n + " 32\n\n";
-    out += "// Module " + n + ": a registered adder with a small state machine.\n";
-    out += "module adder_" + n + " #(parameter int W = `WIDTH_" + n + ") (\n";
-    out += "  input  logic         clk,    // clock\n  input  logic         rst_n,\n";
-    out += "  input  logic [W-1:0] a, b,\n  output logic [W:0]   sum\n);\n";
-    out +=
-        "  /* state encoding */\n  typedef enum logic [1:0] {IDLE = 2'b00, RUN = 2'b01, DONE = 2'b10} "
-        "state_t;\n";
-    out += "  state_t state;\n  reg [7:0] count = 8'hFF;\n\n";
-    out += "  always_ff @(posedge clk or negedge rst_n) begin\n    if (!rst_n) begin\n";
-    out += "      sum <= '0;\n      state <= IDLE;\n    end else begin\n";
-    out += "      sum <= {1'b0, a} + {1'b0, b};  // widen before adding\n";
-    out += "      count <= count - 1;\n      $display(\"sum=%0d\", sum);\n    end\n  end\nendmodule\n\n";
-  }
-  return out;
-}
+std::string synthetic_text(std::size_t bytes) { return tarvek_testing::synthetic_text(bytes); }
 
 std::string synthetic_sv_text(std::size_t bytes) {
   std::string out;

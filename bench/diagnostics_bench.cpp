@@ -23,11 +23,13 @@ Json at(std::uint32_t line, std::uint32_t from, std::uint32_t to) {
 }
 
 // With `broken`, a line with a syntax error sits in the middle of the file,
-// so the keyword pairing runs too.
-void run_publish(benchmark::State& state, std::size_t bytes, bool broken) {
+// so the keyword pairing runs too. With `on_pool`, the analysis, the lint
+// rules and the conversion share their work out on the workspace's pool.
+void run_publish(benchmark::State& state, std::size_t bytes, bool broken, bool on_pool = false) {
   auto [connection, peer] = tarvek_server::connection::Connection::memory();
   tarvek_server::server::Server server({}, connection, {});
   server.workspace.roots = {"/bench"};
+  if (on_pool) server.workspace.pool_from_bytes = 64u << 10;
   const std::string uri = "file:///bench/top.sv";
   std::string text = tarvek_bench::synthetic_text(bytes);
   const std::size_t middle = text.find("\nmodule ", text.size() / 2);
@@ -60,6 +62,7 @@ void run_publish(benchmark::State& state, std::size_t bytes, bool broken) {
 void BM_PublishAfterChange20KB(benchmark::State& state) { run_publish(state, 20u << 10, false); }
 void BM_PublishAfterChange1MB(benchmark::State& state) { run_publish(state, 1u << 20, false); }
 void BM_PublishAfterChange1MBWithSyntaxError(benchmark::State& state) { run_publish(state, 1u << 20, true); }
+void BM_PublishAfterChange1MBOnPool(benchmark::State& state) { run_publish(state, 1u << 20, false, true); }
 
 // Opening one nested source, from didOpen to the published diagnostics. The
 // first open of the process, which also first touches the memory the
@@ -107,3 +110,4 @@ BENCHMARK_CAPTURE(BM_OpenNested, class_heads_100k, 4)->Unit(benchmark::kMillisec
 BENCHMARK(BM_PublishAfterChange20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MBWithSyntaxError)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishAfterChange1MBOnPool)->Unit(benchmark::kMillisecond);

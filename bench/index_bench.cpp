@@ -1,6 +1,7 @@
 // The workspace index: a cold build over the real-world corpus and over a
-// synthetic workspace of 5,000 files (about 40 MB), a rebuild of that
-// workspace after one file changed, and the heap the index keeps.
+// synthetic workspace of 5,000 files (about 40 MB), that build on 1 to 8
+// threads, a rebuild of that workspace after one file changed, and the heap
+// the index keeps.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_semantic/index_builder.h"
 #include "vlog_semantic/workspace.h"
 #include "workspace_input.h"
@@ -62,6 +64,22 @@ void run_cold_build(benchmark::State& state, const std::vector<WorkspaceFile>& f
 void BM_ColdBuildCorpus(benchmark::State& state) { run_cold_build(state, corpus()); }
 
 void BM_ColdBuildSynthetic5000(benchmark::State& state) { run_cold_build(state, synthetic()); }
+
+// The cold build through the incremental builder on a pool of `range(0)`
+// workers besides the calling thread (0: one file at a time, as before the
+// pool), the index added in path order either way.
+void BM_ColdUpdateSynthetic5000(benchmark::State& state) {
+  const std::vector<FileText> input = views(synthetic());
+  support::WorkerPool pool(static_cast<unsigned>(state.range(0)));
+  for (auto _ : state) {
+    IndexBuilder builder;
+    benchmark::DoNotOptimize(builder.update(input, {}, {}, &pool));
+    state.PauseTiming();  // dropping the index is not part of building it
+    builder = IndexBuilder{};
+    state.ResumeTiming();
+  }
+  state.counters["threads"] = static_cast<double>(pool.workers() + 1);
+}
 
 // Each iteration changes the text of one file in the middle of the
 // workspace (alternately adding and removing a module) and rebuilds.
@@ -119,6 +137,13 @@ void BM_IndexMemorySynthetic5000(benchmark::State& state) { run_memory(state, sy
 
 BENCHMARK(BM_ColdBuildCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdBuildSynthetic5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdUpdateSynthetic5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(7);
 BENCHMARK(BM_RebuildOneFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexMemoryCorpus)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IndexMemorySynthetic5000)->Unit(benchmark::kMillisecond)->Iterations(1);

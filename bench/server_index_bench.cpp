@@ -2,8 +2,9 @@
 // workspace of 5,000 files (about 40 MB) written once to a temporary folder:
 // start-up from "initialize" to the end of the first indexing ("5000 files
 // indexed"), and a save of one file whose text changed on disk, to the end of
-// the reindex and its republishing. Targets in a release build, one thread:
-// start-up under 1.5 s, a save under 150 ms.
+// the reindex and its republishing. Targets in a release build: start-up
+// under 0.35 s on 8 threads and under 0.9 s on 2 (run under `taskset`: the
+// server uses the processors it may run on), a save under 40 ms.
 //
 // The server runs in-process on the in-memory connection of the unit tests;
 // every wait is for a message, so timing decides nothing but the figures.
@@ -20,11 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "disk_workspace.h"
 #include "tarvek_server/session/run.h"
 #include "tarvek_server/transport/connection.h"
 #include "tarvek_server/transport/message.h"
-#include "testing/temp_tree.h"
-#include "workspace_input.h"
 
 namespace {
 
@@ -34,34 +34,13 @@ using tarvek_server::message::Json;
 using tarvek_server::message::Message;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kFiles = 5000;
-constexpr std::size_t kBytesEach = 8000;
+constexpr std::size_t kFiles = tarvek_bench::DiskWorkspace::kFiles;
 // A broken server fails the benchmark instead of hanging it.
 constexpr auto kPatience = std::chrono::minutes(5);
 
-// The synthetic workspace on disk, removed at the end of the program.
-class DiskWorkspace {
- public:
-  DiskWorkspace() {
-    files_ = tarvek_bench::synthetic_workspace(kFiles, kBytesEach);
-    for (const auto& f : files_) tree_.write(f.path, f.text);
-  }
+using tarvek_bench::DiskWorkspace;
 
-  const std::string& root() const { return tree_.root(); }
-  const std::vector<tarvek_bench::WorkspaceFile>& files() const { return files_; }
-  std::string path(std::size_t k) const { return tree_.path(files_[k].path); }
-  std::string uri(std::size_t k) const { return "file://" + path(k); }
-  void write(std::size_t k, std::string_view text) const { tree_.write(files_[k].path, text); }
-
- private:
-  tarvek_testing::ProjectTree tree_;  // no configuration above it counts
-  std::vector<tarvek_bench::WorkspaceFile> files_;
-};
-
-const DiskWorkspace& workspace() {
-  static const DiskWorkspace w;
-  return w;
-}
+const DiskWorkspace& workspace() { return tarvek_bench::disk_workspace(); }
 
 // One server run in its own thread, played by the benchmark as the client.
 class Session {

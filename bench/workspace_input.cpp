@@ -4,20 +4,9 @@
 
 #include "corpus_input.h"
 #include "testing/corpus.h"
+#include "testing/synthetic.h"
 
 namespace tarvek_bench {
-
-namespace {
-
-// `text` with every `from` replaced by `to`.
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-}  // namespace
 
 std::vector<WorkspaceFile> corpus_files() {
   std::vector<WorkspaceFile> files;
@@ -26,15 +15,10 @@ std::vector<WorkspaceFile> corpus_files() {
 }
 
 std::vector<WorkspaceFile> synthetic_workspace(std::size_t count, std::size_t bytes_each) {
-  const std::string base = synthetic_text(bytes_each);
   std::vector<WorkspaceFile> files;
   files.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    std::string tag = fmt::format("u{}_", k);
-    std::string text = replace_all(base, "adder_", fmt::format("adder_{}", tag));
-    text = replace_all(std::move(text), "WIDTH_", fmt::format("WIDTH_{}", tag));
-    files.push_back({fmt::format("src/dir{}/unit{}.sv", k / 100, k), std::move(text)});
-  }
+  for (auto& f : tarvek_testing::synthetic_workspace(count, bytes_each))
+    files.push_back({std::move(f.path), std::move(f.text)});
   return files;
 }
 

@@ -62,6 +62,21 @@ bool is_link(const std::string& path);
 // file; none otherwise.
 std::optional<std::uint64_t> size_of(const std::string& path);
 
+// What tells one version of a regular file from another without reading it:
+// its identity, permission bits, size and modification time (nanoseconds
+// since the epoch). Equal stamps are what a cache of file texts trusts.
+struct FileStamp {
+  FileIdentity identity;
+  mode_t mode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `path` (symbolic links followed) when it is a regular file;
+// none otherwise.
+std::optional<FileStamp> stamp_of(const std::string& path);
+
 struct Listing {
   FileIdentity identity;           // of the listed directory itself
   std::vector<std::string> names;  // entry names without `.` and `..`, unordered

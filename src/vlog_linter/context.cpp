@@ -35,13 +35,20 @@ LintContext LintContext::from_parse(std::string_view text, std::span<const vlog_
 
 const vlog_semantic::Semantics& LintContext::semantics() {
   if (auto* borrowed = std::get_if<semantics_cell::Borrowed>(&semantics_cell)) return *borrowed->semantics;
+  std::lock_guard lock(*first_use);
+  return model_locked();
+}
+
+const vlog_semantic::Semantics& LintContext::model_locked() {
+  if (auto* borrowed = std::get_if<semantics_cell::Borrowed>(&semantics_cell)) return *borrowed->semantics;
   auto& lazy = std::get<semantics_cell::Lazy>(semantics_cell);
   if (!lazy.semantics) lazy.semantics = vlog_semantic::analyze(*parse, text);
   return *lazy.semantics;
 }
 
 const vlog_linter::signals::Signals& LintContext::signals() {
-  if (!signal_table) signal_table = vlog_linter::signals::build(*parse, tokens, semantics());
+  std::lock_guard lock(*first_use);
+  if (!signal_table) signal_table = vlog_linter::signals::build(*parse, tokens, model_locked());
   return *signal_table;
 }
 

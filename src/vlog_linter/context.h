@@ -3,12 +3,15 @@
 // Everything a lint rule may look at for one file. The text, tokens, tree and
 // line index are borrowed and must outlive the context; the semantic model is
 // either borrowed from the caller or built on first use and kept, and the
-// signal table is built on first use and kept.
-// A context, with what it builds on first use, belongs to one thread at a
-// time.
+// signal table is built on first use and kept. What is built on first use is
+// built under the context's lock, so the rules of one run may share the
+// context across threads; anything else a rule reads is never written during
+// the run.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +54,8 @@ struct LintContext {
   SemanticsCell semantics_cell = semantics_cell::Lazy{};
   // The signal table; empty until `signals` first builds it.
   std::optional<vlog_linter::signals::Signals> signal_table;
+  // Held while the model or the signal table is built or looked for.
+  std::unique_ptr<std::mutex> first_use = std::make_unique<std::mutex>();
 
   // A context over one parsed text; strings collected, indent 2, model lazy.
   static LintContext from_parse(std::string_view text, std::span<const vlog_parser::token::Token> tokens,
@@ -78,6 +83,10 @@ struct LintContext {
   // Every comment of the file (each token's leading, then trailing comments),
   // sorted stably by start and end.
   std::vector<vlog_parser::token::Comment> comments() const;
+
+ private:
+  // semantics() with the lock held.
+  const vlog_semantic::Semantics& model_locked();
 };
 
 }  // namespace vlog_linter::context

@@ -72,20 +72,44 @@ void sort_findings(std::vector<Violation>& findings) {
   });
 }
 
+// Every rule's findings, joined in rule order. On a pool each rule fills its
+// own slot; the waivers are read beside them, as one more task.
+std::vector<Violation> run_rules(context::LintContext& ctx, const registry::RuleList& rules,
+                                 waiver::Waivers& waivers, support::WorkerPool* pool) {
+  std::vector<std::vector<Violation>> found(rules.size());
+  const auto task = [&](std::size_t i) {
+    if (i < rules.size()) {
+      found[i] = rules[i]->check(ctx);
+    } else {
+      waivers = waiver::Waivers::parse(ctx.comments(), ctx);
+    }
+  };
+  if (pool != nullptr) {
+    pool->for_each(rules.size() + 1, task);
+  } else {
+    task(rules.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) task(i);
+  }
+  std::size_t total = 0;
+  for (const auto& list : found) total += list.size();
+  std::vector<Violation> findings;
+  findings.reserve(total);
+  for (auto& list : found) {
+    findings.insert(findings.end(), std::make_move_iterator(list.begin()),
+                    std::make_move_iterator(list.end()));
+  }
+  return findings;
+}
+
 }  // namespace
 
-std::vector<Violation> lint(context::LintContext& ctx, const registry::RuleList& rules) {
+// On the pool: BM_PublishAfterChange1MBOnPool (bench_diagnostics).
+std::vector<Violation> lint(context::LintContext& ctx, const registry::RuleList& rules,
+                            support::WorkerPool* pool) {
   RuleIds ids;
   for (const auto& rule : rules) ids.enabled.push_back(rule->name());
-  const auto comments = ctx.comments();
-  waiver::Waivers waivers = waiver::Waivers::parse(comments, ctx);
-
-  std::vector<Violation> findings;
-  for (const auto& rule : rules) {
-    auto found = rule->check(ctx);
-    findings.insert(findings.end(), std::make_move_iterator(found.begin()),
-                    std::make_move_iterator(found.end()));
-  }
+  waiver::Waivers waivers;
+  std::vector<Violation> findings = run_rules(ctx, rules, waivers, pool);
   findings = waivers.filter(std::move(findings), ctx);
 
   if (RuleIds::has(ids.enabled, kUnusedWaiver) && !waivers.entries.empty()) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_linter/context.h"
 #include "vlog_linter/registry.h"
 #include "vlog_linter/violation.h"
@@ -16,6 +17,10 @@ namespace vlog_linter {
 // that waiver comments cover and, when `unused-waiver` is among `rules`,
 // reports waivers that suppressed nothing, name no rule or are malformed.
 // Findings are sorted by start, end, then rule id; equal ones keep rule order.
-std::vector<violation::Violation> lint(context::LintContext& ctx, const registry::RuleList& rules);
+// With a `pool`, the rules run side by side on it, sharing the context; the
+// findings are the same as without one. The caller must not be inside a job
+// of `pool`.
+std::vector<violation::Violation> lint(context::LintContext& ctx, const registry::RuleList& rules,
+                                       support::WorkerPool* pool = nullptr);
 
 }  // namespace vlog_linter

@@ -1,5 +1,6 @@
 #include "vlog_semantic/analyze.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "support/overloaded.h"
@@ -13,6 +14,9 @@ namespace {
 using model::ScopeId;
 using model::SymbolKind;
 using PackageTable = std::unordered_map<std::string_view, ScopeId>;
+
+// Uses resolved per pool task.
+constexpr std::size_t kUsesPerTask = 2048;
 
 // Bodies of the packages declared in the file, by name; a later package of
 // the same name wins.
@@ -61,7 +65,8 @@ model::Resolution resolve_use(const bind::Pending& use, const std::vector<model:
 
 }  // namespace
 
-Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text) {
+Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
+                  support::WorkerPool* pool) {
   std::vector<model::Scope> root(1);
   root[0].kind = model::ScopeKind::Root;
   root[0].range = file.range;
@@ -72,10 +77,22 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   settle_imports(binder.scopes, package_table(binder.symbols));
 
   Semantics out;
-  out.references.reserve(binder.pending.size());
-  for (const bind::Pending& use : binder.pending) {
-    out.references.push_back(model::Reference{
-        std::string(use.name), resolve_use(use, binder.scopes, binder.symbols), use.range, use.scope});
+  // Each use is resolved into its own slot; the scopes and symbols are only
+  // read. On the pool: BM_PublishAfterChange1MBOnPool (bench_diagnostics).
+  out.references.resize(binder.pending.size());
+  const auto resolve_chunk = [&](std::size_t chunk) {
+    const std::size_t end = std::min(binder.pending.size(), (chunk + 1) * kUsesPerTask);
+    for (std::size_t i = chunk * kUsesPerTask; i < end; ++i) {
+      const bind::Pending& use = binder.pending[i];
+      out.references[i] = model::Reference{
+          std::string(use.name), resolve_use(use, binder.scopes, binder.symbols), use.range, use.scope};
+    }
+  };
+  const std::size_t chunks = (binder.pending.size() + kUsesPerTask - 1) / kUsesPerTask;
+  if (pool != nullptr) {
+    pool->for_each(chunks, resolve_chunk);
+  } else {
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) resolve_chunk(chunk);
   }
   for (std::uint32_t i = 0; i < out.references.size(); ++i) {
     if (const auto* local = std::get_if<model::resolution::Local>(&out.references[i].resolution)) {

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "support/worker_pool.h"
 #include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/semantics.h"
 
@@ -15,6 +16,9 @@ namespace vlog_semantic {
 // use of a name within the file; uses the file cannot settle keep the paths
 // under which the workspace index may know them. `text` must be the text the
 // file was parsed from. Never fails; the result refers to neither argument.
-Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text);
+// With a `pool`, the uses are resolved side by side on it, with the same
+// result; the caller must not be inside a job of `pool`.
+Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
+                  support::WorkerPool* pool = nullptr);
 
 }  // namespace vlog_semantic

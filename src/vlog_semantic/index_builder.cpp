@@ -47,12 +47,54 @@ bool shifts(const Plan& p) {
   return false;
 }
 
+// Files a job gives each thread: enough that one long file does not leave
+// the others idle at the end of a job, few enough that the analyses waiting
+// to be indexed stay a small share of the index.
+constexpr std::size_t kFilesPerThread = 4;
+
+// Calls analyse(k, slot) for every k in [0, count) on the pool, one window
+// of indices a job, and add(k, slot) for every k in order, where each slot
+// holds what analyse left for k. Each job adds the window before its own on
+// one of its tasks, so that the adding, which cannot be split, overlaps the
+// analyses; only two windows of slots are filled at a time.
+template <typename Slot, typename Analyse, typename Add>
+void in_windows(support::WorkerPool& pool, std::size_t count, Analyse analyse, Add add) {
+  const std::size_t window = kFilesPerThread * (pool.workers() + 1);
+  std::vector<Slot> slots[2] = {std::vector<Slot>(window), std::vector<Slot>(window)};
+  const auto add_window = [&](std::size_t start, std::vector<Slot>& done) {
+    for (std::size_t k = 0; k < window && start + k < count; ++k) add(start + k, done[k]);
+  };
+  for (std::size_t start = 0, round = 0; start < count; start += window, ++round) {
+    std::vector<Slot>& current = slots[round % 2];
+    std::vector<Slot>& previous = slots[(round + 1) % 2];
+    pool.for_each(std::min(window, count - start) + 1, [&](std::size_t k) {
+      if (k > 0) {
+        analyse(start + k - 1, current[k - 1]);
+      } else if (round > 0) {
+        add_window(start - window, previous);
+      }
+    });
+  }
+  if (count == 0) return;
+  const std::size_t last = (count - 1) / window;
+  add_window(last * window, slots[last % 2]);
+}
+
 }  // namespace
 
+// One file analysed, waiting to be added to the index: what the index takes
+// of its semantics, which are freed on the thread that made them.
+struct IndexBuilder::Analysed {
+  edit::FileDefs defs;
+  DefineTable defines;
+};
+
 // One changed file of 5,000 (40 MB): 10 to 15 ms on a busy 8-core machine,
-// mostly hashing the unchanged texts (bench_index, BM_RebuildOneFile).
-std::size_t IndexBuilder::update(std::span<const FileText> files, const AnalysedFn& on_analysed,
-                                 const ProvidedFn& provided) {
+// mostly hashing the unchanged texts (bench_index, BM_RebuildOneFile). A cold
+// build of those 5,000 files: 670-740 ms on one thread, 470-590 ms on two,
+// 220-290 ms on eight (BM_ColdUpdateSynthetic5000, the same busy machine).
+std::size_t IndexBuilder::update(std::span<const FileText> files, const ParseHooks& hooks,
+                                 const ProvidedFn& provided, support::WorkerPool* pool) {
   const std::vector<FileText> ordered = edit::ordered_files(files);
   const Plan p = plan(ordered, index_, records_);
   changes_ = IndexChanges{};
@@ -86,32 +128,48 @@ std::size_t IndexBuilder::update(std::span<const FileText> files, const Analysed
   index_.defines = std::move(defines);
   records_ = std::move(records);
 
-  std::size_t analysed = 0;
+  std::vector<std::uint32_t> todo;  // the files to analyse, by new id, in path order
   for (std::uint32_t j = 0; j < ordered.size(); ++j) {
-    if (p.old_of[j]) continue;
-    DefineTable given;
-    const Semantics* made = provided ? provided(ordered[j], given) : nullptr;
-    std::optional<Semantics> own;
-    if (made) {
-      index_.defines[j] = std::move(given);
-    } else {
-      auto [tree, table] =
-          parse_and_collect(ordered[j].text, [&](const vlog_parser::lexer::TokenList* tokens) {
-            if (on_analysed) on_analysed(ordered[j], tokens);
-          });
-      own.emplace(analyze(tree, *tree.text));
-      made = &*own;
-      index_.defines[j] = std::move(table);
-    }
-    const Semantics& semantics = *made;
-    records_[j].hash = p.hashes[j];
-    edit::index_file(index_, FileId{j}, semantics, &records_[j].keys);
-    records_[j].keys.defs.shrink();
-    records_[j].keys.members.shrink();
-    note_keys(records_[j].keys, index_.defines[j]);
-    ++analysed;
+    if (!p.old_of[j]) todo.push_back(j);
   }
-  return analysed;
+  const auto analyse = [&](std::uint32_t j, Analysed& out) {
+    out = Analysed{};
+    if (const Semantics* given = provided ? provided(ordered[j], out.defines) : nullptr) {
+      out.defs = edit::FileDefs(*given);
+      return;
+    }
+    auto [tree, table] = parse_and_collect(ordered[j].text, [&](const vlog_parser::lexer::TokenList* tokens) {
+      if (hooks.tokens) hooks.tokens(FileId{j}, ordered[j], tokens);
+    });
+    if (hooks.tree) hooks.tree(FileId{j}, ordered[j], tree);
+    out.defs = edit::FileDefs(analyze(tree, *tree.text));
+    out.defines = std::move(table);
+  };
+  const auto add = [&](std::uint32_t j, Analysed& file) {
+    add_file(j, p.hashes[j], file);
+    file = Analysed{};  // freed as soon as it is indexed
+  };
+  if (pool == nullptr || pool->workers() == 0 || todo.size() < 2) {
+    Analysed file;
+    for (const std::uint32_t j : todo) {
+      analyse(j, file);
+      add(j, file);
+    }
+  } else {
+    in_windows<Analysed>(
+        *pool, todo.size(), [&](std::size_t k, Analysed& out) { analyse(todo[k], out); },
+        [&](std::size_t k, Analysed& file) { add(todo[k], file); });
+  }
+  return todo.size();
+}
+
+void IndexBuilder::add_file(std::uint32_t id, std::uint64_t hash, Analysed& file) {
+  index_.defines[id] = std::move(file.defines);
+  records_[id].hash = hash;
+  file.defs.insert_into(index_, FileId{id}, &records_[id].keys);
+  records_[id].keys.defs.shrink();
+  records_[id].keys.members.shrink();
+  note_keys(records_[id].keys, index_.defines[id]);
 }
 
 void IndexBuilder::note_keys(const edit::FileKeys& keys, const DefineTable& defines) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_semantic/index_edit.h"
 #include "vlog_semantic/workspace.h"
 
@@ -28,23 +29,36 @@ struct IndexChanges {
   std::vector<std::string> macros;                           // names of `define and `undef directives
 };
 
-// Receives each analysed file and its tokens (null when it does not lex).
-using AnalysedFn = std::function<void(const FileText&, const vlog_parser::lexer::TokenList*)>;
+// What a caller does with each file an update parses (not those `provided`
+// gives): `tokens` gets its tokens (null when it does not lex) while they
+// exist, then `tree` its tree. With a pool both run on its threads, several
+// files at a time, so each may touch only what belongs to its file, found by
+// `id`, the file's id in the updated index (its place in path order).
+struct ParseHooks {
+  std::function<void(FileId id, const FileText&, const vlog_parser::lexer::TokenList*)> tokens;
+  std::function<void(FileId id, const FileText&, const vlog_parser::ast::SourceFile&)> tree;
+};
 
 // Gives the semantics of a file the builder must analyse when the caller
 // made them already (filling `defines` with the file's define table), or null
 // to let the builder parse and analyse the file itself. What it gives must be
-// exactly what parse_and_collect and analyze make of the text.
+// exactly what parse_and_collect and analyze make of the text, and stay valid
+// until the update returns. With a pool it runs on the pool's threads, several
+// files at a time.
 using ProvidedFn = std::function<const Semantics*(const FileText&, DefineTable& defines)>;
 
 class IndexBuilder {
  public:
   // Brings the index to WorkspaceIndex::build(files), analysing only the
   // files whose path is new or whose text differs from the previous call,
-  // and hands each of those to `on_analysed` when given. Returns the number
-  // of files analysed. Keeps no view of the texts.
-  std::size_t update(std::span<const FileText> files, const AnalysedFn& on_analysed = {},
-                     const ProvidedFn& provided = {});
+  // and runs `hooks` on each of those it parses. With a pool of workers the
+  // files are parsed and analysed on its threads, a few per thread at a time,
+  // and added to the index in path order, so the index is the same with any
+  // number of workers; null or no workers analyse one file at a time on the
+  // calling thread. Returns the number of files analysed. Keeps no view of
+  // the texts.
+  std::size_t update(std::span<const FileText> files, const ParseHooks& hooks = {},
+                     const ProvidedFn& provided = {}, support::WorkerPool* pool = nullptr);
 
   // Valid until the next update or the builder's end.
   const WorkspaceIndex& index() const { return index_; }
@@ -58,6 +72,9 @@ class IndexBuilder {
     edit::FileKeys keys;
   };
 
+  struct Analysed;
+
+  void add_file(std::uint32_t id, std::uint64_t hash, Analysed& file);
   void note_keys(const edit::FileKeys& keys, const DefineTable& defines);
 
   WorkspaceIndex index_;

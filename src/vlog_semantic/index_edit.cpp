@@ -1,6 +1,7 @@
 #include "vlog_semantic/index_edit.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "vlog_semantic/analyze.h"
@@ -64,6 +65,52 @@ bool drop(std::vector<Def>& list, FileId file) {
   return list.empty();
 }
 
+// Calls visit(container, member) for each member `container` lists, nested
+// classes' members after the class, in the order of the scope.
+template <typename Visit>
+void each_member(const Semantics& semantics, const model::Symbol& container, Visit&& visit) {
+  if (!container.body || model::index(*container.body) >= semantics.scopes.size()) return;
+  for (model::SymbolId id : semantics.scope(*container.body).symbols) {
+    const model::Symbol& sym = semantics.symbol(id);
+    if (empty(sym.name_range) || !admits(container.kind, sym.kind)) continue;
+    visit(&container, sym);
+    if (sym.kind == SymbolKind::Class) each_member(semantics, sym, visit);
+  }
+}
+
+// Calls visit(null, definition) for each top-level definition, then
+// visit(container, member) for its members: the order of indexing.
+template <typename Visit>
+void each_def(const Semantics& semantics, Visit&& visit) {
+  if (semantics.scopes.empty()) return;
+  for (model::SymbolId id : semantics.scope(model::kRootScope).symbols) {
+    const model::Symbol& sym = semantics.symbol(id);
+    if (!is_top_level_kind(sym.kind) || empty(sym.name_range)) continue;
+    visit(nullptr, sym);
+    each_member(semantics, sym, visit);
+  }
+}
+
+// A definition's place in the file, without its file.
+struct Where {
+  TextRange range;
+  SymbolKind kind;
+};
+
+// Inserts one definition, top-level when `container` is absent.
+void add_def(WorkspaceIndex& index, FileId file, std::optional<std::string_view> container,
+             std::string_view name, Where where, FileKeys* keys) {
+  const Def def{file, where.range, where.kind};
+  if (!container) {
+    if (insert(slot(index.defs, name), def) && keys) keys->defs.push(name);
+    return;
+  }
+  if (insert(slot(slot(index.members, *container), name), def) && keys) {
+    keys->members.push(*container);
+    keys->members.push(name);
+  }
+}
+
 }  // namespace
 
 void NameList::push(std::string_view name) {
@@ -87,29 +134,45 @@ std::pair<Semantics, DefineTable> analyse_text(std::string_view text) {
 }
 
 void index_file(WorkspaceIndex& index, FileId file, const Semantics& semantics, FileKeys* keys) {
-  if (semantics.scopes.empty()) return;
-  for (model::SymbolId id : semantics.scope(model::kRootScope).symbols) {
-    const model::Symbol& sym = semantics.symbol(id);
-    if (!is_top_level_kind(sym.kind) || empty(sym.name_range)) continue;
-    if (insert(slot(index.defs, sym.name), Def{file, sym.name_range, sym.kind}) && keys) {
-      keys->defs.push(sym.name);
-    }
-    index_members(index, file, semantics, sym, keys);
-  }
+  each_def(semantics, [&](const model::Symbol* container, const model::Symbol& sym) {
+    add_def(index, file, container ? std::optional<std::string_view>(container->name) : std::nullopt,
+            sym.name, {sym.name_range, sym.kind}, keys);
+  });
 }
 
 void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantics,
                    const model::Symbol& container, FileKeys* keys) {
-  if (!container.body || model::index(*container.body) >= semantics.scopes.size()) return;
-  for (model::SymbolId id : semantics.scope(*container.body).symbols) {
-    const model::Symbol& sym = semantics.symbol(id);
-    if (empty(sym.name_range) || !admits(container.kind, sym.kind)) continue;
-    std::vector<Def>& list = slot(slot(index.members, container.name), sym.name);
-    if (insert(list, Def{file, sym.name_range, sym.kind}) && keys) {
-      keys->members.push(container.name);
-      keys->members.push(sym.name);
+  each_member(semantics, container, [&](const model::Symbol* owner, const model::Symbol& sym) {
+    add_def(index, file, owner->name, sym.name, {sym.name_range, sym.kind}, keys);
+  });
+}
+
+FileDefs::FileDefs(const Semantics& semantics) {
+  const auto keep = [this](std::string_view name) {
+    const auto at = static_cast<std::uint32_t>(names_.size());
+    names_.append(name);
+    return std::pair(at, static_cast<std::uint32_t>(name.size()));
+  };
+  each_def(semantics, [&](const model::Symbol* container, const model::Symbol& sym) {
+    Entry e;
+    if (container != nullptr) {
+      e.member = true;
+      std::tie(e.container_at, e.container_size) = keep(container->name);
     }
-    if (sym.kind == SymbolKind::Class) index_members(index, file, semantics, sym, keys);
+    std::tie(e.name_at, e.name_size) = keep(sym.name);
+    e.range = sym.name_range;
+    e.kind = sym.kind;
+    entries_.push_back(e);
+  });
+}
+
+void FileDefs::insert_into(WorkspaceIndex& index, FileId file, FileKeys* keys) const {
+  const std::string_view names(names_);
+  for (const Entry& e : entries_) {
+    const auto container =
+        e.member ? std::optional<std::string_view>(names.substr(e.container_at, e.container_size))
+                 : std::nullopt;
+    add_def(index, file, container, names.substr(e.name_at, e.name_size), {e.range, e.kind}, keys);
   }
 }
 

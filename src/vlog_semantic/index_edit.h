@@ -58,6 +58,30 @@ void index_file(WorkspaceIndex& index, FileId file, const Semantics& semantics, 
 void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantics,
                    const model::Symbol& container, FileKeys* keys);
 
+// One file's definitions in the order index_file inserts them, apart from
+// its semantics: a file analysed on one thread is indexed on another after
+// its semantics are freed where they were made. Freed on the indexing
+// thread, 5,000 files' semantics took 680 ms of a 1.7 s build on eight
+// threads (bench_index, BM_ColdUpdateSynthetic5000).
+class FileDefs {
+ public:
+  FileDefs() = default;
+  explicit FileDefs(const Semantics& semantics);
+  // Does what index_file(index, file, semantics, keys) does.
+  void insert_into(WorkspaceIndex& index, FileId file, FileKeys* keys) const;
+
+ private:
+  struct Entry {
+    bool member = false;  // else top-level, and the container is empty
+    std::uint32_t container_at = 0, container_size = 0;
+    std::uint32_t name_at = 0, name_size = 0;
+    TextRange range;
+    model::SymbolKind kind = model::SymbolKind::Module;
+  };
+  std::string names_;  // every name of the entries, back to back
+  std::vector<Entry> entries_;
+};
+
 // Takes out every definition of `file` indexed under `keys`, dropping the
 // names and containers left empty.
 void remove_file(WorkspaceIndex& index, FileId file, const FileKeys& keys);

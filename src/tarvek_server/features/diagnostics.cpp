@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/project/pairs.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
+// Diagnostics converted per pool task.
+constexpr std::size_t kItemsPerTask = 256;
 
 // Built member by member, as protocol::to_json builds ranges: a document can
 // have a hundred thousand diagnostics.
@@ -37,22 +40,46 @@ json::Json unchanged_report(const std::string& id) { return {{"kind", "unchanged
 
 // Parse diagnostics, then (only when there are some, since a text that
 // parses needs no hint) the keyword-pairing findings, then the lint findings.
+// A large document is linted and converted on the pool, each chunk of items
+// into its own slots, so the list is the one the calling thread alone makes
+// (BM_PublishAfterChange1MBOnPool, bench_diagnostics: see state::kPoolFromBytes).
 json::Json Server::diagnostics_of(std::string_view uri) const {
   json::Json out = json::Json::array();
   const state::Document* d = workspace.document(uri);
   if (d == nullptr) return out;
+  support::WorkerPool* pool = d->text->size() >= workspace.pool_from_bytes ? &workspace.pool() : nullptr;
   const convert::Positions positions = d->positions();
-  for (const auto& problem : d->diagnostics) {
-    out.push_back(diagnostic(positions.diagnostic_range(problem.range), kSeverityError, problem.message));
-  }
-  if (!d->diagnostics.empty()) {
-    for (const auto& finding : pairs::missing_end_diagnostics(pairs::analyze(d->tokens.tokens()))) {
+  std::vector<pairs::PairingFinding> pairing;
+  if (!d->diagnostics.empty()) pairing = pairs::missing_end_diagnostics(pairs::analyze(d->tokens.tokens()));
+  const std::vector<vlog_linter::violation::Violation> findings = lint::findings(*d, pool);
+
+  const std::size_t pairing_from = d->diagnostics.size();
+  const std::size_t lint_from = pairing_from + pairing.size();
+  auto& items = out.get_ref<json::Json::array_t&>();
+  items.resize(lint_from + findings.size());
+  const auto convert = [&](std::size_t i) {
+    if (i < pairing_from) {
+      const auto& problem = d->diagnostics[i];
+      return diagnostic(positions.diagnostic_range(problem.range), kSeverityError, problem.message);
+    }
+    if (i < lint_from) {
+      const auto& finding = pairing[i - pairing_from];
       const protocol::Range range{positions.position(finding.range.start),
                                   positions.position(finding.range.end)};
-      out.push_back(diagnostic(range, kSeverityWarning, finding.message));
+      return diagnostic(range, kSeverityWarning, finding.message);
     }
+    return lint::diagnostic(positions, findings[i - lint_from]);
+  };
+  const std::size_t chunks = (items.size() + kItemsPerTask - 1) / kItemsPerTask;
+  const auto task = [&](std::size_t chunk) {
+    const std::size_t end = std::min(items.size(), (chunk + 1) * kItemsPerTask);
+    for (std::size_t i = chunk * kItemsPerTask; i < end; ++i) items[i] = convert(i);
+  };
+  if (pool != nullptr) {
+    pool->for_each(chunks, task);
+  } else {
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) task(chunk);
   }
-  for (const auto& finding : lint::findings(*d)) out.push_back(lint::diagnostic(positions, finding));
   return out;
 }
 

@@ -13,19 +13,25 @@ constexpr int kSeverityWarning = 2;
 
 }  // namespace
 
-std::vector<vlog_linter::violation::Violation> findings(const state::Document& document) {
+std::vector<vlog_linter::violation::Violation> findings(const state::Document& document,
+                                                        support::WorkerPool* pool) {
   auto context = vlog_linter::context::LintContext::from_parse(
       *document.text, document.tokens.tokens(), document.file, document.line_index, document.path);
   context.borrow_semantics(document.semantics);
-  return vlog_linter::lint(context, vlog_linter::registry::default_rules());
+  return vlog_linter::lint(context, vlog_linter::registry::default_rules(), pool);
 }
 
+// Built member by member rather than from an initializer list, which copies
+// every value once more: a large file has thousands of findings.
 json::Json diagnostic(const convert::Positions& positions, const vlog_linter::violation::Violation& finding) {
-  return {{"range", protocol::to_json(positions.diagnostic_range(finding.range))},
-          {"severity", kSeverityWarning},
-          {"code", finding.rule},
-          {"source", "tarvek"},
-          {"message", finding.message}};
+  json::Json out(json::Json::value_t::object);
+  auto& members = out.get_ref<json::Json::object_t&>();
+  members.emplace("range", protocol::to_json(positions.diagnostic_range(finding.range)));
+  members.emplace("severity", kSeverityWarning);
+  members.emplace("code", finding.rule);
+  members.emplace("source", "tarvek");
+  members.emplace("message", finding.message);
+  return out;
 }
 
 }  // namespace tarvek_server::lint

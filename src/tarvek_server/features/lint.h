@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/transport/json_read.h"
@@ -14,8 +15,10 @@ namespace tarvek_server::lint {
 
 // The default rules' findings for `document`, in the lint run's order. The
 // run borrows the document's semantic model instead of analysing the file
-// again; nothing of the run is kept.
-std::vector<vlog_linter::violation::Violation> findings(const state::Document& document);
+// again; nothing of the run is kept. With a `pool` the rules run side by side
+// on it, with the same findings.
+std::vector<vlog_linter::violation::Violation> findings(const state::Document& document,
+                                                        support::WorkerPool* pool = nullptr);
 
 // A finding as a diagnostic: Warning, the rule id as "code", source
 // "tarvek". Its fix is not carried over.

@@ -19,8 +19,10 @@ using vlog_semantic::workspace::ExternalResolutions;
 using vlog_semantic::workspace::WorkspaceIndex;
 
 // The semantic model of a parsed file; `text` is the text it was parsed from.
-inline Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text) {
-  return vlog_semantic::analyze(file, text);
+// With a `pool` part of the work runs on it, with the same model.
+inline Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
+                         support::WorkerPool* pool = nullptr) {
+  return vlog_semantic::analyze(file, text, pool);
 }
 
 // The external resolutions of a file's model against `index`; refers to neither.

@@ -71,20 +71,29 @@ SitesByName sites_by_name(const WorkspaceIndex& index) {
 std::vector<Candidate> units_of(const WorkspaceIndex& index) { return units_of(index, sites_by_name(index)); }
 
 std::vector<Candidate> units_of(const WorkspaceIndex& index, const SitesByName& by_name) {
+  std::vector<Candidate> units;
+  append_units(index, by_name, name_order(by_name), units);
+  return units;
+}
+
+std::vector<std::uint32_t> name_order(const SitesByName& by_name) {
   std::vector<std::uint32_t> order(by_name.size());
   for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
   std::sort(order.begin(), order.end(),
             [&](std::uint32_t a, std::uint32_t b) { return name_less(by_name.names[a], by_name.names[b]); });
-  std::vector<Candidate> units;
-  for (const std::uint32_t g : order) {
+  return order;
+}
+
+void append_units(const WorkspaceIndex& index, const SitesByName& by_name,
+                  std::span<const std::uint32_t> groups, std::vector<Candidate>& out) {
+  for (const std::uint32_t g : groups) {
     const Site* kept = nullptr;
     for (const Site& site : by_name.group(g)) {
       if (kept != nullptr && kept->def->kind == site.def->kind) continue;
       kept = &site;
-      units.push_back(candidate(index, by_name.names[g], site));
+      out.push_back(candidate(index, by_name.names[g], site));
     }
   }
-  return units;
 }
 
 Candidate candidate(const WorkspaceIndex& index, std::string_view name, const Site& site) {

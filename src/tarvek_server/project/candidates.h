@@ -13,12 +13,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_semantic/index_builder.h"
 #include "vlog_semantic/model.h"
 #include "vlog_semantic/workspace.h"
 
 namespace tarvek_server::candidates {
+
+namespace parts {
+struct SitesByName;
+}
 
 struct Candidate {
   std::string name;
@@ -95,24 +100,33 @@ Candidates build(const vlog_semantic::workspace::WorkspaceIndex& index, std::spa
 // sorted lists.
 class Updater {
  public:
-  // Keeps the words of a text the index has just lexed, so that the next
-  // update does not lex it again (see IndexBuilder::update).
-  void seed(std::string_view path, std::string_view text, const vlog_parser::lexer::TokenList* tokens);
-
-  // Brings `out` to build(index, sources) after an index update that made
-  // `changes`. `out` must be what the previous call left (empty before the
-  // first); the seeds are used up.
-  void update(const vlog_semantic::workspace::WorkspaceIndex& index,
-              const vlog_semantic::workspace::IndexChanges& changes, std::span<const SourceText> sources,
-              Candidates& out);
-
- private:
-  // The words of one source as last seen.
-  struct Seen {
+  // What a seed keeps of a text: the words of its tokens, none when it does not lex.
+  struct Seed {
     std::uint64_t hash = 0;
     std::size_t size = 0;
     std::vector<std::string> words;
   };
+  // The seed of a text the index has just lexed; touches no updater, so the
+  // index's workers may make seeds side by side.
+  static Seed seed_of(std::string_view text, const vlog_parser::lexer::TokenList* tokens);
+
+  // Keeps the words of a text the index has just lexed, so that the next
+  // update does not lex it again (see IndexBuilder::update).
+  void seed(std::string_view path, std::string_view text, const vlog_parser::lexer::TokenList* tokens);
+  // The same with a seed made by seed_of for the text at `path`.
+  void seed(std::string_view path, Seed seed);
+
+  // Brings `out` to build(index, sources) after an index update that made
+  // `changes`. `out` must be what the previous call left (empty before the
+  // first); the seeds are used up. With a pool the units, the macros and the
+  // words are redone side by side.
+  void update(const vlog_semantic::workspace::WorkspaceIndex& index,
+              const vlog_semantic::workspace::IndexChanges& changes, std::span<const SourceText> sources,
+              Candidates& out, support::WorkerPool* pool = nullptr);
+
+ private:
+  // The words of one source as last seen.
+  using Seen = Seed;
   struct PathWords {
     std::vector<Seen> sources;  // one per time the path is given, in order
     std::size_t used = 0;       // given so far in the current update
@@ -127,10 +141,15 @@ class Updater {
   Seen seen(std::string_view path, std::string_view text, std::uint64_t hash);
   void count(const std::vector<std::string>& words, bool add, std::vector<std::string_view>& crossed);
   std::vector<std::string_view> update_words(std::span<const SourceText> sources);
+  void update_word_list(std::span<const SourceText> sources, std::vector<std::string>& words);
   void note_container(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view container,
                       std::string_view name);
   void append_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name,
                     std::vector<Candidate>& out) const;
+  void redo_units(const vlog_semantic::workspace::WorkspaceIndex& index, const parts::SitesByName& by_name,
+                  std::span<const std::uint32_t> order, std::vector<Candidate>& units,
+                  support::WorkerPool* pool);
+  void hold_containers(const parts::SitesByName& by_name);
   void update_units(const vlog_semantic::workspace::WorkspaceIndex& index,
                     const vlog_semantic::workspace::IndexChanges& changes, std::vector<Candidate>& units);
   void update_macros(const vlog_semantic::workspace::WorkspaceIndex& index,

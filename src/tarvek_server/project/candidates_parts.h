@@ -44,6 +44,12 @@ Candidate candidate(const vlog_semantic::workspace::WorkspaceIndex& index, std::
 std::vector<Candidate> units_of(const vlog_semantic::workspace::WorkspaceIndex& index);
 std::vector<Candidate> units_of(const vlog_semantic::workspace::WorkspaceIndex& index,
                                 const SitesByName& by_name);
+// The groups of `by_name` sorted by name with name_less.
+std::vector<std::uint32_t> name_order(const SitesByName& by_name);
+// Appends the units of `groups` (a run of name_order) in that order: the
+// units of all groups, appended run after run, are units_of.
+void append_units(const vlog_semantic::workspace::WorkspaceIndex& index, const SitesByName& by_name,
+                  std::span<const std::uint32_t> groups, std::vector<Candidate>& out);
 
 // "`define NAME(a, b)", or without parentheses when it takes none.
 std::string macro_detail(const vlog_parser::defines::Define& define);

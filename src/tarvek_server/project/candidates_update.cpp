@@ -47,24 +47,95 @@ void merge(std::vector<T>& list, const std::vector<std::string_view>& names, Mak
   list = std::move(out);
 }
 
+// Calls task(k) for every k in [0, count), on the pool when there is one.
+void run(support::WorkerPool* pool, std::size_t count, const std::function<void(std::size_t)>& task) {
+  if (pool != nullptr) return pool->for_each(count, task);
+  for (std::size_t k = 0; k < count; ++k) task(k);
+}
+
 }  // namespace
+
+Updater::Seed Updater::seed_of(std::string_view text, const vlog_parser::lexer::TokenList* tokens) {
+  return {vlog_semantic::workspace::hash_text(text), text.size(),
+          tokens != nullptr ? words_of(*tokens) : std::vector<std::string>{}};
+}
 
 void Updater::seed(std::string_view path, std::string_view text,
                    const vlog_parser::lexer::TokenList* tokens) {
-  Seen words{vlog_semantic::workspace::hash_text(text), text.size(),
-             tokens != nullptr ? words_of(*tokens) : std::vector<std::string>{}};
-  seeds_.insert_or_assign(std::string(path), std::move(words));
+  seed(path, seed_of(text, tokens));
+}
+
+void Updater::seed(std::string_view path, Seed seed) {
+  seeds_.insert_or_assign(std::string(path), std::move(seed));
 }
 
 // A save in a 5,000-file workspace (40 MB) redoes a few hundred names and
-// lexes nothing (bench_server_index, BM_ServerSaveOneFile).
+// lexes nothing (bench_server_index, BM_ServerSaveOneFile). The three lists
+// share no state, so a pool redoes them side by side. At the start-up of
+// 5,000 files, grouping the units' sites (200-270 ms) outlasts the words
+// (30-110 ms) and the macros (15-45 ms); making the units then takes
+// 30-130 ms in runs on the pool (BM_ServerStartUp, busy 8-core machine).
 void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
-                     std::span<const SourceText> sources, Candidates& out) {
-  update_units(index, changes, out.units);
-  update_macros(index, changes, out.macros);
+                     std::span<const SourceText> sources, Candidates& out, support::WorkerPool* pool) {
+  // After a build from nothing the units are made again from every site:
+  // grouping the sites comes first, making the units of runs of names next.
+  parts::SitesByName by_name;
+  std::vector<std::uint32_t> order;
+  run(pool, 3, [&](std::size_t k) {
+    if (k == 0 && changes.all) {
+      by_name = parts::sites_by_name(index);
+      order = parts::name_order(by_name);
+    }
+    if (k == 0 && !changes.all) update_units(index, changes, out.units);
+    if (k == 1) update_word_list(sources, out.words);
+    if (k == 2) update_macros(index, changes, out.macros);
+  });
+  if (changes.all) redo_units(index, by_name, order, out.units, pool);
+}
+
+// The runs of names side by side, and the containers of each member name
+// beside them.
+void Updater::redo_units(const WorkspaceIndex& index, const parts::SitesByName& by_name,
+                         std::span<const std::uint32_t> order, std::vector<Candidate>& units,
+                         support::WorkerPool* pool) {
+  const std::size_t runs = pool != nullptr ? 4 * (pool->workers() + 1) : 1;
+  std::vector<std::vector<Candidate>> made(runs);
+  run(pool, runs + 1, [&](std::size_t k) {
+    if (k == runs) {
+      hold_containers(by_name);
+      return;
+    }
+    const std::size_t begin = order.size() * k / runs;
+    const std::size_t end = order.size() * (k + 1) / runs;
+    parts::append_units(index, by_name, order.subspan(begin, end - begin), made[k]);
+  });
+  std::size_t total = 0;
+  for (const std::vector<Candidate>& part : made) total += part.size();
+  units.clear();
+  units.reserve(total);
+  for (std::vector<Candidate>& part : made) std::move(part.begin(), part.end(), std::back_inserter(units));
+}
+
+void Updater::hold_containers(const parts::SitesByName& by_name) {
+  containers_of_.clear();
+  for (std::size_t g = 0; g < by_name.size(); ++g) {
+    std::vector<Holder>* list = nullptr;
+    for (const parts::Site& site : by_name.group(g)) {
+      if (!site.container) continue;
+      if (list == nullptr) list = &containers_of_[std::string(by_name.names[g])];
+      if (list->empty() || list->back().container != *site.container) {
+        list->push_back({std::string(*site.container), site.def->kind, true});
+      } else if (list->back().kind != site.def->kind) {
+        list->back().uniform = false;
+      }
+    }
+  }
+}
+
+void Updater::update_word_list(std::span<const SourceText> sources, std::vector<std::string>& words) {
   std::vector<std::string_view> crossed = update_words(sources);
   sort_names(crossed);
-  merge(out.words, crossed, [&](std::string_view word, std::vector<std::string>& list) {
+  merge(words, crossed, [&](std::string_view word, std::vector<std::string>& list) {
     if (word_counts_.find(word)->second > 0) list.emplace_back(word);
   });
   for (const std::string_view word : crossed) {
@@ -183,24 +254,6 @@ void Updater::append_units(const WorkspaceIndex& index, std::string_view name,
 
 void Updater::update_units(const WorkspaceIndex& index, const IndexChanges& changes,
                            std::vector<Candidate>& units) {
-  if (changes.all) {
-    const parts::SitesByName by_name = parts::sites_by_name(index);
-    units = parts::units_of(index, by_name);
-    containers_of_.clear();
-    for (std::size_t g = 0; g < by_name.size(); ++g) {
-      std::vector<Holder>* list = nullptr;
-      for (const parts::Site& site : by_name.group(g)) {
-        if (!site.container) continue;
-        if (list == nullptr) list = &containers_of_[std::string(by_name.names[g])];
-        if (list->empty() || list->back().container != *site.container) {
-          list->push_back({std::string(*site.container), site.def->kind, true});
-        } else if (list->back().kind != site.def->kind) {
-          list->back().uniform = false;
-        }
-      }
-    }
-    return;
-  }
   std::vector<std::string_view> names(changes.defs.begin(), changes.defs.end());
   for (const auto& [container, name] : changes.members) {
     names.push_back(name);

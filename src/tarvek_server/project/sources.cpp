@@ -162,11 +162,12 @@ CollectedSources Workspace::collect_sources() const {
   }
   out.sources.reserve(paths.size() + documents.size());
   std::vector<std::string> left_out;
-  for (std::string& p : paths) {
-    if (auto text = read_file(p)) {
-      out.sources.emplace_back(std::move(p), std::move(*text));
-    } else if (too_large(p)) {
-      left_out.push_back(std::move(p));
+  const std::vector<source_cache::SourceCache::Text> texts = source_cache_.read(paths, pool());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (texts[i]) {
+      out.sources.emplace_back(std::move(paths[i]), *texts[i]);
+    } else if (too_large(paths[i])) {
+      left_out.push_back(std::move(paths[i]));
     }
   }
   for (const auto& [uri, d] : documents) {
@@ -193,24 +194,34 @@ std::vector<std::string> Workspace::rebuild_index() {
     graph_sources.push_back({p, text});
     texts.push_back({p, text});
   }
-  // Each file the index analyses is parsed here once, so that its tokens
-  // give the candidates their words and its tree gives the instantiation
-  // sites without a second lexing or parse.
-  std::optional<analysis::Semantics> made;
-  builder_.update(
-      files, {},
-      [&](const vlog_semantic::workspace::FileText& file, vlog_parser::defines::DefineTable& defines) {
-        auto [tree, table] = vlog_semantic::workspace::parse_and_collect(
-            file.text, [&](const vlog_parser::lexer::TokenList* tokens) {
-              candidates_updater_.seed(file.path, file.text, tokens);
-            });
-        made.emplace(analysis::analyze(tree, *tree.text));
-        defines = std::move(table);
-        sites.put(std::string(file.path), sites::sites_of(tree));
-        return &*made;
-      });
+  // Each file the index analyses is parsed once, on the pool, so that its
+  // tokens give the candidates their words and its tree gives the
+  // instantiation sites without a second lexing or parse; they are kept in
+  // path order once the index is built. Start-up of 5,000 files: 0.5-1.3 s
+  // on eight threads, 0.8-1.4 s on two, 1.1-1.7 s before the pool on a busy
+  // machine (bench_server_index, BM_ServerStartUp).
+  struct Parsed {
+    std::optional<candidates::Updater::Seed> words;
+    sites::FileSites sites;
+  };
+  std::vector<Parsed> parsed(files.size());  // by id in the new index
+  vlog_semantic::workspace::ParseHooks hooks;
+  hooks.tokens = [&](vlog_semantic::workspace::FileId id, const vlog_semantic::workspace::FileText& file,
+                     const vlog_parser::lexer::TokenList* tokens) {
+    parsed[vlog_semantic::workspace::index(id)].words = candidates::Updater::seed_of(file.text, tokens);
+  };
+  hooks.tree = [&](vlog_semantic::workspace::FileId id, const vlog_semantic::workspace::FileText&,
+                   const vlog_parser::ast::SourceFile& tree) {
+    parsed[vlog_semantic::workspace::index(id)].sites = sites::sites_of(tree);
+  };
+  builder_.update(files, hooks, {}, &pool());
+  for (std::size_t id = 0; id < index().files.size(); ++id) {
+    if (!parsed[id].words) continue;
+    candidates_updater_.seed(index().files[id], std::move(*parsed[id].words));
+    sites.put(index().files[id], std::move(parsed[id].sites));
+  }
   sites.keep_only(index().files);
-  candidates_updater_.update(index(), builder_.changes(), texts, candidates);
+  candidates_updater_.update(index(), builder_.changes(), texts, candidates, &pool());
   includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources);
   for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());
   return std::move(collected.notes);

@@ -32,8 +32,11 @@ bool same_path(std::string_view a, std::string_view b) {
   }
 }
 
-Document Document::build(std::optional<std::string> path, std::string text,
-                         const analysis::WorkspaceIndex& index) {
+namespace {
+
+// Document::build, with the model's uses resolved on `pool` when given.
+Document build_document(std::optional<std::string> path, std::string text,
+                        const analysis::WorkspaceIndex& index, support::WorkerPool* pool) {
   Document d;
   d.text = std::make_shared<const std::string>(std::move(text));
   auto tokens = vlog_parser::lexer::tokenize(*d.text);
@@ -43,7 +46,7 @@ Document Document::build(std::optional<std::string> path, std::string text,
   d.file = std::move(parse.file);
   d.diagnostics = std::move(parse.diagnostics);
   d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
-  d.semantics = analysis::analyze(d.file, *d.text);
+  d.semantics = analysis::analyze(d.file, *d.text, pool);
   d.external = analysis::resolve_external(d.semantics, index);
   // The lexer already found every line start; only a text that does not lex is scanned again.
   d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
@@ -52,14 +55,24 @@ Document Document::build(std::optional<std::string> path, std::string text,
   return d;
 }
 
+}  // namespace
+
+Document Document::build(std::optional<std::string> path, std::string text,
+                         const analysis::WorkspaceIndex& index) {
+  return build_document(std::move(path), std::move(text), index, nullptr);
+}
+
 std::optional<std::string> read_file(const std::string& path) {
   auto file = tarvek_core::fs::read_text(path);
   if (!file || file->text.size() >= tarvek_core::fs::kMaxTextFileSize) return std::nullopt;
   return std::move(file->text);
 }
 
+// The parse stays on the calling thread: its token list and tree on a worker
+// came back as fresh pages on every change (4x the page faults).
 void Workspace::set_document(std::string uri, std::string text) {
-  Document d = Document::build(uri::uri_to_path(uri), std::move(text), index());
+  support::WorkerPool* workers = text.size() >= pool_from_bytes ? &pool() : nullptr;
+  Document d = build_document(uri::uri_to_path(uri), std::move(text), index(), workers);
   documents.insert_or_assign(std::move(uri), std::move(d));
 }
 

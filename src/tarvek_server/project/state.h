@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/sites.h"
+#include "tarvek_server/project/source_cache.h"
 #include "tarvek_server/protocol/convert.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
@@ -58,6 +60,13 @@ struct Document {
   // A view for position conversions; valid while the Document lives.
   convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
 };
+
+// From this size on, a document's analysis, lint and diagnostic conversion
+// share their work out on the workspace's pool. Off for now: on a shared
+// 8-core machine BM_PublishAfterChange1MBOnPool (bench_diagnostics) was not
+// reliably faster (22-39 ms against 23-41 ms on one thread), though it
+// halves the calling thread's CPU time.
+inline constexpr std::size_t kPoolFromBytes = std::numeric_limits<std::size_t>::max();
 
 // Reads a file as the server reads every file from disk: a regular file
 // (links followed) below 64 MiB holding valid UTF-8; none otherwise.
@@ -119,7 +128,8 @@ struct Workspace {
   // Sorted by path, each once.
   std::vector<std::string> default_files() const;
   // Every source with its text (open documents' texts win over the disk),
-  // the include directories and the notes. Reads from disk on every call.
+  // the include directories and the notes. Reads from disk only the files
+  // whose size or modification time changed since the last call.
   CollectedSources collect_sources() const;
   std::vector<std::pair<std::string, std::string>> sources() const { return collect_sources().sources; }
 
@@ -135,11 +145,16 @@ struct Workspace {
   // processor this process may use, the main thread counted; started on first
   // use.
   support::WorkerPool& pool() const;
+  // Documents of this many bytes or more are analysed, linted and converted
+  // on the pool; the answers are the same either way.
+  std::size_t pool_from_bytes = kPoolFromBytes;
 
  private:
   vlog_semantic::workspace::IndexBuilder builder_;
   candidates::Updater candidates_updater_;
   mutable std::unique_ptr<support::WorkerPool> pool_;
+  // What collect_sources() last read from disk.
+  mutable source_cache::SourceCache source_cache_;
 };
 
 }  // namespace tarvek_server::state

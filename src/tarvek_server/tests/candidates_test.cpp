@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvek_server::candidates {
 namespace candidates_test {
@@ -148,22 +149,34 @@ TEST(Candidates, UpdaterEqualsAFullBuild) {
       {"everything removed", {}},
       {"back again", {{"/p/a.sv", a}, {"/p/b.sv", b}}},
   };
-  vlog_semantic::workspace::IndexBuilder builder;
-  Updater updater;
-  Candidates kept;
-  for (const Step& step : steps) {
-    std::vector<FileText> files;
-    std::vector<SourceText> texts;
-    for (const auto& [path, text] : step.sources) {
-      files.push_back({path, text});
-      texts.push_back({path, text});
+  // Without workers, then with the index and the candidates built on a pool.
+  for (const unsigned workers : {0u, 2u}) {
+    support::WorkerPool pool(workers);
+    vlog_semantic::workspace::IndexBuilder builder;
+    Updater updater;
+    Candidates kept;
+    for (const Step& step : steps) {
+      std::vector<FileText> files;
+      std::vector<SourceText> texts;
+      for (const auto& [path, text] : step.sources) {
+        files.push_back({path, text});
+        texts.push_back({path, text});
+      }
+      std::vector<std::optional<Updater::Seed>> seeds(files.size());
+      vlog_semantic::workspace::ParseHooks hooks;
+      hooks.tokens = [&](vlog_semantic::workspace::FileId id, const FileText& f,
+                         const vlog_parser::lexer::TokenList* tokens) {
+        seeds[vlog_semantic::workspace::index(id)] = Updater::seed_of(f.text, tokens);
+      };
+      builder.update(files, hooks, {}, &pool);
+      for (std::size_t id = 0; id < builder.index().files.size(); ++id) {
+        if (seeds[id]) updater.seed(builder.index().files[id], std::move(*seeds[id]));
+      }
+      updater.update(builder.index(), builder.changes(), texts, kept, &pool);
+      WordCache fresh;
+      EXPECT_EQ(show(kept), show(build(WorkspaceIndex::build(files), texts, fresh)))
+          << workers << " workers, " << step.name;
     }
-    builder.update(files, [&](const FileText& f, const vlog_parser::lexer::TokenList* tokens) {
-      updater.seed(f.path, f.text, tokens);
-    });
-    updater.update(builder.index(), builder.changes(), texts, kept);
-    WordCache fresh;
-    EXPECT_EQ(show(kept), show(build(WorkspaceIndex::build(files), texts, fresh))) << step.name;
   }
 }
 

@@ -1,0 +1,79 @@
+#include "tarvek_server/project/source_cache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "tarvek_server/project/state.h"
+
+namespace tarvek_server::source_cache {
+
+namespace {
+
+// File systems that keep whole seconds, and the coarse clock the kernel
+// stamps files with, can give a rewrite within the same tick the time of the
+// text read just before it: a file modified this recently is not trusted.
+constexpr std::int64_t kRecentNs = 2'000'000'000;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A stat takes a few microseconds: a task handed out per file would spend
+// as long again taking it from the pool.
+constexpr std::size_t kFilesPerTask = 32;
+
+}  // namespace
+
+SourceCache::Found SourceCache::look_up(const std::string& path) {
+  Found f;
+  f.stamp = tarvek_core::fs::stamp_of(path);
+  if (!f.stamp) return f;
+  auto kept = entries_.find(path);
+  if (kept != entries_.end() && kept->second.stamp == *f.stamp) {
+    f.kept = &kept->second;
+    f.text = kept->second.text;
+  } else if (std::optional<std::string> text = state::read_file(path)) {
+    // The stamp was taken before the read: a file changed in between looks
+    // changed next time too.
+    f.text = std::make_shared<const std::string>(std::move(*text));
+  }
+  return f;
+}
+
+// BM_CollectSourcesAfterSave (bench/workspace_save_bench.cpp), 5,000 files of
+// which one changed: 77 ms reading every file, 15 ms with the cache, the walk
+// of the roots included.
+std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>& paths,
+                                                 support::WorkerPool& pool) {
+  const std::int64_t trusted_before = now_ns() - kRecentNs;
+  std::vector<Found> found(paths.size());
+  // Each task looks up a run of files, reading the entries, which nothing
+  // writes during the job, and writing its own slots.
+  const std::size_t runs = (paths.size() + kFilesPerTask - 1) / kFilesPerTask;
+  pool.for_each(runs, [&](std::size_t run) {
+    const std::size_t end = std::min(paths.size(), (run + 1) * kFilesPerTask);
+    for (std::size_t i = run * kFilesPerTask; i < end; ++i) found[i] = look_up(paths[i]);
+  });
+  // Entries are updated in place, so a save allocates for the files read
+  // again only.
+  ++generation_;
+  std::vector<Text> texts(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    Found& f = found[i];
+    if (f.kept != nullptr) {
+      f.kept->generation = generation_;
+    } else if (f.text && f.stamp->modified_ns < trusted_before) {
+      entries_.insert_or_assign(paths[i], Entry{*f.stamp, f.text, generation_});
+    }
+    texts[i] = std::move(f.text);
+  }
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.generation != generation_; });
+  return texts;
+}
+
+}  // namespace tarvek_server::source_cache

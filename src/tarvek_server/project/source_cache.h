@@ -1,0 +1,59 @@
+#pragma once
+
+// The texts of the project's sources as last read from disk, each with the
+// stamp its file had then, so that collecting the sources again reads only
+// the files that changed since. Owned by the Workspace and used by its
+// thread; the reads themselves run on the workspace's pool.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "support/worker_pool.h"
+#include "tarvek_core/fs.h"
+
+namespace tarvek_server::source_cache {
+
+class SourceCache {
+ public:
+  using Text = std::shared_ptr<const std::string>;
+
+  // The text of each of `paths`, in order, as state::read_file reads it; null
+  // for a file it cannot read. A file whose stamp (size, modification time,
+  // identity, permissions) is the one it had when last read keeps the text of
+  // that read; the others are read again, side by side on `pool`. A file
+  // modified in the last seconds before the call is read again next time
+  // whatever its stamp says, as a coarse clock may give a rewrite the same
+  // time. Afterwards the cache holds the files of `paths` alone.
+  std::vector<Text> read(const std::vector<std::string>& paths, support::WorkerPool& pool);
+
+  // The files whose texts are kept.
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    tarvek_core::fs::FileStamp stamp;
+    Text text;
+    std::uint64_t generation = 0;  // of the last call that used it
+  };
+  // One file as a collection finds it: its stamp, none when it is no regular
+  // file, its text, null when it cannot be read, and the entry whose text it
+  // kept, if any.
+  struct Found {
+    std::optional<tarvek_core::fs::FileStamp> stamp;
+    Text text;
+    Entry* kept = nullptr;
+  };
+
+  // Reads the entries only, so several threads may call it at once.
+  Found look_up(const std::string& path);
+
+  std::unordered_map<std::string, Entry> entries_;
+  std::uint64_t generation_ = 0;  // counts calls to read()
+};
+
+}  // namespace tarvek_server::source_cache
