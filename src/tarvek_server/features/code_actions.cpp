@@ -111,7 +111,7 @@ bool not_after(convert::Position a, convert::Position b) {
 json::Json quick_fix(const std::string& uri, const convert::Positions& positions, const Violation& v) {
   std::vector<protocol::TextEdit> edits;
   for (const auto& e : v.fix->edits) {
-    edits.push_back({{positions.position(e.range.start), positions.position(e.range.end)}, e.text});
+    edits.push_back({positions.range(e.range), e.text});
   }
   std::stable_sort(edits.begin(), edits.end(), [](const protocol::TextEdit& a, const protocol::TextEdit& b) {
     if (a.range.start != b.range.start) return !not_after(b.range.start, a.range.start);

@@ -264,9 +264,7 @@ support::Result<IncludeUpdate, std::string> will_rename(const server::Server& se
     const convert::Positions positions(text, lines, table);
     std::vector<protocol::TextEdit> converted;
     for (auto& [range, spelling] : edits) {
-      converted.push_back(
-          protocol::TextEdit{convert::Range{positions.position(range.start), positions.position(range.end)},
-                             std::move(spelling)});
+      converted.push_back(protocol::TextEdit{positions.range(range), std::move(spelling)});
     }
     edit.changes[*file_uri] = std::move(converted);
   }

@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kModuleKind = 2;
 
-convert::Range range_of(const convert::Positions& positions, TextRange range) {
-  return convert::Range{positions.position(range.start), positions.position(range.end)};
-}
-
 json::Json ranges_json(const std::vector<convert::Range>& ranges) {
   json::Json out = json::Json::array();
   for (const convert::Range& r : ranges) out.push_back(protocol::to_json(r));
@@ -132,8 +128,8 @@ std::optional<Item> item(std::string uri, const convert::Positions& positions,
   const TextRange name = decl.module->name_range;
   if (name.start == name.end) return std::nullopt;
   const bool holds = decl.range.start <= name.start && name.end <= decl.range.end;
-  return Item{std::string(decl.module->name), std::move(uri), range_of(positions, holds ? decl.range : name),
-              range_of(positions, name)};
+  return Item{std::string(decl.module->name), std::move(uri), positions.range(holds ? decl.range : name),
+              positions.range(name)};
 }
 
 std::optional<instantiations::Decl> find_module(ast::List<ast::Item> items, std::string_view name,
@@ -150,23 +146,31 @@ std::optional<instantiations::Decl> find_module(ast::List<ast::Item> items, std:
   return decls.front();
 }
 
-std::vector<Item> declarations_of(const server::Server& server, std::string_view name,
-                                  const std::vector<vlog_semantic::workspace::Def>& defs) {
+void for_each_defining_file(const server::Server& server, std::span<const vlog_semantic::workspace::Def> defs,
+                            vlog_semantic::model::SymbolKind kind, const DefiningFileFn& visit) {
   const auto& files = server.workspace.index().files;
-  std::vector<Item> out;
   for (const vlog_semantic::workspace::Def& def : defs) {
-    if (def.kind != vlog_semantic::model::SymbolKind::Module) continue;
+    if (def.kind != kind) continue;
     const std::uint32_t id = vlog_semantic::workspace::index(def.file);
     if (id >= files.size()) continue;
     std::optional<std::string> file_uri = uri::path_to_uri(files[id]);
     if (!file_uri) continue;
     std::optional<std::string> text = server.workspace.text_of(files[id]);
     if (!text) continue;
-    const Parsed parsed(std::move(*text));
-    const auto decl = find_module(parsed.file.items, name, def.name_range);
-    if (!decl) continue;
-    if (auto made = item(std::move(*file_uri), parsed.positions(), *decl)) out.push_back(std::move(*made));
+    visit(std::move(*file_uri), Parsed(std::move(*text)), def);
   }
+}
+
+std::vector<Item> declarations_of(const server::Server& server, std::string_view name,
+                                  const std::vector<vlog_semantic::workspace::Def>& defs) {
+  std::vector<Item> out;
+  for_each_defining_file(
+      server, defs, vlog_semantic::model::SymbolKind::Module,
+      [&](std::string file_uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def) {
+        const auto decl = find_module(parsed.file.items, name, def.name_range);
+        if (!decl) return;
+        if (auto made = item(std::move(file_uri), parsed.positions(), *decl)) out.push_back(std::move(*made));
+      });
   return out;
 }
 
@@ -232,7 +236,7 @@ std::vector<OutgoingCall> outgoing(const server::Server& server, const params::H
     auto g = std::find_if(groups.begin(), groups.end(),
                           [&](const auto& group) { return group.first == e.instantiation->module; });
     if (g == groups.end()) g = groups.insert(groups.end(), {e.instantiation->module, {}});
-    g->second.push_back(range_of(positions, e.instantiation->module_range));
+    g->second.push_back(positions.range(e.instantiation->module_range));
   }
 
   const auto& defs = server.workspace.index().defs;

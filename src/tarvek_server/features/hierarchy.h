@@ -6,6 +6,7 @@
 // with its index, and the open documents' current trees, so that counting
 // them parses no file; the code lenses count through it too.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -73,6 +74,13 @@ std::optional<Item> item(std::string uri, const convert::Positions& positions,
 std::optional<instantiations::Decl> find_module(vlog_parser::ast::List<vlog_parser::ast::Item> items,
                                                 std::string_view name,
                                                 std::optional<vlog_parser::span::TextRange> hint);
+
+// Each definition of `kind` among `defs` whose file can be read, with the
+// file's URI and a parse of its text made for the call, in the index's order.
+using DefiningFileFn =
+    std::function<void(std::string uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def)>;
+void for_each_defining_file(const server::Server& server, std::span<const vlog_semantic::workspace::Def> defs,
+                            vlog_semantic::model::SymbolKind kind, const DefiningFileFn& visit);
 
 // The items of the module definitions among `defs` (the index's definitions
 // of `name`) that can be read and found again, in the index's order. Parses

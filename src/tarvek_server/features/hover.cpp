@@ -264,8 +264,7 @@ bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offs
 
 json::Json answer(const convert::Positions& positions, std::string text, TextRange range) {
   return {{"contents", {{"kind", "markdown"}, {"value", std::move(text)}}},
-          {"range", protocol::to_json(
-                        convert::Range{positions.position(range.start), positions.position(range.end)})}};
+          {"range", protocol::to_json(positions.range(range))}};
 }
 
 // The 1-based line of `offset` in the current text of `path`; none when the

@@ -178,7 +178,7 @@ Outcome handle_linked_editing_range(Server& s, const params::LinkedEditingRangeP
     const std::string_view name = slice(pair.open);
     if (name != slice(pair.close) || !linked::word(name)) return null_answer();
     const auto range_of = [&](vlog_parser::span::TextRange r) {
-      return protocol::to_json(convert::Range{positions.position(r.start), positions.position(r.end)});
+      return protocol::to_json(positions.range(r));
     };
     return json::Json{{"ranges", json::Json::array({range_of(pair.open), range_of(pair.close)})},
                       {"wordPattern", linked::kWordPattern}};

@@ -50,9 +50,7 @@ std::vector<protocol::Location> local_location(const server::Server& server, con
   std::optional<std::string> own = path_to_uri_or_self(server, uri);
   if (!own) return {};
   const convert::Positions positions = d.positions();
-  return {protocol::Location{
-      std::move(*own),
-      {positions.position(symbol.name_range.start), positions.position(symbol.name_range.end)}}};
+  return {protocol::Location{std::move(*own), positions.range(symbol.name_range)}};
 }
 
 std::vector<protocol::Location> indexed_locations(const server::Server& server,
@@ -84,9 +82,7 @@ std::optional<std::vector<protocol::Location>> macro_definition(const server::Se
     std::optional<std::string> own = path_to_uri_or_self(server, uri);
     if (!own) return out;
     const convert::Positions positions = d.positions();
-    out.push_back(
-        {std::move(*own),
-         {positions.position(found.own->name_range.start), positions.position(found.own->name_range.end)}});
+    out.push_back({std::move(*own), positions.range(found.own->name_range)});
     return out;
   }
   const ws::WorkspaceIndex& index = server.workspace.index();

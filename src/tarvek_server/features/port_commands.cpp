@@ -138,8 +138,7 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
     std::vector<protocol::TextEdit> converted;
     converted.reserve(file_edits.size());
     for (const vlog_refactor::TextEdit& e : file_edits) {
-      converted.push_back(protocol::TextEdit{
-          convert::Range{positions.position(e.range.start), positions.position(e.range.end)}, e.new_text});
+      converted.push_back(protocol::TextEdit{positions.range(e.range), e.new_text});
     }
     out.changes[*file_uri] = std::move(converted);
   }

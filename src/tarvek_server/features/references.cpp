@@ -68,14 +68,12 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
   const convert::Positions positions = d.positions();
   std::vector<protocol::Location> out;
   for (const TextRange r : nav::occurrences(d.semantics, *target, include_declaration))
-    out.push_back({*own, {positions.position(r.start), positions.position(r.end)}});
+    out.push_back({*own, positions.range(r)});
   return out;
 }
 
 json::Json highlight(const convert::Positions& positions, TextRange r) {
-  return {
-      {"range", protocol::to_json(convert::Range{positions.position(r.start), positions.position(r.end)})},
-      {"kind", 1}};
+  return {{"range", protocol::to_json(positions.range(r))}, {"kind", 1}};
 }
 
 }  // namespace

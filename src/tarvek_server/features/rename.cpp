@@ -44,8 +44,7 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
   const auto located = scope.locate(*d->path, offset);
   if (!located) return support::fail(failed(located.error()));
   json::Json out(json::Json::value_t::object);
-  out["range"] = protocol::to_json(
-      convert::Range{positions.position(located->range.start), positions.position(located->range.end)});
+  out["range"] = protocol::to_json(positions.range(located->range));
   out["placeholder"] = located->name;
   return out;
 }
@@ -90,8 +89,7 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
     std::vector<protocol::TextEdit> converted;
     converted.reserve(edits.size());
     for (const vlog_refactor::TextEdit& e : edits) {
-      converted.push_back(protocol::TextEdit{
-          convert::Range{positions.position(e.range.start), positions.position(e.range.end)}, e.new_text});
+      converted.push_back(protocol::TextEdit{positions.range(e.range), e.new_text});
     }
     planned.edit.changes[*file_uri] = std::move(converted);
   }

@@ -18,9 +18,7 @@ bool block_keyword(std::string_view opener) { return opener == "begin" || opener
 json::Json scope_pairs(const state::Document& document) {
   const ScopeAnalysis analysis = analyze(document.tokens.tokens());
   const convert::Positions positions = document.positions();
-  const auto range_of = [&](vlog_parser::span::TextRange r) {
-    return protocol::to_json(convert::Range{positions.position(r.start), positions.position(r.end)});
-  };
+  const auto range_of = [&](vlog_parser::span::TextRange r) { return protocol::to_json(positions.range(r)); };
   json::Json pairs = json::Json::array();
   for (const Pair& pair : analysis.pairs) {
     if (!block_keyword(pair.opener)) continue;

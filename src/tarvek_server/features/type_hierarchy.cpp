@@ -51,10 +51,6 @@ json::Json array_of(const std::vector<Item>& items) {
   return out;
 }
 
-convert::Range range_of(const convert::Positions& positions, TextRange range) {
-  return convert::Range{positions.position(range.start), positions.position(range.end)};
-}
-
 bool empty(TextRange range) { return range.start == range.end; }
 
 // Every class of `items` in pre-order: inside modules, packages and classes.
@@ -75,8 +71,8 @@ std::optional<Item> item(std::string uri, const convert::Positions& positions, c
   const TextRange name = decl.cls->name_range;
   if (empty(name)) return std::nullopt;
   const bool holds = decl.range.start <= name.start && name.end <= decl.range.end;
-  return Item{std::string(decl.cls->name), std::move(uri), range_of(positions, holds ? decl.range : name),
-              range_of(positions, name)};
+  return Item{std::string(decl.cls->name), std::move(uri), positions.range(holds ? decl.range : name),
+              positions.range(name)};
 }
 
 std::optional<ClassDecl> find_class(ast::List<ast::Item> items, std::string_view name,
@@ -110,22 +106,16 @@ std::vector<Item> classes_at(const server::Server& server, const state::Document
     return r.range.start <= offset && offset < r.range.end;
   });
   if (ref == refs.end()) return {};
-  const auto& files = server.workspace.index().files;
   std::vector<Item> out;
-  for (const vlog_semantic::workspace::Def& def :
-       std::get<vlog_semantic::workspace::site::External>(*site).defs) {
-    if (def.kind != vlog_semantic::model::SymbolKind::Class) continue;
-    const std::uint32_t id = vlog_semantic::workspace::index(def.file);
-    if (id >= files.size()) continue;
-    std::optional<std::string> file_uri = uri::path_to_uri(files[id]);
-    if (!file_uri) continue;
-    std::optional<std::string> text = server.workspace.text_of(files[id]);
-    if (!text) continue;
-    const Parsed parsed(std::move(*text));
-    const auto found = find_class(parsed.file.items, ref->name, def.name_range);
-    if (!found) continue;
-    if (auto made = item(std::move(*file_uri), parsed.positions(), *found)) out.push_back(std::move(*made));
-  }
+  hierarchy::for_each_defining_file(
+      server, std::get<vlog_semantic::workspace::site::External>(*site).defs,
+      vlog_semantic::model::SymbolKind::Class,
+      [&](std::string file_uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def) {
+        const auto found = find_class(parsed.file.items, ref->name, def.name_range);
+        if (!found) return;
+        if (auto made = item(std::move(file_uri), parsed.positions(), *found))
+          out.push_back(std::move(*made));
+      });
   return out;
 }
 

@@ -168,8 +168,7 @@ std::vector<protocol::DocumentLink> document_links(const std::vector<ResolvedInc
     std::optional<std::string> target = uri::path_to_uri(r.path);
     if (!target) continue;
     const vlog_parser::span::TextRange range = r.include.spelling_range;
-    out.push_back(
-        {{positions.position(range.start), positions.position(range.end)}, std::move(*target), r.path});
+    out.push_back({positions.range(range), std::move(*target), r.path});
   }
   return out;
 }

@@ -11,10 +11,6 @@ namespace tarvek_server::sites {
 
 namespace {
 
-convert::Range range_of(const convert::Positions& positions, TextRange range) {
-  return convert::Range{positions.position(range.start), positions.position(range.end)};
-}
-
 bool holds(TextRange outer, TextRange inner) { return outer.start <= inner.start && inner.end <= outer.end; }
 
 // The index of the caller for `decl`, added on its first site.
@@ -25,8 +21,8 @@ std::uint32_t caller_of(const instantiations::Decl& decl, const convert::Positio
   }
   const TextRange name = decl.module->name_range;
   callers.push_back(Caller{std::string(decl.module->name), decl.range,
-                           range_of(positions, holds(decl.range, name) ? decl.range : name),
-                           range_of(positions, name)});
+                           positions.range(holds(decl.range, name) ? decl.range : name),
+                           positions.range(name)});
   return static_cast<std::uint32_t>(callers.size() - 1);
 }
 
@@ -49,8 +45,8 @@ FileSites sites_from(const std::vector<instantiations::Entry>& entries, const co
   out.sites.reserve(entries.size());
   for (const instantiations::Entry& e : entries) {
     const std::uint32_t caller = caller_of(*e.decl, positions, out.callers);
-    out.sites.push_back(Site{std::string(e.instantiation->module), caller,
-                             range_of(positions, e.instantiation->module_range)});
+    out.sites.push_back(
+        Site{std::string(e.instantiation->module), caller, positions.range(e.instantiation->module_range)});
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "project_server.h"
 #include "tarvek_server/features/file_renames.h"
 #include "tarvek_server/features/port_commands.h"
 #include "tarvek_server/protocol/uri.h"
@@ -21,14 +22,8 @@ namespace actions_test {
 
 using json::Json;
 
-class Project {
+class Project : public ProjectServer {
  public:
-  Project() {
-    auto [connection, peer] = connection::Connection::memory();
-    server_ = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
-    server_->workspace.roots = {tree_.root()};
-  }
-
   void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
   void index() { server_->workspace.rebuild_index(); }
   std::string open(const std::string& rel) {
@@ -71,10 +66,6 @@ class Project {
     }
     return out;
   }
-
- private:
-  tarvek_testing::ProjectTree tree_;
-  std::unique_ptr<Server> server_;
 };
 
 Json ok(Outcome outcome) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "project_server.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -23,12 +24,9 @@ namespace inlay_hints_test {
 
 using json::Json;
 
-class Project {
+class Project : public ProjectServer {
  public:
   Project() {
-    auto [connection, peer] = connection::Connection::memory();
-    server_ = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
-    server_->workspace.roots = {tree_.root()};
     tree_.write("fifo.sv",
                 "module fifo #(parameter W = 8, localparam L = 2, parameter N)\n"
                 "  (input logic clk, input logic [W-1:0] din, output logic [W-1:0] dout, q);\nendmodule\n");
@@ -78,10 +76,6 @@ class Project {
     }
     return out;
   }
-
- private:
-  tarvek_testing::ProjectTree tree_;
-  std::unique_ptr<Server> server_;
 };
 
 TEST(InlayHints, NamePositionalValuesOnly) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "project_server.h"
 #include "tarvek_server/features/hover.h"
 #include "tarvek_server/features/nav.h"
 #include "tarvek_server/protocol/uri.h"
@@ -22,14 +23,8 @@ using json::Json;
 
 // A project on disk with some of its files open; cursors are given as the
 // n-th occurrence of a needle in an open file's text, plus a shift.
-class Project {
+class Project : public ProjectServer {
  public:
-  Project() {
-    auto [connection, peer] = connection::Connection::memory();
-    server_ = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
-    server_->workspace.roots = {tree_.root()};
-  }
-
   void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
   // Indexes the files written so far, then opens `rel` with its disk text (or `text`).
   void index() { server_->workspace.rebuild_index(); }
@@ -80,9 +75,6 @@ class Project {
 
  private:
   std::string read(const std::string& rel) const { return *state::read_file(tree_.path(rel)); }
-
-  tarvek_testing::ProjectTree tree_;
-  std::unique_ptr<Server> server_;
 };
 
 Json ok(Outcome outcome) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "project_server.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -16,12 +17,9 @@ namespace signature_help_test {
 
 using json::Json;
 
-class Project {
+class Project : public ProjectServer {
  public:
   Project() {
-    auto [connection, peer] = connection::Connection::memory();
-    server_ = std::make_unique<Server>(state::Workspace{}, connection, protocol::ClientCapabilities{});
-    server_->workspace.roots = {tree_.root()};
     tree_.write("fifo.sv",
                 "module fifo #(parameter W = 8, parameter string S = \"é😀\", parameter N)\n"
                 "  (input logic clk, input logic [W-1:0] din, output logic [W-1:0] dout, q);\nendmodule\n");
@@ -44,10 +42,6 @@ class Project {
     EXPECT_TRUE(static_cast<bool>(outcome));
     return outcome ? *outcome : Json();
   }
-
- private:
-  tarvek_testing::ProjectTree tree_;
-  std::unique_ptr<Server> server_;
 };
 
 // The active entry: -1 when absent, -2 when the answer is null.
