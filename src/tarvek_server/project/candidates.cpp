@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "support/unicode.h"
@@ -33,67 +32,25 @@ std::string file_detail(const WorkspaceIndex& index, vlog_semantic::workspace::F
 
 namespace parts {
 
-// Every definition and member grouped by name, each group in the order of a
-// symbol search (top-level first, then containers in byte order, each in file
-// and declaration order). Grouping rather than sorting every definition: the
-// candidates of 5,000 synthetic files (420,000 definitions, 60,000 names)
-// take 0.41 s instead of 1.0 s (release build, words already cached). Only a
-// build from nothing groups every name; the Updater redoes the changed ones.
-SitesByName sites_by_name(const WorkspaceIndex& index) {
-  SitesByName out;
-  std::unordered_map<std::string_view, std::uint32_t> group_of;
-  group_of.reserve(index.defs.size() * 2);
-  std::vector<std::uint32_t> tags;  // the group of each site, in site order
-  const auto add = [&](std::string_view name, std::optional<std::string_view> container,
-                       const std::vector<vlog_semantic::workspace::Def>& list) {
-    const auto [it, fresh] = group_of.try_emplace(name, static_cast<std::uint32_t>(out.names.size()));
-    if (fresh) out.names.push_back(name);
-    for (const auto& def : list) {
-      out.sites.push_back({container, &def});
-      tags.push_back(it->second);
-    }
-  };
-  for (const auto& [name, list] : index.defs) add(name, std::nullopt, list);
-  for (const auto& [container, names] : index.members) {
-    for (const auto& [name, list] : names) add(name, container, list);
-  }
-  // A stable counting sort by group keeps each group in the order above.
-  out.starts.assign(out.names.size() + 1, 0);
-  for (const std::uint32_t g : tags) ++out.starts[g + 1];
-  for (std::size_t g = 1; g < out.starts.size(); ++g) out.starts[g] += out.starts[g - 1];
-  std::vector<std::uint32_t> next(out.starts.begin(), out.starts.end() - 1);
-  std::vector<Site> sorted(out.sites.size());
-  for (std::size_t i = 0; i < tags.size(); ++i) sorted[next[tags[i]]++] = out.sites[i];
-  out.sites = std::move(sorted);
-  return out;
+std::vector<Candidate> units_of(const WorkspaceIndex& index) {
+  SiteGrouper grouper(index, 2);
+  for (std::size_t c = 0; c < grouper.chunks(); ++c) grouper.collect(c);
+  std::array<std::vector<Candidate>, kNameShards> units;
+  for (std::size_t s = 0; s < kNameShards; ++s) units[s] = units_of(index, grouper.group(s));
+  return merge_shards(units, [](const Candidate& c) -> std::string_view { return c.name; });
 }
 
-std::vector<Candidate> units_of(const WorkspaceIndex& index) { return units_of(index, sites_by_name(index)); }
-
-std::vector<Candidate> units_of(const WorkspaceIndex& index, const SitesByName& by_name) {
-  std::vector<Candidate> units;
-  append_units(index, by_name, name_order(by_name), units);
-  return units;
-}
-
-std::vector<std::uint32_t> name_order(const SitesByName& by_name) {
-  std::vector<std::uint32_t> order(by_name.size());
-  for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return name_less(by_name.names[a], by_name.names[b]); });
-  return order;
-}
-
-void append_units(const WorkspaceIndex& index, const SitesByName& by_name,
-                  std::span<const std::uint32_t> groups, std::vector<Candidate>& out) {
-  for (const std::uint32_t g : groups) {
+std::vector<Candidate> units_of(const WorkspaceIndex& index, const SiteGroups& shard) {
+  std::vector<Candidate> out;
+  for (const std::uint32_t g : shard.order) {
     const Site* kept = nullptr;
-    for (const Site& site : by_name.group(g)) {
+    for (const Site& site : shard.group(g)) {
       if (kept != nullptr && kept->def->kind == site.def->kind) continue;
       kept = &site;
-      out.push_back(candidate(index, by_name.names[g], site));
+      out.push_back(candidate(index, shard.names[g], site));
     }
   }
+  return out;
 }
 
 Candidate candidate(const WorkspaceIndex& index, std::string_view name, const Site& site) {
@@ -108,21 +65,39 @@ std::string macro_detail(const vlog_parser::defines::Define& define) {
 }
 
 std::vector<Macro> macros_of(const WorkspaceIndex& index) {
-  std::vector<Macro> macros;
+  DefinesByShard defines = defines_by_shard(index);
+  std::array<std::vector<Macro>, kNameShards> macros;
+  for (std::size_t s = 0; s < kNameShards; ++s) macros[s] = macros_of(std::move(defines[s]));
+  return merge_shards(macros, [](const Macro& m) -> std::string_view { return m.name; });
+}
+
+DefinesByShard defines_by_shard(const WorkspaceIndex& index) {
+  DefinesByShard out;
   for (const auto& table : index.defines) {
     for (const auto& define : table) {
-      if (!define.undef) macros.push_back({define.name, macro_detail(define)});
+      if (!define.undef) out[name_shard(define.name)].push_back(&define);
     }
   }
-  std::stable_sort(macros.begin(), macros.end(),
-                   [](const Macro& a, const Macro& b) { return name_less(a.name, b.name); });
-  macros.erase(std::unique(macros.begin(), macros.end(),
-                           [](const Macro& a, const Macro& b) { return a.name == b.name; }),
-               macros.end());
+  return out;
+}
+
+// Sorting the definitions rather than their macros: only the first of each
+// name is described (60,000 macros in a 5,000-file project).
+std::vector<Macro> macros_of(std::vector<const vlog_parser::defines::Define*> defines) {
+  std::stable_sort(defines.begin(), defines.end(),
+                   [](const auto* a, const auto* b) { return name_less(a->name, b->name); });
+  std::vector<Macro> macros;
+  macros.reserve(defines.size());
+  for (std::size_t i = 0; i < defines.size(); ++i) {
+    if (i > 0 && defines[i]->name == defines[i - 1]->name) continue;
+    macros.push_back({defines[i]->name, macro_detail(*defines[i])});
+  }
   return macros;
 }
 
 }  // namespace parts
+
+std::size_t name_shard(std::string_view name) { return std::hash<std::string_view>{}(name) % kNameShards; }
 
 // Names share long prefixes (a project's naming scheme), so the equal part is
 // skipped eight bytes at a time; only a differing byte is folded.

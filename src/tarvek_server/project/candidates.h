@@ -4,6 +4,7 @@
 // every indexed definition, every macro definition and every identifier
 // used in the project's texts, each list sorted for searching by name.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,9 +12,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "support/worker_pool.h"
+#include "tarvek_server/project/name_block.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_semantic/index_builder.h"
 #include "vlog_semantic/model.h"
@@ -22,8 +25,8 @@
 namespace tarvek_server::candidates {
 
 namespace parts {
-struct SitesByName;
-}
+struct SiteGroups;
+}  // namespace parts
 
 struct Candidate {
   std::string name;
@@ -94,32 +97,39 @@ struct SourceText {
 Candidates build(const vlog_semantic::workspace::WorkspaceIndex& index, std::span<const SourceText> sources,
                  WordCache& cache);
 
+// Names are shared out among a fixed number of shards by their hash, so that
+// each shard can be grouped, counted and sorted on a thread of its own while
+// every result stays the same for any number of threads.
+inline constexpr std::size_t kNameShards = 16;
+std::size_t name_shard(std::string_view name);
+
 // Keeps a project's candidates equal to build() across index rebuilds while
 // redoing only what the changed files touch: the names their definitions and
 // macros had or have, and the words of the changed texts, merged into the
 // sorted lists.
 class Updater {
  public:
-  // What a seed keeps of a text: the words of its tokens, none when it does not lex.
+  // What a seed keeps of a text: the words of its tokens, none when it does
+  // not lex, grouped by name_shard.
   struct Seed {
     std::uint64_t hash = 0;
     std::size_t size = 0;
     std::vector<std::string> words;
+    // Shard s is words[shard_starts[s], shard_starts[s + 1]).
+    std::array<std::uint32_t, kNameShards + 1> shard_starts{};
   };
   // The seed of a text the index has just lexed; touches no updater, so the
   // index's workers may make seeds side by side.
   static Seed seed_of(std::string_view text, const vlog_parser::lexer::TokenList* tokens);
 
-  // Keeps the words of a text the index has just lexed, so that the next
+  // Keeps the seed made by seed_of for the text at `path`, so that the next
   // update does not lex it again (see IndexBuilder::update).
-  void seed(std::string_view path, std::string_view text, const vlog_parser::lexer::TokenList* tokens);
-  // The same with a seed made by seed_of for the text at `path`.
   void seed(std::string_view path, Seed seed);
 
   // Brings `out` to build(index, sources) after an index update that made
   // `changes`. `out` must be what the previous call left (empty before the
   // first); the seeds are used up. With a pool the units, the macros and the
-  // words are redone side by side.
+  // words are redone side by side, each shard of names on its own.
   void update(const vlog_semantic::workspace::WorkspaceIndex& index,
               const vlog_semantic::workspace::IndexChanges& changes, std::span<const SourceText> sources,
               Candidates& out, support::WorkerPool* pool = nullptr);
@@ -128,8 +138,8 @@ class Updater {
   // The words of one source as last seen.
   using Seen = Seed;
   struct PathWords {
-    std::vector<Seen> sources;  // one per time the path is given, in order
-    std::size_t used = 0;       // given so far in the current update
+    std::deque<Seen> sources;  // one per time the path is given, in order
+    std::size_t used = 0;      // given so far in the current update
   };
   struct StringHash {
     using is_transparent = void;
@@ -137,36 +147,57 @@ class Updater {
   };
   template <typename T>
   using ByString = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+  // Words whose sources came or went in this update, counted up or down.
+  struct WordChange {
+    const Seen* words;
+    bool add;
+  };
+  // A word whose count left or reached zero.
+  struct CrossedWord {
+    std::string word;
+    bool used;  // the count is above zero
+    friend std::string_view name_of(const CrossedWord& c) { return c.word; }
+  };
+  struct WordChanges {
+    std::vector<WordChange> changes;
+    std::deque<Seen> retired;  // lists that left, kept until they are counted down
+    std::array<std::vector<CrossedWord>, kNameShards> crossed;  // by shard, each sorted with name_less
+  };
 
   Seen seen(std::string_view path, std::string_view text, std::uint64_t hash);
-  void count(const std::vector<std::string>& words, bool add, std::vector<std::string_view>& crossed);
-  std::vector<std::string_view> update_words(std::span<const SourceText> sources);
-  void update_word_list(std::span<const SourceText> sources, std::vector<std::string>& words);
+  WordChanges update_words(std::span<const SourceText> sources);
+  void count_words(std::size_t shard, WordChanges& changes);
+  void merge_words(WordChanges& changes, std::vector<std::string>& words);
   void note_container(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view container,
                       std::string_view name);
   void append_units(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view name,
                     std::vector<Candidate>& out) const;
-  void redo_units(const vlog_semantic::workspace::WorkspaceIndex& index, const parts::SitesByName& by_name,
-                  std::span<const std::uint32_t> order, std::vector<Candidate>& units,
-                  support::WorkerPool* pool);
-  void hold_containers(const parts::SitesByName& by_name);
+  void hold_containers(std::size_t shard, const parts::SiteGroups& groups);
   void update_units(const vlog_semantic::workspace::WorkspaceIndex& index,
                     const vlog_semantic::workspace::IndexChanges& changes, std::vector<Candidate>& units);
   void update_macros(const vlog_semantic::workspace::WorkspaceIndex& index,
                      const vlog_semantic::workspace::IndexChanges& changes, std::vector<Macro>& macros);
+  std::string_view container_name(std::string_view container);
+  void look_up_containers(std::size_t shard);
 
   ByString<PathWords> words_by_path_;
-  ByString<std::uint32_t> word_counts_;  // number of sources using each word
+  std::array<ByString<std::uint32_t>, kNameShards> word_counts_;  // by name_shard: sources using each word
   ByString<Seen> seeds_;
   // One container's definitions of a member name: enough to collapse them
   // without reading the index when they are all of one kind.
   struct Holder {
-    std::string container;
+    std::string_view container;               // in container_blocks_
     vlog_semantic::model::SymbolKind kind{};  // of the first definition
     bool uniform = true;                      // every definition of that kind
   };
-  // For each member name, the containers that have a member of that name, in byte order.
-  ByString<std::vector<Holder>> containers_of_;
+  // Every container name a Holder has named since the last build from
+  // nothing, copied once, so that a holder costs no string of its own; and
+  // by name_shard the views of those copies, for looking a name up.
+  std::vector<NameBlock> container_blocks_;
+  std::array<std::unordered_set<std::string_view>, kNameShards> container_views_;
+  // By name_shard of the member name: for each member name, the containers
+  // that have a member of that name, in byte order.
+  std::array<ByString<std::vector<Holder>>, kNameShards> containers_of_;
 };
 
 }  // namespace tarvek_server::candidates

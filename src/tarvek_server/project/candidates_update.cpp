@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/candidates_parts.h"
@@ -23,6 +24,7 @@ using vlog_semantic::workspace::WorkspaceIndex;
 std::string_view name_of(const Candidate& c) { return c.name; }
 std::string_view name_of(const Macro& m) { return m.name; }
 std::string_view name_of(const std::string& word) { return word; }
+std::string_view name_of(std::string_view name) { return name; }
 
 // Sorted with name_less, each once.
 void sort_names(std::vector<std::string_view>& names) {
@@ -30,21 +32,38 @@ void sort_names(std::vector<std::string_view>& names) {
   names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
-// Replaces the entries of each of `names` (sorted, each once) in `list`
-// (sorted with name_less) by what `make` appends for that name.
-template <typename T, typename Make>
-void merge(std::vector<T>& list, const std::vector<std::string_view>& names, Make make) {
+// Replaces the entries of each of `names` (sorted by name, each name once)
+// in `list` (sorted with name_less) by what `make` appends for that name.
+template <typename T, typename N, typename Make>
+void merge(std::vector<T>& list, std::vector<N>& names, Make make) {
   if (names.empty()) return;
   std::vector<T> out;
   out.reserve(list.size() + names.size());
   std::size_t i = 0;
-  for (const std::string_view name : names) {
+  for (N& item : names) {
+    const std::string_view name = name_of(item);
     while (i < list.size() && name_less(name_of(list[i]), name)) out.push_back(std::move(list[i++]));
     while (i < list.size() && name_of(list[i]) == name) ++i;
-    make(name, out);
+    make(item, out);
   }
   std::move(list.begin() + static_cast<std::ptrdiff_t>(i), list.end(), std::back_inserter(out));
   list = std::move(out);
+}
+
+// The seed of a text: its words grouped by shard with a stable counting sort.
+Updater::Seed grouped(std::uint64_t hash, std::size_t size, std::vector<std::string> words) {
+  Updater::Seed seed{hash, size, {}, {}};
+  std::vector<std::uint8_t> shards(words.size());
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    shards[w] = static_cast<std::uint8_t>(name_shard(words[w]));
+    ++seed.shard_starts[shards[w] + 1];
+  }
+  for (std::size_t s = 1; s <= kNameShards; ++s) seed.shard_starts[s] += seed.shard_starts[s - 1];
+  std::array<std::uint32_t, kNameShards> next;
+  std::copy(seed.shard_starts.begin(), seed.shard_starts.end() - 1, next.begin());
+  seed.words.resize(words.size());
+  for (std::size_t w = 0; w < words.size(); ++w) seed.words[next[shards[w]]++] = std::move(words[w]);
+  return seed;
 }
 
 // Calls task(k) for every k in [0, count), on the pool when there is one.
@@ -56,13 +75,8 @@ void run(support::WorkerPool* pool, std::size_t count, const std::function<void(
 }  // namespace
 
 Updater::Seed Updater::seed_of(std::string_view text, const vlog_parser::lexer::TokenList* tokens) {
-  return {vlog_semantic::workspace::hash_text(text), text.size(),
-          tokens != nullptr ? words_of(*tokens) : std::vector<std::string>{}};
-}
-
-void Updater::seed(std::string_view path, std::string_view text,
-                   const vlog_parser::lexer::TokenList* tokens) {
-  seed(path, seed_of(text, tokens));
+  return grouped(vlog_semantic::workspace::hash_text(text), text.size(),
+                 tokens != nullptr ? words_of(*tokens) : std::vector<std::string>{});
 }
 
 void Updater::seed(std::string_view path, Seed seed) {
@@ -70,61 +84,91 @@ void Updater::seed(std::string_view path, Seed seed) {
 }
 
 // A save in a 5,000-file workspace (40 MB) redoes a few hundred names and
-// lexes nothing (bench_server_index, BM_ServerSaveOneFile). The three lists
-// share no state, so a pool redoes them side by side. At the start-up of
-// 5,000 files, grouping the units' sites (200-270 ms) outlasts the words
-// (30-110 ms) and the macros (15-45 ms); making the units then takes
-// 30-130 ms in runs on the pool (BM_ServerStartUp, busy 8-core machine).
+// lexes nothing (bench_server_index, BM_ServerSaveOneFile). With a pool the
+// work runs in three jobs, each a set of tasks that share no state:
+//   1. the sources' words listed as they came and went; after a build from
+//      nothing, the index's sites and macros shared out by name shard and
+//      its container names kept; else the changed units and macros redone;
+//   2. each shard's words counted; after a build from nothing, each shard's
+//      sites grouped into units, its member names' containers held, and its
+//      macros sorted;
+//   3. the shards' lists merged.
 void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
                      std::span<const SourceText> sources, Candidates& out, support::WorkerPool* pool) {
-  // After a build from nothing the units are made again from every site:
-  // grouping the sites comes first, making the units of runs of names next.
-  parts::SitesByName by_name;
-  std::vector<std::uint32_t> order;
-  run(pool, 3, [&](std::size_t k) {
-    if (k == 0 && changes.all) {
-      by_name = parts::sites_by_name(index);
-      order = parts::name_order(by_name);
+  const bool all = changes.all;
+  std::optional<parts::SiteGrouper> grouper;
+  if (all) {
+    grouper.emplace(index, 4 * (pool != nullptr ? pool->workers() + 1 : 1));
+    for (auto& shard : containers_of_) shard.clear();
+  }
+  const std::size_t chunks = grouper ? grouper->chunks() : 0;
+  WordChanges words;
+  parts::DefinesByShard defines;
+  run(pool, chunks + 2, [&](std::size_t k) {
+    if (k < chunks) return grouper->collect(k);
+    if (k == chunks) {
+      words = update_words(sources);
+    } else if (!all) {
+      update_units(index, changes, out.units);
+      update_macros(index, changes, out.macros);
+    } else {
+      defines = parts::defines_by_shard(index);
     }
-    if (k == 0 && !changes.all) update_units(index, changes, out.units);
-    if (k == 1) update_word_list(sources, out.words);
-    if (k == 2) update_macros(index, changes, out.macros);
   });
-  if (changes.all) redo_units(index, by_name, order, out.units, pool);
-}
-
-// The runs of names side by side, and the containers of each member name
-// beside them.
-void Updater::redo_units(const WorkspaceIndex& index, const parts::SitesByName& by_name,
-                         std::span<const std::uint32_t> order, std::vector<Candidate>& units,
-                         support::WorkerPool* pool) {
-  const std::size_t runs = pool != nullptr ? 4 * (pool->workers() + 1) : 1;
-  std::vector<std::vector<Candidate>> made(runs);
-  run(pool, runs + 1, [&](std::size_t k) {
-    if (k == runs) {
-      hold_containers(by_name);
+  std::array<std::vector<Candidate>, kNameShards> units;
+  std::array<std::vector<Macro>, kNameShards> macros;
+  run(pool, 3 * kNameShards, [&](std::size_t k) {
+    const std::size_t shard = k % kNameShards;
+    if (k >= 2 * kNameShards) return count_words(shard, words);
+    if (!all) return;
+    if (k >= kNameShards) {
+      macros[shard] = parts::macros_of(std::move(defines[shard]));
       return;
     }
-    const std::size_t begin = order.size() * k / runs;
-    const std::size_t end = order.size() * (k + 1) / runs;
-    parts::append_units(index, by_name, order.subspan(begin, end - begin), made[k]);
+    const parts::SiteGroups& groups = grouper->group(shard);
+    units[shard] = parts::units_of(index, groups);
+    hold_containers(shard, groups);
   });
-  std::size_t total = 0;
-  for (const std::vector<Candidate>& part : made) total += part.size();
-  units.clear();
-  units.reserve(total);
-  for (std::vector<Candidate>& part : made) std::move(part.begin(), part.end(), std::back_inserter(units));
+  if (all) container_blocks_ = grouper->take_container_names();
+  run(pool, all ? 3 + kNameShards : 1, [&](std::size_t k) {
+    if (k == 0) merge_words(words, out.words);
+    if (k == 1) out.units = parts::merge_shards(units, [](const Candidate& c) { return name_of(c); });
+    if (k == 2) out.macros = parts::merge_shards(macros, [](const Macro& m) { return name_of(m); });
+    if (k >= 3) look_up_containers(k - 3);
+  });
 }
 
-void Updater::hold_containers(const parts::SitesByName& by_name) {
-  containers_of_.clear();
-  for (std::size_t g = 0; g < by_name.size(); ++g) {
+std::string_view Updater::container_name(std::string_view container) {
+  std::unordered_set<std::string_view>& views = container_views_[name_shard(container)];
+  if (auto it = views.find(container); it != views.end()) return *it;
+  const std::string_view copy = container_blocks_.emplace_back(std::span(&container, 1)).names()[0];
+  views.insert(copy);
+  return copy;
+}
+
+// After a build from nothing, the container names of one shard that the
+// grouping copied.
+void Updater::look_up_containers(std::size_t shard) {
+  std::unordered_set<std::string_view>& views = container_views_[shard];
+  views.clear();
+  for (const NameBlock& block : container_blocks_) {
+    for (const std::string_view name : block.names()) {
+      if (name_shard(name) == shard) views.insert(name);
+    }
+  }
+}
+
+// Runs of sites of one name and container make one holder. The sites view
+// the grouping's copies of the container names, which the updater keeps.
+void Updater::hold_containers(std::size_t shard, const parts::SiteGroups& groups) {
+  ByString<std::vector<Holder>>& out = containers_of_[shard];
+  for (std::size_t g = 0; g < groups.size(); ++g) {
     std::vector<Holder>* list = nullptr;
-    for (const parts::Site& site : by_name.group(g)) {
+    for (const parts::Site& site : groups.group(g)) {
       if (!site.container) continue;
-      if (list == nullptr) list = &containers_of_[std::string(by_name.names[g])];
+      if (list == nullptr) list = &out[std::string(groups.names[g])];
       if (list->empty() || list->back().container != *site.container) {
-        list->push_back({std::string(*site.container), site.def->kind, true});
+        list->push_back({*site.container, site.def->kind, true});
       } else if (list->back().kind != site.def->kind) {
         list->back().uniform = false;
       }
@@ -132,15 +176,16 @@ void Updater::hold_containers(const parts::SitesByName& by_name) {
   }
 }
 
-void Updater::update_word_list(std::span<const SourceText> sources, std::vector<std::string>& words) {
-  std::vector<std::string_view> crossed = update_words(sources);
-  sort_names(crossed);
-  merge(words, crossed, [&](std::string_view word, std::vector<std::string>& list) {
-    if (word_counts_.find(word)->second > 0) list.emplace_back(word);
+void Updater::merge_words(WordChanges& changes, std::vector<std::string>& words) {
+  std::vector<CrossedWord> crossed =
+      parts::merge_shards(changes.crossed, [](const CrossedWord& c) { return std::string_view(c.word); });
+  merge(words, crossed, [&](CrossedWord& c, std::vector<std::string>& list) {
+    if (c.used) list.push_back(std::move(c.word));
   });
-  for (const std::string_view word : crossed) {
-    auto it = word_counts_.find(word);
-    if (it->second == 0) word_counts_.erase(it);
+  for (const CrossedWord& c : crossed) {
+    if (c.used) continue;  // moved into the list; the others keep their word
+    ByString<std::uint32_t>& counts = word_counts_[name_shard(c.word)];
+    counts.erase(counts.find(c.word));
   }
 }
 
@@ -151,25 +196,39 @@ Updater::Seen Updater::seen(std::string_view path, std::string_view text, std::u
     seeds_.erase(seed);
     return out;
   }
-  return {hash, text.size(), words_of(text)};
+  return grouped(hash, text.size(), words_of(text));
 }
 
-void Updater::count(const std::vector<std::string>& words, bool add, std::vector<std::string_view>& crossed) {
-  for (const std::string& word : words) {
-    if (add) {
-      auto [it, fresh] = word_counts_.try_emplace(word, 0);
-      if (it->second++ == 0) crossed.push_back(it->first);
-    } else {
-      auto it = word_counts_.find(word);
-      if (--it->second == 0) crossed.push_back(it->first);
+// Counts one shard's words up for the sources that came and down for those
+// that went, and lists the words whose count left or reached zero, sorted,
+// each once (views of the count keys, which stay until merge_words drops the
+// unused ones).
+void Updater::count_words(std::size_t shard, WordChanges& changes) {
+  ByString<std::uint32_t>& counts = word_counts_[shard];
+  std::vector<std::string_view> crossed;
+  for (const WordChange& change : changes.changes) {
+    const Seen& seen = *change.words;
+    for (std::uint32_t w = seen.shard_starts[shard]; w < seen.shard_starts[shard + 1]; ++w) {
+      const std::string& word = seen.words[w];
+      if (change.add) {
+        auto [it, fresh] = counts.try_emplace(word, 0);
+        if (it->second++ == 0) crossed.push_back(it->first);
+      } else {
+        auto it = counts.find(word);
+        if (--it->second == 0) crossed.push_back(it->first);
+      }
     }
+  }
+  sort_names(crossed);
+  changes.crossed[shard].reserve(crossed.size());
+  for (const std::string_view word : crossed) {
+    changes.crossed[shard].push_back({std::string(word), counts.find(word)->second > 0});
   }
 }
 
-// The words whose count went from or to zero (views of the count keys, which
-// stay until the caller drops the unused ones).
-std::vector<std::string_view> Updater::update_words(std::span<const SourceText> sources) {
-  std::vector<std::string_view> crossed;
+// Which sources' words came and went, in source order; nothing is counted yet.
+Updater::WordChanges Updater::update_words(std::span<const SourceText> sources) {
+  WordChanges out;
   for (const SourceText& source : sources) {
     auto it = words_by_path_.find(source.path);
     if (it == words_by_path_.end()) it = words_by_path_.try_emplace(std::string(source.path)).first;
@@ -178,19 +237,19 @@ std::vector<std::string_view> Updater::update_words(std::span<const SourceText> 
     const std::uint64_t hash = vlog_semantic::workspace::hash_text(source.text);
     if (k == entry.sources.size()) {
       entry.sources.push_back(seen(source.path, source.text, hash));
-      count(entry.sources.back().words, true, crossed);
+      out.changes.push_back({&entry.sources.back(), true});
       continue;
     }
     Seen& old = entry.sources[k];
     if (old.hash == hash && old.size == source.text.size()) continue;
-    count(old.words, false, crossed);
+    out.changes.push_back({&out.retired.emplace_back(std::move(old)), false});
     old = seen(source.path, source.text, hash);
-    count(old.words, true, crossed);
+    out.changes.push_back({&old, true});
   }
   for (auto it = words_by_path_.begin(); it != words_by_path_.end();) {
     PathWords& entry = it->second;
     for (; entry.sources.size() > entry.used; entry.sources.pop_back()) {
-      count(entry.sources.back().words, false, crossed);
+      out.changes.push_back({&out.retired.emplace_back(std::move(entry.sources.back())), false});
     }
     if (entry.used == 0) {
       it = words_by_path_.erase(it);
@@ -200,29 +259,29 @@ std::vector<std::string_view> Updater::update_words(std::span<const SourceText> 
     }
   }
   seeds_.clear();
-  return crossed;
+  return out;
 }
 
 void Updater::note_container(const WorkspaceIndex& index, std::string_view container, std::string_view name) {
   const std::vector<Def>* defs = index.member(container, name);
-  const auto holder = [](std::string_view owner, const std::vector<Def>& list) {
+  const auto holder = [&](std::string_view owner, const std::vector<Def>& list) {
     const auto other = [&](const Def& d) { return d.kind != list.front().kind; };
-    return Holder{std::string(owner), list.front().kind, std::none_of(list.begin(), list.end(), other)};
+    return Holder{container_name(owner), list.front().kind, std::none_of(list.begin(), list.end(), other)};
   };
-  auto it = containers_of_.find(name);
-  if (it == containers_of_.end()) {
+  ByString<std::vector<Holder>>& containers = containers_of_[name_shard(name)];
+  auto it = containers.find(name);
+  if (it == containers.end()) {
     if (defs == nullptr) return;
-    it = containers_of_.try_emplace(std::string(name)).first;
+    it = containers.try_emplace(std::string(name)).first;
   }
   std::vector<Holder>& list = it->second;
-  auto at = std::lower_bound(list.begin(), list.end(), container, [](const Holder& a, std::string_view b) {
-    return std::string_view(a.container) < b;
-  });
+  auto at = std::lower_bound(list.begin(), list.end(), container,
+                             [](const Holder& a, std::string_view b) { return a.container < b; });
   const bool listed = at != list.end() && at->container == container;
   if (defs != nullptr && listed) *at = holder(container, *defs);
   if (defs != nullptr && !listed) list.insert(at, holder(container, *defs));
   if (defs == nullptr && listed) list.erase(at);
-  if (list.empty()) containers_of_.erase(it);
+  if (list.empty()) containers.erase(it);
 }
 
 // A member's candidate needs only its container, name and kind, so the
@@ -239,15 +298,16 @@ void Updater::append_units(const WorkspaceIndex& index, std::string_view name,
   if (auto top = index.defs.find(name); top != index.defs.end()) {
     for (const Def& def : top->second) add(std::nullopt, def);
   }
-  auto containers = containers_of_.find(name);
-  if (containers == containers_of_.end()) return;
+  const ByString<std::vector<Holder>>& shard = containers_of_[name_shard(name)];
+  auto containers = shard.find(name);
+  if (containers == shard.end()) return;
   for (const Holder& h : containers->second) {
     if (h.uniform) {
       if (last == h.kind) continue;
       last = h.kind;
       out.push_back({std::string(name), fmt::format("{}::{}", h.container, name), h.kind});
     } else if (const std::vector<Def>* defs = index.member(h.container, name)) {
-      for (const Def& def : *defs) add(std::string_view(h.container), def);
+      for (const Def& def : *defs) add(h.container, def);
     }
   }
 }

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
+
+#include "support/worker_pool.h"
+#include "tarvek_core/path.h"
+#include "testing/synthetic.h"
 
 namespace tarvek_server::candidates {
 namespace candidates_test {
@@ -177,6 +182,92 @@ TEST(Candidates, UpdaterEqualsAFullBuild) {
       EXPECT_EQ(show(kept), show(build(WorkspaceIndex::build(files), texts, fresh)))
           << workers << " workers, " << step.name;
     }
+  }
+}
+
+// The units and macros of an index as their definition says, by sorting
+// every definition: what the lists built shard by shard must equal.
+std::vector<Candidate> sorted_units(const WorkspaceIndex& index) {
+  struct Entry {
+    std::string_view name;
+    std::optional<std::string_view> container;
+    std::size_t position;  // within its list
+    const vlog_semantic::workspace::Def* def;
+  };
+  std::vector<Entry> entries;
+  for (const auto& [name, defs] : index.defs) {
+    for (std::size_t i = 0; i < defs.size(); ++i) entries.push_back({name, std::nullopt, i, &defs[i]});
+  }
+  for (const auto& [container, members] : index.members) {
+    for (const auto& [name, defs] : members) {
+      for (std::size_t i = 0; i < defs.size(); ++i) entries.push_back({name, container, i, &defs[i]});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.name != b.name) return name_less(a.name, b.name);
+    // Top-level first, then containers in byte order, each in list order.
+    return std::tuple(a.container.has_value(), a.container.value_or(""), a.position) <
+           std::tuple(b.container.has_value(), b.container.value_or(""), b.position);
+  });
+  std::vector<Candidate> out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (i > 0 && entries[i - 1].name == e.name && entries[i - 1].def->kind == e.def->kind) continue;
+    std::string detail = e.container ? std::string(*e.container) + "::" + std::string(e.name)
+                                     : std::string(tarvek_core::path::file_name(
+                                           index.files[vlog_semantic::workspace::index(e.def->file)]));
+    out.push_back({std::string(e.name), std::move(detail), e.def->kind});
+  }
+  return out;
+}
+
+std::vector<Macro> sorted_macros(const WorkspaceIndex& index) {
+  std::vector<const vlog_parser::defines::Define*> defines;
+  for (const auto& table : index.defines) {
+    for (const auto& define : table) {
+      if (!define.undef) defines.push_back(&define);
+    }
+  }
+  std::stable_sort(defines.begin(), defines.end(),
+                   [](const auto* a, const auto* b) { return name_less(a->name, b->name); });
+  std::vector<Macro> out;
+  for (std::size_t i = 0; i < defines.size(); ++i) {
+    if (i == 0 || defines[i]->name != defines[i - 1]->name) {
+      out.push_back({defines[i]->name, "`define " + defines[i]->name});
+    }
+  }
+  return out;
+}
+
+// A workspace of many files whose modules share member names (ports, states)
+// under names that also name packages, classes and macros elsewhere, built
+// from nothing on four threads and then changed.
+TEST(Candidates, ShardedListsEqualASortOfEveryDefinition) {
+  std::vector<std::pair<std::string, std::string>> sources;
+  for (const auto& file : tarvek_testing::synthetic_workspace(24, 3000))
+    sources.emplace_back(file.path, file.text);
+  sources.emplace_back("/p/clk.sv", "package clk; typedef int sum; endpackage\n`define clk\n`define IDLE\n");
+  sources.emplace_back(
+      "/p/Sum.sv",
+      "class Sum; int clk; function void a(); endfunction endclass\nmodule state_t; endmodule\n");
+  support::WorkerPool pool(3);
+  vlog_semantic::workspace::IndexBuilder builder;
+  Updater updater;
+  Candidates kept;
+  for (const bool changed : {false, true}) {
+    if (changed) sources[3].second += "module added_late(input logic clk, output int IDLE); endmodule\n";
+    std::vector<FileText> files;
+    std::vector<SourceText> texts;
+    for (const auto& [path, text] : sources) {
+      files.push_back({path, text});
+      texts.push_back({path, text});
+    }
+    builder.update(files, {}, {}, &pool);
+    updater.update(builder.index(), builder.changes(), texts, kept, &pool);
+    const WorkspaceIndex& index = builder.index();
+    EXPECT_EQ(kept.units, sorted_units(index)) << (changed ? "after a change" : "from nothing");
+    EXPECT_EQ(kept.macros, sorted_macros(index)) << (changed ? "after a change" : "from nothing");
+    ASSERT_GT(kept.units.size(), 100u);
   }
 }
 
