@@ -37,7 +37,7 @@ struct Indexed {
     workspace::ParseHooks hooks;
     hooks.tokens = [&](workspace::FileId id, const workspace::FileText& file,
                        const vlog_parser::lexer::TokenList* tokens) {
-      seeds[workspace::index(id)] = Updater::seed_of(file.text, tokens);
+      seeds[workspace::index(id)] = Updater::seed_of(file, tokens);
     };
     builder.update(input, hooks, {});
   }

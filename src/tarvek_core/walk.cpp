@@ -254,7 +254,12 @@ Sources collect_sources(const std::vector<std::string>& roots, const std::vector
     exclude.insert(exclude.end(), extra_exclude.begin(), extra_exclude.end());
     Walk(exclude, out.files, out.problems).dir(dir);
   }
-  std::sort(out.files.begin(), out.files.end(), path::less);
+  // Each directory is walked in the order of its sorted entries, so one root
+  // without links gives its files in order already: checking takes one
+  // comparison a file where sorting 5,000 files takes a dozen.
+  if (!std::is_sorted(out.files.begin(), out.files.end(), path::less)) {
+    std::sort(out.files.begin(), out.files.end(), path::less);
+  }
   out.files.erase(std::unique(out.files.begin(), out.files.end()), out.files.end());
   return out;
 }

@@ -30,7 +30,7 @@ Plan plan(const std::vector<FileText>& ordered, const WorkspaceIndex& index,
          std::vector<std::optional<std::uint32_t>>(ordered.size()),
          std::vector<std::optional<std::uint32_t>>(index.files.size())};
   for (std::uint32_t j = 0; j < ordered.size(); ++j) {
-    p.hashes[j] = hash_text(ordered[j].text);
+    p.hashes[j] = ordered[j].hash ? *ordered[j].hash : hash_text(ordered[j].text);
     auto it = old_ids.find(ordered[j].path);
     if (it == old_ids.end() || records[it->second].hash != p.hashes[j]) continue;
     p.old_of[j] = it->second;

@@ -121,8 +121,9 @@ void NameList::push(std::string_view name) {
 
 std::vector<FileText> ordered_files(std::span<const FileText> files) {
   std::vector<FileText> out(files.begin(), files.end());
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FileText& a, const FileText& b) { return compare_paths(a.path, b.path) < 0; });
+  // Callers mostly give the files in order already (the walk of the roots).
+  const auto less = [](const FileText& a, const FileText& b) { return compare_paths(a.path, b.path) < 0; };
+  if (!std::is_sorted(out.begin(), out.end(), less)) std::stable_sort(out.begin(), out.end(), less);
   auto same = [](const FileText& a, const FileText& b) { return compare_paths(a.path, b.path) == 0; };
   out.erase(std::unique(out.begin(), out.end(), same), out.end());
   return out;

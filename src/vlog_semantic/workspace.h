@@ -57,6 +57,8 @@ struct WorkspaceSymbol {
 struct FileText {
   std::string_view path;
   std::string_view text;
+  // hash_text(text) when the caller has it already, so that it is not taken again.
+  std::optional<std::uint64_t> hash = std::nullopt;
 };
 
 struct WorkspaceIndex {

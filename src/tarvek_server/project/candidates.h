@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +90,8 @@ class WordCache {
 struct SourceText {
   std::string_view path;
   std::string_view text;
+  // vlog_semantic's hash_text(text) when the caller has it already.
+  std::optional<std::uint64_t> hash = std::nullopt;
 };
 
 // The definitions and macros of `index`, and the words of `sources` (through
@@ -118,9 +121,10 @@ class Updater {
     // Shard s is words[shard_starts[s], shard_starts[s + 1]).
     std::array<std::uint32_t, kNameShards + 1> shard_starts{};
   };
-  // The seed of a text the index has just lexed; touches no updater, so the
+  // The seed of a file the index has just lexed; touches no updater, so the
   // index's workers may make seeds side by side.
-  static Seed seed_of(std::string_view text, const vlog_parser::lexer::TokenList* tokens);
+  static Seed seed_of(const vlog_semantic::workspace::FileText& file,
+                      const vlog_parser::lexer::TokenList* tokens);
 
   // Keeps the seed made by seed_of for the text at `path`, so that the next
   // update does not lex it again (see IndexBuilder::update).

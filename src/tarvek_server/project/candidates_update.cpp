@@ -74,8 +74,9 @@ void run(support::WorkerPool* pool, std::size_t count, const std::function<void(
 
 }  // namespace
 
-Updater::Seed Updater::seed_of(std::string_view text, const vlog_parser::lexer::TokenList* tokens) {
-  return grouped(vlog_semantic::workspace::hash_text(text), text.size(),
+Updater::Seed Updater::seed_of(const vlog_semantic::workspace::FileText& file,
+                               const vlog_parser::lexer::TokenList* tokens) {
+  return grouped(file.hash ? *file.hash : vlog_semantic::workspace::hash_text(file.text), file.text.size(),
                  tokens != nullptr ? words_of(*tokens) : std::vector<std::string>{});
 }
 
@@ -234,7 +235,7 @@ Updater::WordChanges Updater::update_words(std::span<const SourceText> sources) 
     if (it == words_by_path_.end()) it = words_by_path_.try_emplace(std::string(source.path)).first;
     PathWords& entry = it->second;
     const std::size_t k = entry.used++;
-    const std::uint64_t hash = vlog_semantic::workspace::hash_text(source.text);
+    const std::uint64_t hash = source.hash ? *source.hash : vlog_semantic::workspace::hash_text(source.text);
     if (k == entry.sources.size()) {
       entry.sources.push_back(seen(source.path, source.text, hash));
       out.changes.push_back({&entry.sources.back(), true});

@@ -82,8 +82,16 @@ bool file_exists(const std::string& p) {
   return tarvek_core::fs::kind_of(p) == tarvek_core::fs::Kind::regular;
 }
 
+namespace {
+
+// A scan takes a few microseconds a file: a task handed out per file would
+// spend as long again taking it from the pool.
+constexpr std::size_t kSourcesPerTask = 32;
+
+}  // namespace
+
 IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::span<const Source> sources,
-                                 const ExistsFn& exists) {
+                                 const ExistsFn& exists, support::WorkerPool* pool) {
   IncludeGraph graph;
   graph.include_dirs_ = std::move(include_dirs);
   std::vector<const Source*> distinct;
@@ -100,9 +108,23 @@ IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::spa
     auto [it, added] = graph.folded_.try_emplace(fold_case(p), p);
     if (!added) it->second.reset();
   }
-  for (const Source* source : distinct) {
+  // Scanning reads every text (40 MB for 5,000 files); resolving looks at
+  // the graph and the disk, so it stays on this thread.
+  std::vector<std::vector<Include>> found(distinct.size());
+  const std::size_t runs = (distinct.size() + kSourcesPerTask - 1) / kSourcesPerTask;
+  const auto scan_run = [&](std::size_t run) {
+    const std::size_t end = std::min(distinct.size(), (run + 1) * kSourcesPerTask);
+    for (std::size_t i = run * kSourcesPerTask; i < end; ++i) found[i] = scan(distinct[i]->text);
+  };
+  if (pool != nullptr) {
+    pool->for_each(runs, scan_run);
+  } else {
+    for (std::size_t run = 0; run < runs; ++run) scan_run(run);
+  }
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    const Source* source = distinct[i];
     std::vector<std::string> targets;
-    for (const Include& include : scan(source->text)) {
+    for (const Include& include : found[i]) {
       if (auto target = graph.resolve_as_if(source->path, include, exists))
         targets.push_back(std::move(*target));
     }

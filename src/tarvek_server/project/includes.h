@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "tarvek_core/path.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/results.h"
@@ -67,9 +68,10 @@ class IncludeGraph {
 
   // The graph of `sources` (a repeated path counts once, its first text):
   // every source's directives resolved with `exists` against the include
-  // directories, in the file list's order.
+  // directories, in the file list's order. With a pool the texts are
+  // scanned side by side.
   static IncludeGraph build(std::vector<std::string> include_dirs, std::span<const Source> sources,
-                            const ExistsFn& exists = file_exists);
+                            const ExistsFn& exists = file_exists, support::WorkerPool* pool = nullptr);
 
   const std::vector<std::string>& include_dirs() const { return include_dirs_; }
   const PathSet& indexed() const { return indexed_; }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarvek_server/project/state.h"
+#include "vlog_semantic/text_hash.h"
 
 namespace tarvek_server::source_cache {
 
@@ -40,7 +41,8 @@ SourceCache::Found SourceCache::look_up(const std::string& path) {
   } else if (std::optional<std::string> text = state::read_file(path)) {
     // The stamp was taken before the read: a file changed in between looks
     // changed next time too.
-    f.text = std::make_shared<const std::string>(std::move(*text));
+    const std::uint64_t hash = vlog_semantic::workspace::hash_text(*text);
+    f.text = {std::make_shared<const std::string>(std::move(*text)), hash};
   }
   return f;
 }
@@ -67,7 +69,7 @@ std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>&
     Found& f = found[i];
     if (f.kept != nullptr) {
       f.kept->generation = generation_;
-    } else if (f.text && f.stamp->modified_ns < trusted_before) {
+    } else if (f.text.text && f.stamp->modified_ns < trusted_before) {
       entries_.insert_or_assign(paths[i], Entry{*f.stamp, f.text, generation_});
     }
     texts[i] = std::move(f.text);

@@ -20,10 +20,15 @@ namespace tarvek_server::source_cache {
 
 class SourceCache {
  public:
-  using Text = std::shared_ptr<const std::string>;
+  // A file's text as state::read_file reads it, null for a file it cannot
+  // read, with the text's hash (vlog_semantic's hash_text), taken once when
+  // the file is read so that no rebuild hashes an unchanged text again.
+  struct Text {
+    std::shared_ptr<const std::string> text;
+    std::uint64_t hash = 0;
+  };
 
-  // The text of each of `paths`, in order, as state::read_file reads it; null
-  // for a file it cannot read. A file whose stamp (size, modification time,
+  // The text of each of `paths`, in order. A file whose stamp (size, modification time,
   // identity, permissions) is the one it had when last read keeps the text of
   // that read; the others are read again, side by side on `pool`. A file
   // modified in the last seconds before the call is read again next time

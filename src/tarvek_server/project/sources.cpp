@@ -16,6 +16,7 @@
 #include "tarvek_core/walk.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/project/watch.h"
+#include "vlog_semantic/text_hash.h"
 
 namespace tarvek_server::state {
 
@@ -162,22 +163,30 @@ CollectedSources Workspace::collect_sources() const {
   }
   out.sources.reserve(paths.size() + documents.size());
   std::vector<std::string> left_out;
-  const std::vector<source_cache::SourceCache::Text> texts = source_cache_.read(paths, pool());
+  std::vector<source_cache::SourceCache::Text> texts = source_cache_.read(paths, pool());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (texts[i]) {
-      out.sources.emplace_back(std::move(paths[i]), *texts[i]);
+    if (texts[i].text) {
+      out.sources.push_back({std::move(paths[i]), std::move(texts[i].text), texts[i].hash});
     } else if (too_large(paths[i])) {
       left_out.push_back(std::move(paths[i]));
     }
   }
   for (const auto& [uri, d] : documents) {
     if (!d.path) continue;
-    std::erase_if(out.sources, [&](const auto& source) { return same_path(source.first, *d.path); });
+    std::erase_if(out.sources,
+                  [&](const CollectedSource& source) { return same_path(source.path, *d.path); });
     std::erase_if(left_out, [&](const std::string& p) { return same_path(p, *d.path); });
-    out.sources.emplace_back(*d.path, *d.text);
+    out.sources.push_back({*d.path, d.text, vlog_semantic::workspace::hash_text(*d.text)});
   }
   if (!left_out.empty())
     out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", left_out));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Workspace::sources() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (CollectedSource& source : collect_sources().sources)
+    out.emplace_back(std::move(source.path), *source.text);
   return out;
 }
 
@@ -189,10 +198,10 @@ std::vector<std::string> Workspace::rebuild_index() {
   files.reserve(collected.sources.size());
   graph_sources.reserve(collected.sources.size());
   texts.reserve(collected.sources.size());
-  for (const auto& [p, text] : collected.sources) {
-    files.push_back({p, text});
-    graph_sources.push_back({p, text});
-    texts.push_back({p, text});
+  for (const CollectedSource& source : collected.sources) {
+    files.push_back({source.path, *source.text, source.hash});
+    graph_sources.push_back({source.path, *source.text});
+    texts.push_back({source.path, *source.text, source.hash});
   }
   // Each file the index analyses is parsed once, on the pool, so that its
   // tokens give the candidates their words and its tree gives the
@@ -208,7 +217,7 @@ std::vector<std::string> Workspace::rebuild_index() {
   vlog_semantic::workspace::ParseHooks hooks;
   hooks.tokens = [&](vlog_semantic::workspace::FileId id, const vlog_semantic::workspace::FileText& file,
                      const vlog_parser::lexer::TokenList* tokens) {
-    parsed[vlog_semantic::workspace::index(id)].words = candidates::Updater::seed_of(file.text, tokens);
+    parsed[vlog_semantic::workspace::index(id)].words = candidates::Updater::seed_of(file, tokens);
   };
   hooks.tree = [&](vlog_semantic::workspace::FileId id, const vlog_semantic::workspace::FileText&,
                    const vlog_parser::ast::SourceFile& tree) {
@@ -222,7 +231,8 @@ std::vector<std::string> Workspace::rebuild_index() {
   }
   sites.keep_only(index().files);
   candidates_updater_.update(index(), builder_.changes(), texts, candidates, &pool());
-  includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources);
+  includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources,
+                                           includes::file_exists, &pool());
   for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());
   return std::move(collected.notes);
 }

@@ -6,6 +6,7 @@
 // Owned and touched by the main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -81,10 +82,18 @@ bool same_path(std::string_view a, std::string_view b);
 // and the first few paths with their errors.
 std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems);
 
+// One source as a collection found it: its text is shared with the source
+// cache or the open document, not copied.
+struct CollectedSource {
+  std::string path;
+  std::shared_ptr<const std::string> text;  // never null
+  std::uint64_t hash = 0;                   // vlog_semantic's hash_text of the text
+};
+
 // The project's sources as one collection found them.
 struct CollectedSources {
   // Each source with its text: file-list or walk order, then the open documents.
-  std::vector<std::pair<std::string, std::string>> sources;
+  std::vector<CollectedSource> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
   // What of the project could not be used as configured: the file list's
   // warnings or failure, broken configuration files, what the walk could
@@ -131,7 +140,8 @@ struct Workspace {
   // the include directories and the notes. Reads from disk only the files
   // whose size or modification time changed since the last call.
   CollectedSources collect_sources() const;
-  std::vector<std::pair<std::string, std::string>> sources() const { return collect_sources().sources; }
+  // The same sources as (path, text) pairs.
+  std::vector<std::pair<std::string, std::string>> sources() const;
 
   // Rebuilds the index, the candidates and the include graph from freshly
   // collected sources and re-resolves every open document against the new

@@ -171,7 +171,7 @@ TEST(Candidates, UpdaterEqualsAFullBuild) {
       vlog_semantic::workspace::ParseHooks hooks;
       hooks.tokens = [&](vlog_semantic::workspace::FileId id, const FileText& f,
                          const vlog_parser::lexer::TokenList* tokens) {
-        seeds[vlog_semantic::workspace::index(id)] = Updater::seed_of(f.text, tokens);
+        seeds[vlog_semantic::workspace::index(id)] = Updater::seed_of(f, tokens);
       };
       builder.update(files, hooks, {}, &pool);
       for (std::size_t id = 0; id < builder.index().files.size(); ++id) {

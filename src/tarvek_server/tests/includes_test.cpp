@@ -295,5 +295,33 @@ TEST(IncludeExists, RegularFilesOnly) {
   EXPECT_EQ(*edges, std::vector<std::string>{defs});
 }
 
+// More sources than one task scans, a repeated path among them: the edges
+// are the same whether the texts are scanned on a pool or not.
+TEST(IncludeGraphBuild, ScansOnAPoolAsOnOneThread) {
+  std::vector<std::string> paths;
+  std::vector<std::string> texts;
+  for (int k = 0; k < 150; ++k) {
+    paths.push_back("/p/src/f" + std::to_string(k) + ".sv");
+    texts.push_back("`include \"x" + std::to_string(k % 7) + ".vh\"\nmodule m; endmodule\n" +
+                    (k % 3 == 0 ? "  `include <y.vh>\n" : ""));
+  }
+  std::vector<Source> sources;
+  for (std::size_t k = 0; k < paths.size(); ++k) sources.push_back({paths[k], texts[k]});
+  sources.push_back({paths[5], "`include \"other.vh\"\n"});  // a repeat: the first text counts
+  const auto exists = [](const std::string& p) { return p.starts_with("/p/inc/"); };
+  support::WorkerPool pool(3);
+  const IncludeGraph alone = IncludeGraph::build({"/p/inc"}, sources, exists);
+  const IncludeGraph pooled = IncludeGraph::build({"/p/inc"}, sources, exists, &pool);
+  for (const std::string& p : paths) {
+    const std::vector<std::string>* want = alone.edges_of(p);
+    const std::vector<std::string>* got = pooled.edges_of(p);
+    ASSERT_NE(want, nullptr) << p;
+    ASSERT_NE(got, nullptr) << p;
+    EXPECT_EQ(*got, *want) << p;
+  }
+  EXPECT_EQ(*pooled.edges_of(paths[3]), (std::vector<std::string>{"/p/inc/x3.vh", "/p/inc/y.vh"}));
+  EXPECT_EQ(*pooled.edges_of(paths[5]), std::vector<std::string>{"/p/inc/x5.vh"});
+}
+
 }  // namespace includes_test
 }  // namespace tarvek_server::includes

@@ -13,6 +13,7 @@
 #include "support/worker_pool.h"
 #include "tarvek_server/project/state.h"
 #include "testing/temp_tree.h"
+#include "vlog_semantic/text_hash.h"
 
 namespace tarvek_server::source_cache {
 namespace source_cache_test {
@@ -29,12 +30,15 @@ std::int64_t modified_of(const std::string& path) {
   return tarvek_core::fs::stamp_of(path).value().modified_ns;
 }
 
-// The collected text of `path`, none when it was not collected.
+// The collected text of `path`, none when it was not collected. Every
+// collected text comes with its own hash, kept or read again.
 std::optional<std::string> collected_text(const state::Workspace& w, const std::string& path) {
-  for (const auto& [p, text] : w.collect_sources().sources) {
-    if (p == path) return text;
+  std::optional<std::string> out;
+  for (const state::CollectedSource& source : w.collect_sources().sources) {
+    EXPECT_EQ(source.hash, vlog_semantic::workspace::hash_text(*source.text)) << source.path;
+    if (source.path == path) out = *source.text;
   }
-  return std::nullopt;
+  return out;
 }
 
 TEST(SourceCache, ReadsAgainExactlyTheFilesWhoseStampChanged) {
@@ -97,8 +101,8 @@ TEST(SourceCache, FilesThatVanishOrBecomeUnreadableDropOut) {
   set_modified(broken, kOldNs);
   const state::CollectedSources got = w.collect_sources();
   ASSERT_EQ(got.sources.size(), 1u);
-  EXPECT_EQ(got.sources[0].first, kept);
-  EXPECT_EQ(got.sources[0].second, "module kept; endmodule\n");
+  EXPECT_EQ(got.sources[0].path, kept);
+  EXPECT_EQ(*got.sources[0].text, "module kept; endmodule\n");
   // A file that comes back is read, not remembered.
   tree.write("rtl/gone.sv", "module back; endmodule\n");
   set_modified(gone, kOldNs);
@@ -129,13 +133,16 @@ TEST(SourceCache, KeepsTheReadableFilesOfTheLastCallAlone) {
   // A file named twice gets its text twice; unreadable ones get none.
   const std::vector<SourceCache::Text> texts = cache.read({a, b, a, bad, tree.path("none.sv")}, pool);
   ASSERT_EQ(texts.size(), 5u);
-  EXPECT_EQ(*texts[0], "module a; endmodule\n");
-  EXPECT_EQ(*texts[1], "module b; endmodule\n");
-  EXPECT_EQ(*texts[2], "module a; endmodule\n");
-  EXPECT_EQ(texts[3], nullptr);
-  EXPECT_EQ(texts[4], nullptr);
+  EXPECT_EQ(*texts[0].text, "module a; endmodule\n");
+  EXPECT_EQ(*texts[1].text, "module b; endmodule\n");
+  EXPECT_EQ(*texts[2].text, "module a; endmodule\n");
+  EXPECT_EQ(texts[3].text, nullptr);
+  EXPECT_EQ(texts[4].text, nullptr);
+  for (const std::size_t i : {0u, 1u, 2u}) {
+    EXPECT_EQ(texts[i].hash, vlog_semantic::workspace::hash_text(*texts[i].text)) << i;
+  }
   EXPECT_EQ(cache.size(), 2u);
-  EXPECT_EQ(*cache.read({b}, pool).at(0), "module b; endmodule\n");
+  EXPECT_EQ(*cache.read({b}, pool).at(0).text, "module b; endmodule\n");
   EXPECT_EQ(cache.size(), 1u);
 }
 

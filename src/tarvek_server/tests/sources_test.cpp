@@ -20,9 +20,10 @@ std::string uri_of(const std::string& path) { return "file://" + path; }
 // with "//" (the tests mark editor texts that way).
 std::vector<std::string> relative_paths(const TempTree& tree, const CollectedSources& c) {
   std::vector<std::string> out;
-  for (const auto& [p, text] : c.sources) {
+  for (const CollectedSource& source : c.sources) {
+    const std::string& p = source.path;
     std::string rel = p.rfind(tree.root() + "/", 0) == 0 ? p.substr(tree.root().size() + 1) : p;
-    if (text.starts_with("//")) rel += " " + text;
+    if (source.text->starts_with("//")) rel += " " + *source.text;
     out.push_back(rel);
   }
   return out;
