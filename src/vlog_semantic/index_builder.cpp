@@ -91,8 +91,9 @@ struct IndexBuilder::Analysed {
 
 // One changed file of 5,000 (40 MB): 10 to 15 ms on a busy 8-core machine,
 // mostly hashing the unchanged texts (bench_index, BM_RebuildOneFile). A cold
-// build of those 5,000 files: 670-740 ms on one thread, 470-590 ms on two,
-// 220-290 ms on eight (BM_ColdUpdateSynthetic5000, the same busy machine).
+// build of those 5,000 files: 920 ms on one thread, 180 ms on eight, of
+// which 45-65 ms adding to the index on one of them
+// (BM_ColdUpdateSynthetic5000).
 std::size_t IndexBuilder::update(std::span<const FileText> files, const ParseHooks& hooks,
                                  const ProvidedFn& provided, support::WorkerPool* pool) {
   const std::vector<FileText> ordered = edit::ordered_files(files);
@@ -135,20 +136,20 @@ std::size_t IndexBuilder::update(std::span<const FileText> files, const ParseHoo
   const auto analyse = [&](std::uint32_t j, Analysed& out) {
     out = Analysed{};
     if (const Semantics* given = provided ? provided(ordered[j], out.defines) : nullptr) {
-      out.defs = edit::FileDefs(*given);
+      out.defs = edit::FileDefs(*given, FileId{j});
       return;
     }
     auto [tree, table] = parse_and_collect(ordered[j].text, [&](const vlog_parser::lexer::TokenList* tokens) {
       if (hooks.tokens) hooks.tokens(FileId{j}, ordered[j], tokens);
     });
     if (hooks.tree) hooks.tree(FileId{j}, ordered[j], tree);
-    out.defs = edit::FileDefs(analyze(tree, *tree.text));
+    out.defs = edit::FileDefs(analyze(tree, *tree.text), FileId{j});
     out.defines = std::move(table);
   };
-  const auto add = [&](std::uint32_t j, Analysed& file) {
-    add_file(j, p.hashes[j], file);
-    file = Analysed{};  // freed as soon as it is indexed
-  };
+  // What the index did not take of a file is freed when its slot is next
+  // analysed into, on a worker: freed here, on the one thread that adds, it
+  // took a tenth of a cold build of 5,000 files on eight threads.
+  const auto add = [&](std::uint32_t j, Analysed& file) { add_file(j, p.hashes[j], file); };
   if (pool == nullptr || pool->workers() == 0 || todo.size() < 2) {
     Analysed file;
     for (const std::uint32_t j : todo) {
@@ -166,7 +167,7 @@ std::size_t IndexBuilder::update(std::span<const FileText> files, const ParseHoo
 void IndexBuilder::add_file(std::uint32_t id, std::uint64_t hash, Analysed& file) {
   index_.defines[id] = std::move(file.defines);
   records_[id].hash = hash;
-  file.defs.insert_into(index_, FileId{id}, &records_[id].keys);
+  file.defs.insert_into(index_, &records_[id].keys);
   records_[id].keys.defs.shrink();
   records_[id].keys.members.shrink();
   note_keys(records_[id].keys, index_.defines[id]);

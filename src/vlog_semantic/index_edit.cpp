@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "vlog_semantic/analyze.h"
@@ -98,6 +99,15 @@ struct Where {
 };
 
 // Inserts one definition, top-level when `container` is absent.
+// Adds a member of `container` to its map `members` in the index.
+void add_member(DefMap& members, std::string_view container, std::string_view name, const Def& def,
+                FileKeys* keys) {
+  if (insert(slot(members, name), def) && keys) {
+    keys->members.push(container);
+    keys->members.push(name);
+  }
+}
+
 void add_def(WorkspaceIndex& index, FileId file, std::optional<std::string_view> container,
              std::string_view name, Where where, FileKeys* keys) {
   const Def def{file, where.range, where.kind};
@@ -105,10 +115,7 @@ void add_def(WorkspaceIndex& index, FileId file, std::optional<std::string_view>
     if (insert(slot(index.defs, name), def) && keys) keys->defs.push(name);
     return;
   }
-  if (insert(slot(slot(index.members, *container), name), def) && keys) {
-    keys->members.push(*container);
-    keys->members.push(name);
-  }
+  add_member(slot(index.members, *container), *container, name, def, keys);
 }
 
 }  // namespace
@@ -148,7 +155,7 @@ void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantic
   });
 }
 
-FileDefs::FileDefs(const Semantics& semantics) {
+FileDefs::FileDefs(const Semantics& semantics, FileId file) : file_(file) {
   const auto keep = [this](std::string_view name) {
     const auto at = static_cast<std::uint32_t>(names_.size());
     names_.append(name);
@@ -165,15 +172,77 @@ FileDefs::FileDefs(const Semantics& semantics) {
     e.kind = sym.kind;
     entries_.push_back(e);
   });
+  // The runs of members, and how many runs each container has.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  std::unordered_map<std::string_view, std::uint32_t> runs_of;
+  for (std::uint32_t i = 0; i < entries_.size();) {
+    if (!entries_[i].member) {
+      ++i;
+      continue;
+    }
+    std::uint32_t end = i + 1;
+    while (end < entries_.size() && entries_[end].member &&
+           container_of(entries_[end]) == container_of(entries_[i])) {
+      ++end;
+    }
+    runs.emplace_back(i, end);
+    ++runs_of[container_of(entries_[i])];
+    i = end;
+  }
+  for (const auto& [begin, end] : runs) {
+    if (runs_of[container_of(entries_[begin])] != 1) continue;
+    Run& run = runs_.emplace_back(Run{begin, end, {}});
+    for (std::uint32_t k = begin; k < end; ++k) {
+      Entry& e = entries_[k];
+      e.first = insert(slot(run.members, name_of(e)), Def{file_, e.range, e.kind});
+    }
+  }
 }
 
-void FileDefs::insert_into(WorkspaceIndex& index, FileId file, FileKeys* keys) const {
-  const std::string_view names(names_);
-  for (const Entry& e : entries_) {
-    const auto container =
-        e.member ? std::optional<std::string_view>(names.substr(e.container_at, e.container_size))
-                 : std::nullopt;
-    add_def(index, file, container, names.substr(e.name_at, e.name_size), {e.range, e.kind}, keys);
+std::string_view FileDefs::name_of(const Entry& e) const {
+  return std::string_view(names_).substr(e.name_at, e.name_size);
+}
+
+std::string_view FileDefs::container_of(const Entry& e) const {
+  return std::string_view(names_).substr(e.container_at, e.container_size);
+}
+
+// Members come container by container: a container's map is looked up once
+// a run rather than once a member, and one the index does not have yet is
+// moved in as made. The adding runs on one thread while the files are
+// analysed on the others: it is what a cold build of 5,000 files cannot
+// share out (BM_ColdUpdateSynthetic5000).
+void FileDefs::insert_into(WorkspaceIndex& index, FileKeys* keys) {
+  std::size_t next_run = 0;
+  for (std::uint32_t i = 0; i < entries_.size();) {
+    const Entry& e = entries_[i];
+    if (!e.member) {
+      add_def(index, file_, std::nullopt, name_of(e), {e.range, e.kind}, keys);
+      ++i;
+      continue;
+    }
+    const std::string_view container = container_of(e);
+    std::uint32_t end = i + 1;
+    while (end < entries_.size() && entries_[end].member && container_of(entries_[end]) == container) ++end;
+    Run* run = next_run < runs_.size() && runs_[next_run].begin == i ? &runs_[next_run++] : nullptr;
+    auto at = index.members.lower_bound(container);
+    const bool absent = at == index.members.end() || at->first != container;
+    if (run != nullptr && absent) {
+      index.members.emplace_hint(at, std::string(container), std::move(run->members));
+      for (std::uint32_t k = i; k < end && keys != nullptr; ++k) {
+        if (!entries_[k].first) continue;
+        keys->members.push(container);
+        keys->members.push(name_of(entries_[k]));
+      }
+    } else {
+      DefMap& members =
+          absent ? index.members.emplace_hint(at, std::string(container), DefMap{})->second : at->second;
+      for (std::uint32_t k = i; k < end; ++k) {
+        const Entry& m = entries_[k];
+        add_member(members, container, name_of(m), Def{file_, m.range, m.kind}, keys);
+      }
+    }
+    i = end;
   }
 }
 

@@ -66,20 +66,36 @@ void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantic
 class FileDefs {
  public:
   FileDefs() = default;
-  explicit FileDefs(const Semantics& semantics);
-  // Does what index_file(index, file, semantics, keys) does.
-  void insert_into(WorkspaceIndex& index, FileId file, FileKeys* keys) const;
+  // The definitions of `semantics`, to be indexed as `file`.
+  FileDefs(const Semantics& semantics, FileId file);
+  // Does what index_file(index, file, semantics, keys) does; the maps made
+  // ahead are moved into the index, so it is done once.
+  void insert_into(WorkspaceIndex& index, FileKeys* keys);
 
  private:
   struct Entry {
     bool member = false;  // else top-level, and the container is empty
+    bool first = false;   // the first member of its name in its container (in a Run only)
     std::uint32_t container_at = 0, container_size = 0;
     std::uint32_t name_at = 0, name_size = 0;
     TextRange range;
     model::SymbolKind kind = model::SymbolKind::Module;
   };
+  // The members of a container that are one run of entries (the usual
+  // case), put in the map the index keeps while the file is analysed: a
+  // container the index does not have yet takes the map whole, and the one
+  // thread that indexes allocates nothing for its members.
+  struct Run {
+    std::uint32_t begin = 0, end = 0;  // its entries
+    DefMap members;
+  };
+  std::string_view name_of(const Entry& e) const;
+  std::string_view container_of(const Entry& e) const;
+
+  FileId file_{};
   std::string names_;  // every name of the entries, back to back
   std::vector<Entry> entries_;
+  std::vector<Run> runs_;  // in entry order
 };
 
 // Takes out every definition of `file` indexed under `keys`, dropping the

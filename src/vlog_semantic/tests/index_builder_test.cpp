@@ -24,9 +24,13 @@ void update_and_compare(IndexBuilder& builder, const Files& files, std::size_t a
   EXPECT_EQ(dump(builder.index()), dump(testing::build(files))) << step;
 }
 
+// A class whose members come in two runs (its nested class's members between
+// them) besides a package every file shares.
 std::string module(const std::string& name) {
   return fmt::format(
-      "`define {0}_W 8\nmodule {0}(input a); endmodule\npackage shared; int {0}_v; endpackage\n", name);
+      "`define {0}_W 8\nmodule {0}(input a); endmodule\npackage shared; int {0}_v; endpackage\n"
+      "class {0}_k; int x; class inner; int y; endclass int z; endclass\n",
+      name);
 }
 
 TEST(IndexBuilder, EqualsAColdBuildAfterEveryKindOfChange) {
