@@ -88,12 +88,13 @@ void Updater::seed(std::string_view path, Seed seed) {
 // lexes nothing (bench_server_index, BM_ServerSaveOneFile). With a pool the
 // work runs in three jobs, each a set of tasks that share no state:
 //   1. the sources' words listed as they came and went; after a build from
-//      nothing, the index's sites and macros shared out by name shard and
-//      its container names kept; else the changed units and macros redone;
+//      nothing, the index's sites (their container names copied) and macros
+//      shared out by name shard; else the changed units and macros redone;
 //   2. each shard's words counted; after a build from nothing, each shard's
 //      sites grouped into units, its member names' containers held, and its
 //      macros sorted;
-//   3. the shards' lists merged.
+//   3. the shards' lists merged, and the copied container names indexed
+//      for looking them up.
 void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
                      std::span<const SourceText> sources, Candidates& out, support::WorkerPool* pool) {
   const bool all = changes.all;
@@ -202,8 +203,8 @@ Updater::Seen Updater::seen(std::string_view path, std::string_view text, std::u
 
 // Counts one shard's words up for the sources that came and down for those
 // that went, and lists the words whose count left or reached zero, sorted,
-// each once (views of the count keys, which stay until merge_words drops the
-// unused ones).
+// each once, with whether they are still used; merge_words drops the counts
+// of the unused ones.
 void Updater::count_words(std::size_t shard, WordChanges& changes) {
   ByString<std::uint32_t>& counts = word_counts_[shard];
   std::vector<std::string_view> crossed;
