@@ -69,9 +69,12 @@ std::vector<vlog_parser::token::Comment> LintContext::comments() const {
     out.insert(out.end(), token.leading().begin(), token.leading().end());
     if (token.trailing() != nullptr) out.push_back(*token.trailing());
   }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+  // Leading comments come before their token and a trailing one after it,
+  // so the list is nearly always in order already.
+  const auto before = [](const auto& a, const auto& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
+  };
+  if (!std::is_sorted(out.begin(), out.end(), before)) std::stable_sort(out.begin(), out.end(), before);
   return out;
 }
 

@@ -94,11 +94,7 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   } else {
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) resolve_chunk(chunk);
   }
-  for (std::uint32_t i = 0; i < out.references.size(); ++i) {
-    if (const auto* local = std::get_if<model::resolution::Local>(&out.references[i].resolution)) {
-      out.references_by_symbol[local->symbol].push_back(i);
-    }
-  }
+  out.references_by_symbol = ReferencesBySymbol(out.references, binder.symbols.size());
   out.scopes = std::move(binder.scopes);
   out.symbols = std::move(binder.symbols);
   return out;

@@ -23,14 +23,13 @@ std::optional<SymbolId> Binder::declare(ScopeId scope, std::string_view name, Sy
                                         TextRange name_range, TextRange range) {
   if (name.empty()) return std::nullopt;
   model::Scope& s = scopes[model::index(scope)];
-  if (s.names.find(name) != s.names.end()) {
+  const SymbolId id{static_cast<std::uint32_t>(symbols.size())};
+  if (!s.names.insert(name, id)) {
     use_name(scope, name, name_range, target::Plain{});
     return std::nullopt;
   }
-  const SymbolId id{static_cast<std::uint32_t>(symbols.size())};
   symbols.push_back(model::Symbol{std::string(name), kind, scope, name_range, range, std::nullopt});
   s.symbols.push_back(id);
-  s.names.emplace(std::string(name), id);
   return id;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 
 #include "support/overloaded.h"
 
@@ -117,8 +118,11 @@ class Checker {
 
   std::string by_symbol() const {
     std::size_t listed = 0;
-    for (const auto& [sym, refs] : s_.references_by_symbol) {
-      if (!symbol_ok(sym)) return "references_by_symbol: symbol out of range";
+    if (s_.references_by_symbol.symbols() > s_.symbols.size())
+      return "references_by_symbol: symbol out of range";
+    for (std::uint32_t s = 0; s < s_.references_by_symbol.symbols(); ++s) {
+      const model::SymbolId sym{s};
+      const std::span<const std::uint32_t> refs = s_.references_by_symbol.of(sym);
       for (std::size_t k = 0; k < refs.size(); ++k) {
         if (refs[k] >= s_.references.size()) return "references_by_symbol: reference out of range";
         if (k > 0 && refs[k] <= refs[k - 1]) return "references_by_symbol: not ascending";

@@ -60,12 +60,35 @@ std::string_view outline_word(SymbolKind kind);
 // The scope kind's name in lower case ("generate"), for dumps.
 std::string_view scope_word(ScopeKind kind);
 
-// Hashing that lets a map keyed by std::string be looked up with a string_view.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// The names declared directly in one scope, each with its symbol. Scopes are
+// many and mostly small, and a keystroke in a large file builds them all
+// again: the names are kept back to back in one buffer rather than one node
+// each, up to sixteen are found by comparing them all, and more through a
+// table of their hashes.
+class NameTable {
+ public:
+  // The symbol declared under `name`, if any.
+  std::optional<SymbolId> find(std::string_view name) const;
+  // Adds `name` for `id`; false, adding nothing, when the name is there.
+  bool insert(std::string_view name, SymbolId id);
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::uint32_t at = 0, size = 0;  // the name in bytes_
+    std::uint32_t hash = 0;          // kept once the table is hashed
+    SymbolId id{};
+  };
+  static constexpr std::size_t kCompared = 16;
+  static std::uint32_t hash_of(std::string_view name);
+  std::string_view name_of(const Entry& e) const { return std::string_view(bytes_).substr(e.at, e.size); }
+  void place(std::uint32_t entry);
+  void rehash();
+
+  std::string bytes_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // entry index + 1 by hash, 0 when free; none up to kCompared names
 };
-using NameTable = std::unordered_map<std::string, SymbolId, NameHash, std::equal_to<>>;
 
 // One `package::item` or `package::*` of an import declaration.
 struct Import {
@@ -87,11 +110,7 @@ struct Scope {
   std::optional<std::string> base;  // class scopes with `extends`: the base name as written
 
   // The symbol declared here under `name`, if any.
-  std::optional<SymbolId> find(std::string_view name) const {
-    auto it = names.find(name);
-    if (it == names.end()) return std::nullopt;
-    return it->second;
-  }
+  std::optional<SymbolId> find(std::string_view name) const { return names.find(name); }
 };
 
 struct Symbol {

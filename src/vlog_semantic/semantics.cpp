@@ -1,6 +1,8 @@
 #include "vlog_semantic/semantics.h"
 
 #include <algorithm>
+#include <optional>
+#include <variant>
 
 namespace vlog_semantic {
 
@@ -30,12 +32,30 @@ std::vector<DocumentSymbol> Semantics::outline_of(ScopeId id) const {
   return nodes;
 }
 
+ReferencesBySymbol::ReferencesBySymbol(const std::vector<model::Reference>& references, std::size_t symbols) {
+  // A counting sort by symbol keeps each symbol's references ascending.
+  starts_.assign(symbols + 1, 0);
+  const auto local_symbol = [&](const model::Reference& r) -> std::optional<std::size_t> {
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    if (local == nullptr || model::index(local->symbol) >= symbols) return std::nullopt;
+    return model::index(local->symbol);
+  };
+  for (const model::Reference& r : references) {
+    if (const auto s = local_symbol(r)) ++starts_[*s + 1];
+  }
+  for (std::size_t s = 1; s < starts_.size(); ++s) starts_[s] += starts_[s - 1];
+  indices_.resize(starts_.back());
+  std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+  for (std::uint32_t i = 0; i < references.size(); ++i) {
+    if (const auto s = local_symbol(references[i])) indices_[next[*s]++] = i;
+  }
+}
+
 std::vector<const model::Reference*> Semantics::references_of(model::SymbolId sym) const {
   std::vector<const model::Reference*> out;
-  auto it = references_by_symbol.find(sym);
-  if (it == references_by_symbol.end()) return out;
-  out.reserve(it->second.size());
-  for (std::uint32_t i : it->second) out.push_back(&references[i]);
+  const std::span<const std::uint32_t> indices = references_by_symbol.of(sym);
+  out.reserve(indices.size());
+  for (std::uint32_t i : indices) out.push_back(&references[i]);
   return out;
 }
 

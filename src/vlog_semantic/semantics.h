@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -18,13 +19,39 @@ struct SymbolIdHash {
   std::size_t operator()(model::SymbolId id) const { return std::hash<std::uint32_t>{}(model::index(id)); }
 };
 
+// For each symbol, the indices of the Local references that resolve to it,
+// ascending: one flat list grouped by symbol, as a map of lists would cost an
+// allocation or two per symbol each time a file is analysed.
+class ReferencesBySymbol {
+ public:
+  ReferencesBySymbol() = default;
+  // Groups the Local references among `references` by their symbol, one of
+  // `symbols` symbols.
+  ReferencesBySymbol(const std::vector<model::Reference>& references, std::size_t symbols);
+
+  // The Local references of `symbol`, ascending; empty for a symbol with none
+  // or out of range.
+  std::span<const std::uint32_t> of(model::SymbolId symbol) const {
+    const std::size_t s = model::index(symbol);
+    if (s + 1 >= starts_.size()) return {};
+    return std::span<const std::uint32_t>(indices_).subspan(starts_[s], starts_[s + 1] - starts_[s]);
+  }
+  bool contains(model::SymbolId symbol) const { return !of(symbol).empty(); }
+  // No symbol has a Local reference.
+  bool empty() const { return indices_.empty(); }
+  // The symbols counted, each of which of() answers for.
+  std::size_t symbols() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+
+ private:
+  std::vector<std::uint32_t> starts_;  // symbol s has indices_[starts_[s], starts_[s + 1])
+  std::vector<std::uint32_t> indices_;
+};
+
 struct Semantics {
   std::vector<model::Scope> scopes;          // index = ScopeId; scope 0 is the root
   std::vector<model::Symbol> symbols;        // index = SymbolId, in declaration order
   std::vector<model::Reference> references;  // index = ReferenceId, in recording order
-  // For each symbol that a Local reference resolves to: those references'
-  // indices, ascending. Only looked up by key.
-  std::unordered_map<model::SymbolId, std::vector<std::uint32_t>, SymbolIdHash> references_by_symbol;
+  ReferencesBySymbol references_by_symbol;
 
   const model::Scope& scope(model::ScopeId id) const { return scopes[model::index(id)]; }
   const model::Symbol& symbol(model::SymbolId id) const { return symbols[model::index(id)]; }

@@ -27,6 +27,8 @@ std::optional<violation::TextRange> TabRuns::next() {
 
 std::vector<violation::Violation> NoTabs::check(context::LintContext& ctx) const {
   std::vector<violation::Violation> out;
+  // Most texts have no tab at all: one search of the whole text settles it.
+  if (ctx.text.find('\t') == std::string_view::npos) return out;
   const std::uint32_t lines = text_lines::line_count(ctx);
   for (std::uint32_t line = 1; line <= lines; ++line) {
     const std::string_view text = ctx.line_text(line);
