@@ -77,4 +77,9 @@ void WorkerPool::work() {
   }
 }
 
+void for_each(WorkerPool* pool, std::size_t count, const std::function<void(std::size_t)>& task) {
+  if (pool != nullptr) return pool->for_each(count, task);
+  for (std::size_t i = 0; i < count; ++i) task(i);
+}
+
 }  // namespace support

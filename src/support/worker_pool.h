@@ -5,6 +5,7 @@
 // depend on which thread runs an index: results go to slots by index, so a
 // job gives the same answer with any number of workers.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -50,5 +51,20 @@ class WorkerPool {
   unsigned busy_ = 0;           // workers inside the current job
   bool stopping_ = false;
 };
+
+// Calls task(i) for every i in [0, count): on `pool` when there is one,
+// else on the calling thread in order.
+void for_each(WorkerPool* pool, std::size_t count, const std::function<void(std::size_t)>& task);
+
+// Calls item(i) for every i in [0, count), handing out runs of `per_task`
+// consecutive indices: for items too small to be handed out one by one.
+template <typename Item>
+void for_each_in_runs(WorkerPool* pool, std::size_t count, std::size_t per_task, Item item) {
+  const std::size_t runs = (count + per_task - 1) / per_task;
+  for_each(pool, runs, [&](std::size_t run) {
+    const std::size_t end = std::min(count, (run + 1) * per_task);
+    for (std::size_t i = run * per_task; i < end; ++i) item(i);
+  });
+}
 
 }  // namespace support

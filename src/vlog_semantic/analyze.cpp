@@ -80,20 +80,11 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   // Each use is resolved into its own slot; the scopes and symbols are only
   // read. On the pool: BM_PublishAfterChange1MBOnPool (bench_diagnostics).
   out.references.resize(binder.pending.size());
-  const auto resolve_chunk = [&](std::size_t chunk) {
-    const std::size_t end = std::min(binder.pending.size(), (chunk + 1) * kUsesPerTask);
-    for (std::size_t i = chunk * kUsesPerTask; i < end; ++i) {
-      const bind::Pending& use = binder.pending[i];
-      out.references[i] = model::Reference{
-          std::string(use.name), resolve_use(use, binder.scopes, binder.symbols), use.range, use.scope};
-    }
-  };
-  const std::size_t chunks = (binder.pending.size() + kUsesPerTask - 1) / kUsesPerTask;
-  if (pool != nullptr) {
-    pool->for_each(chunks, resolve_chunk);
-  } else {
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) resolve_chunk(chunk);
-  }
+  support::for_each_in_runs(pool, binder.pending.size(), kUsesPerTask, [&](std::size_t i) {
+    const bind::Pending& use = binder.pending[i];
+    out.references[i] = model::Reference{
+        std::string(use.name), resolve_use(use, binder.scopes, binder.symbols), use.range, use.scope};
+  });
   out.references_by_symbol = ReferencesBySymbol(out.references, binder.symbols.size());
   out.scopes = std::move(binder.scopes);
   out.symbols = std::move(binder.symbols);

@@ -172,8 +172,7 @@ FileDefs::FileDefs(const Semantics& semantics, FileId file) : file_(file) {
     e.kind = sym.kind;
     entries_.push_back(e);
   });
-  // The runs of members, and how many runs each container has.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  // Every run of members of one container, and how many runs each container has.
   std::unordered_map<std::string_view, std::uint32_t> runs_of;
   for (std::uint32_t i = 0; i < entries_.size();) {
     if (!entries_[i].member) {
@@ -185,14 +184,14 @@ FileDefs::FileDefs(const Semantics& semantics, FileId file) : file_(file) {
            container_of(entries_[end]) == container_of(entries_[i])) {
       ++end;
     }
-    runs.emplace_back(i, end);
+    runs_.push_back(Run{i, end, false, {}});
     ++runs_of[container_of(entries_[i])];
     i = end;
   }
-  for (const auto& [begin, end] : runs) {
-    if (runs_of[container_of(entries_[begin])] != 1) continue;
-    Run& run = runs_.emplace_back(Run{begin, end, {}});
-    for (std::uint32_t k = begin; k < end; ++k) {
+  for (Run& run : runs_) {
+    run.whole = runs_of[container_of(entries_[run.begin])] == 1;
+    if (!run.whole) continue;
+    for (std::uint32_t k = run.begin; k < run.end; ++k) {
       Entry& e = entries_[k];
       e.first = insert(slot(run.members, name_of(e)), Def{file_, e.range, e.kind});
     }
@@ -221,28 +220,30 @@ void FileDefs::insert_into(WorkspaceIndex& index, FileKeys* keys) {
       ++i;
       continue;
     }
-    const std::string_view container = container_of(e);
-    std::uint32_t end = i + 1;
-    while (end < entries_.size() && entries_[end].member && container_of(entries_[end]) == container) ++end;
-    Run* run = next_run < runs_.size() && runs_[next_run].begin == i ? &runs_[next_run++] : nullptr;
-    auto at = index.members.lower_bound(container);
-    const bool absent = at == index.members.end() || at->first != container;
-    if (run != nullptr && absent) {
-      index.members.emplace_hint(at, std::string(container), std::move(run->members));
-      for (std::uint32_t k = i; k < end && keys != nullptr; ++k) {
-        if (!entries_[k].first) continue;
-        keys->members.push(container);
-        keys->members.push(name_of(entries_[k]));
-      }
-    } else {
-      DefMap& members =
-          absent ? index.members.emplace_hint(at, std::string(container), DefMap{})->second : at->second;
-      for (std::uint32_t k = i; k < end; ++k) {
-        const Entry& m = entries_[k];
-        add_member(members, container, name_of(m), Def{file_, m.range, m.kind}, keys);
-      }
+    Run& run = runs_[next_run++];  // every member is in the run that starts here
+    insert_run(index, run, keys);
+    i = run.end;
+  }
+}
+
+void FileDefs::insert_run(WorkspaceIndex& index, Run& run, FileKeys* keys) {
+  const std::string_view container = container_of(entries_[run.begin]);
+  auto at = index.members.lower_bound(container);
+  const bool absent = at == index.members.end() || at->first != container;
+  if (run.whole && absent) {
+    index.members.emplace_hint(at, std::string(container), std::move(run.members));
+    for (std::uint32_t k = run.begin; k < run.end && keys != nullptr; ++k) {
+      if (!entries_[k].first) continue;
+      keys->members.push(container);
+      keys->members.push(name_of(entries_[k]));
     }
-    i = end;
+    return;
+  }
+  DefMap& members =
+      absent ? index.members.emplace_hint(at, std::string(container), DefMap{})->second : at->second;
+  for (std::uint32_t k = run.begin; k < run.end; ++k) {
+    const Entry& m = entries_[k];
+    add_member(members, container, name_of(m), Def{file_, m.range, m.kind}, keys);
   }
 }
 

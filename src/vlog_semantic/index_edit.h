@@ -75,27 +75,29 @@ class FileDefs {
  private:
   struct Entry {
     bool member = false;  // else top-level, and the container is empty
-    bool first = false;   // the first member of its name in its container (in a Run only)
+    bool first = false;   // the first member of its name in its container (in a whole Run only)
     std::uint32_t container_at = 0, container_size = 0;
     std::uint32_t name_at = 0, name_size = 0;
     TextRange range;
     model::SymbolKind kind = model::SymbolKind::Module;
   };
-  // The members of a container that are one run of entries (the usual
-  // case), put in the map the index keeps while the file is analysed: a
-  // container the index does not have yet takes the map whole, and the one
-  // thread that indexes allocates nothing for its members.
+  // A run of members of one container. When they are all its members (the
+  // usual case) they are put in the map the index keeps while the file is
+  // analysed: a container the index does not have yet takes the map whole,
+  // and the one thread that indexes allocates nothing for its members.
   struct Run {
     std::uint32_t begin = 0, end = 0;  // its entries
+    bool whole = false;                // the container's only run; `members` holds them
     DefMap members;
   };
   std::string_view name_of(const Entry& e) const;
   std::string_view container_of(const Entry& e) const;
+  void insert_run(WorkspaceIndex& index, Run& run, FileKeys* keys);
 
   FileId file_{};
   std::string names_;  // every name of the entries, back to back
   std::vector<Entry> entries_;
-  std::vector<Run> runs_;  // in entry order
+  std::vector<Run> runs_;  // every run of members, in entry order
 };
 
 // Takes out every definition of `file` indexed under `keys`, dropping the

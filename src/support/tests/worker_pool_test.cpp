@@ -37,6 +37,20 @@ TEST(WorkerPool, ResultsAreVisibleAfterTheJob) {
   }
 }
 
+// Runs of indices cover every index once, with a pool or without one, and
+// whether or not the count is a multiple of the run length.
+TEST(WorkerPool, RunsCoverEveryIndexOnce) {
+  WorkerPool pool(3);
+  for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+    for (std::size_t count : {0u, 1u, 31u, 32u, 33u, 1000u}) {
+      std::vector<std::atomic<int>> runs(count);
+      for_each_in_runs(p, count, 32, [&](std::size_t i) { runs[i].fetch_add(1, std::memory_order_relaxed); });
+      for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(runs[i].load(), 1) << "pool=" << (p != nullptr) << " count=" << count << " i=" << i;
+    }
+  }
+}
+
 TEST(WorkerPool, AvailableProcessorsIsAtLeastOne) { EXPECT_GE(available_processors(), 1u); }
 
 }  // namespace worker_pool_test

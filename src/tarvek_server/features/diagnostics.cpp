@@ -70,16 +70,7 @@ json::Json Server::diagnostics_of(std::string_view uri) const {
     }
     return lint::diagnostic(positions, findings[i - lint_from]);
   };
-  const std::size_t chunks = (items.size() + kItemsPerTask - 1) / kItemsPerTask;
-  const auto task = [&](std::size_t chunk) {
-    const std::size_t end = std::min(items.size(), (chunk + 1) * kItemsPerTask);
-    for (std::size_t i = chunk * kItemsPerTask; i < end; ++i) items[i] = convert(i);
-  };
-  if (pool != nullptr) {
-    pool->for_each(chunks, task);
-  } else {
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) task(chunk);
-  }
+  support::for_each_in_runs(pool, items.size(), kItemsPerTask, [&](std::size_t i) { items[i] = convert(i); });
   return out;
 }
 

@@ -97,8 +97,6 @@ std::vector<Macro> macros_of(std::vector<const vlog_parser::defines::Define*> de
 
 }  // namespace parts
 
-std::size_t name_shard(std::string_view name) { return std::hash<std::string_view>{}(name) % kNameShards; }
-
 // Names share long prefixes (a project's naming scheme), so the equal part is
 // skipped eight bytes at a time; only a differing byte is folded.
 bool name_less(std::string_view a, std::string_view b) {

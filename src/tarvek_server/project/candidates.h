@@ -104,7 +104,9 @@ Candidates build(const vlog_semantic::workspace::WorkspaceIndex& index, std::spa
 // each shard can be grouped, counted and sorted on a thread of its own while
 // every result stays the same for any number of threads.
 inline constexpr std::size_t kNameShards = 16;
-std::size_t name_shard(std::string_view name);
+inline std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+inline std::size_t hash_shard(std::size_t hash) { return hash % kNameShards; }
+inline std::size_t name_shard(std::string_view name) { return hash_shard(name_hash(name)); }
 
 // Keeps a project's candidates equal to build() across index rebuilds while
 // redoing only what the changed files touch: the names their definitions and
@@ -182,7 +184,7 @@ class Updater {
   void update_macros(const vlog_semantic::workspace::WorkspaceIndex& index,
                      const vlog_semantic::workspace::IndexChanges& changes, std::vector<Macro>& macros);
   std::string_view container_name(std::string_view container);
-  void look_up_containers(std::size_t shard);
+  void look_up_containers();
 
   ByString<PathWords> words_by_path_;
   std::array<ByString<std::uint32_t>, kNameShards> word_counts_;  // by name_shard: sources using each word
@@ -196,9 +198,9 @@ class Updater {
   };
   // Every container name a Holder has named since the last build from
   // nothing, copied once, so that a holder costs no string of its own; and
-  // by name_shard the views of those copies, for looking a name up.
+  // the views of those copies, for looking a name up.
   std::vector<NameBlock> container_blocks_;
-  std::array<std::unordered_set<std::string_view>, kNameShards> container_views_;
+  std::unordered_set<std::string_view> container_views_;
   // By name_shard of the member name: for each member name, the containers
   // that have a member of that name, in byte order.
   std::array<ByString<std::vector<Holder>>, kNameShards> containers_of_;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/candidates_parts.h"
@@ -32,9 +31,8 @@ void SiteGrouper::collect(std::size_t chunk) {
   std::array<std::vector<NamedList>, kNameShards>& out = chunks_[chunk];
   const auto add = [&](std::string_view name, std::optional<std::string_view> container,
                        const std::vector<vlog_semantic::workspace::Def>& defs) {
-    const std::size_t hash = std::hash<std::string_view>{}(name);
-    out[hash % kNameShards].push_back(
-        {name, container, &defs, hash, static_cast<std::uint32_t>(defs.size())});
+    const std::size_t hash = name_hash(name);
+    out[hash_shard(hash)].push_back({name, container, &defs, hash, static_cast<std::uint32_t>(defs.size())});
   };
   if (chunk == 0) {
     for (const auto& [name, defs] : index_.defs) add(name, std::nullopt, defs);
@@ -72,7 +70,7 @@ const SiteGroups& SiteGrouper::group(std::size_t shard) {
   tags.reserve(lists);
   for (const auto& chunk : chunks_) {
     for (const NamedList& list : chunk[shard]) {
-      // The low bits chose the shard, so the table starts from the others.
+      // The shard is the hash modulo kNameShards, so the table starts from the quotient.
       std::size_t at = (list.hash / kNameShards) & mask;
       while (table[at] != kFree &&
              (group_hashes[table[at]] != list.hash || out.names[table[at]] != list.name)) {

@@ -66,12 +66,6 @@ Updater::Seed grouped(std::uint64_t hash, std::size_t size, std::vector<std::str
   return seed;
 }
 
-// Calls task(k) for every k in [0, count), on the pool when there is one.
-void run(support::WorkerPool* pool, std::size_t count, const std::function<void(std::size_t)>& task) {
-  if (pool != nullptr) return pool->for_each(count, task);
-  for (std::size_t k = 0; k < count; ++k) task(k);
-}
-
 }  // namespace
 
 Updater::Seed Updater::seed_of(const vlog_semantic::workspace::FileText& file,
@@ -106,7 +100,7 @@ void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
   const std::size_t chunks = grouper ? grouper->chunks() : 0;
   WordChanges words;
   parts::DefinesByShard defines;
-  run(pool, chunks + 2, [&](std::size_t k) {
+  support::for_each(pool, chunks + 2, [&](std::size_t k) {
     if (k < chunks) return grouper->collect(k);
     if (k == chunks) {
       words = update_words(sources);
@@ -119,7 +113,7 @@ void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
   });
   std::array<std::vector<Candidate>, kNameShards> units;
   std::array<std::vector<Macro>, kNameShards> macros;
-  run(pool, 3 * kNameShards, [&](std::size_t k) {
+  support::for_each(pool, 3 * kNameShards, [&](std::size_t k) {
     const std::size_t shard = k % kNameShards;
     if (k >= 2 * kNameShards) return count_words(shard, words);
     if (!all) return;
@@ -132,32 +126,26 @@ void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
     hold_containers(shard, groups);
   });
   if (all) container_blocks_ = grouper->take_container_names();
-  run(pool, all ? 3 + kNameShards : 1, [&](std::size_t k) {
+  support::for_each(pool, all ? 4 : 1, [&](std::size_t k) {
     if (k == 0) merge_words(words, out.words);
     if (k == 1) out.units = parts::merge_shards(units, [](const Candidate& c) { return name_of(c); });
     if (k == 2) out.macros = parts::merge_shards(macros, [](const Macro& m) { return name_of(m); });
-    if (k >= 3) look_up_containers(k - 3);
+    if (k == 3) look_up_containers();
   });
 }
 
 std::string_view Updater::container_name(std::string_view container) {
-  std::unordered_set<std::string_view>& views = container_views_[name_shard(container)];
-  if (auto it = views.find(container); it != views.end()) return *it;
+  if (auto it = container_views_.find(container); it != container_views_.end()) return *it;
   const std::string_view copy = container_blocks_.emplace_back(std::span(&container, 1)).names()[0];
-  views.insert(copy);
+  container_views_.insert(copy);
   return copy;
 }
 
-// After a build from nothing, the container names of one shard that the
-// grouping copied.
-void Updater::look_up_containers(std::size_t shard) {
-  std::unordered_set<std::string_view>& views = container_views_[shard];
-  views.clear();
-  for (const NameBlock& block : container_blocks_) {
-    for (const std::string_view name : block.names()) {
-      if (name_shard(name) == shard) views.insert(name);
-    }
-  }
+// After a build from nothing: the container names the grouping copied.
+void Updater::look_up_containers() {
+  container_views_.clear();
+  for (const NameBlock& block : container_blocks_)
+    container_views_.insert(block.names().begin(), block.names().end());
 }
 
 // Runs of sites of one name and container make one holder. The sites view

@@ -111,16 +111,8 @@ IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::spa
   // Scanning reads every text (40 MB for 5,000 files); resolving looks at
   // the graph and the disk, so it stays on this thread.
   std::vector<std::vector<Include>> found(distinct.size());
-  const std::size_t runs = (distinct.size() + kSourcesPerTask - 1) / kSourcesPerTask;
-  const auto scan_run = [&](std::size_t run) {
-    const std::size_t end = std::min(distinct.size(), (run + 1) * kSourcesPerTask);
-    for (std::size_t i = run * kSourcesPerTask; i < end; ++i) found[i] = scan(distinct[i]->text);
-  };
-  if (pool != nullptr) {
-    pool->for_each(runs, scan_run);
-  } else {
-    for (std::size_t run = 0; run < runs; ++run) scan_run(run);
-  }
+  support::for_each_in_runs(pool, distinct.size(), kSourcesPerTask,
+                            [&](std::size_t i) { found[i] = scan(distinct[i]->text); });
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     const Source* source = distinct[i];
     std::vector<std::string> targets;

@@ -56,11 +56,8 @@ std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>&
   std::vector<Found> found(paths.size());
   // Each task looks up a run of files, reading the entries, which nothing
   // writes during the job, and writing its own slots.
-  const std::size_t runs = (paths.size() + kFilesPerTask - 1) / kFilesPerTask;
-  pool.for_each(runs, [&](std::size_t run) {
-    const std::size_t end = std::min(paths.size(), (run + 1) * kFilesPerTask);
-    for (std::size_t i = run * kFilesPerTask; i < end; ++i) found[i] = look_up(paths[i]);
-  });
+  support::for_each_in_runs(&pool, paths.size(), kFilesPerTask,
+                            [&](std::size_t i) { found[i] = look_up(paths[i]); });
   // Entries are updated in place, so a save allocates for the files read
   // again only.
   ++generation_;
