@@ -1,5 +1,7 @@
 // Throughput of tokenize + tolerant parse + analyze in MB/s, one thread, file
-// by file over the real-world corpus (as the server and the index see files).
+// by file over the real-world corpus (as the server and the index see files);
+// and the analysis alone of the 1 MB synthetic file, as a keystroke in an open
+// document makes it, on one thread and on a pool of every processor.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "corpus_input.h"
+#include "support/worker_pool.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 
@@ -38,6 +41,28 @@ void BM_AnalyzeCorpus(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+void analyze_synthetic(benchmark::State& state, bool on_pool) {
+  static const auto text = std::make_shared<const std::string>(tarvek_bench::synthetic_text(1u << 20));
+  static const auto parsed = vlog_parser::parse_source_tolerant(text);
+  support::WorkerPool pool(support::available_processors() - 1);
+  std::size_t scopes = 0, symbols = 0, references = 0;
+  for (auto _ : state) {
+    const auto semantics = vlog_semantic::analyze(parsed.file, *text, on_pool ? &pool : nullptr);
+    scopes = semantics.scopes.size();
+    symbols = semantics.symbols.size();
+    references = semantics.references.size();
+  }
+  state.counters["scopes"] = static_cast<double>(scopes);
+  state.counters["symbols"] = static_cast<double>(symbols);
+  state.counters["references"] = static_cast<double>(references);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void BM_AnalyzeSynthetic1MB(benchmark::State& state) { analyze_synthetic(state, false); }
+void BM_AnalyzeSynthetic1MBOnPool(benchmark::State& state) { analyze_synthetic(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_AnalyzeCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeSynthetic1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeSynthetic1MBOnPool)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // From one "textDocument/didChange" to the published diagnostics: the change
 // is applied, the document rebuilt, its parse, keyword-pairing and lint
 // diagnostics composed, converted and sent on an in-memory connection.
-// Targets in a release build: under 3 ms for a 20 KB file and under 60 ms
-// for a 1 MB file. The deeply nested one-line sources of tests/testing/nesting.h
+// Targets in a release build: a median under 0.5 ms for a 20 KB file and
+// under 16 ms for a 1 MB file. The deeply nested one-line sources of tests/testing/nesting.h
 // (a megabyte on one line, tens of thousands of problems) are opened and their
 // diagnostics published in well under a second each.
 
@@ -23,13 +23,14 @@ Json at(std::uint32_t line, std::uint32_t from, std::uint32_t to) {
 }
 
 // With `broken`, a line with a syntax error sits in the middle of the file,
-// so the keyword pairing runs too. With `on_pool`, the analysis, the lint
-// rules and the conversion share their work out on the workspace's pool.
-void run_publish(benchmark::State& state, std::size_t bytes, bool broken, bool on_pool = false) {
+// so the keyword pairing runs too. With `one_thread`, the document is built
+// and its diagnostics made on the calling thread alone, whatever its size
+// (the server shares the work of large documents out on its pool).
+void run_publish(benchmark::State& state, std::size_t bytes, bool broken, bool one_thread = false) {
   auto [connection, peer] = tarvek_server::connection::Connection::memory();
   tarvek_server::server::Server server({}, connection, {});
   server.workspace.roots = {"/bench"};
-  if (on_pool) server.workspace.pool_from_bytes = 64u << 10;
+  if (one_thread) server.workspace.pool_from_bytes = ~std::size_t{0};
   const std::string uri = "file:///bench/top.sv";
   std::string text = tarvek_bench::synthetic_text(bytes);
   const std::size_t middle = text.find("\nmodule ", text.size() / 2);
@@ -62,7 +63,7 @@ void run_publish(benchmark::State& state, std::size_t bytes, bool broken, bool o
 void BM_PublishAfterChange20KB(benchmark::State& state) { run_publish(state, 20u << 10, false); }
 void BM_PublishAfterChange1MB(benchmark::State& state) { run_publish(state, 1u << 20, false); }
 void BM_PublishAfterChange1MBWithSyntaxError(benchmark::State& state) { run_publish(state, 1u << 20, true); }
-void BM_PublishAfterChange1MBOnPool(benchmark::State& state) { run_publish(state, 1u << 20, false, true); }
+void BM_PublishAfterChange1MBOneThread(benchmark::State& state) { run_publish(state, 1u << 20, false, true); }
 
 // Opening one nested source, from didOpen to the published diagnostics. The
 // first open of the process, which also first touches the memory the
@@ -110,4 +111,4 @@ BENCHMARK_CAPTURE(BM_OpenNested, class_heads_100k, 4)->Unit(benchmark::kMillisec
 BENCHMARK(BM_PublishAfterChange20KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PublishAfterChange1MBWithSyntaxError)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PublishAfterChange1MBOnPool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishAfterChange1MBOneThread)->Unit(benchmark::kMillisecond);

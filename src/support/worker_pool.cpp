@@ -35,45 +35,47 @@ void WorkerPool::for_each(std::size_t count, const std::function<void(std::size_
     for (std::size_t i = 0; i < count; ++i) task(i);
     return;
   }
-  {
-    std::lock_guard lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    next_ = 0;
-    ++generation_;
-  }
-  wake_.notify_all();
-  run_indices();
+  Job job;
+  job.task = &task;
+  job.count = count;
+  job.next = 1;  // index 0 is the caller's
   std::unique_lock lock(mutex_);
+  jobs_.push_back(&job);
+  lock.unlock();
+  wake_.notify_all();
+  task(0);
+  lock.lock();
+  run_indices(job, lock);
   // Every index is handed out; wait for the workers still running one.
-  done_.wait(lock, [&] { return busy_ == 0; });
-  task_ = nullptr;
+  done_.wait(lock, [&] { return job.helpers == 0; });
+  jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
 }
 
-// Takes indices of the current job until none is left.
-void WorkerPool::run_indices() {
-  std::unique_lock lock(mutex_);
-  while (next_ < count_) {
-    const std::size_t i = next_++;
-    const auto* task = task_;
+WorkerPool::Job* WorkerPool::open_job() const {
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+    if ((*it)->next < (*it)->count) return *it;
+  }
+  return nullptr;
+}
+
+void WorkerPool::run_indices(Job& job, std::unique_lock<std::mutex>& lock) {
+  while (job.next < job.count) {
+    const std::size_t i = job.next++;
     lock.unlock();
-    (*task)(i);
+    (*job.task)(i);
     lock.lock();
   }
 }
 
 void WorkerPool::work() {
-  std::size_t seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && next_ < count_); });
+    Job* job = nullptr;
+    wake_.wait(lock, [&] { return stopping_ || (job = open_job()) != nullptr; });
     if (stopping_) return;
-    seen = generation_;
-    ++busy_;
-    lock.unlock();
-    run_indices();
-    lock.lock();
-    if (--busy_ == 0) done_.notify_all();
+    ++job->helpers;
+    run_indices(*job, lock);
+    if (--job->helpers == 0) done_.notify_all();
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A fixed set of worker threads that share out the indices of one job at a
-// time, the calling thread taking its share too. The work of a job must not
-// depend on which thread runs an index: results go to slots by index, so a
-// job gives the same answer with any number of workers.
+// A fixed set of worker threads that share out the indices of jobs, each
+// job's caller taking its share too. The work of a job must not depend on
+// which thread runs an index: results go to slots by index, so a job gives the
+// same answer with any number of workers.
 
 #include <algorithm>
 #include <condition_variable>
@@ -21,8 +21,8 @@ unsigned available_processors();
 
 class WorkerPool {
  public:
-  // Starts `workers` threads besides the caller's; with 0 every job runs on
-  // the calling thread alone.
+  // Starts `workers` threads besides the callers'; with 0 every job runs on
+  // its calling thread alone.
   explicit WorkerPool(unsigned workers);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -32,23 +32,34 @@ class WorkerPool {
 
   // Calls task(i) once for every i in [0, count) and returns when every call
   // has returned. Calls for different indices run at the same time on
-  // different threads, in no fixed order; `task` must not throw. Jobs run one
-  // at a time: call from one thread, never from inside a task.
+  // different threads, in no fixed order, but for index 0, which the calling
+  // thread always runs itself: the work whose data that thread has just made,
+  // and has in its caches, goes there. `task` must not throw. A task may
+  // start a job of its own (work that is itself split, beside other work):
+  // idle workers help the latest jobs first, and the caller of a job runs
+  // only that job's indices, so nested jobs cannot wait on each other in a
+  // circle. Several threads may start jobs at once.
   void for_each(std::size_t count, const std::function<void(std::size_t)>& task);
 
  private:
+  struct Job {
+    const std::function<void(std::size_t)>* task = nullptr;
+    std::size_t count = 0;
+    std::size_t next = 0;  // the next index to hand out
+    unsigned helpers = 0;  // workers inside the job
+  };
+
   void work();
-  void run_indices();
+  // The latest job with indices left; nullptr when there is none.
+  Job* open_job() const;
+  // Runs indices of `job` until none is left; `lock` holds mutex_ before and after.
+  static void run_indices(Job& job, std::unique_lock<std::mutex>& lock);
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_;  // a job was posted, or the pool ends
-  std::condition_variable done_;  // a worker left the job
-  const std::function<void(std::size_t)>* task_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;        // the next index to hand out
-  std::size_t generation_ = 0;  // counts jobs, so a worker joins each once
-  unsigned busy_ = 0;           // workers inside the current job
+  std::condition_variable done_;  // a worker left a job
+  std::vector<Job*> jobs_;        // the jobs under way, in the order they began
   bool stopping_ = false;
 };
 

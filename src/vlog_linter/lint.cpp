@@ -103,7 +103,7 @@ std::vector<Violation> run_rules(context::LintContext& ctx, const registry::Rule
 
 }  // namespace
 
-// On the pool: BM_PublishAfterChange1MBOnPool (bench_diagnostics).
+// On the pool: BM_PublishAfterChange1MB (bench_diagnostics).
 std::vector<Violation> lint(context::LintContext& ctx, const registry::RuleList& rules,
                             support::WorkerPool* pool) {
   RuleIds ids;

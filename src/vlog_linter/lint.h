@@ -18,8 +18,7 @@ namespace vlog_linter {
 // reports waivers that suppressed nothing, name no rule or are malformed.
 // Findings are sorted by start, end, then rule id; equal ones keep rule order.
 // With a `pool`, the rules run side by side on it, sharing the context; the
-// findings are the same as without one. The caller must not be inside a job
-// of `pool`.
+// findings are the same as without one.
 std::vector<violation::Violation> lint(context::LintContext& ctx, const registry::RuleList& rules,
                                        support::WorkerPool* pool = nullptr);
 

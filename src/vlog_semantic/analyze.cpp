@@ -63,22 +63,33 @@ model::Resolution resolve_use(const bind::Pending& use, const std::vector<model:
       use.target);
 }
 
+// Every item of the file bound, in parts on `pool` when there is one and
+// the file is worth it.
+bind::Binder bind_file(const vlog_parser::ast::SourceFile& file, std::string_view text,
+                       support::WorkerPool* pool) {
+  model::Scope root;
+  root.kind = model::ScopeKind::Root;
+  root.range = file.range;
+  if (pool != nullptr) {
+    if (auto joined = bind::bind_in_parts(root, file.items, text, *pool)) return std::move(*joined);
+  }
+  bind::Binder binder(std::vector<model::Scope>{std::move(root)}, text);
+  binder.bind_items(file.items, model::kRootScope);
+  return binder;
+}
+
 }  // namespace
 
 Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
                   support::WorkerPool* pool) {
-  std::vector<model::Scope> root(1);
-  root[0].kind = model::ScopeKind::Root;
-  root[0].range = file.range;
-  bind::Binder binder(std::move(root), text);
-  binder.bind_items(file.items, model::kRootScope);
+  bind::Binder binder = bind_file(file, text, pool);
   binder.bind_deferred();
 
   settle_imports(binder.scopes, package_table(binder.symbols));
 
   Semantics out;
   // Each use is resolved into its own slot; the scopes and symbols are only
-  // read. On the pool: BM_PublishAfterChange1MBOnPool (bench_diagnostics).
+  // read. On the pool: BM_AnalyzeSynthetic1MBOnPool (bench_analyze).
   out.references.resize(binder.pending.size());
   support::for_each_in_runs(pool, binder.pending.size(), kUsesPerTask, [&](std::size_t i) {
     const bind::Pending& use = binder.pending[i];

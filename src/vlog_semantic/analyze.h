@@ -16,8 +16,8 @@ namespace vlog_semantic {
 // use of a name within the file; uses the file cannot settle keep the paths
 // under which the workspace index may know them. `text` must be the text the
 // file was parsed from. Never fails; the result refers to neither argument.
-// With a `pool`, the uses are resolved side by side on it, with the same
-// result; the caller must not be inside a job of `pool`.
+// With a `pool`, a large file's top-level items are bound in parts and the
+// uses resolved side by side on it, with the same result.
 Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
                   support::WorkerPool* pool = nullptr);
 

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_parser/tree/ast.h"
 #include "vlog_semantic/model.h"
 
@@ -133,5 +134,15 @@ class Binder {
 
   std::string_view text_;
 };
+
+// Binds the top-level `items` of a file in parts, side by side on `pool`, a
+// binder of its own for each part, and joins the parts into one binder: the
+// scopes, symbols, uses and deferred methods one binder makes of every item
+// in order, with the same ids. `root` is the file's root scope, which every
+// part starts from. None when a text this small is not worth the parts, or
+// when two parts declare one name at the top level: which declaration keeps
+// the name depends on the order, so the caller binds on one thread.
+std::optional<Binder> bind_in_parts(const model::Scope& root, ast::List<ast::Item> items,
+                                    std::string_view text, support::WorkerPool& pool);
 
 }  // namespace vlog_semantic::bind

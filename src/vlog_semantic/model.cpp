@@ -64,6 +64,10 @@ bool NameTable::insert(std::string_view name, SymbolId id) {
   return true;
 }
 
+void NameTable::shift_ids(std::uint32_t by) {
+  for (Entry& e : entries_) e.id = SymbolId{index(e.id) + by};
+}
+
 void NameTable::place(std::uint32_t entry) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = entries_[entry].hash & mask;

@@ -71,6 +71,9 @@ class NameTable {
   std::optional<SymbolId> find(std::string_view name) const;
   // Adds `name` for `id`; false, adding nothing, when the name is there.
   bool insert(std::string_view name, SymbolId id);
+  // Adds `by` to every symbol: for a table of a part of the model made apart
+  // and joined after the symbols before it.
+  void shift_ids(std::uint32_t by);
   std::size_t size() const { return entries_.size(); }
 
  private:

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace support {
@@ -49,6 +50,46 @@ TEST(WorkerPool, RunsCoverEveryIndexOnce) {
         ASSERT_EQ(runs[i].load(), 1) << "pool=" << (p != nullptr) << " count=" << count << " i=" << i;
     }
   }
+}
+
+// Tasks that start jobs of their own, two levels deep, on pools smaller and
+// larger than the work: every inner index runs once, and each job returns
+// only after its own indices are done.
+TEST(WorkerPool, TasksMayStartJobsOfTheirOwn) {
+  for (unsigned workers : {1u, 3u, 8u}) {
+    WorkerPool pool(workers);
+    constexpr std::size_t kOuter = 5, kMiddle = 4, kInner = 300;
+    std::vector<std::atomic<int>> runs(kOuter * kMiddle * kInner);
+    std::vector<std::atomic<int>> finished(kOuter * kMiddle);
+    pool.for_each(kOuter, [&](std::size_t a) {
+      pool.for_each(kMiddle, [&](std::size_t b) {
+        const std::size_t base = (a * kMiddle + b) * kInner;
+        pool.for_each(kInner, [&](std::size_t c) { runs[base + c].fetch_add(1, std::memory_order_relaxed); });
+        for (std::size_t c = 0; c < kInner; ++c) ASSERT_EQ(runs[base + c].load(), 1);
+        finished[a * kMiddle + b].store(1);
+      });
+      for (std::size_t b = 0; b < kMiddle; ++b) ASSERT_EQ(finished[a * kMiddle + b].load(), 1);
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "workers=" << workers;
+  }
+}
+
+// Jobs started from several threads at once share the pool.
+TEST(WorkerPool, JobsFromSeveralThreadsAtOnce) {
+  WorkerPool pool(3);
+  constexpr std::size_t kThreads = 4, kCount = 2000;
+  std::vector<std::atomic<int>> runs(kThreads * kCount);
+  std::vector<std::thread> callers;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        pool.for_each(kCount,
+                      [&](std::size_t i) { runs[t * kCount + i].fetch_add(1, std::memory_order_relaxed); });
+      }
+    });
+  }
+  for (std::thread& c : callers) c.join();
+  for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 20) << "i=" << i;
 }
 
 TEST(WorkerPool, AvailableProcessorsIsAtLeastOne) { EXPECT_GE(available_processors(), 1u); }

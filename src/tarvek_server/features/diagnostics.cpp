@@ -40,9 +40,9 @@ json::Json unchanged_report(const std::string& id) { return {{"kind", "unchanged
 
 // Parse diagnostics, then (only when there are some, since a text that
 // parses needs no hint) the keyword-pairing findings, then the lint findings.
-// A large document is linted and converted on the pool, each chunk of items
-// into its own slots, so the list is the one the calling thread alone makes
-// (BM_PublishAfterChange1MBOnPool, bench_diagnostics: see state::kPoolFromBytes).
+// A large document's list is converted on the pool, each chunk of items into
+// its own slots, so the list is the one the calling thread alone makes
+// (bench_diagnostics: see state::kPoolFromBytes).
 json::Json Server::diagnostics_of(std::string_view uri) const {
   json::Json out = json::Json::array();
   const state::Document* d = workspace.document(uri);
@@ -51,7 +51,7 @@ json::Json Server::diagnostics_of(std::string_view uri) const {
   const convert::Positions positions = d->positions();
   std::vector<pairs::PairingFinding> pairing;
   if (!d->diagnostics.empty()) pairing = pairs::missing_end_diagnostics(pairs::analyze(d->tokens.tokens()));
-  const std::vector<vlog_linter::violation::Violation> findings = lint::findings(*d, pool);
+  const std::vector<vlog_linter::violation::Violation>& findings = d->findings;
 
   const std::size_t pairing_from = d->diagnostics.size();
   const std::size_t lint_from = pairing_from + pairing.size();

@@ -1,9 +1,6 @@
 #include "tarvek_server/features/lint.h"
 
 #include "tarvek_server/protocol/results.h"
-#include "vlog_linter/context.h"
-#include "vlog_linter/lint.h"
-#include "vlog_linter/registry.h"
 
 namespace tarvek_server::lint {
 
@@ -12,14 +9,6 @@ namespace {
 constexpr int kSeverityWarning = 2;
 
 }  // namespace
-
-std::vector<vlog_linter::violation::Violation> findings(const state::Document& document,
-                                                        support::WorkerPool* pool) {
-  auto context = vlog_linter::context::LintContext::from_parse(
-      *document.text, document.tokens.tokens(), document.file, document.line_index, document.path);
-  context.borrow_semantics(document.semantics);
-  return vlog_linter::lint(context, vlog_linter::registry::default_rules(), pool);
-}
 
 // Built member by member rather than from an initializer list, which copies
 // every value once more: a large file has thousands of findings.

@@ -2,6 +2,8 @@
 
 #include "tarvek_core/fs.h"
 #include "tarvek_server/protocol/uri.h"
+#include "vlog_linter/lint.h"
+#include "vlog_linter/registry.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace tarvek_server::state {
@@ -34,24 +36,48 @@ bool same_path(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Document::build, with the model's uses resolved on `pool` when given.
+// The default rules' findings. The run builds a semantic model of its own
+// only if a rule asks for one, which none of the default rules does: so it
+// need not wait for the document's model.
+std::vector<vlog_linter::violation::Violation> lint_findings(const Document& d, support::WorkerPool* pool) {
+  auto context =
+      vlog_linter::context::LintContext::from_parse(*d.text, d.tokens.tokens(), d.file, d.line_index, d.path);
+  return vlog_linter::lint(context, vlog_linter::registry::default_rules(), pool);
+}
+
+// Document::build, sharing the work out on `pool` when given. Tokens and
+// tree come first, on the calling thread: their memory is then reused from
+// one change to the next (on a worker it came back as fresh pages every
+// time). The analysis, the lint run and the tables that need only the tokens
+// then run side by side, each sharing its own work out further.
 Document build_document(std::optional<std::string> path, std::string text,
                         const analysis::WorkspaceIndex& index, support::WorkerPool* pool) {
   Document d;
   d.text = std::make_shared<const std::string>(std::move(text));
   auto tokens = vlog_parser::lexer::tokenize(*d.text);
-  vlog_parser::TolerantParse parse = tokens ? vlog_parser::parser::parse_tolerant(*tokens, d.text)
+  vlog_parser::TolerantParse parse = tokens ? vlog_parser::parser::parse_tolerant(*tokens, d.text, pool)
                                             : vlog_parser::parse_source_tolerant(d.text);
   if (tokens) d.tokens = std::move(tokens).value();
   d.file = std::move(parse.file);
   d.diagnostics = std::move(parse.diagnostics);
-  d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
-  d.semantics = analysis::analyze(d.file, *d.text, pool);
-  d.external = analysis::resolve_external(d.semantics, index);
   // The lexer already found every line start; only a text that does not lex is scanned again.
   d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
-  d.protocol_lines = convert::LineTable(*d.text);
   d.path = std::move(path);
+  support::for_each(pool, 3, [&](std::size_t task) {
+    switch (task) {
+      case 0:
+        d.semantics = analysis::analyze(d.file, *d.text, pool);
+        d.external = analysis::resolve_external(d.semantics, index);
+        break;
+      case 1:
+        d.findings = lint_findings(d, pool);
+        break;
+      default:
+        d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
+        d.protocol_lines = convert::LineTable(*d.text);
+        break;
+    }
+  });
   return d;
 }
 
@@ -68,8 +94,6 @@ std::optional<std::string> read_file(const std::string& path) {
   return std::move(file->text);
 }
 
-// The parse stays on the calling thread: its token list and tree on a worker
-// came back as fresh pages on every change (4x the page faults).
 void Workspace::set_document(std::string uri, std::string text) {
   support::WorkerPool* workers = text.size() >= pool_from_bytes ? &pool() : nullptr;
   Document d = build_document(uri::uri_to_path(uri), std::move(text), index(), workers);

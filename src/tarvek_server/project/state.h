@@ -26,6 +26,7 @@
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/project/source_cache.h"
 #include "tarvek_server/protocol/convert.h"
+#include "vlog_linter/violation.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
@@ -51,10 +52,14 @@ struct Document {
   vlog_parser::defines::DefineTable defines;
   std::optional<std::string> path;         // none for a URI that is not a file URI
   analysis::ExternalResolutions external;  // refreshed in place by each index rebuild
+  // The default lint rules' findings, in the lint run's order. The rules read
+  // the text, tokens and tree only, so they run beside the analysis.
+  std::vector<vlog_linter::violation::Violation> findings;
 
   // Tokenizes, parses tolerantly (a text that does not lex becomes one
   // unparsed item with the lexical error as its only diagnostic), collects
-  // macro definitions, analyses and resolves against `index`. Never fails.
+  // macro definitions, analyses and resolves against `index`, and lints.
+  // Never fails.
   static Document build(std::optional<std::string> path, std::string text,
                         const analysis::WorkspaceIndex& index);
 
@@ -62,12 +67,11 @@ struct Document {
   convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
 };
 
-// From this size on, a document's analysis, lint and diagnostic conversion
-// share their work out on the workspace's pool. Off for now: on a shared
-// 8-core machine BM_PublishAfterChange1MBOnPool (bench_diagnostics) was not
-// reliably faster (22-39 ms against 23-41 ms on one thread), though it
-// halves the calling thread's CPU time.
-inline constexpr std::size_t kPoolFromBytes = std::numeric_limits<std::size_t>::max();
+// From this size on, a document's analysis, lint run and diagnostic
+// conversion share their work out on the workspace's pool, and the analysis
+// binds the file's items in parts. Below it, waking the workers costs more
+// than the work they would share (bench_diagnostics).
+inline constexpr std::size_t kPoolFromBytes = 128u << 10;
 
 // Reads a file as the server reads every file from disk: a regular file
 // (links followed) below 64 MiB holding valid UTF-8; none otherwise.

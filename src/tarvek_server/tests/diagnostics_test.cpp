@@ -87,7 +87,7 @@ TEST(Diagnostics, ParseErrorsThenTwentyPairingFindingsThenLint) {
     const Json list = f.server->diagnostics_of(uri);
 
     const state::Document& d = *f.server->workspace.document(uri);
-    const auto findings = lint::findings(d);
+    const auto& findings = d.findings;
     ASSERT_EQ(list.size(), c.errors + c.pairing + findings.size()) << c.name << "\n" << list.dump(1);
     std::size_t i = 0;
     for (; i < c.errors; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/error.h"
 #include "vlog_parser/parser/parse_error.h"
@@ -37,6 +38,17 @@ namespace parser {
 // The tree copies what it needs from `tokens`, which may be dropped afterwards.
 [[nodiscard]] TolerantParse parse_tolerant(const lexer::TokenList& tokens,
                                            std::shared_ptr<const std::string> text);
+
+// The same parse, in parts side by side on `pool` (on the calling thread
+// alone without one). The token list is cut before top-level declarations
+// that follow the end of another, and each part is parsed from its cut. A
+// part is kept only where the parse before it ends exactly at its cut with
+// nothing carried over; elsewhere that parse goes on through the part. So
+// the tree and the diagnostics are those of parse_tolerant, whatever the
+// number of threads.
+[[nodiscard]] TolerantParse parse_tolerant(const lexer::TokenList& tokens,
+                                           std::shared_ptr<const std::string> text,
+                                           support::WorkerPool* pool);
 
 // The whole text as one unparsed item.
 [[nodiscard]] ast::SourceFile error_file(std::shared_ptr<const std::string> text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "vlog_parser/lexer/escape.h"
 #include "vlog_parser/lexer/keyword_set.h"
@@ -246,9 +247,18 @@ std::size_t Parser::scan_matching(std::size_t start, char open, char close) {
 
 // item_or_recover is in items.cpp.
 
+void Parser::parse_items(ast::ListBuilder<ast::Item>& items, std::size_t stop) {
+  while (!at_eof() && pos_ < stop) items.push_back(item_or_recover());
+}
+
+bool Parser::at_clean_cut() const {
+  return pending_.empty() && trailing_.empty() && !cur_leading_taken_ && !cur_trailing_taken_ &&
+         cond_depth_ == 0 && depth_ == 0 && chain_ == 0;
+}
+
 ast::SourceFile Parser::parse_source_file() {
   ast::ListBuilder<ast::Item> items(*arena_);
-  while (!at_eof()) items.push_back(item_or_recover());
+  parse_items(items, std::numeric_limits<std::size_t>::max());
   ast::SourceFile file;
   file.items = items.finish();
   file.comments = take_dangling();

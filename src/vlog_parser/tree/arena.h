@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -79,6 +80,19 @@ class Arena {
     char* out = static_cast<char*>(allocate(text.size(), 1));
     std::memcpy(out, text.data(), text.size());
     return {out, text.size()};
+  }
+
+  // Takes over the blocks of `other`, whose objects then live as long as
+  // this arena; `other` is left empty. Allocation goes on in this arena's
+  // current block.
+  void adopt(Arena&& other) {
+    used_ += other.used();
+    blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
+                   std::make_move_iterator(other.blocks_.end()));
+    other.blocks_.clear();
+    other.block_start_ = other.cur_ = other.end_ = nullptr;
+    other.used_ = 0;
+    other.next_size_ = 2048;
   }
 
   // Bytes handed out so far, for measurements.

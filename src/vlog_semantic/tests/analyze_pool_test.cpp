@@ -50,11 +50,31 @@ std::string many_uses(int modules) {
   return out;
 }
 
+// Declarations at the top level between the modules, methods of a class near
+// the start defined out of their class near the end, and a method defined out
+// of its class inside a package: a large file is bound in parts, and these
+// cross from one part into another or are bound once the parts are joined.
+std::string across_parts(int modules) {
+  std::string out = "class cx; extern function int f(); extern task t(); endclass\n";
+  out += "typedef logic [1:0] two_t;\n" + many_uses(modules);
+  const std::size_t middle = out.find("module m" + std::to_string(modules / 2) + " ");
+  out.insert(middle,
+             "import p::*;\nfunction automatic int helper(int x); return x + K; endfunction\nwire top_w;\n");
+  out += "function int cx::f(); return helper(1); endfunction\ntask cx::t(); two_t v; endtask\n";
+  out += "package q; class k; extern function int g(); endclass\n";
+  out += "function int k::g(); return top_w; endfunction endpackage\n";
+  return out;
+}
+
 TEST(AnalyzeOnPool, SameModelAsOnOneThread) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"empty", ""},
       {"few uses", "module a; wire w; assign w = x; endmodule\n"},
       {"many uses", many_uses(400)},
+      {"across parts", across_parts(400)},
+      // Which declaration keeps a top-level name depends on the order: the
+      // second `m3` is in another part than the first.
+      {"a module declared twice far apart", many_uses(400) + "module m3; wire again; endmodule\n"},
   };
   for (const auto& [label, source] : cases) expect_same_model_on_pools(source, label);
 }

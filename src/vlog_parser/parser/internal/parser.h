@@ -267,6 +267,18 @@ class Parser {
   // text and arena fields of the result).
   ast::SourceFile parse_source_file();
 
+  // ---- Parsing in parts ------------------------------------------------------------------
+  // Puts the cursor on token `pos`, before anything is read: a part of the
+  // file parsed from a cut.
+  void start_at(std::size_t pos) { pos_ = pos; }
+  // Reads top-level items into `items` until the cursor is at or past token
+  // `stop`, or at the end.
+  void parse_items(ast::ListBuilder<ast::Item>& items, std::size_t stop);
+  // Nothing read so far waits for what follows: no comments pending, none of
+  // the current token's taken, no conditional region open. A parser in this
+  // state reads the rest as a new parser started here would.
+  bool at_clean_cut() const;
+
  private:
   friend class DepthGuard;
   friend class ChainSave;

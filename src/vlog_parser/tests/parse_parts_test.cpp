@@ -1,0 +1,141 @@
+// A large file parsed in parts on a pool gives the tree and the diagnostics of
+// the parse in one piece, whatever the pool and wherever the cuts fall.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/worker_pool.h"
+#include "testing/corpus.h"
+#include "testing/nesting.h"
+#include "testing/synthetic.h"
+#include "vlog_parser/dump/dump.h"
+#include "vlog_parser/parser/parse.h"
+
+namespace vlog_parser::parser {
+namespace parse_parts_test {
+
+std::string describe(const TolerantParse& parse) {
+  std::string out = dump::tree(parse.file);
+  for (const ParseDiagnostic& d : parse.diagnostics) {
+    out += "diag " + std::to_string(d.line) + ":" + std::to_string(d.column) + " " +
+           std::to_string(d.range.start) + ".." + std::to_string(d.range.end) + " " + d.message + "\n";
+  }
+  return out;
+}
+
+// Empty when the dumps are equal, else the first line where they differ:
+// dumps of large texts are too long to show whole.
+std::string first_difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t at = 0, line = 1;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  const auto line_at = [&](const std::string& s) {
+    const std::size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+    return s.substr(from, s.find('\n', from) - from);
+  };
+  return "line " + std::to_string(line) + ": got \"" + line_at(got) + "\", want \"" + line_at(want) + "\"";
+}
+
+// The parse alone and on pools of 1, 3 and 7 workers; a failing row names its input.
+void expect_same_on_pools(const std::string& source, const std::string& label) {
+  const auto text = std::make_shared<const std::string>(source);
+  auto tokens = lexer::tokenize(*text);
+  ASSERT_TRUE(tokens.ok()) << label;
+  const std::string alone = describe(parse_tolerant(tokens.value(), text));
+  for (const unsigned workers : {1u, 3u, 7u}) {
+    support::WorkerPool pool(workers);
+    EXPECT_EQ(first_difference(describe(parse_tolerant(tokens.value(), text, &pool)), alone), "")
+        << label << " with " << workers << " workers";
+  }
+}
+
+// `count` copies of `unit`, each with "#" replaced by its number and
+// followed by zero to three declarations, so that the cuts, which fall at
+// even shares of the tokens, land at every place in a unit.
+std::string repeated_units(const std::string& unit, int count) {
+  std::string out;
+  for (int n = 0; n < count; ++n) {
+    out += tarvek_testing::synthetic_replace_all(unit, "#", std::to_string(n));
+    for (int k = 0; k < n % 4; ++k)
+      out += "typedef logic [7:0] t" + std::to_string(n) + "_" + std::to_string(k) + ";\n";
+  }
+  return out;
+}
+
+// Units of some two hundred tokens: a few thousand make a text of many parts.
+const std::string kModule =
+    "module m# #(parameter int W = 8) (input logic clk, input logic [W-1:0] d, output logic [W-1:0] q);\n"
+    "  logic [W-1:0] r; // the register\n"
+    "  always_ff @(posedge clk) begin if (d == 0) r <= '0; else r <= r + d; end\n"
+    "  assign q = r ^ {W{1'b1}};\n"
+    "endmodule\n";
+
+TEST(ParseInParts, SameTreeAsInOnePiece) {
+  struct Case {
+    std::string label;
+    std::string source;
+  };
+  const std::vector<Case> cases = {
+      {"modules", repeated_units(kModule, 3000)},
+      {"end labels and comments between units",
+       repeated_units("// about m#\n/* and more */\n" + kModule.substr(0, kModule.size() - 1) +
+                          " : m# // the end of m#\n\n",
+                      3000)},
+      // Every cut lands before a module declared inside another.
+      {"nested modules",
+       repeated_units(
+           "module o#; module i#; wire a; endmodule module j#; wire b; endmodule " + kModule + " endmodule\n",
+           1000)},
+      // Open conditional regions at every cut.
+      {"conditional regions", repeated_units("`ifdef A#\n" + kModule + kModule + "`endif\n", 1500)},
+      // Items that do not parse, so that recovery skips ahead over what follows.
+      {"syntax errors", repeated_units(kModule + "module bad#; wire w = ; always begin endmodule\n" +
+                                           "module worse#; initial fork endmodule\n" + "endcase\n",
+                                       1200)},
+      // An unclosed covergroup runs through the next module to its `endgroup`,
+      // so parts that start at that module are not kept.
+      {"items running over cuts",
+       repeated_units("module cg#; covergroup g; coverpoint x { bins b = {1}; endmodule\n" +
+                          tarvek_testing::synthetic_replace_all(kModule, " // the register", "") +
+                          "endgroup endmodule\n",
+                      1500)},
+      {"dangling comments at the end", repeated_units(kModule, 3000) + "// the end\n/* really */\n"},
+      {"too small for parts", repeated_units(kModule, 3)},
+  };
+  for (const Case& c : cases) expect_same_on_pools(c.source, c.label);
+}
+
+// A nesting too deep for the parser in the middle of a text of many parts.
+TEST(ParseInParts, NestingTooDeepInAPart) {
+  const std::string deep = tarvek_testing::nested_sources(100)[0].text + "\n";
+  expect_same_on_pools(repeated_units(kModule, 1500) + deep + repeated_units(kModule, 1500), "deep");
+}
+
+// The corpus's files joined into texts of a few hundred kilobytes each.
+TEST(ParseInParts, CorpusTextsAsInOnePiece) {
+  const auto files = tarvek_testing::corpus_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus: run scripts/corpus and set TARVEK_CORPUS_DIR to its folder";
+  std::string joined;
+  int texts = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string text = tarvek_testing::read(files[i]);
+    // Only texts that lex alone, so the joined text lexes too.
+    if (!lexer::tokenize(text).ok()) continue;
+    joined += text + "\n";
+    if (joined.size() < (400u << 10) && i + 1 < files.size()) continue;
+    expect_same_on_pools(joined,
+                         "corpus text " + std::to_string(texts++) + " ending with " + files[i].string());
+    joined.clear();
+    if (HasFailure()) return;  // one text says enough
+  }
+}
+
+}  // namespace parse_parts_test
+}  // namespace vlog_parser::parser
