@@ -67,11 +67,13 @@ struct Document {
   convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
 };
 
-// From this size on, a document's analysis, lint run and diagnostic
-// conversion share their work out on the workspace's pool, and the analysis
-// binds the file's items in parts. Below it, waking the workers costs more
-// than the work they would share (bench_diagnostics).
-inline constexpr std::size_t kPoolFromBytes = 128u << 10;
+// From this size on, a document is parsed and bound in parts on the
+// workspace's pool, with its analysis, lint run and diagnostic conversion side
+// by side. Below it, the pool saves less than it costs: a change of a 256 KB
+// file published in 4.2 to 5.7 ms on one thread and 5.2 to 5.6 ms on the
+// pool, one of 384 KB in 6.7 to 11.9 ms against 6.6 to 7.1 ms, one of 1 MB in
+// 20 to 34 ms against 12 to 16 ms (bench_diagnostics, 8 threads).
+inline constexpr std::size_t kPoolFromBytes = 384u << 10;
 
 // Reads a file as the server reads every file from disk: a regular file
 // (links followed) below 64 MiB holding valid UTF-8; none otherwise.
