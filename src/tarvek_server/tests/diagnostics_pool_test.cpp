@@ -1,5 +1,6 @@
-// Large documents are built, linted and converted on the workspace's pool:
-// the document and the diagnostics it publishes are those one thread makes.
+// Large documents are parsed and bound in parts, analysed, linted and
+// converted on the workspace's pool: the document and the diagnostics it
+// publishes are those one thread makes.
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(DiagnosticsOnPool, SameDocumentAndDiagnosticsAsOnOneThread) {
     std::string name;
     std::string first, second;
   };
-  const std::string large = pooled_source(300);
+  const std::string large = pooled_source(1200);
   const std::vector<Case> cases = {
       {"large, then changed", large, large + "module tail; wire x = ; endmodule\n"},
       {"small", pooled_source(1), pooled_source(2)},

@@ -40,8 +40,8 @@ namespace parser {
                                            std::shared_ptr<const std::string> text);
 
 // The same parse, in parts side by side on `pool` (on the calling thread
-// alone without one). The token list is cut before top-level declarations
-// that follow the end of another, and each part is parsed from its cut. A
+// alone without one). The token list is cut after the ends of design units
+// (and their labels), and each part is parsed from its cut. A
 // part is kept only where the parse before it ends exactly at its cut with
 // nothing carried over; elsewhere that parse goes on through the part. So
 // the tree and the diagnostics are those of parse_tolerant, whatever the

@@ -32,9 +32,10 @@ bool is_unit_end(const Token& t) {
   return false;
 }
 
-// The token after the end of a design unit (and its label): most likely
-// where a top-level item starts.
+// The token after the end of a design unit and its label, if any: most
+// likely where a top-level item starts.
 bool is_cut(std::span<const Token> tokens, std::size_t i) {
+  if (tokens[i].kind == TokenKind::Symbol && tokens[i].text == ":") return false;  // the label follows
   if (i >= 1 && is_unit_end(tokens[i - 1])) return true;
   return i >= 3 && tokens[i - 1].kind == TokenKind::Ident && tokens[i - 2].kind == TokenKind::Symbol &&
          tokens[i - 2].text == ":" && is_unit_end(tokens[i - 3]);
