@@ -49,8 +49,7 @@ json::Json Server::diagnostics_of(std::string_view uri) const {
   if (d == nullptr) return out;
   support::WorkerPool* pool = d->text->size() >= workspace.pool_from_bytes ? &workspace.pool() : nullptr;
   const convert::Positions positions = d->positions();
-  std::vector<pairs::PairingFinding> pairing;
-  if (!d->diagnostics.empty()) pairing = pairs::missing_end_diagnostics(pairs::analyze(d->tokens.tokens()));
+  const std::vector<pairs::PairingFinding>& pairing = d->pairing;
   const std::vector<vlog_linter::violation::Violation>& findings = d->findings;
 
   const std::size_t pairing_from = d->diagnostics.size();

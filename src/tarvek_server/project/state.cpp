@@ -45,11 +45,12 @@ std::vector<vlog_linter::violation::Violation> lint_findings(const Document& d, 
   return vlog_linter::lint(context, vlog_linter::registry::default_rules(), pool);
 }
 
-// Document::build, sharing the work out on `pool` when given. Tokens and
-// tree come first, on the calling thread: their memory is then reused from
-// one change to the next (on a worker it came back as fresh pages every
-// time). The analysis, the lint run and the tables that need only the tokens
-// then run side by side, each sharing its own work out further.
+// Document::build, sharing the work out on `pool` when given. The tokens
+// come first, on the calling thread: their memory is then reused from one
+// change to the next (on a worker it came back as fresh pages every time).
+// The parse goes in parts; then the analysis, the lint run, the keyword
+// pairing and the tables that need only the tokens run side by side, each
+// sharing its own work out further.
 Document build_document(std::optional<std::string> path, std::string text,
                         const analysis::WorkspaceIndex& index, support::WorkerPool* pool) {
   Document d;
@@ -63,7 +64,7 @@ Document build_document(std::optional<std::string> path, std::string text,
   // The lexer already found every line start; only a text that does not lex is scanned again.
   d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
   d.path = std::move(path);
-  support::for_each(pool, 3, [&](std::size_t task) {
+  support::for_each(pool, 4, [&](std::size_t task) {
     switch (task) {
       case 0:
         d.semantics = analysis::analyze(d.file, *d.text, pool);
@@ -72,9 +73,13 @@ Document build_document(std::optional<std::string> path, std::string text,
       case 1:
         d.findings = lint_findings(d, pool);
         break;
-      default:
+      case 2:
         d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
         d.protocol_lines = convert::LineTable(*d.text);
+        break;
+      default:
+        if (!d.diagnostics.empty())
+          d.pairing = pairs::missing_end_diagnostics(pairs::analyze(d.tokens.tokens()));
         break;
     }
   });

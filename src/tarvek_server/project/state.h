@@ -21,6 +21,7 @@
 #include "tarvek_server/project/analysis.h"
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/includes.h"
+#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/project/source_cache.h"
@@ -54,6 +55,9 @@ struct Document {
   // The default lint rules' findings, in the lint run's order. The rules read
   // the text, tokens and tree only, so they run beside the analysis.
   std::vector<vlog_linter::violation::Violation> findings;
+  // The keyword-pairing findings, made only when the parse has diagnostics:
+  // a text that parses needs no hint.
+  std::vector<pairs::PairingFinding> pairing;
 
   // Tokenizes, parses tolerantly (a text that does not lex becomes one
   // unparsed item with the lexical error as its only diagnostic), collects
