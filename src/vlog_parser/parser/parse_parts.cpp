@@ -7,6 +7,7 @@
 // every cut and, where it fails, runs the parse before the cut on through
 // the next part instead of taking that part.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -66,16 +67,15 @@ struct Part {
     parser.start_at(start);
   }
 
-  // False once the parse failed as a whole (the nesting limit): the caller
-  // then parses the file in one piece, which fails the same way.
-  bool read_to(std::size_t stop) {
-    if (failed) return false;
+  // Reads on to `stop` unless the parse already failed as a whole (the
+  // nesting limit): the file is then parsed in one piece, which fails the same way.
+  void read_to(std::size_t stop) {
+    if (failed) return;
     try {
       parser.parse_items(items, stop);
     } catch (Parser::Failure&) {
       failed = true;
     }
-    return !failed;
   }
 };
 
@@ -97,15 +97,16 @@ TolerantParse parse_tolerant(const lexer::TokenList& tokens, std::shared_ptr<con
   std::vector<Part*> kept{parts[0].get()};
   for (std::size_t k = 1; k < starts.size(); ++k) {
     Part& before = *kept.back();
-    if (before.failed) return parse_tolerant(tokens, std::move(text));
-    if (before.parser.pos() == starts[k] && before.parser.at_clean_cut()) {
+    if (!before.failed && before.parser.pos() == starts[k] && before.parser.at_clean_cut()) {
       kept.push_back(parts[k].get());
     } else {
       before.read_to(k + 1 < starts.size() ? starts[k + 1] : kToEnd);
     }
   }
+  if (std::any_of(kept.begin(), kept.end(), [](const Part* part) { return part->failed; })) {
+    return parse_tolerant(tokens, std::move(text));
+  }
   Part& last = *kept.back();
-  if (last.failed) return parse_tolerant(tokens, std::move(text));
 
   ast::SourceFile file;
   file.arena = std::move(kept.front()->arena);
