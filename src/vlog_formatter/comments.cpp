@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "support/unicode.h"
 #include "vlog_formatter/format.h"
 #include "vlog_formatter/verify.h"
 
@@ -13,31 +12,9 @@ namespace vlog_formatter::format {
 
 bool is_line_comment(const ast::Comment& c) { return c.text.size() >= 2 && c.text.substr(0, 2) == "//"; }
 
-namespace {
-
-// At most `count` leading spaces or tabs removed.
-std::string_view drop_indent(std::string_view line, std::uint32_t count) {
-  std::size_t n = 0;
-  while (n < line.size() && n < count && (line[n] == ' ' || line[n] == '\t')) ++n;
-  return line.substr(n);
-}
-
-}  // namespace
-
 const Doc* Fmt::raw_lines(std::string_view text, std::uint32_t column) const {
-  std::size_t nl = text.find('\n');
-  if (nl == std::string_view::npos) return doc::text(arena_, text);
-  Docs parts;
-  parts.push_back(doc::text(arena_, support::trim_end(text.substr(0, nl))));
-  std::uint32_t drop = column > 0 ? column - 1 : 0;
-  while (nl != std::string_view::npos) {
-    std::size_t at = nl + 1;
-    nl = text.find('\n', at);
-    std::string_view line = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
-    parts.push_back(doc::hard_line());
-    parts.push_back(doc::text(arena_, support::trim_end(drop_indent(line, drop))));
-  }
-  return concat(parts);
+  if (text.find('\n') == std::string_view::npos) return doc::text(arena_, text);
+  return doc::hanging_text(arena_, text, column > 0 ? column - 1 : 0);
 }
 
 const Doc* Fmt::raw_text(const ast::RawText& raw) const {
@@ -49,11 +26,12 @@ const Doc* Fmt::raw_text(const ast::RawText& raw) const {
   } else if (verify::line_starts_inside_string(raw.text).back()) {
     return doc::multi_line_text(arena_, raw.text);
   }
-  return raw_lines(raw.text, source_column(raw.range.start, raw.column));
+  return raw_lines(raw.text, printed_column(raw.range.start, raw.column));
 }
 
 const Doc* Fmt::comment_doc(const ast::Comment& c) const {
-  return raw_lines(c.text, source_column(c.start, c.column));
+  if (c.text.find('\n') == std::string_view::npos) return doc::text(arena_, c.text);
+  return raw_lines(c.text, printed_column(c.start, c.column));
 }
 
 void Fmt::push_leading(Docs& docs, const Doc* d, bool blank) const {

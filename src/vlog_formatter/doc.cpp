@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/overloaded.h"
+#include "support/unicode.h"
 #include "vlog_parser/lexer/escape.h"
 
 namespace vlog_formatter::doc {
@@ -89,6 +90,9 @@ void dump_into(const Doc& d, int depth, std::string& out) {
                  [&](const kind::Concat&) { out += "Concat"; },
                  [&](const kind::IfBreak& k) { out += "IfBreak " + quoted(k.text); },
                  [&](const kind::Raw& k) { out += "Raw " + quoted(k.text); },
+                 [&](const kind::HangingText& k) {
+                   out += "HangingText drop " + std::to_string(k.drop) + " " + quoted(k.text);
+                 },
              },
              d.kind);
   out += '\n';
@@ -125,6 +129,11 @@ const Doc* multi_line_text(Arena& arena, std::string_view s) {
 const Doc* raw(Arena& arena, std::string_view s) { return raw_view(arena, arena.copy(s)); }
 const Doc* raw_view(Arena& arena, std::string_view s) {
   return arena.make<Doc>(Kind{kind::Raw{s}}, Measure{}, true, false);
+}
+const Doc* hanging_text(Arena& arena, std::string_view s, std::uint32_t drop) {
+  s = arena.copy(s);
+  const Measure first{char_count(support::trim_end(s.substr(0, s.find('\n')))), 0, 0, 0, false};
+  return arena.make<Doc>(Kind{kind::HangingText{s, drop}}, first, true, false);
 }
 const Doc* if_break(Arena& arena, std::string_view s) {
   // Flat, an IfBreak is empty; its text counts only in broken mode.

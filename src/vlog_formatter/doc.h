@@ -50,11 +50,20 @@ struct IfBreak {  // printed only in a broken group
 struct Raw {  // verbatim source text, any number of lines, placed at the line's end
   std::string_view text;
 };
+// A comment or verbatim text of several lines that keeps its shape wherever
+// its first line lands: a later line's blanks past `drop` (the column its
+// first line started at in the source, less one) are kept as its offset from
+// the printed first line; a line with fewer blanks starts at the indentation.
+struct HangingText {
+  std::string_view text;  // holds a newline
+  std::uint32_t drop = 0;
+};
 }  // namespace kind
 
-// The eleven kinds in their fixed order (the order is the kind's number).
-using Kind = std::variant<kind::Text, kind::MultiLineText, kind::Line, kind::SoftLine, kind::HardLine,
-                          kind::BlankLine, kind::Group, kind::Indent, kind::Concat, kind::IfBreak, kind::Raw>;
+// The twelve kinds in their fixed order (the order is the kind's number).
+using Kind =
+    std::variant<kind::Text, kind::MultiLineText, kind::Line, kind::SoftLine, kind::HardLine, kind::BlankLine,
+                 kind::Group, kind::Indent, kind::Concat, kind::IfBreak, kind::Raw, kind::HangingText>;
 
 enum class KindId : std::uint8_t {
   Text,
@@ -68,6 +77,7 @@ enum class KindId : std::uint8_t {
   Concat,
   IfBreak,
   Raw,
+  HangingText,
 };
 
 // The flat form of a node as the fits test sees it, in characters. Without a
@@ -83,8 +93,8 @@ struct Measure {
 
 struct Doc {
   Kind kind;
-  Measure flat;
-  bool hard = false;  // a HardLine, BlankLine or Raw at any depth
+  Measure flat;       // of a HangingText: the width of its first line
+  bool hard = false;  // a HardLine, BlankLine, Raw or HangingText at any depth
   // A Line, SoftLine or IfBreak reached through Indent and Concat only: the
   // node measures differently in broken mode than flat.
   bool soft = false;
@@ -106,6 +116,8 @@ const Doc* text_view(Arena& arena, std::string_view s);
 const Doc* multi_line_text(Arena& arena, std::string_view s);
 const Doc* raw(Arena& arena, std::string_view s);
 const Doc* raw_view(Arena& arena, std::string_view s);
+// `s` holds a newline; its first line is printed without trailing white space.
+const Doc* hanging_text(Arena& arena, std::string_view s, std::uint32_t drop);
 const Doc* if_break(Arena& arena, std::string_view s);
 // The four line kinds carry nothing, so one shared node of each serves every document.
 const Doc* line();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "support/overloaded.h"
+#include "support/unicode.h"
 #include "vlog_formatter/format.h"
 #include "vlog_formatter/printer.h"
 #include "vlog_parser/lexer/lexer.h"
@@ -68,6 +69,11 @@ std::string_view edge_text(const Doc* d, bool last) {
       return std::get<doc::kind::Text>(d->kind).text;
     case doc::KindId::MultiLineText:
       return std::get<doc::kind::MultiLineText>(d->kind).text;
+    case doc::KindId::HangingText: {  // the line as printed: without the blanks around it
+      std::string_view t = std::get<doc::kind::HangingText>(d->kind).text;
+      t = last ? t.substr(t.rfind('\n') + 1) : t.substr(0, t.find('\n'));
+      return support::trim_end(support::trim_start(t));
+    }
     case doc::KindId::Group:
     case doc::KindId::Indent:
     case doc::KindId::Concat: {
@@ -112,6 +118,12 @@ bool would_join(std::string_view left, std::string_view right) {
 }
 
 }  // namespace
+
+std::string spaced_name(std::string_view name) {
+  std::string s(name);
+  if (ends_escaped(name)) s += ' ';
+  return s;
+}
 
 std::string join_names(std::span<const ast::Name> names) {
   std::string out;
@@ -190,10 +202,7 @@ struct Full {
 
   // `prefix` and a name, with the blank an escaped identifier needs.
   const Doc* owned_word(std::string_view prefix, std::string_view name) const {
-    std::string s(prefix);
-    s += name;
-    if (ends_escaped(name)) s += ' ';
-    return t(s);
+    return t(std::string(prefix) + spaced_name(name));
   }
 
   // The leading comments of the first entry, from index `from`, that stand
@@ -367,7 +376,7 @@ struct Full {
   }
 
   const Doc* named_arg(const ast::expr::NamedArg& n) const {
-    const Doc* open = t(std::string(".") + std::string(n.name) + (ends_escaped(n.name) ? " (" : "("));
+    const Doc* open = t("." + spaced_name(n.name) + "(");
     if (const auto* empty = ast::get_if<ast::expr::Empty>(n.value->kind)) {
       Docs parts{open};
       bool after_line = false;

@@ -45,6 +45,13 @@ std::uint32_t Fmt::source_column(std::uint32_t offset, std::uint32_t column) con
   return column - static_cast<std::uint32_t>(kByteOrderMark.size());
 }
 
+std::uint32_t Fmt::printed_column(std::uint32_t offset, std::uint32_t column) const {
+  const std::uint32_t from_line_start = source_column(offset, column);
+  if (from_line_start == 0 || offset > text_.size() || from_line_start - 1 > offset) return column;
+  const std::uint32_t bytes = from_line_start - 1;
+  return doc::char_count(text_.substr(offset - bytes, bytes)) + 1;
+}
+
 std::uint32_t Fmt::column_of(std::uint32_t offset) const {
   if (offset > text_.size()) offset = static_cast<std::uint32_t>(text_.size());
   std::size_t nl = offset == 0 ? std::string_view::npos : text_.rfind('\n', offset - 1);

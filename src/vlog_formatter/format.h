@@ -53,6 +53,9 @@ struct BinaryOp {
   ast::List<ast::Comment> after;   // between the operator and the right operand
 };
 
+// A name as written before a following token: an escaped identifier keeps
+// the blank that ends it ("\\a " where "a").
+std::string spaced_name(std::string_view name);
 // Names joined with ", "; import paths written "package::item" and joined with ", ".
 std::string join_names(std::span<const ast::Name> names);
 std::string join_paths(std::span<const ast::ImportPath> paths);
@@ -99,6 +102,8 @@ class Fmt {
   std::uint32_t column_of(std::uint32_t offset) const;
   // A column the parser gave for `offset`, without a byte-order mark before it.
   std::uint32_t source_column(std::uint32_t offset, std::uint32_t column) const;
+  // That column counted in characters, as the printer counts them.
+  std::uint32_t printed_column(std::uint32_t offset, std::uint32_t column) const;
 
   // ---- Items -------------------------------------------------------------------------
   // The documents of a list of items, with a line break between two items
@@ -266,8 +271,9 @@ class Fmt {
   Docs verbatim(const ast::Meta& meta, ast::TextRange range, const ast::Comment* nested = nullptr) const;
 
   // ---- Comments and verbatim text ----------------------------------------------------
-  // A comment or verbatim text whose first character stood at `column`:
-  // later lines keep their shape relative to the first under re-indentation.
+  // A comment or verbatim text whose first character stood at `column` (in
+  // characters): later lines keep their offset from the first line wherever
+  // it is printed (a HangingText), so the result formats to itself.
   const Doc* raw_lines(std::string_view text, std::uint32_t column) const;
   // Verbatim text; as written when a string literal continues across a line.
   const Doc* raw_text(const ast::RawText& raw) const;

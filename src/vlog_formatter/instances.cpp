@@ -147,7 +147,7 @@ const Doc* Fmt::connection_value(const ast::Connection& c) const {
 std::vector<const Doc*> Fmt::connection_cells(const ast::Connection& c) const {
   const bool empty_value = c.value != nullptr && ast::get_if<ast::expr::Empty>(c.value->kind) != nullptr;
   if (!c.name.empty() && c.name != "*" && c.meta.attributes().empty() && c.value != nullptr && !empty_value) {
-    return {text_doc("." + std::string(c.name)), connection_value(c)};
+    return {text_doc("." + spaced_name(c.name)), connection_value(c)};
   }
   Docs docs;
   for (const ast::RawText& a : c.meta.attributes()) {
@@ -166,7 +166,7 @@ const Doc* Fmt::connection_aligned(const ast::Connection& c, const align::Align*
 const Doc* Fmt::connection_bare(const ast::Connection& c) const {
   if (c.name == "*") return text_doc(".*");
   if (c.name.empty()) return c.value != nullptr ? expr(*c.value) : text_doc("");
-  const std::string dotted = "." + std::string(c.name);
+  const std::string dotted = "." + spaced_name(c.name);
   if (c.value == nullptr) return text_doc(dotted);
   if (const auto* empty = ast::get_if<ast::expr::Empty>(c.value->kind)) {
     Docs docs{text_doc(dotted + "(")};

@@ -1,6 +1,9 @@
 #include "vlog_formatter/printer.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "support/unicode.h"
 
 namespace vlog_formatter::printer {
 
@@ -82,6 +85,34 @@ class Printer {
         column_ = doc::char_count(nl == std::string_view::npos ? t : t.substr(nl + 1));
         break;
       }
+      case KindId::HangingText:
+        hanging(std::get<doc::kind::HangingText>(d.kind), e.level);
+        break;
+    }
+  }
+
+  // The first line where the printer stands; every later line at the
+  // column its blanks past `drop` put it relative to the first line, or at
+  // the indentation of `level` when it has fewer blanks than that.
+  void hanging(const doc::kind::HangingText& h, std::uint32_t level) {
+    const std::uint32_t first_column = column_;
+    std::string_view t = h.text;
+    std::size_t nl = t.find('\n');
+    append(support::trim_end(t.substr(0, nl)));
+    while (nl != std::string_view::npos) {
+      const std::size_t at = nl + 1;
+      nl = t.find('\n', at);
+      std::string_view line = t.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+      std::uint32_t blanks = 0;
+      while (blanks < line.size() && (line[blanks] == ' ' || line[blanks] == '\t')) ++blanks;
+      line = support::trim_end(line.substr(blanks));
+      new_line(level);
+      if (blanks >= h.drop && !line.empty()) {
+        const std::uint32_t column = first_column + (blanks - h.drop);
+        if (column > column_) out_.append(column - column_, ' ');
+        column_ = std::max(column_, column);
+      }
+      append(line);
     }
   }
 
@@ -176,6 +207,9 @@ class Printer {
       case KindId::BlankLine:
       case KindId::Raw:
         return Outcome::Fits;
+      case KindId::HangingText:  // its first line, then a line break
+        remaining -= c.flat.width;
+        return remaining < 0 ? Outcome::Fails : Outcome::Fits;
       case KindId::IfBreak:
         if (flat) return Outcome::Continue;
         remaining -= doc::char_count(std::get<doc::kind::IfBreak>(c.kind).text);

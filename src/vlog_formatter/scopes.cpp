@@ -202,9 +202,10 @@ const Doc* Fmt::modport(std::span<const ast::ModportDecl> decls) const {
 
 const Doc* Fmt::clocking(const ast::item::Clocking& c) const {
   std::string head = c.is_default ? "default clocking" : "clocking";
-  if (c.name) head += " " + std::string(*c.name);
+  if (c.name) head += " " + spaced_name(*c.name);
   if (c.event == nullptr) return text_doc(head + ";");
-  Docs docs{text_doc(head + " "), sens_list(*c.event), text_doc(";")};
+  if (head.back() != ' ') head += ' ';
+  Docs docs{text_doc(head), sens_list(*c.event), text_doc(";")};
   Docs inner;
   for (const ast::ClockingItem& item : c.items) {
     inner.push_back(item.meta.blank_before ? doc::blank_line() : doc::hard_line());

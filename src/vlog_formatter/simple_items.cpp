@@ -9,18 +9,6 @@
 
 namespace vlog_formatter::format {
 
-namespace {
-
-// A name as it must be written before a following token: an escaped
-// identifier keeps the blank that ends it.
-std::string spaced_name(std::string_view name) {
-  std::string s(name);
-  if (name.starts_with('\\')) s += ' ';
-  return s;
-}
-
-}  // namespace
-
 std::string dpi_import_prefix(const ast::DpiImport& dpi) {
   std::string out = fmt::format("import {} ", dpi.linkage);
   if (dpi.property) out += fmt::format("{} ", *dpi.property);

@@ -436,7 +436,7 @@ const Doc* Fmt::stmt_kind(const ast::Stmt& s) const {
           [&](const ast::stmt::WaitFork&) { return text_doc("wait fork;"); },
           [&](const ast::stmt::Import& i) { return text_doc("import " + join_paths(i.paths.span()) + ";"); },
           [&](const ast::stmt::Labeled& l) {
-            const Doc* parts[] = {text_doc(std::string(l.label.text) + ": "),
+            const Doc* parts[] = {text_doc(spaced_name(l.label.text) + ": "),
                                   with_meta(l.stmt->meta, stmt_kind(*l.stmt))};
             return doc::concat(arena_, parts);
           },
@@ -473,7 +473,7 @@ const Doc* Fmt::stmt_kind(const ast::Stmt& s) const {
           },
           [&](const ast::stmt::Break&) { return text_doc("break;"); },
           [&](const ast::stmt::Continue&) { return text_doc("continue;"); },
-          [&](const ast::stmt::Disable& d) { return text_doc("disable " + std::string(d.target) + ";"); },
+          [&](const ast::stmt::Disable& d) { return text_doc("disable " + spaced_name(d.target) + ";"); },
           [&](const ast::stmt::Directive& d) { return raw_text(d.text); },
           [&](const ast::stmt::MacroCall& m) { return macro_call(m.text, m.semicolon); },
           [&](const ast::stmt::ConcurrentAssertion& a) { return raw_text(a.text); },

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "vlog_formatter/format.h"
+#include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter {
@@ -108,6 +111,109 @@ TEST(FormatCorpus, LiftedModuleItemsVerifyAndConverge) {
   }
   std::printf("lifted texts formatted: %zu\n", formatted);
   EXPECT_GT(formatted, 0u);
+}
+
+// What a mutant inserts before a token: comments of every shape and white
+// space that makes or removes blank lines. A block comment's second line
+// starts `indent` blanks after the column the comment starts at (negative:
+// before it), the way comments after code are often continued.
+struct Insertion {
+  std::string_view first;  // the inserted text, or a block comment's first line
+  int indent = 0;
+  std::string_view rest;  // a block comment's second line; empty for one line
+};
+
+const Insertion kInsertions[] = {
+    {"// mutant\n", 0, ""},
+    {"/* mutant */", 0, ""},
+    {"/* mutant", 3, "continues */"},
+    {"/* mutant", -40, "*/ "},
+    {"/* mutant", 0, "*/"},
+    {" ", 0, ""},
+    {"\n", 0, ""},
+    {"\n\n\n", 0, ""},
+};
+
+// The text `insertion` puts before the token at `offset` of `source`.
+std::string inserted_text(const std::string& source, std::uint32_t offset, const Insertion& insertion) {
+  std::string out(insertion.first);
+  if (insertion.rest.empty()) return out;
+  const std::size_t line_start = offset == 0 ? 0 : source.rfind('\n', offset - 1) + 1;  // npos + 1 is 0
+  const auto column = static_cast<int>(offset - line_start);
+  out += '\n';
+  out.append(static_cast<std::size_t>(std::max(0, column + insertion.indent)), ' ');
+  out += insertion.rest;
+  return out;
+}
+
+// The source with `texts` inserted at `offsets` (ascending), and a line per
+// insertion naming it for a failure message.
+std::string mutated(const std::string& source,
+                    const std::vector<std::pair<std::uint32_t, std::string>>& texts, std::string& shown) {
+  std::string out;
+  std::uint32_t at = 0;
+  for (const auto& [offset, text] : texts) {
+    out.append(source, at, offset - at);
+    out += text;
+    at = offset;
+    shown += "\n  at byte " + std::to_string(offset) + ": " + ::testing::PrintToString(text);
+  }
+  out.append(source, at);
+  return out;
+}
+
+// Every corpus file that parses, with comments or white space inserted at
+// token starts picked by a seeded generator: each mutant that still parses
+// formats (no verification refusal: the tokens and comments are kept in
+// order) and its output formats to itself. Bounded so that it runs in
+// seconds under the sanitizers.
+TEST(FormatCorpus, MutantsWithInsertedCommentsVerifyAndConverge) {
+  const auto files = tarvek_testing::corpus_files();
+  if (files.empty()) GTEST_SKIP() << "no corpus: run scripts/corpus and set TARVEK_CORPUS_DIR to its folder";
+  constexpr int kMutantsPerFile = 3;
+  constexpr std::uint32_t kInsertionsPerMutant = 3;
+  const format::Options options{80, 2};
+  std::mt19937 random(43);
+  std::size_t mutants = 0;
+  std::size_t not_parsed = 0;
+  std::size_t formatted = 0;
+  std::size_t failed = 0;
+  for (const auto& path : files) {
+    const std::string source = tarvek_testing::read(path);
+    if (!vlog_parser::parse_source(std::make_shared<const std::string>(source)).ok()) continue;
+    auto tokens = vlog_parser::lexer::tokenize(source);
+    if (!tokens.ok() || tokens.value().size() < 2) continue;
+    const auto token_count = static_cast<std::uint32_t>(tokens.value().size() - 1);  // not the end
+    for (int m = 0; m < kMutantsPerFile; ++m) {
+      std::vector<std::pair<std::uint32_t, std::string>> insertions;
+      for (std::uint32_t i = 0; i < kInsertionsPerMutant; ++i) {
+        const std::uint32_t offset = tokens.value()[random() % token_count].start;
+        insertions.emplace_back(
+            offset, inserted_text(source, offset, kInsertions[random() % std::size(kInsertions)]));
+      }
+      std::stable_sort(insertions.begin(), insertions.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::string shown;
+      const std::string mutant = mutated(source, insertions, shown);
+      ++mutants;
+      auto result = format::format_file(mutant, options);
+      if (!result.ok() && std::holds_alternative<vlog_parser::Error>(result.error().kind)) {
+        ++not_parsed;
+        continue;
+      }
+      if (!result.ok()) {
+        ADD_FAILURE() << path.string() << shown << "\n" << result.error().display();
+        if (++failed >= 10) return;  // a few mutants say enough
+        continue;
+      }
+      ++formatted;
+      auto again = format::format_once(result.value(), options);
+      ASSERT_TRUE(again.ok()) << path.string() << shown;
+      ASSERT_EQ(again.value(), result.value()) << path.string() << shown;
+    }
+  }
+  std::printf("mutants: %zu, formatted: %zu, not parsed: %zu\n", mutants, formatted, not_parsed);
+  EXPECT_GT(formatted, mutants / 2);
 }
 
 }  // namespace corpus_test

@@ -15,6 +15,7 @@ struct B {
   const doc::Doc* t(std::string_view s) { return doc::text(arena, s); }
   const doc::Doc* mlt(std::string_view s) { return doc::multi_line_text(arena, s); }
   const doc::Doc* raw(std::string_view s) { return doc::raw(arena, s); }
+  const doc::Doc* hang(std::string_view s, std::uint32_t drop) { return doc::hanging_text(arena, s, drop); }
   const doc::Doc* if_break(std::string_view s) { return doc::if_break(arena, s); }
   const doc::Doc* line() { return doc::line(); }
   const doc::Doc* soft() { return doc::soft_line(); }

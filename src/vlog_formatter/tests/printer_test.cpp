@@ -156,6 +156,22 @@ TEST(Printer, PrintsTable) {
          return b.cat({b.raw("x\nyy"), b.group({b.t("1"), b.line(), b.t("2")})});
        },
        5, 2, "x\nyy1 2\n"},
+      {"hanging text keeps its later lines' offset from where its first line lands",
+       [](B& b) {
+         return b.cat(
+             {b.t("a"), b.indent({b.hard(), b.t("x = y; "), b.hang("/* one  \n         two\n      */", 6)})});
+       },
+       80, 2, "a\n  x = y; /* one\n            two\n         */\n"},
+      {"hanging text: a line with fewer blanks starts at the indentation",
+       [](B& b) {
+         return b.cat({b.t("a"), b.indent({b.hard(), b.t("x; "), b.hang("/* one\n two\n\t   three */", 6)})});
+       },
+       80, 2, "a\n  x; /* one\n  two\n  three */\n"},
+      {"hanging text measures its first line",
+       [](B& b) {
+         return b.cat({b.group({b.t("a"), b.line(), b.t("b")}), b.hang("12\n3456789", 1)});
+       },
+       5, 2, "a b12\n3456789\n"},
       {"indent levels",
        [](B& b) {
          return b.cat({b.t("a"), b.indent({b.hard(), b.t("b"), b.indent({b.hard(), b.t("c")})})});
@@ -196,6 +212,7 @@ TEST(Printer, ContainsHardLine) {
       {b.blank(), true},
       {b.raw("x"), true},
       {b.mlt("a\nb"), false},
+      {b.hang("a\nb", 1), true},
       {b.line(), false},
       {b.group({b.t("a"), b.cat({b.indent({b.raw("r")})})}), true},
       {b.group({b.t("a"), b.line(), b.group({b.soft()})}), false},
