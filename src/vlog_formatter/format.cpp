@@ -61,16 +61,8 @@ std::uint32_t Fmt::column_of(std::uint32_t offset) const {
 
 std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent) {
   Docs docs = fmt.item_seq(file.items.span(), 0);
-  for (const ast::Comment& c : file.comments) {
-    const Doc* d = nullptr;
-    if (const fence::Region* r = fence::region_at(fmt.regions(), c.start)) {
-      if (r->anchor != c.start) continue;  // the region's text already holds it
-      d = doc::raw_view(fmt.arena(), fmt.slice(r->start, r->end));
-    } else {
-      d = fmt.comment_doc(c);
-    }
-    fmt.push_leading(docs, d, c.blank_before);
-  }
+  std::uint32_t prev = file.items.empty() ? 0 : fmt.emitted_end(file.items.back());
+  fmt.push_end_comments(docs, file.comments.span(), 0, prev, false);
   return printer::print(*fmt.concat(docs), width, indent);
 }
 

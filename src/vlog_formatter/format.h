@@ -79,13 +79,15 @@ struct FormatError {
 // `arena` and are valid while that lives.
 class Fmt {
  public:
+  // `selected`: a range formatting, whose copied text keeps the white space around it as written.
   Fmt(std::string_view text, std::vector<fence::Region> regions, Options options, doc::Arena& arena,
-      std::vector<range::Split> splits = {})
+      std::vector<range::Split> splits = {}, bool selected = false)
       : text_(text),
         regions_(std::move(regions)),
         splits_(std::move(splits)),
         options_(options),
-        arena_(arena) {}
+        arena_(arena),
+        selected_(selected) {}
 
   std::string_view text() const { return text_; }
   std::span<const fence::Region> regions() const { return regions_; }
@@ -116,6 +118,24 @@ class Fmt {
   // split: its head and end copied or laid out, its body laid out item by
   // item. nullopt when the item is not split or its head has no layout.
   std::optional<Docs> split_scope(const ast::Item& item, std::uint32_t depth) const;
+  // The line break between text that ends at `prev` and text that starts at
+  // `next`, whose nesting is `depth`. Where a range formatting copies either
+  // of them it is the white space written between them, blank lines and all,
+  // so that no line outside the laid-out items changes; `otherwise` elsewhere.
+  const Doc* break_between(std::uint32_t prev, std::uint32_t next, std::uint32_t depth,
+                           const Doc* otherwise) const;
+  // Where the text emitted for an item ends: after the comments on its last
+  // line, or at the end of the copied region that holds it.
+  std::uint32_t emitted_end(const ast::Item& item) const;
+  // Whether the byte at `offset` is copied: it lies in a region or in the
+  // kept head or end of a split scope.
+  bool copied_at(std::uint32_t offset) const;
+  // The comments at the end of a scope (or of the file) at nesting `depth`,
+  // each after a line break (`break_between` from `prev`, which moves on to
+  // the end of what they emit). The first gets no break when `docs` is
+  // empty and `after_head` is not set.
+  void push_end_comments(Docs& docs, std::span<const ast::Comment> comments, std::uint32_t depth,
+                         std::uint32_t& prev, bool after_head) const;
   // The layout of an item's kind, or nullptr for a kind laid out verbatim.
   // `plan` is the alignment of a parameter declaration's row, if any.
   const Doc* item_kind(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
@@ -310,6 +330,7 @@ class Fmt {
   std::vector<range::Split> splits_;
   Options options_;
   doc::Arena& arena_;
+  bool selected_ = false;
 };
 
 // The whole text laid out, or the error of its strict parse.

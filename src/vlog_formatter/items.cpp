@@ -71,7 +71,13 @@ Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const 
     const align::Align* plan = !plans.empty() && plans[i] ? &*plans[i] : nullptr;
     Docs one = item_docs(item, plan, depth);
     if (one.empty()) continue;
-    if (!docs.empty()) docs.push_back(item.meta.blank_before ? doc::blank_line() : doc::hard_line());
+    if (!docs.empty()) {
+      const Doc* separator = item.meta.blank_before ? doc::blank_line() : doc::hard_line();
+      if (selected_) {
+        separator = break_between(emitted_end(items[i - 1]), range::item_start(item), depth, separator);
+      }
+      docs.push_back(separator);
+    }
     docs.insert(docs.end(), one.begin(), one.end());
   }
   return docs;

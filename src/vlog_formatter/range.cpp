@@ -10,12 +10,7 @@ namespace {
 
 namespace ast = vlog_parser::ast;
 
-// An item's start with its leading comments (attributes lie inside its range).
-std::uint32_t item_start(const ast::Item& item) {
-  std::uint32_t start = item.range.start;
-  for (const ast::Comment& c : item.meta.leading()) start = std::min(start, c.start);
-  return start;
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // An item's end with the comments on its last line.
 std::uint32_t item_end(std::string_view text, const ast::Item& item) {
@@ -51,6 +46,13 @@ std::uint32_t skip_white(std::string_view text, std::uint32_t offset) {
 
 }  // namespace
 
+std::uint32_t item_start(const ast::Item& item) {
+  // Attributes lie inside the item's range.
+  std::uint32_t start = item.range.start;
+  for (const ast::Comment& c : item.meta.leading()) start = std::min(start, c.start);
+  return start;
+}
+
 // The head and end text of a scope that can be split.
 struct Planner::Cut {
   std::uint32_t head_start = 0;
@@ -77,6 +79,9 @@ std::optional<std::uint32_t> own_line_start(std::string_view text, std::uint32_t
   if (offset > text.size()) return std::nullopt;
   std::size_t nl = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
   std::uint32_t start = nl == std::string_view::npos ? 0 : static_cast<std::uint32_t>(nl + 1);
+  if (start == 0 && text.starts_with(kByteOrderMark) && offset >= kByteOrderMark.size()) {
+    start = static_cast<std::uint32_t>(kByteOrderMark.size());
+  }
   if (skip_white(text.substr(0, offset), start) != offset) return std::nullopt;
   return start;
 }

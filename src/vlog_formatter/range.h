@@ -67,7 +67,11 @@ struct Record {
 };
 using Mode = std::variant<Replay, Record>;
 
-// The start of the line of `offset` when only white space stands before it there.
+// An item's start, moved back to its first leading comment.
+std::uint32_t item_start(const vlog_parser::ast::Item& item);
+
+// The start of the line of `offset` when only white space stands before it
+// there; a byte-order mark at the start of the text counts as no text.
 std::optional<std::uint32_t> own_line_start(std::string_view text, std::uint32_t offset);
 
 // Regions sorted by start (the longer first on equal starts) with every
