@@ -2,8 +2,9 @@
 // over a small project on disk: whole-document formatting answered with one
 // edit that the reference text-document implementation applies, [] for text
 // already formatted, a syntax error reported once as an Error message,
-// rangeFormatting and rangesFormatting, formatting on save switched off and
-// on by the client settings, and on-type formatting for a new line and ";".
+// rangeFormatting and rangesFormatting, CRLF and lone-CR documents answered
+// in their own line ends, formatting on save switched off and on by the
+// client settings, and on-type formatting for a new line and ";".
 //
 //   node formatting.mjs path/to/tarvek-server
 
@@ -118,6 +119,34 @@ async function main() {
   }), 'rangesFormatting without ranges'), []);
   assert.deepEqual(shown, []);
 
+  // Line ends: a CRLF document is answered in CRLF; a range request changes
+  // the lines of its items only, counted as the protocol counts them.
+  const open = (name, text) => connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: uri(name), languageId: 'systemverilog', version: 1, text },
+  });
+  const crlf = MESSY.replaceAll('\n', '\r\n');
+  await open('rtl/crlf.sv', crlf);
+  const crlfEdits = await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/crlf.sv'), options }), 'formatting CRLF');
+  assert.equal(applied(crlf, crlfEdits), MESSY_FORMATTED.replaceAll('\n', '\r\n'));
+  await open('rtl/crlf-clean.sv', MESSY_FORMATTED.replaceAll('\n', '\r\n'));
+  assert.deepEqual(await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/crlf-clean.sv'), options }), 'formatting formatted CRLF'), []);
+  const FIVE = ['a', 'b', 'c', 'd', 'e'].map((n) => `wire   ${n} ;`);
+  for (const [name, eol] of [['crlf', '\r\n'], ['cr', '\r']]) {
+    const text = FIVE.join(eol) + eol;
+    await open(`rtl/five-${name}.sv`, text);
+    const lineEdits = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
+      textDocument: doc(`rtl/five-${name}.sv`), options,
+      range: { start: { line: 3, character: 0 }, end: { line: 3, character: 2 } },
+    }), `rangeFormatting ${name}`);
+    assert.equal(lineEdits.length, 1);
+    assert.equal(lineEdits[0].range.start.line, 3);
+    assert.equal(lineEdits[0].range.end.line, 3);
+    assert.equal(applied(text, lineEdits), FIVE.map((l, k) => (k === 3 ? 'wire d;' : l)).join(eol) + eol);
+  }
+  assert.deepEqual(shown, []);
+
   // Formatting on save: off by default, then on through the client settings.
   const save = { textDocument: doc('rtl/messy.sv'), reason: 1 };
   assert.equal(await withDeadline(connection.sendRequest(WillSaveTextDocumentWaitUntilRequest.type, save),
@@ -135,7 +164,7 @@ async function main() {
     textDocument: doc('rtl/typed.sv'), position: { line, character }, ch, options,
   }), `onTypeFormatting ${JSON.stringify(ch)}`);
   assert.equal(applied(TYPED, await typed(3, 0, '\n')), 'module m;\nwire   a ;\nassign a=1;\n    \nendmodule\n');
-  assert.equal(applied(TYPED, await typed(2, 11, ';')), 'module m;\nwire   a ;\n    assign a = 1;\nendmodule\n');
+  assert.equal(applied(TYPED, await typed(2, 11, ';')), 'module m;\nwire   a ;\n    assign a = 1;\n\t \nendmodule\n');
   assert.deepEqual(await typed(2, 10, ';'), []);
   assert.deepEqual(shown, []);
 

@@ -13,6 +13,7 @@
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/features/port_commands.h"
 #include "tarvek_server/project/state.h"
+#include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_formatter/fence.h"
@@ -61,12 +62,20 @@ std::size_t tab_width(const server::Server& s, const state::Document& d) {
   return width ? std::clamp<std::size_t>(*width, 1, 8) : 2;
 }
 
+// The findings with their fixes' text written with the document's line ends.
 std::vector<Violation> findings(const server::Server& s, const state::Document& d) {
   auto context =
       vlog_linter::context::LintContext::from_parse(*d.text, d.tokens.tokens(), d.file, d.line_index, d.path);
   context.borrow_semantics(d.semantics);
   context.indent = tab_width(s, d);
-  return vlog_linter::lint(context, vlog_linter::registry::default_rules());
+  std::vector<Violation> found = vlog_linter::lint(context, vlog_linter::registry::default_rules());
+  const std::string_view style = line_ends::style_of(*d.text);
+  for (Violation& v : found) {
+    if (!v.fix) continue;
+    for (vlog_linter::violation::Edit& e : v.fix->edits)
+      e.text = line_ends::in_style(std::move(e.text), style);
+  }
+  return found;
 }
 
 // The formatter's own format-off regions, then those of fence comments

@@ -11,6 +11,7 @@
 #include "support/unicode.h"
 #include "tarvek_server/features/instantiation_items.h"
 #include "tarvek_server/features/templates.h"
+#include "tarvek_server/protocol/line_ends.h"
 #include "vlog_parser/lexer/token.h"
 
 namespace tarvek_server::completion {
@@ -356,7 +357,8 @@ json::Json completions(const state::Workspace& workspace, std::string_view uri, 
   const bool else_position = !line_start_word && is_else_position(before);
   const Context context = decide(tokens, word_start, line_start_word, else_position);
 
-  Items items(protocol::Range{positions.position(word_start), positions.position(offset)});
+  Items items(protocol::Range{positions.position(word_start), positions.position(offset)},
+              line_ends::style_of(text));
   const vlog_refactor::instantiate::Layout layout = layout_at(workspace.settings.indent, text, word_start);
   if (context.module_level) add_instantiations(workspace, *d, {prefix, word_start, &layout, snippets}, items);
   add_scope_symbols(*d, word_start, prefix, items);

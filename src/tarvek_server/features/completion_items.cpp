@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tarvek_server/protocol/line_ends.h"
+
 namespace tarvek_server::candidates {
 namespace {
 
@@ -70,6 +72,11 @@ void Items::push(json::Json item) {
   }
   const std::string& label = item["label"].get_ref<const std::string&>();
   if (!seen_.insert(label).second) return;
+  // Templates and instantiations span lines.
+  if (const auto edit = item.find("textEdit"); line_end_ != "\n" && edit != item.end()) {
+    json::Json& text = (*edit)["newText"];
+    if (text.is_string()) text = line_ends::in_style(text.get<std::string>(), line_end_);
+  }
   items_.push_back(std::move(item));
 }
 

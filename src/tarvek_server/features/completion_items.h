@@ -64,7 +64,9 @@ inline constexpr int kTypeParameter = 25;
 // One completion request's items. Items are protocol CompletionItem objects.
 class Items {
  public:
-  explicit Items(protocol::Range range) : range_(range) {}
+  // `line_end`: the document's (line_ends::style_of), with which the text an item inserts is written.
+  explicit Items(protocol::Range range, std::string_view line_end = "\n")
+      : range_(range), line_end_(line_end) {}
 
   const protocol::Range& range() const { return range_; }
   std::size_t size() const { return items_.size(); }
@@ -90,6 +92,7 @@ class Items {
   std::vector<json::Json> items_;
   std::unordered_set<std::string, Hash, std::equal_to<>> seen_;
   protocol::Range range_;
+  std::string_view line_end_;
   bool incomplete_ = false;
 };
 

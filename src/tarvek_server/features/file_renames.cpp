@@ -12,11 +12,11 @@
 #include "tarvek_core/path.h"
 #include "tarvek_server/project/file_ops.h"
 #include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/lexer.h"
-#include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::file_ops {
 
@@ -259,13 +259,9 @@ support::Result<IncludeUpdate, std::string> will_rename(const server::Server& se
           fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
                       support::to_valid_utf8(seen->second), support::to_valid_utf8(includer)));
     }
-    const vlog_parser::line_index::LineIndex lines(text);
-    const convert::LineTable table(text);
-    const convert::Positions positions(text, lines, table);
+    const protocol::EditWriter writer(text);
     std::vector<protocol::TextEdit> converted;
-    for (auto& [range, spelling] : edits) {
-      converted.push_back(protocol::TextEdit{positions.range(range), std::move(spelling)});
-    }
+    for (auto& [range, spelling] : edits) converted.push_back(writer.edit(range, std::move(spelling)));
     edit.changes[*file_uri] = std::move(converted);
   }
   if (!edit.changes.empty()) out.edit = std::move(edit);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tarvek_core/discovery.h"
+#include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_formatter/fence.h"
@@ -79,9 +80,11 @@ bool splits_crlf(std::string_view text, std::size_t at) {
   return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
 }
 
-server::FormattingOutcome outcome(const state::Document& document, std::string formatted) {
-  if (formatted == *document.text) return {server::FormattingOutcome::NoChange{}};
-  return {minimal_edit(document.positions(), *document.text, formatted)};
+// The document's text as the formatter reads it: its lines are the
+// protocol's, each ending in "\n".
+std::shared_ptr<const std::string> unified_text(const state::Document& document) {
+  if (document.text->find('\r') == std::string::npos) return document.text;
+  return std::make_shared<const std::string>(line_ends::unified(*document.text));
 }
 
 server::FormattingOutcome failed(std::string message) {
@@ -91,7 +94,7 @@ server::FormattingOutcome failed(std::string message) {
 }  // namespace
 
 protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string_view before,
-                                std::string_view after, std::uint32_t base) {
+                                std::string_view after) {
   const std::size_t shorter = std::min(before.size(), after.size());
   std::size_t prefix = 0;
   while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
@@ -112,15 +115,29 @@ protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string
     --suffix;
   }
   const auto end = static_cast<std::uint32_t>(before.size() - suffix);
-  return protocol::TextEdit{convert::Range{positions.position(base + static_cast<std::uint32_t>(prefix)),
-                                           positions.position(base + end)},
-                            std::string(after.substr(prefix, after.size() - suffix - prefix))};
+  return protocol::TextEdit{
+      convert::Range{positions.position(static_cast<std::uint32_t>(prefix)), positions.position(end)},
+      std::string(after.substr(prefix, after.size() - suffix - prefix))};
+}
+
+protocol::TextEdit lines_edit(std::string_view before, std::string_view after, std::uint32_t line,
+                              std::string_view style) {
+  const vlog_parser::line_index::LineIndex index(before);
+  const convert::LineTable table(before);
+  protocol::TextEdit edit = minimal_edit(convert::Positions(before, index, table), before, after);
+  edit.range.start.line += line;
+  edit.range.end.line += line;
+  edit.new_text = line_ends::in_style(std::move(edit.new_text), style);
+  return edit;
 }
 
 server::FormattingOutcome formatting(const state::Document& document, const fmtr::format::Options& options) {
-  auto formatted = fmtr::format::format_file(*document.text, options);
+  auto formatted = fmtr::format::format_file(*unified_text(document), options);
   if (!formatted.ok()) return failed(formatted.error().display());
-  return outcome(document, std::move(formatted).value());
+  // The whole text is the formatter's: every line end is written alike.
+  std::string answer = line_ends::in_style(std::move(formatted).value(), line_ends::style_of(*document.text));
+  if (answer == *document.text) return {server::FormattingOutcome::NoChange{}};
+  return {minimal_edit(document.positions(), *document.text, answer)};
 }
 
 support::Result<std::string, std::string> format_lines(std::shared_ptr<const std::string> text,
@@ -155,9 +172,11 @@ server::FormattingOutcome ranges_formatting(const state::Document& document,
                                             const fmtr::format::Options& options,
                                             std::span<const params::Range> ranges) {
   if (ranges.empty()) return {server::FormattingOutcome::NoChange{}};
-  auto formatted = format_lines(document.text, options, line_ranges(ranges));
+  const std::shared_ptr<const std::string> text = unified_text(document);
+  auto formatted = format_lines(text, options, line_ranges(ranges));
   if (!formatted.ok()) return failed(std::move(formatted).error());
-  return outcome(document, std::move(formatted).value());
+  if (formatted.value() == *text) return {server::FormattingOutcome::NoChange{}};
+  return {lines_edit(*text, formatted.value(), 0, line_ends::style_of(*document.text))};
 }
 
 }  // namespace tarvek_server::format

@@ -47,11 +47,18 @@ vlog_formatter::format::Options resolve(const settings::ClientSettings& settings
 // not select that line.
 std::vector<vlog_formatter::range::LineRange> line_ranges(std::span<const params::Range> ranges);
 
-// The one edit that turns `before`, the stretch of the positions' text that
-// starts at `base`, into `after`, covering only the changed span; its ends
-// never split a character or a "\r\n".
+// The one edit that turns `before`, the positions' text, into `after`,
+// covering only the changed span; its ends never split a character or a
+// "\r\n".
 protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string_view before,
-                                std::string_view after, std::uint32_t base = 0);
+                                std::string_view after);
+
+// The edit that turns `before`, the document's text from the start of
+// protocol line `line` on with its line ends written "\n", into `after`,
+// laid out from it: only the changed span, its line ends written in the
+// document's `style`, so that lines outside it keep theirs.
+protocol::TextEdit lines_edit(std::string_view before, std::string_view after, std::uint32_t line,
+                              std::string_view style);
 
 // `text` with the items on the 1-based line ranges `lines` (sorted and
 // merged) laid out and everything else copied, verified as a whole-document

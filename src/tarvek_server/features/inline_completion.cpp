@@ -6,6 +6,7 @@
 
 #include "support/unicode.h"
 #include "tarvek_server/project/pairs.h"
+#include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
@@ -164,9 +165,11 @@ Outcome handle_inline_completion(Server& s, const params::InlineCompletionParams
     if (!it::serves(entry.dialect, dialect) || !it::matches(entry, tokens, *last)) continue;
     if (!it::is_open(entry, tokens, *last)) return null_answer();
     json::Json items = json::Json::array();
+    const std::string_view line_end = line_ends::style_of(*d->text);
     for (const it::InlineItem& item : it::inline_completions(entry.bodies, p.position)) {
-      items.push_back({{"insertText", {{"kind", "snippet"}, {"value", item.text}}},
-                       {"range", protocol::to_json(item.range)}});
+      items.push_back(
+          {{"insertText", {{"kind", "snippet"}, {"value", line_ends::in_style(item.text, line_end)}}},
+           {"range", protocol::to_json(item.range)}});
     }
     return json::Json{{"items", std::move(items)}};
   }

@@ -8,6 +8,7 @@
 
 #include "tarvek_server/features/formatting.h"
 #include "tarvek_server/project/pairs.h"
+#include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
@@ -370,19 +371,20 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
       it->text != ";") {
     return empty_list();
   }
-  const std::uint32_t line = d.line_index.line_col(it->start).first;
+  // Protocol lines: a lone "\r" ends one too.
+  const std::uint32_t line = positions.position(it->start).line;
   if (const auto lines = own_lines(d, it->start)) {
-    const std::string_view before =
-        std::string_view(*d.text).substr(lines->first, lines->second - lines->first);
-    const std::uint32_t first_line = d.line_index.line_col(lines->first).first;
+    // The stretch starts a line; laid out with "\n" line ends, its lines are the protocol's.
+    const std::uint32_t first_line = positions.position(lines->first).line;
+    const auto before = std::make_shared<const std::string>(
+        line_ends::unified(std::string_view(*d.text).substr(lines->first, lines->second - lines->first)));
     const std::uint32_t in_slice = line - first_line + 1;
-    auto formatted =
-        format::format_lines(std::make_shared<const std::string>(before), options, {{in_slice, in_slice}});
-    if (!formatted.ok() || formatted.value() == before) return empty_list();
+    auto formatted = format::format_lines(before, options, {{in_slice, in_slice}});
+    if (!formatted.ok() || formatted.value() == *before) return empty_list();
     return to_value(std::vector<protocol::TextEdit>{
-        format::minimal_edit(positions, before, formatted.value(), lines->first)});
+        format::lines_edit(*before, formatted.value(), first_line, line_ends::style_of(*d.text))});
   }
-  const params::Range range{{line - 1, 0}, {line - 1, 0}};
+  const params::Range range{{line, 0}, {line, 0}};
   const FormattingOutcome result =
       format::ranges_formatting(d, options, std::span<const params::Range>(&range, 1));
   if (const auto* edit = std::get_if<protocol::TextEdit>(&result.kind)) {

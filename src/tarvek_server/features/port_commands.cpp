@@ -10,6 +10,7 @@
 #include "support/unicode.h"
 #include "tarvek_server/features/engine_cache.h"
 #include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/server.h"
@@ -132,14 +133,10 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
           fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
                       shown(seen->second), shown(path)));
     }
-    const vlog_parser::line_index::LineIndex lines(*text);
-    const convert::LineTable table(*text);
-    const convert::Positions positions(*text, lines, table);
+    const protocol::EditWriter writer(*text);
     std::vector<protocol::TextEdit> converted;
     converted.reserve(file_edits.size());
-    for (const vlog_refactor::TextEdit& e : file_edits) {
-      converted.push_back(protocol::TextEdit{positions.range(e.range), e.new_text});
-    }
+    for (const vlog_refactor::TextEdit& e : file_edits) converted.push_back(writer.edit(e.range, e.new_text));
     out.changes[*file_uri] = std::move(converted);
   }
   return out;

@@ -11,11 +11,11 @@
 
 #include "tarvek_server/features/engine_cache.h"
 #include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
-#include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::rename_support {
 
@@ -83,14 +83,10 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
           fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
                       seen->second, path));
     }
-    const vlog_parser::line_index::LineIndex lines(*text);
-    const convert::LineTable table(*text);
-    const convert::Positions positions(*text, lines, table);
+    const protocol::EditWriter writer(*text);
     std::vector<protocol::TextEdit> converted;
     converted.reserve(edits.size());
-    for (const vlog_refactor::TextEdit& e : edits) {
-      converted.push_back(protocol::TextEdit{positions.range(e.range), e.new_text});
-    }
+    for (const vlog_refactor::TextEdit& e : edits) converted.push_back(writer.edit(e.range, e.new_text));
     planned.edit.changes[*file_uri] = std::move(converted);
   }
   planned.notes = std::move(result->notes);

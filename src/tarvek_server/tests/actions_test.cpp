@@ -11,6 +11,7 @@
 #include "project_server.h"
 #include "tarvek_server/features/file_renames.h"
 #include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/project/sync.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
@@ -321,6 +322,47 @@ TEST(PortCommands, EditsOfTheThreeCommands) {
       ports::execute(p.server(), "tarvek.removePort", {p.uri("leaf.sv"), p.position("leaf.sv", "a,")});
   ASSERT_TRUE(removed) << removed.error();
   EXPECT_EQ(protocol::to_json(removed->edit)["changes"].size(), 2u);
+}
+
+// Whether every line break of `text` is written as `style`.
+bool written_with(std::string_view text, std::string_view style) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    const std::string_view found = crlf ? "\r\n" : text[i] == '\r' ? "\r" : text[i] == '\n' ? "\n" : "";
+    if (!found.empty() && found != style) return false;
+    if (crlf) ++i;
+  }
+  return true;
+}
+
+// `text` with the edits of one file applied; they are against the one text,
+// so they are applied from the last.
+std::string applied(std::string text, const std::vector<protocol::TextEdit>& edits) {
+  std::vector<params::ContentChange> changes;
+  for (auto e = edits.rbegin(); e != edits.rend(); ++e) changes.push_back({e->range, e->new_text});
+  return sync::apply_changes(std::move(text), changes);
+}
+
+TEST(PortCommands, EditsWriteTheLineEndsOfEachFile) {
+  Project p;
+  const std::string leaf = "module leaf(\r\n  input logic a,\r\n  input logic b\r\n);\r\nendmodule\r\n";
+  const std::string top = "module top;\r\n  logic x;\r\n  leaf u(\r\n    .a(x)\r\n  );\r\nendmodule\r\n";
+  p.write("leaf.sv", leaf);
+  p.write("top.sv", top);
+  p.index();
+  const std::string top_uri = p.open("top.sv");
+  auto added = ports::execute(p.server(), "tarvek.addPort", {top_uri, "leaf", "input logic c"});
+  ASSERT_TRUE(added) << added.error();
+  const std::string leaf_after = applied(leaf, added->edit.changes[p.uri("leaf.sv")]);
+  EXPECT_NE(leaf_after.find("input logic c"), std::string::npos) << leaf_after;
+  EXPECT_TRUE(written_with(leaf_after, "\r\n")) << leaf_after;
+  EXPECT_TRUE(written_with(applied(top, added->edit.changes[top_uri]), "\r\n"));
+
+  auto connected = ports::execute(p.server(), "tarvek.propagatePorts", {top_uri, p.position("top.sv", "u(")});
+  ASSERT_TRUE(connected) << connected.error();
+  const std::string top_after = applied(top, connected->edit.changes[top_uri]);
+  EXPECT_NE(top_after.find(".b("), std::string::npos) << top_after;
+  EXPECT_TRUE(written_with(top_after, "\r\n")) << top_after;
 }
 
 TEST(PortCommands, TwoPathsOfOneDocumentAreRefusedNotMerged) {

@@ -326,6 +326,78 @@ TEST(FormattingRequests, RangesSelectLines) {
   EXPECT_EQ(said[0].rfind("show 1 tarvek: cannot format \u2014 parse error", 0), 0u) << said[0];
 }
 
+// `text` with every "\n" written as `style`.
+std::string styled(const std::string& text, std::string_view style) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += style;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(FormattingRequests, WholeDocumentWritesTheDocumentsLineEnds) {
+  Fixture f;
+  for (const std::string style : {"\r\n", "\r"}) {
+    SCOPED_TRACE(style == "\r" ? "lone CR" : "CRLF");
+    const std::string messy = styled(kMessy, style);
+    const std::string u = f.open("messy.sv", messy);
+    EXPECT_EQ(applied(messy, answer(handle_formatting(*f.server, {{u}, spaces(2)}))),
+              styled(formatted(kMessy), style));
+    const std::string clean = f.open("clean.sv", styled(formatted(kMessy), style));
+    EXPECT_EQ(answer(handle_formatting(*f.server, {{clean}, spaces(2)})), Json::array());
+  }
+  // Mixed line ends all become the first one's.
+  const std::string mixed = "module m;\r\nendmodule\n";
+  const std::string u = f.open("mixed.sv", mixed);
+  EXPECT_EQ(applied(mixed, answer(handle_formatting(*f.server, {{u}, spaces(2)}))),
+            "module m;\r\nendmodule\r\n");
+  EXPECT_TRUE(f.messages().empty());
+}
+
+// A range formatting changes the lines of the items it touches and no other
+// line, whatever the line ends, and its edit stays on those lines.
+TEST(FormattingRequests, RangesChangeOnlyTheirItemsLines) {
+  const std::string five = "wire   a ;\nwire   b ;\nwire   c ;\nwire   d ;\nwire   e ;\n";
+  const std::string blanks =
+      "module m (\n    input a\n);\n\n\n  wire   x ;\n  wire   y ;\n\n  assign   x = a ;\n\n\nendmodule\n";
+  const std::string blanks_done =
+      "module m (\n    input a\n);\n\n\n  wire x;\n  wire   y ;\n\n  assign   x = a ;\n\n\nendmodule\n";
+  const struct {
+    std::string name, text;
+    std::uint32_t line;  // 0-based, the one line selected
+    std::string want;
+  } cases[] = {
+      {"CRLF", styled(five, "\r\n"), 1,
+       "wire   a ;\r\nwire b;\r\nwire   c ;\r\nwire   d ;\r\nwire   e ;\r\n"},
+      {"lone CR", styled(five, "\r"), 3, "wire   a ;\rwire   b ;\rwire   c ;\rwire d;\rwire   e ;\r"},
+      {"mixed", "wire   a ;\r\nwire   b ;\nwire   c ;\r\n", 2, "wire   a ;\r\nwire   b ;\nwire c;\r\n"},
+      {"blank lines", blanks, 5, blanks_done},
+      {"blank lines, CRLF", styled(blanks, "\r\n"), 5, styled(blanks_done, "\r\n")},
+      {"blank lines, lone CR", styled(blanks, "\r"), 5, styled(blanks_done, "\r")},
+      {"blank lines at the end", "wire   a ;\nwire   b ;\n\n\n", 0, "wire a;\nwire   b ;\n\n\n"},
+      {"byte-order mark", "\xEF\xBB\xBFmodule   m ;\n  wire   a ;\nendmodule\n", 1,
+       "\xEF\xBB\xBFmodule   m ;\n  wire a;\nendmodule\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string u = f.open("r.sv", c.text);
+    const params::Range range{{c.line, 0}, {c.line, 0}};
+    const Json edits = answer(handle_range_formatting(*f.server, {{u}, range, spaces(2)}));
+    ASSERT_EQ(edits.size(), 1u) << edits.dump();
+    EXPECT_EQ(applied(c.text, edits), c.want);
+    EXPECT_EQ(edits[0]["range"]["start"]["line"], c.line) << edits.dump();
+    EXPECT_EQ(edits[0]["range"]["end"]["line"], c.line) << edits.dump();
+    EXPECT_EQ(answer(handle_range_formatting(*f.server, {{f.open("done.sv", c.want)}, range, spaces(2)})),
+              Json::array());
+    EXPECT_TRUE(f.messages().empty());
+  }
+}
+
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {
   Fixture f;
   const std::string u = f.open("m.sv", kMessy);
@@ -485,6 +557,27 @@ TEST(OnTypeFormatting, Semicolon) {
   f.tree.write("tarvek.toml", "indent = [\n");
   EXPECT_EQ(applied(text, typed(u, 2, 11)), after);
   EXPECT_TRUE(f.messages().empty());  // nor warned about
+}
+
+TEST(OnTypeFormatting, SemicolonKeepsTheDocumentsLineEnds) {
+  const std::string text = "module m;\nwire   a ;\nassign a=1;\n\n\nendmodule\n";
+  const std::string want = "module m;\nwire   a ;\n  assign a = 1;\n\n\nendmodule\n";
+  for (const std::string style : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(style == "\r" ? "lone CR" : style == "\n" ? "LF" : "CRLF");
+    Fixture f;
+    const std::string u = f.open("m.sv", styled(text, style));
+    const Json edits = answer(handle_on_type_formatting(*f.server, {{u}, {2, 11}, ";", spaces(2)}));
+    ASSERT_EQ(edits.size(), 1u) << edits.dump();
+    EXPECT_EQ(applied(styled(text, style), edits), styled(want, style));
+    EXPECT_EQ(edits[0]["range"]["start"]["line"], 2) << edits.dump();
+    EXPECT_EQ(edits[0]["range"]["end"]["line"], 2) << edits.dump();
+    // A format-off region anywhere sends the request through the range pipeline over the whole file.
+    const std::string fenced = "// tarvek: off\nmodule   n ;endmodule\n";
+    const std::string two = styled(text + fenced, style);
+    const std::string v = f.open("two.sv", two);
+    const Json whole = answer(handle_on_type_formatting(*f.server, {{v}, {2, 11}, ";", spaces(2)}));
+    EXPECT_EQ(applied(two, whole), styled(want + fenced, style));
+  }
 }
 
 // A ";" in a file that parses lays out only its item; the answer must be

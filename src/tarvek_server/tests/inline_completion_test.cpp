@@ -65,7 +65,8 @@ TEST(InlineCompletion, ProposalsPerDialectAndOpenness) {
     V want;
   } cases[] = {
       {kSv, "module m; always begin if (|\n", V{cond}},
-      {kSv, "module m; always begin if (|  \r\n", V{cond}},  // blanks after the cursor
+      // Blanks after the cursor; the proposal takes the document's line ends.
+      {kSv, "module m; always begin if (|  \r\n", V{"${1:cond}) begin\r\n\t$0\r\nend"}},
       {kSv, "module m; always begin if (| x\n", V{"null"}},  // text after the cursor
       {kSv, "module m; always begin if (a|\n", V{"null"}},   // the condition was begun
       {kSv, "module m; initial while (|\n", V{cond}},
