@@ -322,9 +322,9 @@ std::pair<std::uint32_t, std::uint32_t> extent(const vlog_parser::ast::Item& ite
 // neighbours (or the text's start and end where it has none), when laying
 // out that stretch alone is the same as laying it out inside the file: the
 // file parsed without a diagnostic, no format-off region can reach into it,
-// and no other item shares its first or last line. The neighbours are kept
-// as written by the range pipeline, but the blank lines between them and
-// the item are the item's to normalise.
+// and no other item shares its first or last line. The range pipeline
+// keeps the neighbours, and the blank lines between them and the item, as
+// written.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> own_lines(const state::Document& d,
                                                                  std::uint32_t offset) {
   const std::string_view text = *d.text;
