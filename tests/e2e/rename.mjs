@@ -1,7 +1,7 @@
 // Drives tarvek-server's prepareRename and rename with the protocol client
 // library over a small project on disk: the name under the cursor, a rename
-// across files that follows an open document's unsaved text, its note shown
-// to the user, a refusal, and the answers for an unsaved buffer and for a
+// across files that follows an open document's unsaved text with nothing
+// left to report, a refusal, and the answers for an unsaved buffer and for a
 // document that is not open.
 //
 //   node rename.mjs path/to/tarvek-server
@@ -39,9 +39,7 @@ async function main() {
   const uri = (name) => pathToFileURL(join(root, name)).href;
   const { connection, exited, stderr } = startServer(serverPath);
   const shown = [];
-  const logged = [];
   connection.onNotification('window/showMessage', (p) => shown.push(p));
-  connection.onNotification('window/logMessage', (p) => logged.push(p.message));
   connection.onRequest('workspace/configuration', () => [{}]);
   connection.onRequest('client/registerCapability', () => null);
   connection.listen();
@@ -77,9 +75,8 @@ async function main() {
       [uri('rtl/top.sv')]: [{ range: { start: { line: 3, character: 2 }, end: { line: 3, character: 6 } }, newText: 'cell' }],
     },
   });
-  const note = 'tarvek: `leaf` appears in the body of macro `MAKE` at defs.svh:1 and was left unchanged; tarvek does not preprocess.';
-  assert.ok(logged.includes(note), `logged: ${JSON.stringify(logged)}`);
-  assert.deepEqual(shown, [{ type: 2, message: note }]);
+  // The macro whose body spells the name is never invoked: nothing is left to report.
+  assert.deepEqual(shown, [], `shown: ${JSON.stringify(shown)}`);
 
   // A refusal reaches the user as the error's message.
   assert.deepEqual(await failure(connection.sendRequest(RenameRequest.type, { ...at(3, 3), newName: 'module' }), 'a refused rename'),

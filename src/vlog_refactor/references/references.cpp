@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vlog_refactor/rename/guard.h"
+#include "vlog_refactor/rename/macro_args.h"
 #include "vlog_semantic/path_order.h"
 
 namespace vlog_refactor::references {
@@ -15,7 +17,7 @@ namespace {
 bool spells(std::string_view text, TextRange r, std::string_view name) {
   if (r.start > r.end || r.end > text.size()) return false;
   if (!is_char_boundary(text, r.start) || !is_char_boundary(text, r.end)) return false;
-  return text.substr(r.start, r.end - r.start) == name;
+  return rename::plain_name(text.substr(r.start, r.end - r.start)) == rename::plain_name(name);
 }
 
 }  // namespace
@@ -39,6 +41,8 @@ std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const re
   const auto files = scope.sources();
   for (auto& [source, ranges] : *found) {
     if (source >= files.size()) continue;
+    const std::vector<TextRange> in_macros = rename::argument_uses(scope, *located, source, std::nullopt);
+    ranges.insert(ranges.end(), in_macros.begin(), in_macros.end());
     if (!include_declaration && source == located->file && declaration) std::erase(ranges, *declaration);
     std::erase_if(ranges, [&](TextRange r) { return !spells(files[source].text, r, located->name); });
     std::sort(ranges.begin(), ranges.end(), [](TextRange a, TextRange b) {

@@ -3,7 +3,9 @@
 // The project-wide search behind "find references": every place in the
 // project's sources that names the declaration under a position, found with
 // the same scope and occurrence search that rename uses, so that the two
-// always agree on what counts as an occurrence.
+// always agree on what counts as an occurrence. Names in macro invocation
+// arguments that resolve to the declaration where the invocation stands are
+// occurrences too.
 
 #include <cstdint>
 #include <optional>

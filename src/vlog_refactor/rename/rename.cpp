@@ -17,6 +17,8 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
+#include "vlog_refactor/rename/guard.h"
+#include "vlog_refactor/rename/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
 
@@ -114,8 +116,7 @@ class Renamer {
   Refusable<support::Unit> check_meaning(const Plan& plan,
                                          const std::vector<std::pair<std::string, std::string>>& edited,
                                          const check::Shifts& shifts);
-  std::vector<std::string> notes(const Plan& plan);
-  void unattributed(const EditGroup& group, std::vector<std::string>& notes);
+  Refusable<support::Unit> refuse_unchanged(const Plan& plan);
 
   Scope& scope_;
   Located located_;
@@ -164,7 +165,8 @@ Refusable<support::Unit> Renamer::refuse_pattern_keys(const Occurrences& occurre
 Refusable<support::Unit> Renamer::refuse_wildcards() {
   const model::Symbol& sym = symbol();
   using model::SymbolKind;
-  if (sym.kind != SymbolKind::Port && sym.kind != SymbolKind::Net && sym.kind != SymbolKind::Variable) {
+  if (sym.kind != SymbolKind::Port && sym.kind != SymbolKind::Net && sym.kind != SymbolKind::Variable &&
+      sym.kind != SymbolKind::Instance) {
     return support::Unit{};
   }
   const auto refuse = [&](std::uint32_t source, std::uint32_t offset) -> Refusable<support::Unit> {
@@ -317,7 +319,21 @@ Refusable<support::Unit> Renamer::check_tokens(const EditGroup& group, std::stri
       return changed(fmt::format("where `{}` sits", o.text));
     }
     const auto start = static_cast<std::uint32_t>(moved);
-    const Expected kept{o.kind, o.text, 0, o.end - o.start};
+    // Names renamed inside a macro invocation's arguments respell its token.
+    std::string respelled;
+    std::size_t inner = next_edit;
+    if (!is_edit && o.is_macro() && o.text.size() == o.end - o.start) {
+      std::uint32_t from = o.start;
+      for (; inner < edits.size() && edits[inner].range.end <= o.end; ++inner) {
+        respelled.append(o.text.substr(from - o.start, edits[inner].range.start - from));
+        respelled.append(edits[inner].new_text);
+        from = edits[inner].range.end;
+      }
+      if (inner != next_edit) respelled.append(o.text.substr(from - o.start));
+    }
+    const Expected kept = inner != next_edit
+                              ? Expected{o.kind, respelled, 0, static_cast<std::uint32_t>(respelled.size())}
+                              : Expected{o.kind, o.text, 0, o.end - o.start};
     const std::span<const Expected> want =
         is_edit ? std::span<const Expected>(expected[next_edit]) : std::span(&kept, 1);
     for (std::size_t w = 0; w < want.size(); ++w, ++j) {
@@ -413,101 +429,36 @@ Refusable<support::Unit> Renamer::check_meaning(
   return support::Unit{};
 }
 
-void Renamer::unattributed(const EditGroup& group, std::vector<std::string>& notes) {
-  const auto& [source, edits] = group;
-  const Analysis* a = scope_.cached(source);
-  const TokenList* tokens = tokens_of(source);
-  if (!a || !tokens) return;
-  // Only ranges as long as the name can be one of its tokens.
-  std::vector<TextRange> known;
-  const auto keep = [&](TextRange r) {
-    if (r.end >= r.start && r.end - r.start == old_.size()) known.push_back(r);
-  };
-  for (const model::Symbol& s : a->semantics->symbols) keep(s.name_range);
-  for (const model::Reference& r : a->semantics->references) keep(r.range);
-  for (const TextEdit& e : edits) keep(e.range);
-  std::sort(known.begin(), known.end(),
-            [](TextRange x, TextRange y) { return x.start != y.start ? x.start < y.start : x.end < y.end; });
-  std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> groups;
-  for (std::size_t i = 0; i < tokens->size(); ++i) {
-    const Token& t = (*tokens)[i];
-    if (t.kind != TokenKind::Ident || t.text != old_) continue;
-    if (std::binary_search(known.begin(), known.end(), TextRange{t.start, t.end},
-                           [](TextRange x, TextRange y) {
-                             return x.start != y.start ? x.start < y.start : x.end < y.end;
-                           })) {
-      continue;
-    }
-    std::string_view phrase = "an occurrence tarvek cannot attribute to any declaration";
-    if (i > 0 && is_symbol((*tokens)[i - 1], ".")) {
-      phrase = "a hierarchical or member tail, which tarvek does not resolve";
-    } else if (i > 0 && is_symbol((*tokens)[i - 1], ":")) {
-      const bool after_end =
-          i > 1 && (*tokens)[i - 2].kind == TokenKind::Keyword && (*tokens)[i - 2].text.starts_with("end");
-      phrase = after_end ? "an end label tarvek could not attach to its declaration"
-                         : "a label tarvek records no declaration for";
-    }
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == phrase; });
-    if (g == groups.end()) g = groups.insert(groups.end(), {phrase, {}});
-    g->second.push_back(tokens->line_column(t).first);
+// Every other spelling of the name must be one the edit cannot leave
+// stale: changed by it, resolved elsewhere, or where it cannot name the
+// declaration.
+Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
+  Changed changed;
+  std::vector<std::uint32_t> edited;
+  for (const auto& [source, edits] : plan.groups) {
+    edited.push_back(source);
+    for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }
-  for (const auto& [phrase, lines] : groups) {
-    notes.push_back(
-        fmt::format("`{}` also occurs in {} at line(s) {} as {}; tarvek records no reference there, so it "
-                    "was left unchanged.",
-                    old_, display(scope_.sources()[source].path), fmt::join(lines, ", "), phrase));
-  }
-}
-
-std::vector<std::string> Renamer::notes(const Plan& plan) {
-  std::vector<std::string> out;
-  const auto sources = scope_.sources();
-  for (std::uint32_t i = 0; i < sources.size(); ++i) {
-    for (const DefineSite& d : scope_.define_sites(i, old_)) {
-      const std::string at = fmt::format("{}:{}", display(sources[i].path), d.line);
-      switch (d.kind) {
-        case DefineSite::Kind::Defined:
-          out.push_back(fmt::format(
-              "`{}` is also a macro defined at {}; macro names and macro uses are never renamed.", old_, at));
-          break;
-        case DefineSite::Kind::Undefined:
-          out.push_back(fmt::format(
-              "`{}` is also a macro undefined at {}; macro names and macro uses are never renamed.", old_,
-              at));
-          break;
-        case DefineSite::Kind::Body:
-          out.push_back(
-              fmt::format("`{}` appears in the body of macro `{}` at {} and was left unchanged; tarvek does "
-                          "not preprocess.",
-                          old_, d.macro_name, at));
-          break;
-      }
-    }
-  }
-  for (std::uint32_t i = 0; i < sources.size(); ++i) {
-    if (sources[i].text.find(old_) == std::string_view::npos) continue;
-    const TokenList* tokens = tokens_of(i);
-    if (!tokens) continue;
-    for (const ArgumentSite& s : argument_sites(*tokens, old_)) {
-      out.push_back(
-          fmt::format("`{}` appears in the arguments of the macro invocation `{}` at {}:{} and was left "
-                      "unchanged; a macro "
-                      "invocation is one opaque token to tarvek, which does not expand macros.",
-                      old_, s.macro_name, display(sources[i].path), s.line));
-    }
-  }
-  for (const EditGroup& g : plan.groups) unattributed(g, out);
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  const std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
+  if (places.empty()) return support::Unit{};
+  return support::fail(
+      fmt::format("`{}` is also written at {}, where tarvek cannot tell that it names something else; the "
+                  "rename was abandoned.",
+                  old_, list_places(places, scope_.sources())));
 }
 
 Refusable<RefactorEdit> Renamer::run() {
   auto occurrences = scope_.collect_occurrences(located_);
   if (!occurrences) return support::fail(std::move(occurrences).error());
+  for (auto& [source, ranges] : *occurrences) {
+    const std::vector<TextRange> passed = argument_uses(scope_, located_, source, new_);
+    ranges.insert(ranges.end(), passed.begin(), passed.end());
+  }
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
   auto p = plan(*occurrences);
   if (!p) return support::fail(std::move(p).error());
+  if (auto r = refuse_unchanged(*p); !r) return support::fail(std::move(r).error());
 
   const auto sources = scope_.sources();
   std::vector<std::pair<std::string, std::string>> edited;
@@ -525,7 +476,6 @@ Refusable<RefactorEdit> Renamer::run() {
   if (auto r = check_meaning(*p, edited, shifts); !r) return support::fail(std::move(r).error());
 
   RefactorEdit out;
-  out.notes = notes(*p);
   for (auto& [source, edits] : p->groups)
     out.edits.emplace_back(std::string(sources[source].path), std::move(edits));
   std::stable_sort(out.edits.begin(), out.edits.end(),
@@ -553,7 +503,8 @@ Refusable<std::vector<TextEdit>> Scope::edits_from_spans(std::uint32_t source,
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const TextRange r = kept[i];
     const bool spells = r.start <= r.end && r.end <= text.size() && is_char_boundary(text, r.start) &&
-                        is_char_boundary(text, r.end) && text.substr(r.start, r.end - r.start) == old_name;
+                        is_char_boundary(text, r.end) &&
+                        plain_name(text.substr(r.start, r.end - r.start)) == plain_name(old_name);
     if (!spells) {
       return support::fail(
           fmt::format("tarvek found `{}` recorded at bytes {}..{} of {}, which does not spell it; the rename "

@@ -12,13 +12,14 @@
 namespace vlog_refactor::rename {
 
 // Renames the symbol under byte `offset` of the file at `path` to `new_name`
-// across `sources`: one edit per place that names its declaration, then
-// proof that every edited file lexes to the same tokens and comments with
-// only that name changed, and that no file that mentions the old or the new
-// name changes meaning. The notes list the places that spell the name but
-// were left unchanged (macro definitions, bodies and arguments, identifiers
-// the analysis does not attribute). Any failure is one refusal sentence and
-// no edit. `cache`, when given, lets unchanged files skip their analysis.
+// across `sources`: one edit per place that names its declaration (names in
+// macro invocation arguments among them, where the macro hands them through
+// as whole tokens), then proof that no other spelling of the name could still
+// name it (`unsafe_places`), that every edited file lexes to the same tokens
+// and comments with only that name changed, and that no file that mentions the
+// old or the new name changes meaning. Any failure is one refusal sentence and
+// no edit; a success carries no notes. `cache`, when given, lets unchanged
+// files skip their analysis.
 // With a warm cache (bench_rename, shared 8-core machine under load): a module
 // instantiated in 100 of 5,000 files, 90 to 130 ms; a local signal of a 1 MB
 // file, 38 to 60 ms, of which re-analysing the edited text is about 40%.

@@ -7,6 +7,7 @@
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
+#include "vlog_refactor/rename/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
 #include "vlog_semantic/text_hash.h"
@@ -171,21 +172,7 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
               if (std::holds_alternative<ws::target::Multiple>(*t)) {
                 return support::fail(fmt::format(fmt::runtime(kSeveral), name));
               }
-              const ws::Def def = std::get<ws::target::Single>(*t).def;
-              std::optional<std::uint32_t> declaring;
-              if (ws::index(def.file) < index().files.size())
-                declaring = index_of(index().files[ws::index(def.file)]);
-              if (!declaring)
-                return support::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
-              const Analysis* d = analysis(*declaring);
-              if (!d) return support::fail(std::string("the declaring file could not be analyzed."));
-              const auto& symbols = d->semantics->symbols;
-              for (std::uint32_t k = 0; k < symbols.size(); ++k) {
-                if (holds(symbols[k].name_range, def.name_range.start)) {
-                  return declaration(*declaring, model::SymbolId{k}, ref.range);
-                }
-              }
-              return support::fail(fmt::format("tarvek cannot locate the declaration of `{}`.", name));
+              return indexed_declaration(std::get<ws::target::Single>(*t).def, name, ref.range);
             },
             [&](const model::resolution::Inherited& inh) -> Refusable<Located> {
               return support::fail(
@@ -208,7 +195,47 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
       return declaration(*source, model::SymbolId{k}, sem.symbols[k].name_range);
     }
   }
+  if (const vlog_parser::lexer::TokenList* tokens = this->tokens(*source)) {
+    for (const vlog_parser::token::Token& use : *tokens) {
+      if (use.start <= offset && offset < use.end && use.has_macro_args())
+        return argument_declaration(*source, use, offset);
+    }
+  }
   return support::fail(std::string("there is no symbol to rename at this position."));
+}
+
+// A name in the arguments of a macro invocation, resolved where the
+// invocation stands.
+Refusable<Located> Scope::argument_declaration(std::uint32_t source, const vlog_parser::token::Token& use,
+                                               std::uint32_t offset) {
+  const std::optional<MacroArguments> args = macro_arguments(use);
+  if (!args) return support::fail(std::string("there is no symbol to rename at this position."));
+  for (const vlog_parser::token::Token& t : args->tokens) {
+    const TextRange range{args->base + t.start, args->base + t.end};
+    if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
+    const std::string name(plain_name(t.text));
+    const Resolved r = resolve_at(*analysis(source)->semantics, index(), use.start, name);
+    if (r.local) return declaration(source, *r.local, range);
+    if (r.defs.size() == 1) return indexed_declaration(r.defs.front(), name, range);
+    if (r.defs.size() > 1) return support::fail(fmt::format(fmt::runtime(kSeveral), name));
+    return support::fail(fmt::format(
+        "`{}` is not resolved to any declaration, so tarvek cannot tell what renaming it would mean.", name));
+  }
+  return support::fail(std::string("there is no symbol to rename at this position."));
+}
+
+Refusable<Located> Scope::indexed_declaration(const ws::Def& def, const std::string& name, TextRange range) {
+  std::optional<std::uint32_t> declaring;
+  if (ws::index(def.file) < index().files.size()) declaring = index_of(index().files[ws::index(def.file)]);
+  if (!declaring) return support::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
+  const Analysis* d = analysis(*declaring);
+  if (!d) return support::fail(std::string("the declaring file could not be analyzed."));
+  const auto& symbols = d->semantics->symbols;
+  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+    if (holds(symbols[k].name_range, def.name_range.start))
+      return declaration(*declaring, model::SymbolId{k}, range);
+  }
+  return support::fail(fmt::format("tarvek cannot locate the declaration of `{}`.", name));
 }
 
 Refusable<Located> Scope::declaration(std::uint32_t source, model::SymbolId symbol, TextRange range) {

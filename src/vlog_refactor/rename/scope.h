@@ -144,6 +144,8 @@ class Scope {
                                       const vlog_semantic::workspace::ProvidedFn& provided = {});
 
   // The declaration under byte `offset` of the file at `path`, or a refusal.
+  // A name in the arguments of a macro invocation is resolved where the
+  // invocation stands.
   Refusable<Located> locate(std::string_view path, std::uint32_t offset);
   // Checks a declaration found for the occurrence `range`.
   Refusable<Located> declaration(std::uint32_t source, vlog_semantic::model::SymbolId symbol,
@@ -167,6 +169,10 @@ class Scope {
 
  private:
   Scope() = default;
+  Refusable<Located> argument_declaration(std::uint32_t source, const vlog_parser::token::Token& use,
+                                          std::uint32_t offset);
+  Refusable<Located> indexed_declaration(const vlog_semantic::workspace::Def& def, const std::string& name,
+                                         TextRange range);
 
   std::vector<FileText> sources_;
   std::vector<std::optional<FileId>> file_ids_;

@@ -27,6 +27,22 @@ std::uint32_t offset_of(const std::string& text, std::string_view needle, int nt
   return static_cast<std::uint32_t>(at);
 }
 
+// A name in the arguments of a macro invocation is a reference when it
+// resolves to the declaration where the invocation stands, whether the search
+// starts at the declaration or inside the arguments; a same-named signal of
+// another module is not.
+TEST(FindReferences, NamesInMacroArguments) {
+  const std::vector<Source> sources = {
+      {"rtl/defs.svh", "`define CHECK(n, e) n: assert final (e);\n"},
+      {"rtl/a.sv", "module a(input logic pc);\n  `CHECK(A, pc == 1'b0)\nendmodule\n"},
+      {"rtl/b.sv", "module b(input logic pc);\n  `CHECK(B, pc)\nendmodule\n"},
+  };
+  const std::string& a = sources[1].second;
+  const std::vector<std::string> want = {"rtl/a.sv 21..23", "rtl/a.sv 38..40"};
+  EXPECT_EQ(lines(find_references(sources, "rtl/a.sv", offset_of(a, "pc"), true)), want);
+  EXPECT_EQ(lines(find_references(sources, "rtl/a.sv", offset_of(a, "pc", 1), true)), want);
+}
+
 TEST(FindReferences, AcrossFilesSortedByPathThenOffset) {
   // Given out of path order, and with "a-b" that sorts after "a/" by components.
   const std::vector<Source> sources = {

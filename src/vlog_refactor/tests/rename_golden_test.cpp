@@ -1,8 +1,9 @@
 // Renames over small project folders under tests/fixtures/rename. Each folder
 // holds its sources, a request file `rename.txt` (lines "at: FILE LINE COLUMN",
 // 1-based, the column in bytes, and "to: NAME") and `expected.txt`: the
-// refusal, or every edited file's new text followed by the notes. Set
-// TARVEK_UPDATE_GOLDENS=1 to rewrite the expected files.
+// refusal, or every edited file's new text followed by the notes; an applied
+// rename is also linted with verilator, when the machine has it, before and
+// after. Set TARVEK_UPDATE_GOLDENS=1 to rewrite the expected files.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "testing/corpus.h"
 #include "testing/golden_folders.h"
+#include "testing/verilator.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/rename/rename.h"
 
@@ -50,7 +52,20 @@ std::uint32_t offset_of(const std::string& text, std::uint32_t line, std::uint32
   return lines.line_starts().at(line - 1) + column - 1;
 }
 
+// The sources with a rename's edits applied.
+std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEdit& edit) {
+  std::vector<Source> out = sources;
+  for (const auto& [path, edits] : edit.edits) {
+    for (auto& [p, text] : out) {
+      if (p == path) text = vlog_refactor::apply(text, edits).value_or("<apply failed>\n");
+    }
+  }
+  return out;
+}
+
 // The refusal, or each edited file's text after the edits, then the notes.
+// An applied rename must leave verilator with nothing to report that it did
+// not report on the original.
 std::string outcome(const std::vector<Source>& sources, const Request& request) {
   std::string at;
   std::uint32_t offset = 0;
@@ -62,12 +77,18 @@ std::string outcome(const std::vector<Source>& sources, const Request& request) 
   }
   auto result = rename(sources, at, offset, request.to);
   if (!result) return "refused: " + result.error() + "\n";
+  const std::vector<Source> after = applied(sources, *result);
+  if (tarvek_testing::verilator_available()) {
+    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(sources),
+                                           tarvek_testing::verilator_findings(after)),
+              "");
+  }
   std::string out;
   for (const auto& [path, edits] : result->edits) {
-    for (const auto& [p, text] : sources) {
+    for (const auto& [p, text] : after) {
       if (p != path) continue;
       out += "== " + fs::path(path).filename().string() + "\n";
-      out += vlog_refactor::apply(text, edits).value_or("<apply failed>\n");
+      out += text;
     }
   }
   for (const std::string& n : result->notes) out += "note: " + n + "\n";

@@ -59,22 +59,25 @@ TEST(Rename, SignalRenameLeavesTheSameNamedPortAlone) {
   EXPECT_TRUE(r->notes.empty());
 }
 
-TEST(Rename, RepeatedNotesCollapseOnlyWhenAdjacent) {
-  const std::vector<Source> sources = {
+// A member tail whose prefix nothing declares might name the renamed signal:
+// each such place is named; one whose prefix is an instance of another module
+// cannot, and macro bodies that are never invoked name nothing.
+TEST(Rename, TailsRefuseUnlessTheirPrefixIsElsewhere) {
+  const std::vector<Source> open = {
       {"rtl/top.sv", "module top;\n  logic data;\n  assign data = u.data + u.data;\nendmodule\n"},
       {"rtl/x.svh", "`define A (data)\n`define B (data)\n"},
   };
-  const auto r = rename(sources, "rtl/top.sv", at(sources[0].second, "data;"), "sample");
+  const auto refused = rename(open, "rtl/top.sv", at(open[0].second, "data;"), "sample");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "`data` is also written at top.sv:3, top.sv:3, where tarvek cannot tell that it names something "
+            "else; the rename was abandoned.");
+  std::vector<Source> settled = open;
+  settled[0].second = "module top;\n  logic data;\n  sub u();\n  assign data = u.data + u.data;\nendmodule\n";
+  const auto r = rename(settled, "rtl/top.sv", at(settled[0].second, "data;"), "sample");
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(r->notes,
-            (std::vector<std::string>{
-                "`data` appears in the body of macro `A` at x.svh:1 and was left unchanged; tarvek does not "
-                "preprocess.",
-                "`data` appears in the body of macro `B` at x.svh:2 and was left unchanged; tarvek does not "
-                "preprocess.",
-                "`data` also occurs in top.sv at line(s) 3, 3 as a hierarchical or member tail, which tarvek "
-                "does not resolve; tarvek records no reference there, so it was left unchanged.",
-            }));
+  EXPECT_EQ(r->edits.size(), 1u);
+  EXPECT_TRUE(r->notes.empty());
 }
 
 // A cache that kept earlier files must give what a cold scope gives, both for

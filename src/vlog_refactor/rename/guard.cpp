@@ -1,0 +1,670 @@
+#include "vlog_refactor/rename/guard.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+#include "vlog_refactor/rename/macro_args.h"
+#include "vlog_semantic/external.h"
+
+namespace vlog_refactor::rename {
+
+namespace {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using model::SymbolKind;
+using vlog_parser::lexer::TokenList;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+
+bool punct(const Token& t, std::string_view s) { return t.kind == TokenKind::Symbol && t.text == s; }
+
+bool contains(TextRange outer, TextRange inner) {
+  return outer.start <= inner.start && inner.end <= outer.end;
+}
+
+bool overlaps(std::span<const TextRange> ranges, std::uint32_t start, std::uint32_t end) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [&](TextRange r) { return r.start < end && start < r.end; });
+}
+
+// A symbol whose body holds the target, innermost first.
+struct Container {
+  SymbolKind kind;
+  std::string name;
+  TextRange name_range;
+};
+
+// Kinds whose declarations an end label closes.
+bool labelled(SymbolKind kind) {
+  return kind == SymbolKind::Module || kind == SymbolKind::Package || kind == SymbolKind::Function ||
+         kind == SymbolKind::Task || kind == SymbolKind::Block || kind == SymbolKind::Class;
+}
+
+// Kinds a named binding `.name(...)` can name.
+bool bindable(SymbolKind kind) {
+  return kind == SymbolKind::Port || kind == SymbolKind::Argument || kind == SymbolKind::Parameter;
+}
+
+// What a spelling of a name stands for.
+struct Meaning {
+  enum class Kind : std::uint8_t { Open, Target, Symbol, Elsewhere };
+  Kind kind = Kind::Open;
+  std::uint32_t source = 0;
+  model::SymbolId symbol{};
+};
+
+// One source as the check reads it.
+struct View {
+  std::uint32_t source = 0;
+  const TokenList* tokens = nullptr;  // null when the text does not lex
+  const Analysis* analysis = nullptr;
+  std::vector<std::uint32_t> references;                      // reference ids by range start
+  std::vector<std::uint32_t> symbols;                         // symbol ids by name start
+  std::vector<std::pair<TextRange, std::string_view>> binds;  // bind statements and what they bind into
+};
+
+// A run of tokens being read: the file's own, or the lexed argument text of
+// a macro invocation, whose names resolve where the invocation stands.
+struct Run {
+  View* view = nullptr;
+  std::span<const Token> tokens;
+  std::uint32_t base = 0;                // added to the tokens' offsets
+  std::optional<std::uint32_t> call;     // the invocation's offset, inside macro arguments
+  std::string_view macro;                // the invoked macro, inside its arguments
+  const MacroArguments* args = nullptr;  // inside macro arguments
+};
+
+std::size_t opener(std::span<const Token> tokens, std::size_t closer) {
+  const std::string_view close = tokens[closer].text;
+  const std::string_view open = close == ")" ? "(" : close == "]" ? "[" : "{";
+  int depth = 0;
+  for (std::size_t j = closer + 1; j-- > 0;) {
+    if (punct(tokens[j], close)) ++depth;
+    if (punct(tokens[j], open) || (open == "{" && punct(tokens[j], "'{"))) {
+      if (--depth == 0) return j;
+    }
+  }
+  return 0;
+}
+
+class Guard {
+ public:
+  Guard(Scope& scope, const Located& located, const Changed& changed)
+      : scope_(scope), changed_(changed), name_(plain_name(located.name)) {
+    describe(located);
+  }
+
+  std::vector<Place> run(std::span<const std::uint32_t> first);
+  std::vector<TextRange> argument_uses(std::uint32_t source, std::optional<std::string_view> other);
+
+  // The target's definition as the index records it, for uses in other files.
+  bool is_target(std::uint32_t source, model::SymbolId symbol) const {
+    return source == file_ && symbol == symbol_;
+  }
+  bool is_target(const ws::Def& d) const {
+    return scope_.file_ids()[file_] && d.file == *scope_.file_ids()[file_] && d.name_range == name_range_;
+  }
+  Meaning meaning_of_def(const ws::Def& d);
+  View& view(std::uint32_t source);
+  const std::string& name() const { return name_; }
+
+ private:
+  void describe(const Located& located);
+  void expanding_macros();
+  void scan(const Run& run);
+  void scan_invocation(const Run& run, std::size_t i);
+  void flag(const Run& run, std::size_t i);
+  Meaning meaning(const Run& run, std::size_t i);
+  bool could_refer(const Run& run, std::size_t i);
+  bool named_binding_holds(const Run& run, std::size_t list);
+  bool prefix_holds(const Run& run, std::size_t j);
+  bool holds(std::uint32_t source, model::SymbolId symbol, int depth);
+  bool type_holds(std::uint32_t source, model::SymbolId symbol, int depth);
+  bool visible(const View& v, std::uint32_t offset);
+  bool is_container_name(std::string_view name) const;
+  std::optional<std::string_view> instance_module(const View& v, std::uint32_t name_start) const;
+  std::optional<std::size_t> token_at(const View& v, std::uint32_t start) const;
+
+  Scope& scope_;
+  const Changed& changed_;
+  std::string name_;
+  std::uint32_t file_ = 0;
+  model::SymbolId symbol_{};
+  SymbolKind kind_ = SymbolKind::Module;
+  TextRange name_range_;
+  TextRange scope_range_;
+  bool root_ = false;
+  bool in_class_ = false;
+  std::vector<Container> containers_;
+  std::vector<std::string> included_;          // files included inside the target's scope
+  std::unordered_set<std::string> expanding_;  // macros whose expansion spells the name
+  std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
+  std::vector<Place> places_;
+};
+
+void Guard::describe(const Located& located) {
+  file_ = located.file;
+  symbol_ = located.symbol;
+  const Analysis* a = scope_.analysis(file_);
+  if (!a || model::index(symbol_) >= a->semantics->symbols.size()) return;
+  const auto& sem = *a->semantics;
+  const model::Symbol& s = sem.symbol(symbol_);
+  kind_ = s.kind;
+  name_range_ = s.name_range;
+  root_ = s.scope == model::kRootScope;
+  scope_range_ = sem.scope(s.scope).range;
+  for (std::optional<model::ScopeId> id = s.scope; id; id = sem.scope(*id).parent) {
+    const model::Scope& sc = sem.scope(*id);
+    if (sc.kind == model::ScopeKind::Class) in_class_ = true;
+    if (!sc.owner) continue;
+    const model::Symbol& owner = sem.symbol(*sc.owner);
+    containers_.push_back({owner.kind, owner.name, owner.name_range});
+  }
+  if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
+    for (const Token& t : *tokens) {
+      if (t.kind != TokenKind::Directive || !t.text.starts_with("`include") ||
+          !contains(scope_range_, {t.start, t.end}))
+        continue;
+      const std::size_t open = t.text.find_first_of("\"<");
+      const std::size_t close = t.text.find_first_of("\">", open + 1);
+      if (open == std::string_view::npos || close == std::string_view::npos) continue;
+      included_.push_back(display(t.text.substr(open + 1, close - open - 1)));
+    }
+  }
+  expanding_macros();
+}
+
+// The macros whose definitions spell the name other than as one of their own
+// parameters, and the macros whose definitions use those, so that each of
+// their invocations stands for an occurrence of the name.
+void Guard::expanding_macros() {
+  const ws::WorkspaceIndex& index = scope_.index();
+  const auto spells = [](const vlog_parser::defines::Define& d, std::string_view word) {
+    if (contains_word(d.body, word)) return true;
+    return d.params && std::any_of(d.params->begin(), d.params->end(),
+                                   [&](const std::string& p) { return contains_word(p, word); });
+  };
+  const auto own_param = [&](const vlog_parser::defines::Define& d) {
+    if (!d.params) return false;
+    return std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
+      return p.starts_with(name_) && (p.size() == name_.size() || p[name_.size()] == ' ' ||
+                                      p[name_.size()] == '=' || p[name_.size()] == '\t');
+    });
+  };
+  for (const auto& table : index.defines) {
+    for (const auto& d : table) {
+      if (!d.undef && !own_param(d) && spells(d, name_)) expanding_.insert(d.name);
+    }
+  }
+  for (bool grown = !expanding_.empty(); grown;) {
+    grown = false;
+    for (const auto& table : index.defines) {
+      for (const auto& d : table) {
+        if (d.undef || expanding_.contains(d.name)) continue;
+        const bool uses = std::any_of(expanding_.begin(), expanding_.end(), [&](const std::string& m) {
+          return d.body.find("`" + m) != std::string::npos ||
+                 (d.params && std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
+                    return p.find("`" + m) != std::string::npos;
+                  }));
+        });
+        if (uses) {
+          expanding_.insert(d.name);
+          grown = true;
+        }
+      }
+    }
+  }
+}
+
+View& Guard::view(std::uint32_t source) {
+  auto& slot = views_[source];
+  if (slot) return *slot;
+  slot = std::make_unique<View>();
+  View& v = *slot;
+  v.source = source;
+  v.tokens = scope_.tokens(source);
+  v.analysis = scope_.analysis(source);
+  if (v.analysis) {
+    const auto& sem = *v.analysis->semantics;
+    v.references.resize(sem.references.size());
+    for (std::uint32_t k = 0; k < v.references.size(); ++k) v.references[k] = k;
+    std::stable_sort(v.references.begin(), v.references.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return sem.references[a].range.start < sem.references[b].range.start;
+    });
+    v.symbols.resize(sem.symbols.size());
+    for (std::uint32_t k = 0; k < v.symbols.size(); ++k) v.symbols[k] = k;
+    std::stable_sort(v.symbols.begin(), v.symbols.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return sem.symbols[a].name_range.start < sem.symbols[b].name_range.start;
+    });
+  }
+  if (v.tokens) {
+    const auto& toks = *v.tokens;
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+      // Taken by its text: a lexer that does not reserve the word gives an identifier.
+      if ((toks[i].kind != TokenKind::Keyword && toks[i].kind != TokenKind::Ident) || toks[i].text != "bind")
+        continue;
+      std::size_t end = i;
+      while (end + 1 < toks.size() && !punct(toks[end], ";")) ++end;
+      // A bind into an instance path (`bind top.u ...`) is taken as binding into anything.
+      std::string_view into;
+      if (i + 2 < toks.size() && toks[i + 1].kind == TokenKind::Ident && !punct(toks[i + 2], ".")) {
+        into = toks[i + 1].text;
+      }
+      v.binds.emplace_back(TextRange{toks[i].start, toks[end].end}, into);
+    }
+  }
+  return v;
+}
+
+std::optional<std::size_t> Guard::token_at(const View& v, std::uint32_t start) const {
+  if (!v.tokens) return std::nullopt;
+  const auto all = v.tokens->tokens();
+  const auto it = std::lower_bound(all.begin(), all.end(), start,
+                                   [](const Token& t, std::uint32_t at) { return t.start < at; });
+  if (it == all.end() || it->start != start) return std::nullopt;
+  return static_cast<std::size_t>(it - all.begin());
+}
+
+Meaning Guard::meaning_of_def(const ws::Def& d) {
+  if (is_target(d)) return {Meaning::Kind::Target, file_, symbol_};
+  const auto& files = scope_.index().files;
+  if (ws::index(d.file) >= files.size()) return {Meaning::Kind::Elsewhere};
+  const std::optional<std::uint32_t> source = scope_.index_of(files[ws::index(d.file)]);
+  if (!source) return {Meaning::Kind::Elsewhere};
+  const View& v = view(*source);
+  if (!v.analysis) return {Meaning::Kind::Elsewhere};
+  const auto& symbols = v.analysis->semantics->symbols;
+  const auto it =
+      std::lower_bound(v.symbols.begin(), v.symbols.end(), d.name_range.start,
+                       [&](std::uint32_t s, std::uint32_t at) { return symbols[s].name_range.start < at; });
+  if (it == v.symbols.end() || symbols[*it].name_range.start != d.name_range.start)
+    return {Meaning::Kind::Elsewhere};
+  return {Meaning::Kind::Symbol, *source, model::SymbolId{*it}};
+}
+
+Meaning Guard::meaning(const Run& run, std::size_t i) {
+  View& v = *run.view;
+  if (!v.analysis) return {};
+  const auto& sem = *v.analysis->semantics;
+  const Token& t = run.tokens[i];
+  const auto local = [&](model::SymbolId s) -> Meaning {
+    if (is_target(v.source, s)) return {Meaning::Kind::Target, v.source, s};
+    return {Meaning::Kind::Symbol, v.source, s};
+  };
+  const auto external = [&](const std::vector<ws::Def>& defs) -> Meaning {
+    if (defs.empty()) return {};
+    if (std::any_of(defs.begin(), defs.end(), [&](const ws::Def& d) { return is_target(d); }))
+      return {Meaning::Kind::Target, file_, symbol_};
+    if (defs.size() > 1) return {Meaning::Kind::Elsewhere};
+    return meaning_of_def(defs.front());
+  };
+  if (run.call) {
+    const Resolved r = resolve_at(sem, scope_.index(), *run.call, plain_name(t.text));
+    if (r.local) return local(*r.local);
+    return external(r.defs);
+  }
+  const std::uint32_t at = run.base + t.start;
+  // The first reference that starts at the token.
+  auto it =
+      std::lower_bound(v.references.begin(), v.references.end(), at,
+                       [&](std::uint32_t k, std::uint32_t x) { return sem.references[k].range.start < x; });
+  if (it != v.references.end() && sem.references[*it].range.start == at) {
+    const model::Reference& ref = sem.references[*it];
+    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) return local(l->symbol);
+    if (std::holds_alternative<model::resolution::Paths>(ref.resolution)) {
+      const ws::ExternalTarget* target = v.analysis->externals.get(model::ReferenceId{*it});
+      if (!target) return {};
+      if (const auto* one = std::get_if<ws::target::Single>(target)) return external({one->def});
+      if (const auto* several = std::get_if<ws::target::Multiple>(target)) return external(several->defs);
+    }
+    return {};
+  }
+  auto s = std::lower_bound(v.symbols.begin(), v.symbols.end(), at, [&](std::uint32_t k, std::uint32_t x) {
+    return sem.symbols[k].name_range.start < x;
+  });
+  if (s != v.symbols.end() && sem.symbols[*s].name_range.start == at) return local(model::SymbolId{*s});
+  return {};
+}
+
+bool Guard::is_container_name(std::string_view name) const {
+  return std::any_of(containers_.begin(), containers_.end(),
+                     [&](const Container& c) { return c.name == name; });
+}
+
+// The module an instance declared at `name_start` instantiates: the first
+// name of its statement, found walking back over parameter values,
+// dimensions and the instances before it.
+std::optional<std::string_view> Guard::instance_module(const View& v, std::uint32_t name_start) const {
+  const std::optional<std::size_t> at = token_at(v, name_start);
+  if (!at) return std::nullopt;
+  const auto toks = v.tokens->tokens();
+  std::optional<std::string_view> first;
+  for (std::size_t j = *at; j-- > 0;) {
+    const Token& t = toks[j];
+    if (punct(t, ")") || punct(t, "]")) {
+      j = opener(toks, j);
+    } else if (t.kind == TokenKind::Ident) {
+      first = t.text;
+    } else if (!punct(t, ",") && !punct(t, "#")) {
+      break;
+    }
+  }
+  if (first && first->starts_with("`")) return std::nullopt;
+  return first;
+}
+
+bool Guard::visible(const View& v, std::uint32_t offset) {
+  if (root_) return true;
+  if (v.source == file_) {
+    if (scope_range_.start <= offset && offset < scope_range_.end) return true;
+    if (in_class_) return true;  // methods defined out of the class body
+  } else {
+    const std::string_view text = scope_.sources()[v.source].text;
+    for (const Container& c : containers_) {
+      if ((c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) && contains_word(text, c.name))
+        return true;
+    }
+    const std::string file = display(scope_.sources()[v.source].path);
+    if (std::find(included_.begin(), included_.end(), file) != included_.end()) return true;
+  }
+  for (const auto& [range, into] : v.binds) {
+    if (range.start <= offset && offset < range.end && (into.empty() || is_container_name(into))) return true;
+  }
+  return false;
+}
+
+// The declared words of a declaration's type: the tokens of its range before
+// its name, or, for a declarator whose range starts at its name, the tokens
+// of its statement before it.
+bool Guard::type_holds(std::uint32_t source, model::SymbolId symbol, int depth) {
+  View& v = view(source);
+  if (!v.tokens || !v.analysis) return true;
+  const model::Symbol& s = v.analysis->semantics->symbol(symbol);
+  const auto toks = v.tokens->tokens();
+  std::optional<std::size_t> name = token_at(v, s.name_range.start);
+  if (!name) return true;
+  std::size_t from = *name;
+  if (s.range.start < s.name_range.start) {
+    while (from > 0 && toks[from - 1].start >= s.range.start) --from;
+  } else {
+    for (std::size_t steps = 0; from > 0 && steps < 64; ++steps) {
+      const Token& t = toks[from - 1];
+      if (punct(t, ";") || punct(t, "(") || t.kind == TokenKind::Directive || t.kind == TokenKind::Attribute)
+        break;
+      if (t.kind == TokenKind::Keyword &&
+          (t.text == "begin" || t.text == "end" || t.text == "fork" || t.text.starts_with("join") ||
+           t.text == "generate" || t.text == "else" || t.text == "endgenerate"))
+        break;
+      if (punct(t, ")") || punct(t, "]")) {
+        from = opener(toks, from - 1);
+        continue;
+      }
+      --from;
+    }
+  }
+  for (std::size_t k = from; k < *name; ++k) {
+    const Token& t = toks[k];
+    if (t.kind == TokenKind::Keyword && t.text == "interface") return true;
+    if (t.kind != TokenKind::Ident) continue;
+    if (t.is_macro() || is_container_name(plain_name(t.text))) return true;
+    if (depth >= 4) continue;
+    const Run run{&v, toks, 0, std::nullopt, {}, nullptr};
+    const Meaning m = meaning(run, k);
+    if (m.kind == Meaning::Kind::Symbol && holds(m.source, m.symbol, depth + 1)) return true;
+  }
+  return false;
+}
+
+// Whether a member or path `x.name` whose prefix `x` is `symbol` could reach
+// the target.
+bool Guard::holds(std::uint32_t source, model::SymbolId symbol, int depth) {
+  if (depth > 4) return true;
+  View& v = view(source);
+  if (!v.analysis) return true;
+  const auto& sem = *v.analysis->semantics;
+  const model::Symbol& s = sem.symbol(symbol);
+  for (const Container& c : containers_) {
+    if (source == file_ && s.name_range == c.name_range) return true;
+    if (s.name == c.name && (s.kind == SymbolKind::Module || s.kind == SymbolKind::Package ||
+                             s.kind == SymbolKind::Class || s.kind == SymbolKind::Type))
+      return true;
+  }
+  if (source == file_ && contains(s.range, name_range_)) return true;
+  switch (s.kind) {
+    case SymbolKind::Instance: {
+      const auto module = instance_module(v, s.name_range.start);
+      return !module || is_container_name(*module);
+    }
+    case SymbolKind::Port:
+    case SymbolKind::Net:
+    case SymbolKind::Variable:
+    case SymbolKind::Argument:
+    case SymbolKind::Parameter:
+    case SymbolKind::StructMember:
+    case SymbolKind::Type:
+      return type_holds(source, symbol, depth);
+    case SymbolKind::Class: {
+      if (!s.body) return true;
+      const auto& base = sem.scope(*s.body).base;
+      if (!base) return false;
+      if (is_container_name(*base)) return true;
+      const Resolved r = resolve_at(sem, scope_.index(), s.name_range.start, *base);
+      if (r.local) return holds(source, *r.local, depth + 1);
+      if (r.defs.size() == 1) {
+        const Meaning m = meaning_of_def(r.defs.front());
+        return m.kind != Meaning::Kind::Symbol || holds(m.source, m.symbol, depth + 1);
+      }
+      return !r.defs.empty();
+    }
+    default:
+      return false;
+  }
+}
+
+// `x.name`, `x[i].name` or `x::name`, with `j` the token before the dot.
+bool Guard::prefix_holds(const Run& run, std::size_t j) {
+  for (;;) {
+    const Token& t = run.tokens[j];
+    if (punct(t, "]")) {
+      j = opener(run.tokens, j);
+      if (j == 0) return true;
+      --j;
+      continue;
+    }
+    if (t.kind == TokenKind::Keyword && (t.text == "this" || t.text == "super")) return in_class_;
+    if (t.kind != TokenKind::Ident || t.is_macro()) return true;
+    const Meaning m = meaning(run, j);
+    if (m.kind != Meaning::Kind::Symbol) return true;
+    return holds(m.source, m.symbol, 0);
+  }
+}
+
+// `.name(...)` in the list opened before token `list`: a port, parameter or
+// argument of whatever the list belongs to.
+bool Guard::named_binding_holds(const Run& run, std::size_t list) {
+  if (!bindable(kind_)) return false;
+  std::size_t j = list;
+  while (!punct(run.tokens[j], "(")) {
+    if (j == 0) return true;
+    const Token& t = run.tokens[j];
+    if (punct(t, ")") || punct(t, "]") || punct(t, "}")) j = opener(run.tokens, j);
+    if (j == 0) return true;
+    --j;
+  }
+  // The subroutine or instance before the list, and the module before an instance.
+  std::size_t k = j;
+  bool named = false;
+  for (int names = 0; k-- > 0 && names < 2;) {
+    const Token& t = run.tokens[k];
+    if (t.kind == TokenKind::Ident) {
+      if (t.is_macro() || is_container_name(plain_name(t.text))) return true;
+      named = true;
+      ++names;
+    } else if (punct(t, ")")) {
+      k = opener(run.tokens, k);
+    } else if (!punct(t, "#")) {
+      break;
+    }
+  }
+  return !named;
+}
+
+bool Guard::could_refer(const Run& run, std::size_t i) {
+  const auto toks = run.tokens;
+  if (i > 0 && (punct(toks[i - 1], ".") || punct(toks[i - 1], "::"))) {
+    if (i < 2) return true;
+    std::size_t j = i - 2;
+    if (punct(toks[i - 1], ".")) {
+      while (j > 0 && toks[j].kind == TokenKind::Attribute) --j;
+      if (punct(toks[j], "(") || punct(toks[j], ",")) return named_binding_holds(run, j);
+    }
+    return prefix_holds(run, j);
+  }
+  if (i >= 2 && punct(toks[i - 1], ":") && toks[i - 2].kind == TokenKind::Keyword &&
+      (toks[i - 2].text.starts_with("end") || toks[i - 2].text.starts_with("join"))) {
+    return labelled(kind_);
+  }
+  const std::uint32_t at = run.call ? *run.call : run.base + toks[i].start;
+  return visible(*run.view, at);
+}
+
+void Guard::flag(const Run& run, std::size_t i) {
+  const View& v = *run.view;
+  const std::uint32_t at = run.call ? *run.call : run.base + run.tokens[i].start;
+  const std::uint32_t line = v.tokens ? v.tokens->line_index().line_col(at).first : 1;
+  places_.push_back({v.source, at, line, std::string(run.macro)});
+}
+
+void Guard::scan_invocation(const Run& run, std::size_t i) {
+  const Token& use = run.tokens[i];
+  const std::uint32_t at = run.call ? *run.call : run.base + use.start;
+  const std::string_view macro = vlog_parser::defines::directive_word(use.text);
+  if (expanding_.contains(std::string(macro)) && visible(*run.view, at)) {
+    const Run here{run.view, run.tokens, run.base, at, macro, nullptr};
+    flag(here, i);
+    return;
+  }
+  if (!use.has_macro_args() || !contains_word(use.text.substr(use.text.find('(')), name_)) return;
+  Token shifted = use;
+  shifted.start = run.base + use.start;
+  shifted.end = run.base + use.end;
+  const std::optional<MacroArguments> args = macro_arguments(shifted);
+  if (!args) {
+    if (visible(*run.view, at)) flag(Run{run.view, run.tokens, run.base, at, macro, nullptr}, i);
+    return;
+  }
+  scan(Run{run.view, args->tokens.tokens(), args->base, at, args->macro, &*args});
+}
+
+void Guard::scan(const Run& run) {
+  const auto changed = changed_.find(run.view->source);
+  const std::span<const TextRange> covered =
+      changed == changed_.end() ? std::span<const TextRange>{} : std::span<const TextRange>(changed->second);
+  for (std::size_t i = 0; i < run.tokens.size(); ++i) {
+    const Token& t = run.tokens[i];
+    if (t.kind != TokenKind::Ident) continue;
+    if (t.is_macro()) {
+      scan_invocation(run, i);
+      continue;
+    }
+    if (plain_name(t.text) != name_) continue;
+    if (overlaps(covered, run.base + t.start, run.base + t.end)) continue;
+    const Meaning m = meaning(run, i);
+    if (m.kind == Meaning::Kind::Target || (m.kind == Meaning::Kind::Open && could_refer(run, i)))
+      flag(run, i);
+  }
+}
+
+std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
+  const auto sources = scope_.sources();
+  std::vector<std::string> uses;
+  for (const std::string& m : expanding_) uses.push_back("`" + m);
+  for (std::uint32_t source = 0; source < sources.size(); ++source) {
+    const std::string_view text = sources[source].text;
+    const bool named = text.find(name_) != std::string_view::npos;
+    if (!named && std::none_of(uses.begin(), uses.end(),
+                               [&](const std::string& u) { return text.find(u) != std::string_view::npos; }))
+      continue;
+    View& v = view(source);
+    if (!v.tokens) {
+      if (named) places_.push_back({source, 0, 1, {}});
+      continue;
+    }
+    scan(Run{&v, v.tokens->tokens(), 0, std::nullopt, {}, nullptr});
+  }
+  const auto rank = [&](std::uint32_t source) {
+    const auto it = std::find(first.begin(), first.end(), source);
+    return it == first.end() ? first.size() + source : static_cast<std::size_t>(it - first.begin());
+  };
+  std::stable_sort(places_.begin(), places_.end(), [&](const Place& a, const Place& b) {
+    const std::size_t ra = rank(a.source);
+    const std::size_t rb = rank(b.source);
+    return ra != rb ? ra < rb : a.offset < b.offset;
+  });
+  places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
+  return std::move(places_);
+}
+
+std::vector<TextRange> Guard::argument_uses(std::uint32_t source, std::optional<std::string_view> other) {
+  std::vector<TextRange> out;
+  if (source >= scope_.sources().size() ||
+      scope_.sources()[source].text.find(name_) == std::string_view::npos)
+    return out;
+  View& v = view(source);
+  if (!v.tokens) return out;
+  for (const Token& use : *v.tokens) {
+    if (!use.has_macro_args() || !contains_word(use.text.substr(use.text.find('(')), name_)) continue;
+    const std::optional<MacroArguments> args = macro_arguments(use);
+    if (!args) continue;
+    const Run run{&v, args->tokens.tokens(), args->base, use.start, args->macro, &*args};
+    for (std::size_t k = 0; k < run.tokens.size(); ++k) {
+      const Token& t = run.tokens[k];
+      if (t.kind != TokenKind::Ident || plain_name(t.text) != name_) continue;
+      if (meaning(run, k).kind != Meaning::Kind::Target) continue;
+      if (other) {
+        const ws::WorkspaceIndex& index = scope_.index();
+        if (!passes_through(index, args->macro, args->argument[k], name_) ||
+            !passes_through(index, args->macro, args->argument[k], plain_name(*other)))
+          continue;
+      }
+      out.push_back({args->base + t.start, args->base + t.end});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TextRange> argument_uses(Scope& scope, const Located& target, std::uint32_t source,
+                                     std::optional<std::string_view> new_name) {
+  const Changed none;
+  return Guard(scope, target, none).argument_uses(source, new_name);
+}
+
+std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,
+                                 std::span<const std::uint32_t> first) {
+  return Guard(scope, target, changed).run(first);
+}
+
+std::string list_places(std::span<const Place> places, std::span<const FileText> sources) {
+  constexpr std::size_t kShown = 5;
+  std::vector<std::string> shown;
+  for (std::size_t k = 0; k < places.size() && k < kShown; ++k) {
+    const Place& p = places[k];
+    const std::string file = p.source < sources.size() ? display(sources[p.source].path) : "?";
+    shown.push_back(p.macro.empty() ? fmt::format("{}:{}", file, p.line)
+                                    : fmt::format("{}:{} (in `{}`)", file, p.line, p.macro));
+  }
+  std::string out = fmt::format("{}", fmt::join(shown, ", "));
+  if (places.size() > kShown) out += fmt::format(" and {} more", places.size() - kShown);
+  return out;
+}
+
+}  // namespace vlog_refactor::rename

@@ -1,0 +1,58 @@
+#pragma once
+
+// The check that an edit of a declaration's name leaves no use of it behind:
+// every identifier of the project that spells the name, plainly or escaped,
+// is either changed by the edit, resolved by the analysis to another
+// declaration, or standing where it cannot name that declaration. Renames and
+// port removals apply their edits only when this finds no place.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vlog_refactor/rename/scope.h"
+
+namespace vlog_refactor::rename {
+
+// An unchanged identifier that may still name the edited declaration.
+struct Place {
+  std::uint32_t source = 0;
+  std::uint32_t offset = 0;  // of the identifier, or of the macro invocation that holds it
+  std::uint32_t line = 0;    // 1-based
+  std::string macro;         // the invoked macro when the place is in its arguments, else empty
+
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// The old ranges an operation changes, by source index.
+using Changed = std::map<std::uint32_t, std::vector<TextRange>>;
+
+// Every place in the scope's sources where an identifier spelling
+// `target.name` is neither inside a range of `changed` nor resolved by the
+// analysis to another declaration, and could refer to `target`: a use the
+// analysis leaves open, a member or hierarchical tail whose prefix is (or may
+// be) an instance, port, variable or scope that holds the target, a named
+// binding of the target's module or subroutine, an end label of the target,
+// an identifier in the arguments of a macro invocation that resolves to the
+// target there (unless `changed` covers it) or is open where the target is
+// visible, and a macro invocation whose definition spells the name where the
+// target is visible. The places of the `first` sources come first, in that
+// order, then the others in source order, each file's by offset.
+std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,
+                                 std::span<const std::uint32_t> first);
+
+// The identifiers in the macro invocation arguments of `source` that resolve,
+// where the invocation stands, to `target`. With `new_name`, only those that
+// a rename to it may change: the invoked macro's definitions hand the
+// argument through as whole tokens and spell neither name themselves.
+std::vector<TextRange> argument_uses(Scope& scope, const Located& target, std::uint32_t source,
+                                     std::optional<std::string_view> new_name);
+
+// "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places.
+std::string list_places(std::span<const Place> places, std::span<const FileText> sources);
+
+}  // namespace vlog_refactor::rename

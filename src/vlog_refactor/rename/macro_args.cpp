@@ -1,0 +1,136 @@
+#include "vlog_refactor/rename/macro_args.h"
+
+#include <variant>
+
+#include "vlog_semantic/external.h"
+#include "vlog_semantic/resolve.h"
+
+namespace vlog_refactor::rename {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+
+namespace {
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// Whether the body of one definition hands `param` through as whole tokens
+// and never spells `name` itself.
+bool whole_tokens(std::string_view body, std::string_view param, std::string_view name) {
+  bool stringified = false;  // inside `" ... `"
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (c == '`' && i + 1 < body.size() && body[i + 1] == '"') {
+      stringified = !stringified;
+      i += 2;
+      continue;
+    }
+    if (c == '"' && !stringified) {  // a string literal: nothing in it is substituted
+      for (++i; i < body.size() && body[i] != '"'; ++i) {
+        if (body[i] == '\\') ++i;
+      }
+      ++i;
+      continue;
+    }
+    if (!is_word_char(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < body.size() && is_word_char(body[end])) ++end;
+    const std::string_view word = body.substr(i, end - i);
+    const bool pasted_before = i >= 2 && body.substr(i - 2, 2) == "``";
+    const bool macro_use = i > 0 && body[i - 1] == '`' && !pasted_before;
+    if (!macro_use && word == param) {
+      if (pasted_before || body.substr(end, 2) == "``" || stringified) return false;
+    } else if (!macro_use && word == name) {
+      return false;
+    }
+    i = end;
+  }
+  return true;
+}
+
+std::string_view param_name(std::string_view param) {
+  const std::size_t eq = param.find('=');
+  if (eq != std::string_view::npos) param = param.substr(0, eq);
+  while (!param.empty() && (param.back() == ' ' || param.back() == '\t')) param.remove_suffix(1);
+  while (!param.empty() && (param.front() == ' ' || param.front() == '\t')) param.remove_prefix(1);
+  return param;
+}
+
+}  // namespace
+
+std::string_view plain_name(std::string_view text) {
+  if (!text.empty() && text.front() == '\\') text.remove_prefix(1);
+  return text;
+}
+
+std::optional<MacroArguments> macro_arguments(const Token& use) {
+  if (!use.has_macro_args() || use.text.size() != use.end - use.start || use.text.back() != ')')
+    return std::nullopt;
+  const std::size_t paren = use.text.find('(');
+  std::string_view macro = use.text.substr(1, paren - 1);
+  while (!macro.empty() && !is_word_char(macro.back())) macro.remove_suffix(1);
+  const std::string_view args = use.text.substr(paren + 1, use.text.size() - paren - 2);
+  auto lexed = vlog_parser::lexer::tokenize(args);
+  if (!lexed) return std::nullopt;
+  MacroArguments out{macro, use.start + static_cast<std::uint32_t>(paren + 1), std::move(lexed).value(), {}};
+  std::uint32_t argument = 0;
+  int depth = 0;
+  for (const Token& t : out.tokens) {
+    out.argument.push_back(argument);
+    if (t.kind != TokenKind::Symbol) continue;
+    if (t.text == "(" || t.text == "[" || t.text == "{" || t.text == "'{") ++depth;
+    if (t.text == ")" || t.text == "]" || t.text == "}") --depth;
+    if (t.text == "," && depth == 0) ++argument;
+  }
+  return out;
+}
+
+model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset) {
+  model::ScopeId best = model::kRootScope;
+  std::uint32_t width = UINT32_MAX;
+  for (std::uint32_t i = 0; i < semantics.scopes.size(); ++i) {
+    const TextRange r = semantics.scopes[i].range;
+    if (r.start <= offset && offset < r.end && r.end - r.start <= width) {
+      best = model::ScopeId{i};
+      width = r.end - r.start;
+    }
+  }
+  return best;
+}
+
+Resolved resolve_at(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
+                    std::uint32_t offset, std::string_view name) {
+  const model::Resolution r =
+      vlog_semantic::resolve::lexical(semantics.scopes, scope_at(semantics, offset), name, true);
+  Resolved out;
+  if (const auto* local = std::get_if<model::resolution::Local>(&r)) {
+    out.local = local->symbol;
+  } else if (const auto* paths = std::get_if<model::resolution::Paths>(&r)) {
+    const ws::ExternalTarget t = ws::follow_paths(index, name, paths->paths);
+    if (const auto* one = std::get_if<ws::target::Single>(&t)) out.defs.push_back(one->def);
+    if (const auto* several = std::get_if<ws::target::Multiple>(&t)) out.defs = several->defs;
+  }
+  return out;
+}
+
+bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std::uint32_t argument,
+                    std::string_view name) {
+  bool any = false;
+  for (const auto& [file, define] : index.find_define(macro)) {
+    if (define->undef) continue;
+    if (!define->params || argument >= define->params->size()) return false;
+    const std::string_view param = param_name((*define->params)[argument]);
+    if (param.empty() || !whole_tokens(define->body, param, name)) return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace vlog_refactor::rename

@@ -1,0 +1,58 @@
+#pragma once
+
+// Names written in the arguments of macro invocations. The lexer keeps an
+// invocation with its argument list as one token; here its argument text is
+// lexed on its own, and a name in it is resolved where the invocation stands,
+// as the expansion would resolve it when the macro passes the argument
+// through as whole tokens.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/token.h"
+#include "vlog_refactor/edit.h"
+#include "vlog_semantic/semantics.h"
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_refactor::rename {
+
+// The argument text of one macro invocation, lexed.
+struct MacroArguments {
+  std::string_view macro;  // the invoked macro's name, without its backtick
+  std::uint32_t base = 0;  // where the argument text starts in the file
+  vlog_parser::lexer::TokenList tokens;
+  std::vector<std::uint32_t> argument;  // per token: which argument (0-based) it stands in
+};
+
+// The lexed arguments of the invocation token `use` (a slice of its file's
+// text, which must outlive the result); none when it has no argument list or
+// its arguments do not lex.
+std::optional<MacroArguments> macro_arguments(const vlog_parser::token::Token& use);
+
+// What a name written at `offset` of an analysed file resolves to there: a
+// symbol of that file, or definitions in the index; neither when it is open.
+struct Resolved {
+  std::optional<vlog_semantic::model::SymbolId> local;
+  std::vector<vlog_semantic::workspace::Def> defs;
+};
+Resolved resolve_at(const vlog_semantic::Semantics& semantics,
+                    const vlog_semantic::workspace::WorkspaceIndex& index, std::uint32_t offset,
+                    std::string_view name);
+
+// The innermost scope of `semantics` whose range holds `offset`.
+vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset);
+
+// Whether every definition of `macro` that the index holds (there must be
+// one) hands its parameter number `argument` through as whole tokens (never
+// pasted with ``, never inside `"...`") and does not itself spell `name`, so
+// that a name written in that argument is the name the expansion uses.
+bool passes_through(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view macro,
+                    std::uint32_t argument, std::string_view name);
+
+// `text` without the backslash of an escaped identifier: the name it spells.
+std::string_view plain_name(std::string_view text);
+
+}  // namespace vlog_refactor::rename
