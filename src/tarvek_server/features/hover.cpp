@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 #include <variant>
 
 #include "support/overloaded.h"
@@ -321,6 +322,17 @@ std::string declaration_text(const convert::Positions& positions, const model::S
                      hover::fenced(lines));
 }
 
+// Where each indexed definition is declared.
+std::string indexed_text(const Server& s, std::span<const ws::Def> defs) {
+  std::vector<std::string> parts;
+  for (const ws::Def& def : defs) {
+    const auto where = location_text(s, def.file, def.name_range.start);
+    parts.push_back(fmt::format("**{}** — declared in {}", model::outline_word(def.kind),
+                                hover::inline_code(where.value_or("the workspace"))));
+  }
+  return fmt::format("{}", fmt::join(parts, "\n\n"));
+}
+
 }  // namespace
 
 Outcome handle_hover(Server& s, const params::HoverParams& p) {
@@ -328,6 +340,12 @@ Outcome handle_hover(Server& s, const params::HoverParams& p) {
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
+  if (const auto name = nav::argument_at(s, *d, offset)) {
+    return answer(positions,
+                  name->local ? declaration_text(positions, d->semantics.symbol(*name->local))
+                              : indexed_text(s, name->defs),
+                  name->range);
+  }
   if (const auto* token = nav::macro_at(*d, offset)) {
     const std::string_view name = nav::macro_name(token->text);
     if (!name.empty())
@@ -340,15 +358,7 @@ Outcome handle_hover(Server& s, const params::HoverParams& p) {
   std::string text =
       std::visit(support::overloaded{
                      [&](const ws::site::Local& l) { return declaration_text(positions, *l.symbol); },
-                     [&](const ws::site::External& e) {
-                       std::vector<std::string> parts;
-                       for (const ws::Def& def : e.defs) {
-                         const auto where = location_text(s, def.file, def.name_range.start);
-                         parts.push_back(fmt::format("**{}** — declared in {}", model::outline_word(def.kind),
-                                                     hover::inline_code(where.value_or("the workspace"))));
-                       }
-                       return fmt::format("{}", fmt::join(parts, "\n\n"));
-                     },
+                     [&](const ws::site::External& e) { return indexed_text(s, e.defs); },
                  },
                  *site);
   return answer(positions, std::move(text), *range);

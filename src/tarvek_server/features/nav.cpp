@@ -9,6 +9,7 @@
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_refactor/rename/macro_args.h"
 
 namespace tarvek_server::nav {
 
@@ -108,6 +109,47 @@ const vlog_parser::token::Token* macro_at(const state::Document& d, std::uint32_
   return &*it;
 }
 
+std::optional<ArgumentName> argument_at(const server::Server& server, const state::Document& d,
+                                        std::uint32_t offset) {
+  const vlog_parser::token::Token* use = macro_at(d, offset);
+  if (use == nullptr) return std::nullopt;
+  const auto args = vlog_refactor::rename::macro_arguments(*use);
+  if (!args) return std::nullopt;
+  for (const vlog_parser::token::Token& t : args->tokens) {
+    const TextRange range{args->base + t.start, args->base + t.end};
+    if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
+    auto resolved = vlog_refactor::rename::resolve_at(d.semantics, server.workspace.index(), use->start,
+                                                      vlog_refactor::rename::plain_name(t.text));
+    if (!resolved.local && resolved.defs.empty()) return std::nullopt;
+    return ArgumentName{range, resolved.local, std::move(resolved.defs)};
+  }
+  return std::nullopt;
+}
+
+std::vector<TextRange> document_occurrences(const server::Server& server, const state::Document& d,
+                                            model::SymbolId symbol, bool include_declaration) {
+  std::vector<TextRange> out = occurrences(d.semantics, symbol, include_declaration);
+  if (model::index(symbol) >= d.semantics.symbols.size()) return out;
+  const std::string_view name = vlog_refactor::rename::plain_name(d.semantics.symbol(symbol).name);
+  for (const vlog_parser::token::Token& use : d.tokens) {
+    if (!use.has_macro_args() || use.text.find(name) == std::string_view::npos) continue;
+    const auto args = vlog_refactor::rename::macro_arguments(use);
+    if (!args) continue;
+    for (const vlog_parser::token::Token& t : args->tokens) {
+      if (t.kind != vlog_parser::token::TokenKind::Ident || vlog_refactor::rename::plain_name(t.text) != name)
+        continue;
+      const auto resolved =
+          vlog_refactor::rename::resolve_at(d.semantics, server.workspace.index(), use.start, name);
+      if (resolved.local == symbol) out.push_back({args->base + t.start, args->base + t.end});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](TextRange a, TextRange b) { return a.start == b.start && a.end == b.end; }),
+            out.end());
+  return out;
+}
+
 std::string_view macro_name(std::string_view use) {
   std::size_t end = 1;
   while (end < use.size() && is_name_character(use[end])) ++end;
@@ -138,8 +180,13 @@ std::vector<protocol::Location> definition(const server::Server& server, std::st
   const state::Document* d = server.workspace.document(uri);
   if (d == nullptr) return {};
   if (auto header = include_at(server, *d, offset)) return {std::move(*header)};
-  // Macro uses are not names of the semantic model: their definitions are
-  // found as hover finds them.
+  // A name in a macro use's arguments leads where the use would; the use
+  // itself is not a name of the semantic model: its definitions are found as
+  // hover finds them.
+  if (auto name = argument_at(server, *d, offset)) {
+    if (name->local) return local_location(server, *d, uri, d->semantics.symbol(*name->local));
+    return indexed_locations(server, name->defs);
+  }
   if (auto macro = macro_definition(server, *d, uri, offset)) return std::move(*macro);
   const auto site = d->external.definition_of(d->semantics, offset);
   if (!site) return {};

@@ -16,6 +16,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "vlog_parser/lexer/span.h"
 #include "vlog_semantic/model.h"
+#include "vlog_semantic/workspace.h"
 
 namespace tarvek_server::server {
 class Server;
@@ -51,6 +52,27 @@ std::optional<vlog_semantic::model::SymbolId> local_target(const analysis::Seman
 
 // The index of the first reference whose range holds `offset`, if any.
 std::optional<std::uint32_t> reference_at(const analysis::Semantics& semantics, std::uint32_t offset);
+
+// A name written in the arguments of a macro use, resolved where the use
+// stands: what the macro's expansion names when it hands the argument
+// through.
+struct ArgumentName {
+  vlog_parser::span::TextRange range;
+  std::optional<vlog_semantic::model::SymbolId> local;  // a symbol of the document
+  std::vector<vlog_semantic::workspace::Def> defs;      // or its indexed definitions
+};
+
+// The name at `offset` in the arguments of a macro use of `document`, when it
+// resolves to a declaration there.
+std::optional<ArgumentName> argument_at(const server::Server& server, const state::Document& document,
+                                        std::uint32_t offset);
+
+// `occurrences` together with the names in the document's macro arguments
+// that resolve to `symbol`, sorted by start, without repeats.
+std::vector<vlog_parser::span::TextRange> document_occurrences(const server::Server& server,
+                                                               const state::Document& document,
+                                                               vlog_semantic::model::SymbolId symbol,
+                                                               bool include_declaration);
 
 // The macro use whose token holds `offset`, if any.
 const vlog_parser::token::Token* macro_at(const state::Document& document, std::uint32_t offset);

@@ -31,7 +31,12 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
       return several != nullptr && !several->defs.empty();
     }
   }
-  const auto candidate = nav::local_target(sem, offset);
+  auto candidate = nav::local_target(sem, offset);
+  if (!ref && !candidate) {
+    const auto name = nav::argument_at(s, d, offset);
+    if (name && !name->defs.empty()) return true;
+    if (name) candidate = name->local;
+  }
   if (!candidate || model::index(*candidate) >= sem.symbols.size()) return false;
   const model::Symbol& symbol = sem.symbol(*candidate);
   const ws::WorkspaceIndex& index = s.workspace.index();
@@ -41,6 +46,14 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
   if (!owner || model::index(*owner) >= sem.symbols.size()) return false;
   const std::vector<ws::Def>* members = index.member(sem.symbol(*owner).name, symbol.name);
   return members != nullptr && !members->empty();
+}
+
+// The symbol of the document named at `offset`, in its text or in the
+// arguments of a macro use.
+std::optional<model::SymbolId> target_at(const Server& s, const state::Document& d, std::uint32_t offset) {
+  if (auto target = nav::local_target(d.semantics, offset)) return target;
+  if (auto name = nav::argument_at(s, d, offset)) return name->local;
+  return std::nullopt;
 }
 
 std::vector<protocol::Location> project_wide(const Server& s, const std::string& path, std::uint32_t offset,
@@ -61,13 +74,13 @@ std::vector<protocol::Location> project_wide(const Server& s, const std::string&
 std::vector<protocol::Location> document_local(const Server& s, const state::Document& d,
                                                std::string_view uri, std::uint32_t offset,
                                                bool include_declaration) {
-  const auto target = nav::local_target(d.semantics, offset);
+  const auto target = target_at(s, d, offset);
   if (!target) return {};
   const auto own = nav::path_to_uri_or_self(s, uri);
   if (!own) return {};
   const convert::Positions positions = d.positions();
   std::vector<protocol::Location> out;
-  for (const TextRange r : nav::occurrences(d.semantics, *target, include_declaration))
+  for (const TextRange r : nav::document_occurrences(s, d, *target, include_declaration))
     out.push_back({*own, positions.range(r)});
   return out;
 }
@@ -104,9 +117,9 @@ Outcome handle_document_highlight(Server& s, const params::DocumentHighlightPara
     out.push_back(highlight(positions, pair.close));
     return out;
   }
-  const auto target = nav::local_target(d->semantics, offset);
+  const auto target = target_at(s, *d, offset);
   if (!target) return null_answer();
-  const auto ranges = nav::occurrences(d->semantics, *target, true);
+  const auto ranges = nav::document_occurrences(s, *d, *target, true);
   if (ranges.empty()) return null_answer();
   json::Json out = json::Json::array();
   for (const TextRange r : ranges) out.push_back(highlight(positions, r));

@@ -336,6 +336,35 @@ TEST(Highlights, KeywordPairsThenSymbols) {
 
 // --- Document links -------------------------------------------------------------------------
 
+// A name in the arguments of a macro use is resolved where the use stands:
+// definition, hover, highlights and references treat it as a use of that
+// declaration, not as the macro.
+TEST(MacroArguments, NamesResolveWhereTheUseStands) {
+  Project p;
+  p.write("defs.svh", "`define CHECK(n, e) n: assert final (e);\n");
+  p.write("top.sv",
+          "`include \"defs.svh\"\nmodule top(input logic pc);\n  logic q;\n  assign q = pc;\n"
+          "  `CHECK(Pc, pc == q)\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  const auto in_args = p.at(top, "pc ==");
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), in_args))),
+            std::vector<std::string>{"top.sv 1:23-1:25"});
+  const Json hover = ok(handle_hover(p.server(), {in_args.text_document, in_args.position}));
+  ASSERT_FALSE(hover.is_null());
+  EXPECT_EQ(Project::range(hover["range"]), "4:13-4:15");
+  EXPECT_NE(hover["contents"]["value"].get<std::string>().find("**port** `pc`"), std::string::npos) << hover;
+  const Json lit = ok(handle_document_highlight(p.server(), {in_args.text_document, in_args.position}));
+  std::vector<std::string> ranges;
+  for (const Json& h : lit) ranges.push_back(Project::range(h["range"]));
+  EXPECT_EQ(ranges, (std::vector<std::string>{"1:23-1:25", "3:13-3:15", "4:13-4:15"}));
+  EXPECT_EQ(p.locations(ok(handle_references(p.server(), {in_args.text_document, in_args.position, false}))),
+            (std::vector<std::string>{"top.sv 3:13-3:15", "top.sv 4:13-4:15"}));
+  // The macro's own name still leads to its definition.
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "`CHECK")))),
+            std::vector<std::string>{"defs.svh 0:8-0:13"});
+}
+
 TEST(DocumentLinks, ResolvedDirectivesOnly) {
   Project p;
   p.write("rtl/defs.svh", "`define A 1\n");
