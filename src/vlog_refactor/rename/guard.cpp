@@ -594,7 +594,7 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
       continue;
     View& v = view(source);
     if (!v.tokens) {
-      if (named) places_.push_back({source, 0, 1, {}});
+      if (contains_word(text, name_)) places_.push_back({source, 0, 1, {}});  // cannot be read: may name it
       continue;
     }
     scan(Run{&v, v.tokens->tokens(), 0, std::nullopt, {}, nullptr});

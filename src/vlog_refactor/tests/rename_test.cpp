@@ -80,6 +80,20 @@ TEST(Rename, TailsRefuseUnlessTheirPrefixIsElsewhere) {
   EXPECT_TRUE(r->notes.empty());
 }
 
+// A file that does not lex cannot be searched: when it spells the name as a
+// word the rename refuses, naming its first line.
+TEST(Rename, UnreadableFilesThatSpellTheNameRefuse) {
+  const std::vector<Source> sources = {
+      {"rtl/top.sv", "module top;\n  logic data;\n  assign data = 1'b0;\nendmodule\n"},
+      {"rtl/bad.sv", "module bad;\n  wire data;\n  initial $display(\"data\n);\nendmodule\n"},
+  };
+  const auto r = rename(sources, "rtl/top.sv", at(sources[0].second, "data;"), "sample");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            "`data` is also written at bad.sv:1, where tarvek cannot tell that it names something else; the "
+            "rename was abandoned.");
+}
+
 // A cache that kept earlier files must give what a cold scope gives, both for
 // the rename and for the index rebuilt over the edited texts.
 TEST(Rename, CachedScopesMatchColdOnes) {
