@@ -289,9 +289,14 @@ std::vector<std::string_view> word_tier(std::span<const Token> tokens, std::stri
 
 Context decide(std::span<const Token> tokens, std::uint32_t word_start, bool line_start_word,
                bool else_position) {
+  if (!line_start_word && !else_position) return {};
+  return decide(tokens, pairs::analyze(tokens), word_start, line_start_word, else_position);
+}
+
+Context decide(std::span<const Token> tokens, const pairs::ScopeAnalysis& analysis, std::uint32_t word_start,
+               bool line_start_word, bool else_position) {
   Context out;
   if (!line_start_word && !else_position) return out;
-  const pairs::ScopeAnalysis analysis = pairs::analyze(tokens);
   const std::vector<Enclosing> scopes = enclosing_scopes(analysis, word_start);
   if (scopes.empty()) return out;
   int balance = 0;
@@ -355,7 +360,9 @@ json::Json completions(const state::Workspace& workspace, std::string_view uri, 
   const std::string_view before = text.substr(line_start, word_start - line_start);
   const bool line_start_word = before.find_first_not_of(" \t") == std::string_view::npos;
   const bool else_position = !line_start_word && is_else_position(before);
-  const Context context = decide(tokens, word_start, line_start_word, else_position);
+  const Context context = line_start_word || else_position
+                              ? decide(tokens, d->scope_pairs(), word_start, line_start_word, else_position)
+                              : Context{};
 
   Items items(protocol::Range{positions.position(word_start), positions.position(offset)},
               line_ends::style_of(text));

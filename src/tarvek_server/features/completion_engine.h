@@ -63,6 +63,9 @@ struct Context {
 // and `else_position` tell how the word stands on its line.
 Context decide(std::span<const vlog_parser::token::Token> tokens, std::uint32_t word_start,
                bool line_start_word, bool else_position);
+// The same with the scope keywords of `tokens` already matched.
+Context decide(std::span<const vlog_parser::token::Token> tokens, const pairs::ScopeAnalysis& analysis,
+               std::uint32_t word_start, bool line_start_word, bool else_position);
 
 // The completion answer at `position` of the open document `uri`: null or
 // {"isIncomplete", "items"}.

@@ -44,7 +44,7 @@ std::vector<Fold> folding_ranges(const state::Document& document) {
   const auto tokens = document.tokens.tokens();
   std::vector<Fold> out;
   const Lines lines(document.line_index);
-  for (const pairs::Pair& pair : pairs::analyze(tokens).pairs) {
+  for (const pairs::Pair& pair : document.scope_pairs().pairs) {
     const std::uint32_t start = lines.line_of(pair.open.start);
     const std::uint32_t closer = lines.line_of(pair.close.start);
     const std::uint32_t end = closer > 0 ? closer - 1 : 0;

@@ -146,6 +146,20 @@ std::optional<instantiations::Decl> find_module(ast::List<ast::Item> items, std:
   return decls.front();
 }
 
+bool with_parse(const state::Workspace& workspace, std::string_view path,
+                const std::function<void(const Parsed&)>& visit) {
+  for (const auto& [u, d] : workspace.documents) {
+    if (!d.path || !state::same_path(*d.path, path)) continue;
+    visit(Parsed{d.file, d.positions()});
+    return true;
+  }
+  std::shared_ptr<const std::string> text = workspace.shared_text_of(path).text;
+  if (!text) return false;
+  const auto parsed = workspace.parsed(std::string(path), std::move(text));
+  visit(Parsed{parsed->file, parsed->positions()});
+  return true;
+}
+
 void for_each_defining_file(const server::Server& server, std::span<const vlog_semantic::workspace::Def> defs,
                             vlog_semantic::model::SymbolKind kind, const DefiningFileFn& visit) {
   const auto& files = server.workspace.index().files;
@@ -155,9 +169,8 @@ void for_each_defining_file(const server::Server& server, std::span<const vlog_s
     if (id >= files.size()) continue;
     std::optional<std::string> file_uri = uri::path_to_uri(files[id]);
     if (!file_uri) continue;
-    std::optional<std::string> text = server.workspace.text_of(files[id]);
-    if (!text) continue;
-    visit(std::move(*file_uri), Parsed(std::move(*text)), def);
+    with_parse(server.workspace, files[id],
+               [&](const Parsed& parsed) { visit(std::move(*file_uri), parsed, def); });
   }
 }
 
@@ -212,15 +225,11 @@ std::vector<std::vector<IncomingCall>> callers_of_each(const server::Server& ser
   return out;
 }
 
-std::vector<OutgoingCall> outgoing(const server::Server& server, const params::HierarchyItem& requested) {
-  std::optional<std::string> text;
-  if (const state::Document* d = server.workspace.document(requested.uri)) {
-    text = *d->text;
-  } else if (const std::optional<std::string> path = uri::uri_to_path(requested.uri)) {
-    text = server.workspace.text_of(*path);
-  }
-  if (!text) return {};
-  const Parsed parsed(std::move(*text));
+namespace {
+
+// The outgoing calls of the declaration that `requested` names in `parsed`.
+std::vector<OutgoingCall> outgoing_from(const server::Server& server, const Parsed& parsed,
+                                        const params::HierarchyItem& requested) {
   const convert::Positions positions = parsed.positions();
   const std::uint32_t start = positions.offset(requested.selection_range.start);
   const std::uint32_t end = std::max(start, positions.offset(requested.selection_range.end));
@@ -246,6 +255,19 @@ std::vector<OutgoingCall> outgoing(const server::Server& server, const params::H
     if (found == defs.end()) continue;
     std::vector<Item> targets = declarations_of(server, name, found->second);
     if (targets.size() == 1) out.push_back(OutgoingCall{std::move(targets.front()), std::move(ranges)});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<OutgoingCall> outgoing(const server::Server& server, const params::HierarchyItem& requested) {
+  std::vector<OutgoingCall> out;
+  const auto answer = [&](const Parsed& parsed) { out = outgoing_from(server, parsed, requested); };
+  if (const state::Document* d = server.workspace.document(requested.uri)) {
+    answer(Parsed{d->file, d->positions()});
+  } else if (const std::optional<std::string> path = uri::uri_to_path(requested.uri)) {
+    with_parse(server.workspace, *path, answer);
   }
   return out;
 }

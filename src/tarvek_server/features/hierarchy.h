@@ -17,6 +17,7 @@
 
 #include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/project/sites.h"
+#include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/params.h"
 #include "tarvek_server/transport/json_read.h"
@@ -30,18 +31,21 @@ class Server;
 
 namespace tarvek_server::hierarchy {
 
-// A text parsed for one request, with what converting its positions needs.
+// A file's tolerant parse and the view that converts positions in it,
+// borrowed for one call: an open document's own, else the workspace's parse
+// of the file, made once per text.
 struct Parsed {
-  vlog_parser::ast::SourceFile file;
-  vlog_parser::line_index::LineIndex lines;
-  convert::LineTable table;
+  const vlog_parser::ast::SourceFile& file;
+  convert::Positions view;
 
-  explicit Parsed(std::string text)
-      : file(vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(std::move(text))).file),
-        lines(*file.text),
-        table(*file.text) {}
-  convert::Positions positions() const { return convert::Positions(*file.text, lines, table); }
+  convert::Positions positions() const { return view; }
 };
+
+// Calls `visit` with the parse of the current text of the file at `path`
+// (the first open document with that path, else the file); false, without
+// a call, when there is no text.
+bool with_parse(const state::Workspace& workspace, std::string_view path,
+                const std::function<void(const Parsed&)>& visit);
 
 // A call hierarchy item: a module declaration of one file.
 struct Item {
@@ -76,7 +80,7 @@ std::optional<instantiations::Decl> find_module(vlog_parser::ast::List<vlog_pars
                                                 std::optional<vlog_parser::span::TextRange> hint);
 
 // Each definition of `kind` among `defs` whose file can be read, with the
-// file's URI and a parse of its text made for the call, in the index's order.
+// file's URI and the parse of its text, in the index's order.
 using DefiningFileFn =
     std::function<void(std::string uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def)>;
 void for_each_defining_file(const server::Server& server, std::span<const vlog_semantic::workspace::Def> defs,

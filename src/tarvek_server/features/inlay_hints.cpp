@@ -76,9 +76,9 @@ namespace {
 std::optional<PlanNames> names_of(const state::Workspace& workspace, std::string_view module) {
   const auto path = inst::module_definition(workspace.index(), module);
   if (!path) return std::nullopt;
-  const std::optional<std::string> text = workspace.text_of(*path);
-  if (!text) return std::nullopt;
-  const auto& plan = completion::cached_plan(*path, *text, module);
+  const source_cache::SourceCache::Text text = workspace.shared_text_of(*path);
+  if (!text.text) return std::nullopt;
+  const auto& plan = completion::cached_plan(*path, *text.text, text.hash, module);
   if (!plan || !plan->notes.empty()) return std::nullopt;
   PlanNames names;
   names.params.reserve(plan->params.size());

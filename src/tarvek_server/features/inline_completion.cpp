@@ -80,19 +80,19 @@ bool matches(const InlineTemplate& entry, std::span<const Token> tokens, std::si
   return keyword.kind == TokenKind::Keyword && keyword.text == entry.keyword;
 }
 
-bool scope_is_open(std::span<const Token> tokens, const Token& keyword) {
-  const pairs::ScopeAnalysis analysis = pairs::analyze(tokens);
+bool scope_is_open(const pairs::ScopeAnalysis& analysis, const Token& keyword) {
   for (const auto& u : analysis.unclosed) {
     if (u.range.start == keyword.start && u.range.end == keyword.end) return true;
   }
   return false;
 }
 
-bool is_open(const InlineTemplate& entry, std::span<const Token> tokens, std::size_t last) {
+bool is_open(const InlineTemplate& entry, const state::Document& d, std::size_t last) {
+  const std::span<const Token> tokens = d.tokens.tokens();
   const bool paren = entry.mode != InlineMode::OpenScope;
   if (paren && paren_is_closed(tokens, tokens[last].start, tokens[last].end)) return false;
   if (entry.mode == InlineMode::OpenParen) return true;
-  return scope_is_open(tokens, tokens[last - entry.follow.size()]);
+  return scope_is_open(d.scope_pairs(), tokens[last - entry.follow.size()]);
 }
 
 bool rest_is_blank(std::string_view text, std::uint32_t offset) {
@@ -163,7 +163,7 @@ Outcome handle_inline_completion(Server& s, const params::InlineCompletionParams
   const templates::Dialect dialect = templates::dialect(d->path);
   for (const it::InlineTemplate& entry : it::inline_templates()) {
     if (!it::serves(entry.dialect, dialect) || !it::matches(entry, tokens, *last)) continue;
-    if (!it::is_open(entry, tokens, *last)) return null_answer();
+    if (!it::is_open(entry, *d, *last)) return null_answer();
     json::Json items = json::Json::array();
     const std::string_view line_end = line_ends::style_of(*d->text);
     for (const it::InlineItem& item : it::inline_completions(entry.bodies, p.position)) {

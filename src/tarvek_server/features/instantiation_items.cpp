@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -17,7 +16,7 @@ namespace {
 namespace inst = vlog_refactor::instantiate;
 
 struct CachedPlan {
-  std::size_t text_hash = 0;
+  std::uint64_t text_hash = 0;
   std::size_t text_size = 0;
   inst::Refusable<inst::InstantiationPlan> plan;
 };
@@ -111,13 +110,12 @@ std::pair<std::vector<std::string_view>, bool> first_module_names(
 }  // namespace
 
 const inst::Refusable<inst::InstantiationPlan>& cached_plan(std::string_view path, std::string_view text,
-                                                            std::string_view name) {
+                                                            std::uint64_t hash, std::string_view name) {
   auto& cache = plan_cache();
   std::string key;
   key.reserve(path.size() + name.size() + 1);
   key.append(path).push_back('\0');
   key.append(name);
-  const std::size_t hash = std::hash<std::string_view>{}(text);
   auto it = cache.find(key);
   if (it != cache.end() && it->second.text_hash == hash && it->second.text_size == text.size()) {
     return it->second.plan;
@@ -155,9 +153,11 @@ void add_instantiations(const state::Workspace& workspace, const state::Document
   for (std::size_t k = 0; k < names.size(); ++k) {
     const auto path = inst::module_definition(workspace.index(), names[k]);
     if (!path) continue;
-    const std::optional<std::string> text = workspace.text_of(*path);
-    if (!text) continue;
-    const auto& cached = cached_plan(*path, *text, names[k]);
+    // Shared with the source cache and hashed when read: a keystroke reads
+    // and hashes no file that did not change.
+    const source_cache::SourceCache::Text text = workspace.shared_text_of(*path);
+    if (!text.text) continue;
+    const auto& cached = cached_plan(*path, *text.text, text.hash, names[k]);
     if (!cached) continue;
     inst::InstantiationPlan plan = *cached;
     for (inst::PlanPort& p : plan.ports) {

@@ -58,10 +58,11 @@ std::vector<protocol::Location> indexed_locations(const server::Server& server,
                                                   std::span<const ws::Def> defs) {
   const ws::WorkspaceIndex& index = server.workspace.index();
   std::vector<protocol::Location> out;
+  locate::Locator locator(server.workspace);
   for (const ws::Def& def : defs) {
     if (ws::index(def.file) >= index.files.size()) continue;
-    auto located = locate::location(server.workspace, index.files[ws::index(def.file)], def.name_range.start,
-                                    def.name_range.end);
+    auto located =
+        locator.location(index.files[ws::index(def.file)], def.name_range.start, def.name_range.end);
     if (located) out.push_back(std::move(*located));
   }
   return out;
@@ -87,10 +88,11 @@ std::optional<std::vector<protocol::Location>> macro_definition(const server::Se
     return out;
   }
   const ws::WorkspaceIndex& index = server.workspace.index();
+  locate::Locator locator(server.workspace);
   for (const auto& [file, define] : found.indexed) {
     if (ws::index(file) >= index.files.size()) continue;
-    auto located = locate::location(server.workspace, index.files[ws::index(file)], define->name_range.start,
-                                    define->name_range.end);
+    auto located =
+        locator.location(index.files[ws::index(file)], define->name_range.start, define->name_range.end);
     if (located) out.push_back(std::move(*located));
   }
   return out;

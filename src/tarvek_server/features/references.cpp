@@ -64,9 +64,9 @@ std::vector<protocol::Location> project_wide(const Server& s, const std::string&
   found = occurrences.has_value();
   std::vector<protocol::Location> out;
   if (!occurrences) return out;
+  locate::Locator locator(s.workspace);
   for (const auto& o : *occurrences) {
-    if (auto l = locate::location(s.workspace, o.path, o.range.start, o.range.end))
-      out.push_back(std::move(*l));
+    if (auto l = locator.location(o.path, o.range.start, o.range.end)) out.push_back(std::move(*l));
   }
   return out;
 }
@@ -110,7 +110,7 @@ Outcome handle_document_highlight(Server& s, const params::DocumentHighlightPara
   const std::uint32_t offset = positions.offset(p.position);
   // Both ends count: the cursor just after `begin` still stands on it.
   const auto touches = [&](TextRange r) { return r.start <= offset && offset <= r.end; };
-  for (const pairs::Pair& pair : pairs::analyze(d->tokens.tokens()).pairs) {
+  for (const pairs::Pair& pair : d->scope_pairs().pairs) {
     if (!touches(pair.open) && !touches(pair.close)) continue;
     json::Json out = json::Json::array();
     out.push_back(highlight(positions, pair.open));

@@ -16,7 +16,7 @@ namespace {
 bool block_keyword(std::string_view opener) { return opener == "begin" || opener == "fork"; }
 
 json::Json scope_pairs(const state::Document& document) {
-  const ScopeAnalysis analysis = analyze(document.tokens.tokens());
+  const ScopeAnalysis& analysis = document.scope_pairs();
   const convert::Positions positions = document.positions();
   const auto range_of = [&](vlog_parser::span::TextRange r) { return protocol::to_json(positions.range(r)); };
   json::Json pairs = json::Json::array();

@@ -179,7 +179,7 @@ Outcome handle_selection_range(Server& s, const params::SelectionRangeParams& p)
   const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
-  const std::vector<pairs::Pair> pairs = pairs::analyze(d->tokens.tokens()).pairs;
+  const std::vector<pairs::Pair>& pairs = d->scope_pairs().pairs;
   json::Json out = json::Json::array();
   for (const convert::Position& position : p.positions) {
     auto chain = selection::chain(*d, pairs, positions.offset(position));

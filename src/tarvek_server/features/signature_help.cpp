@@ -164,9 +164,9 @@ Outcome handle_signature_help(Server& s, const params::SignatureHelpParams& p) {
   if (!list) return null_answer();
   const auto path = vlog_refactor::instantiate::module_definition(s.workspace.index(), list->module);
   if (!path) return null_answer();
-  const std::optional<std::string> text = s.workspace.text_of(*path);
-  if (!text) return null_answer();
-  const auto& plan = completion::cached_plan(*path, *text, list->module);
+  const source_cache::SourceCache::Text text = s.workspace.shared_text_of(*path);
+  if (!text.text) return null_answer();
+  const auto& plan = completion::cached_plan(*path, *text.text, text.hash, list->module);
   if (!plan) return null_answer();
   std::vector<std::string> names;
   if (list->parameters) {

@@ -133,16 +133,16 @@ std::vector<Item> bases_of(const server::Server& server, const state::Document& 
 std::vector<Item> subtypes(const server::Server& server, std::string_view name) {
   if (name.empty()) return {};
   std::vector<Item> out;
-  for (auto& [path, text] : server.workspace.sources()) {
-    if (text.find(name) == std::string::npos) continue;
-    const std::optional<std::string> file_uri = uri::path_to_uri(path);
+  for (state::CollectedSource& source : server.workspace.collect_sources().sources) {
+    if (source.text->find(name) == std::string::npos) continue;
+    const std::optional<std::string> file_uri = uri::path_to_uri(source.path);
     if (!file_uri) continue;
-    const Parsed parsed(std::move(text));
+    const auto parsed = server.workspace.parsed(source.path, std::move(source.text));
     std::vector<ClassDecl> classes;
-    collect(parsed.file.items, classes);
+    collect(parsed->file.items, classes);
     for (const ClassDecl& c : classes) {
       if (c.cls->extends == nullptr || c.cls->extends->base != name) continue;
-      if (auto made = item(*file_uri, parsed.positions(), c)) out.push_back(std::move(*made));
+      if (auto made = item(*file_uri, parsed->positions(), c)) out.push_back(std::move(*made));
     }
   }
   std::stable_sort(out.begin(), out.end(), [](const Item& a, const Item& b) {

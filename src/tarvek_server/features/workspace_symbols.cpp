@@ -23,10 +23,11 @@ std::vector<protocol::SymbolInformation> workspace_symbols(const server::Server&
   const auto matches = index.workspace_symbols(query, kMaxResults);
   std::vector<protocol::SymbolInformation> out;
   const std::size_t n = std::min(matches.size(), kMaxResults);
+  locate::Locator locator(workspace);
   for (std::size_t i = 0; i < n; ++i) {
     const auto& match = matches[i];
     const std::string& path = index.files[vlog_semantic::workspace::index(match.def->file)];
-    auto location = locate::location(workspace, path, match.def->name_range.start, match.def->name_range.end);
+    auto location = locator.location(path, match.def->name_range.start, match.def->name_range.end);
     if (!location) continue;
     std::optional<std::string> container;
     if (match.container) container.emplace(*match.container);

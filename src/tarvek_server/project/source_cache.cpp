@@ -47,6 +47,13 @@ SourceCache::Found SourceCache::look_up(const std::string& path) {
   return f;
 }
 
+SourceCache::Text SourceCache::text_of(const std::string& path) {
+  Found f = look_up(path);
+  if (f.kept == nullptr && f.text.text && f.stamp->modified_ns < now_ns() - kRecentNs)
+    entries_.insert_or_assign(path, Entry{*f.stamp, f.text, generation_});
+  return std::move(f.text);
+}
+
 // BM_CollectSourcesAfterSave (bench/workspace_save_bench.cpp), 5,000 files of
 // which one changed: 77 ms reading every file, 15 ms with the cache, the walk
 // of the roots included.

@@ -36,6 +36,11 @@ class SourceCache {
   // time. Afterwards the cache holds the files of `paths` alone.
   std::vector<Text> read(const std::vector<std::string>& paths, support::WorkerPool& pool);
 
+  // The text of one file: the kept one when the file's stamp is the one it
+  // had when read, else read now and kept as `read` keeps it, until the next
+  // `read` that does not name it. Null when the file cannot be read.
+  Text text_of(const std::string& path);
+
   // The files whose texts are kept.
   std::size_t size() const { return entries_.size(); }
 

@@ -176,7 +176,7 @@ CollectedSources Workspace::collect_sources() const {
     std::erase_if(out.sources,
                   [&](const CollectedSource& source) { return same_path(source.path, *d.path); });
     std::erase_if(left_out, [&](const std::string& p) { return same_path(p, *d.path); });
-    out.sources.push_back({*d.path, d.text, vlog_semantic::workspace::hash_text(*d.text)});
+    out.sources.push_back({*d.path, d.text, d.text_hash()});
   }
   if (!left_out.empty())
     out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", left_out));

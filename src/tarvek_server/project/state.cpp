@@ -5,6 +5,7 @@
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_semantic/text_hash.h"
 
 namespace tarvek_server::state {
 
@@ -79,7 +80,8 @@ Document build_document(std::optional<std::string> path, std::string text,
         break;
       default:
         if (!d.diagnostics.empty())
-          d.pairing = pairs::missing_end_diagnostics(pairs::analyze(d.tokens.tokens()));
+          d.pairing =
+              pairs::missing_end_diagnostics(d.keyword_pairs.emplace(pairs::analyze(d.tokens.tokens())));
         break;
     }
   });
@@ -91,6 +93,16 @@ Document build_document(std::optional<std::string> path, std::string text,
 Document Document::build(std::optional<std::string> path, std::string text,
                          const analysis::WorkspaceIndex& index) {
   return build_document(std::move(path), std::move(text), index, nullptr);
+}
+
+const pairs::ScopeAnalysis& Document::scope_pairs() const {
+  if (!keyword_pairs) keyword_pairs = pairs::analyze(tokens.tokens());
+  return *keyword_pairs;
+}
+
+std::uint64_t Document::text_hash() const {
+  if (!hash) hash = vlog_semantic::workspace::hash_text(*text);
+  return *hash;
 }
 
 std::optional<std::string> read_file(const std::string& path) {
@@ -125,10 +137,21 @@ std::vector<std::string> Workspace::open_uris() const {
 }
 
 std::optional<std::string> Workspace::text_of(std::string_view path) const {
+  source_cache::SourceCache::Text text = shared_text_of(path);
+  if (!text.text) return std::nullopt;
+  return *text.text;
+}
+
+source_cache::SourceCache::Text Workspace::shared_text_of(std::string_view path) const {
   for (const auto& [uri, d] : documents) {
-    if (d.path && same_path(*d.path, path)) return *d.text;
+    if (d.path && same_path(*d.path, path)) return {d.text, d.text_hash()};
   }
-  return read_file(std::string(path));
+  return source_cache_.text_of(std::string(path));
+}
+
+std::shared_ptr<const parse_cache::ParsedText> Workspace::parsed(
+    const std::string& path, std::shared_ptr<const std::string> text) const {
+  return parses_.parse(path, std::move(text));
 }
 
 support::WorkerPool& Workspace::pool() const {

@@ -22,6 +22,7 @@
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/pairs.h"
+#include "tarvek_server/project/parse_cache.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/project/source_cache.h"
@@ -58,6 +59,10 @@ struct Document {
   // The keyword-pairing findings, made only when the parse has diagnostics:
   // a text that parses needs no hint.
   std::vector<pairs::PairingFinding> pairing;
+  // The scope keywords of the tokens matched, made by the first feature
+  // that needs them (or with the pairing findings) and kept for this text.
+  mutable std::optional<pairs::ScopeAnalysis> keyword_pairs;
+  mutable std::optional<std::uint64_t> hash;  // of the text, once asked for
 
   // Tokenizes, parses tolerantly (a text that does not lex becomes one
   // unparsed item with the lexical error as its only diagnostic), collects
@@ -68,6 +73,11 @@ struct Document {
 
   // A view for position conversions; valid while the Document lives.
   convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
+  // The scope keywords of the tokens matched (pairs::analyze), once per
+  // text; valid while the Document lives. Main thread only.
+  const pairs::ScopeAnalysis& scope_pairs() const;
+  // vlog_semantic's hash_text of the text, once per text.
+  std::uint64_t text_hash() const;
 };
 
 // From this size on, a document is parsed and bound in parts on the
@@ -135,6 +145,15 @@ struct Workspace {
   // The text of the first open document (URI order) whose path equals `path`
   // component by component, else the file read from disk.
   std::optional<std::string> text_of(std::string_view path) const;
+  // The same text, shared rather than copied, with its hash: a closed file's
+  // as the source cache keeps it, read again only when the file changed since.
+  // Null when there is no text.
+  source_cache::SourceCache::Text shared_text_of(std::string_view path) const;
+  // The tolerant parse of `text` (not null), the text of the file at `path`,
+  // made once per text object and kept for the next requests while the
+  // parses kept stay small.
+  std::shared_ptr<const parse_cache::ParsedText> parsed(const std::string& path,
+                                                        std::shared_ptr<const std::string> text) const;
 
   // --- Sources and the index built from them (sources.cpp).
 
@@ -174,6 +193,7 @@ struct Workspace {
   mutable std::unique_ptr<support::WorkerPool> pool_;
   // What collect_sources() last read from disk.
   mutable source_cache::SourceCache source_cache_;
+  mutable parse_cache::ParseCache parses_;
 };
 
 }  // namespace tarvek_server::state

@@ -146,5 +146,34 @@ TEST(SourceCache, KeepsTheReadableFilesOfTheLastCallAlone) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+// A request's look at one file shares the collected text while the file is
+// unchanged, reads it again once it changed, and keeps that text for the next.
+TEST(SourceCache, OneFileSharesTheKeptTextUntilItChanges) {
+  tarvek_testing::ProjectTree tree;
+  const std::string file = tree.write("rtl/a.sv", "module a; endmodule\n");
+  set_modified(file, kOldNs);
+  state::Workspace w;
+  w.roots = {tree.root()};
+  const state::CollectedSources collected = w.collect_sources();
+  ASSERT_EQ(collected.sources.size(), 1u);
+  const SourceCache::Text kept = w.shared_text_of(file);
+  EXPECT_EQ(kept.text, collected.sources[0].text);  // the same text, not a copy
+  EXPECT_EQ(kept.hash, collected.sources[0].hash);
+
+  tree.write("rtl/a.sv", "module b; endmodule\n");
+  set_modified(file, kOldNs + 1);
+  const SourceCache::Text changed = w.shared_text_of(file);
+  ASSERT_NE(changed.text, nullptr);
+  EXPECT_EQ(*changed.text, "module b; endmodule\n");
+  EXPECT_EQ(changed.hash, vlog_semantic::workspace::hash_text(*changed.text));
+  EXPECT_EQ(w.shared_text_of(file).text, changed.text);
+  EXPECT_EQ(w.text_of(file), "module b; endmodule\n");
+
+  // An open document's text wins; a file that cannot be read has none.
+  w.set_document("file://" + file, "module edited; endmodule\n");
+  EXPECT_EQ(w.shared_text_of(file).text, w.document("file://" + file)->text);
+  EXPECT_EQ(w.shared_text_of(tree.path("rtl/none.sv")).text, nullptr);
+}
+
 }  // namespace source_cache_test
 }  // namespace tarvek_server::source_cache
