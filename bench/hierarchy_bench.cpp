@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corpus_input.h"
+#include "indexed_server.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -54,12 +55,8 @@ class Project {
     }
     tree_.write("src/lens/modules.sv", lens_text_);
 
-    auto [connection, peer] = tarvek_server::connection::Connection::memory();
-    peer_ = std::move(peer);
-    server_ = std::make_unique<Server>(tarvek_server::state::Workspace{}, connection,
-                                       tarvek_server::protocol::ClientCapabilities{});
-    server_->workspace.roots = {tree_.root()};
-    server_->workspace.rebuild_index();
+    indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
+    server_ = indexed_->server.get();
     lens_uri_ = "file://" + tree_.path("src/lens/modules.sv");
     server_->workspace.set_document(lens_uri_, lens_text_);
   }
@@ -72,8 +69,8 @@ class Project {
   tarvek_testing::ProjectTree tree_;
   std::string lens_text_;
   std::string lens_uri_;
-  tarvek_server::connection::MemoryPeer peer_;
-  std::unique_ptr<Server> server_;
+  std::unique_ptr<tarvek_bench::IndexedServer> indexed_;
+  Server* server_ = nullptr;
 };
 
 Project& project() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "indexed_server.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "testing/temp_tree.h"
@@ -54,12 +55,8 @@ class Project {
                               "endmodule\n",
                               c));
     }
-    auto [connection, peer] = tarvek_server::connection::Connection::memory();
-    peer_ = std::move(peer);
-    server_ = std::make_unique<Server>(tarvek_server::state::Workspace{}, connection,
-                                       tarvek_server::protocol::ClientCapabilities{});
-    server_->workspace.roots = {tree_.root()};
-    server_->workspace.rebuild_index();
+    indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
+    server_ = indexed_->server.get();
     uri_ = "file://" + tree_.path("src/top/big.sv");
     server_->workspace.set_document(uri_, big_text());
   }
@@ -73,8 +70,8 @@ class Project {
  private:
   tarvek_testing::ProjectTree tree_;
   std::string uri_;
-  tarvek_server::connection::MemoryPeer peer_;
-  std::unique_ptr<Server> server_;
+  std::unique_ptr<tarvek_bench::IndexedServer> indexed_;
+  Server* server_ = nullptr;
 };
 
 Project& project() {

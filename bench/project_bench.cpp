@@ -1,0 +1,176 @@
+// Project-wide requests over a generated workspace of 4,000 files (about
+// 32 MB) written to a temporary folder and indexed once, as a server that an
+// editor opened on it: the references of a module instantiated in 100 files,
+// first and warm; the references of a module instantiated 3,000 times in one
+// closed file; code actions at a port of an open module; and the resident
+// memory after indexing and after a sequence of project-wide requests.
+// Targets in a release build: references first under 300 ms and warm under
+// 30 ms, 3,000 hits in a closed file under 30 ms, code actions under 20 ms,
+// memory after the requests within 1.3 times that after indexing.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "indexed_server.h"
+#include "tarvek_server/session/handlers.h"
+#include "tarvek_server/session/server.h"
+#include "testing/temp_tree.h"
+#include "workspace_input.h"
+
+namespace {
+
+using tarvek_server::server::Server;
+namespace params = tarvek_server::params;
+
+constexpr std::size_t kFiles = 4000;
+constexpr std::size_t kBytesEach = 8000;
+constexpr std::size_t kHosts = 100;  // files that instantiate `shared_cell`
+constexpr std::size_t kHits = 3000;  // instances of `leaf_cell` in one closed file
+
+// The resident memory of the process in MB.
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+class Project {
+ public:
+  Project() {
+    const auto files = tarvek_bench::synthetic_workspace(kFiles, kBytesEach);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      std::string text = files[k].text;
+      if (k % (kFiles / kHosts) == 0)
+        text += fmt::format("module host_{0};\n  logic a;\n  shared_cell u_{0}(.a(a));\nendmodule\n", k);
+      tree_.write(files[k].path, text);
+    }
+    shared_text_ = "module shared_cell(input logic a);\nendmodule\n";
+    tree_.write("src/shared/shared_cell.sv", shared_text_);
+    leaf_text_ = "module leaf_cell;\nendmodule\n";
+    tree_.write("src/leaf/leaf_cell.sv", leaf_text_);
+    std::string many = "module many_leaves;\n";
+    for (std::size_t k = 0; k < kHits; ++k) many += fmt::format("  leaf_cell u_{}();\n", k);
+    tree_.write("src/leaf/many_leaves.sv", many + "endmodule\n");
+
+    indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
+    server_ = indexed_->server.get();
+    server_->workspace.set_document(shared_uri(), shared_text_);
+    server_->workspace.set_document(leaf_uri(), leaf_text_);
+    after_indexing_mb_ = resident_mb();
+  }
+
+  Server& server() { return *server_; }
+  std::string shared_uri() const { return "file://" + tree_.path("src/shared/shared_cell.sv"); }
+  std::string leaf_uri() const { return "file://" + tree_.path("src/leaf/leaf_cell.sv"); }
+  double after_indexing_mb() const { return after_indexing_mb_; }
+  // Drains what the server sent, so that the memory counts requests alone.
+  void drain() {
+    while (indexed_->peer.from_server->try_receive()) {
+    }
+  }
+
+ private:
+  tarvek_testing::ProjectTree tree_;
+  std::string shared_text_;
+  std::string leaf_text_;
+  std::unique_ptr<tarvek_bench::IndexedServer> indexed_;
+  Server* server_ = nullptr;
+  double after_indexing_mb_ = 0;
+};
+
+Project& project() {
+  static Project p;
+  return p;
+}
+
+// On the name of `module shared_cell`, 7 bytes in.
+params::ReferenceParams module_references(const std::string& uri) {
+  params::ReferenceParams p;
+  p.text_document.uri = uri;
+  p.position = {0, 9};
+  p.include_declaration = true;
+  return p;
+}
+
+std::size_t answer_size(const tarvek_server::server::Outcome& out) {
+  return out.ok() ? out.value().size() : 0;
+}
+
+void references(benchmark::State& state, const std::string& uri) {
+  Project& p = project();
+  const auto request = module_references(uri);
+  std::size_t found = 0;
+  for (auto _ : state) found = answer_size(tarvek_server::server::handle_references(p.server(), request));
+  state.counters["locations"] = static_cast<double>(found);
+}
+
+// The first request after indexing: its time is what an editor waits for the
+// first time it asks.
+void BM_ReferencesOfModuleFirst(benchmark::State& state) { references(state, project().shared_uri()); }
+BENCHMARK(BM_ReferencesOfModuleFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReferencesOfModuleWarm(benchmark::State& state) { references(state, project().shared_uri()); }
+BENCHMARK(BM_ReferencesOfModuleWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ReferencesManyHitsInClosedFile(benchmark::State& state) { references(state, project().leaf_uri()); }
+BENCHMARK(BM_ReferencesManyHitsInClosedFile)->Unit(benchmark::kMillisecond);
+
+// On the port `a` of `shared_cell`.
+params::CodeActionParams port_actions(const std::string& uri) {
+  params::CodeActionParams p;
+  p.text_document.uri = uri;
+  p.range = {{0, 31}, {0, 31}};
+  return p;
+}
+
+void BM_CodeActionsAtPort(benchmark::State& state) {
+  Project& p = project();
+  const auto request = port_actions(p.shared_uri());
+  std::size_t actions = 0;
+  for (auto _ : state) actions = answer_size(tarvek_server::server::handle_code_action(p.server(), request));
+  state.counters["actions"] = static_cast<double>(actions);
+}
+BENCHMARK(BM_CodeActionsAtPort)->Unit(benchmark::kMillisecond);
+
+// The resident memory after indexing and after each round of project-wide
+// requests (references of both modules, code actions, prepareRename,
+// workspace symbols, subtypes and incoming calls).
+void BM_ResidentMemory(benchmark::State& state) {
+  Project& p = project();
+  Server& s = p.server();
+  params::TextDocumentPositionParams at;
+  at.text_document.uri = p.shared_uri();
+  at.position = {0, 9};
+  const tarvek_server::json::Json symbols = {{"query", "unit"}};
+  params::CallHierarchyIncomingCallsParams incoming;
+  incoming.item.name = "shared_cell";
+  incoming.item.uri = p.shared_uri();
+  params::TypeHierarchySubtypesParams subtypes;
+  subtypes.item.name = "unit";
+  subtypes.item.uri = p.shared_uri();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tarvek_server::server::handle_references(s, module_references(p.shared_uri())));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_references(s, module_references(p.leaf_uri())));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_code_action(s, port_actions(p.shared_uri())));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_prepare_rename(s, at));
+    benchmark::DoNotOptimize(s.request(tarvek_server::message::Request{1, "workspace/symbol", symbols}));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_incoming_calls(s, incoming));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_subtypes(s, subtypes));
+    p.drain();
+  }
+  const double after = resident_mb();
+  state.counters["rss_after_indexing_mb"] = p.after_indexing_mb();
+  state.counters["rss_after_requests_mb"] = after;
+  state.counters["ratio"] = after / p.after_indexing_mb();
+}
+BENCHMARK(BM_ResidentMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
