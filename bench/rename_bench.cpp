@@ -1,5 +1,5 @@
-// Symbol rename end to end (locate, occurrences, edits, lexical and meaning
-// checks, notes): a module instantiated across the 5,000-file synthetic
+// Symbol rename end to end (locate, occurrences, edits, the check of the
+// name's other spellings, lexical and meaning checks): a module instantiated across the 5,000-file synthetic
 // workspace, and a signal local to one module of a 1 MB file. Both keep a
 // cache across iterations as the server does between requests, and alternate
 // between two new names so that every iteration analyses its edited files

@@ -36,13 +36,12 @@ std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const re
   }
   auto found = scope.collect_occurrences(*located);
   if (!found) return std::nullopt;
+  rename::add_argument_uses(scope, *located, *found, std::nullopt);
 
   std::vector<ProjectOccurrence> out;
   const auto files = scope.sources();
   for (auto& [source, ranges] : *found) {
     if (source >= files.size()) continue;
-    const std::vector<TextRange> in_macros = rename::argument_uses(scope, *located, source, std::nullopt);
-    ranges.insert(ranges.end(), in_macros.begin(), in_macros.end());
     if (!include_declaration && source == located->file && declaration) std::erase(ranges, *declaration);
     std::erase_if(ranges, [&](TextRange r) { return !spells(files[source].text, r, located->name); });
     std::sort(ranges.begin(), ranges.end(), [](TextRange a, TextRange b) {

@@ -642,10 +642,14 @@ std::vector<TextRange> Guard::argument_uses(std::uint32_t source, std::optional<
 
 }  // namespace
 
-std::vector<TextRange> argument_uses(Scope& scope, const Located& target, std::uint32_t source,
-                                     std::optional<std::string_view> new_name) {
+void add_argument_uses(Scope& scope, const Located& target, Occurrences& occurrences,
+                       std::optional<std::string_view> new_name) {
   const Changed none;
-  return Guard(scope, target, none).argument_uses(source, new_name);
+  Guard guard(scope, target, none);
+  for (auto& [source, ranges] : occurrences) {
+    const std::vector<TextRange> found = guard.argument_uses(source, new_name);
+    ranges.insert(ranges.end(), found.begin(), found.end());
+  }
 }
 
 std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,

@@ -45,12 +45,13 @@ using Changed = std::map<std::uint32_t, std::vector<TextRange>>;
 std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,
                                  std::span<const std::uint32_t> first);
 
-// The identifiers in the macro invocation arguments of `source` that resolve,
-// where the invocation stands, to `target`. With `new_name`, only those that
-// a rename to it may change: the invoked macro's definitions hand the
-// argument through as whole tokens and spell neither name themselves.
-std::vector<TextRange> argument_uses(Scope& scope, const Located& target, std::uint32_t source,
-                                     std::optional<std::string_view> new_name);
+// Adds to each source's ranges the identifiers in its macro invocation
+// arguments that resolve, where the invocation stands, to `target`. With
+// `new_name`, only those that a rename to it may change: the invoked macro's
+// definitions hand the argument through as whole tokens and spell neither
+// name themselves.
+void add_argument_uses(Scope& scope, const Located& target, Occurrences& occurrences,
+                       std::optional<std::string_view> new_name);
 
 // "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places.
 std::string list_places(std::span<const Place> places, std::span<const FileText> sources);

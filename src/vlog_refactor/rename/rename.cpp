@@ -450,10 +450,7 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
 Refusable<RefactorEdit> Renamer::run() {
   auto occurrences = scope_.collect_occurrences(located_);
   if (!occurrences) return support::fail(std::move(occurrences).error());
-  for (auto& [source, ranges] : *occurrences) {
-    const std::vector<TextRange> passed = argument_uses(scope_, located_, source, new_);
-    ranges.insert(ranges.end(), passed.begin(), passed.end());
-  }
+  add_argument_uses(scope_, located_, *occurrences, new_);
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
   auto p = plan(*occurrences);

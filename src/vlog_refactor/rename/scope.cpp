@@ -273,13 +273,9 @@ std::string display(std::string_view path) {
   return std::string(last);
 }
 
-namespace {
-
 bool is_word_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
-
-}  // namespace
 
 bool contains_word(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
