@@ -12,6 +12,12 @@ namespace vlog_formatter::format {
 
 bool is_line_comment(const ast::Comment& c) { return c.text.size() >= 2 && c.text.substr(0, 2) == "//"; }
 
+std::span<const ast::Comment> comments_from(std::span<const ast::Comment> comments, std::uint32_t end) {
+  std::size_t k = 0;
+  while (k < comments.size() && comments[k].start < end) ++k;
+  return comments.subspan(k);
+}
+
 const Doc* Fmt::raw_lines(std::string_view text, std::uint32_t column) const {
   if (text.find('\n') == std::string_view::npos) return doc::text(arena_, text);
   return doc::hanging_text(arena_, text, column > 0 ? column - 1 : 0);
@@ -75,7 +81,10 @@ Docs Fmt::leading(const ast::Meta& meta) const {
       push_comment(docs, comments[ci++]);
     }
   }
-  if (!docs.empty()) docs.push_back(doc::hard_line());
+  // A blank line kept between a header comment and its item; one written
+  // before an attribute is not.
+  const bool blank = meta.blank_after_comments && attributes.empty();
+  if (!docs.empty()) docs.push_back(blank ? doc::blank_line() : doc::hard_line());
   return docs;
 }
 

@@ -61,8 +61,9 @@ std::uint32_t Fmt::column_of(std::uint32_t offset) const {
 
 std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent) {
   Docs docs = fmt.item_seq(file.items.span(), 0);
+  const std::uint32_t end = file.items.empty() ? 0 : file.items.back().range.end;
   std::uint32_t prev = file.items.empty() ? 0 : fmt.emitted_end(file.items.back());
-  fmt.push_end_comments(docs, file.comments.span(), 0, prev, false);
+  fmt.push_end_comments(docs, comments_from(file.comments.span(), end), 0, prev, false);
   return printer::print(*fmt.concat(docs), width, indent);
 }
 

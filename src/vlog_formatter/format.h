@@ -32,6 +32,11 @@ using Docs = std::vector<const Doc*>;
 
 // Whether a comment runs to the end of its line.
 bool is_line_comment(const ast::Comment& c);
+// The comments from the first one that starts at or after `end`. The parser
+// hangs a comment written inside an item where it has no place for it on
+// whatever follows the item; such an item is copied as written (see
+// `Fmt::keeps_comment_order`), and its copy holds the comment already.
+std::span<const ast::Comment> comments_from(std::span<const ast::Comment> comments, std::uint32_t end);
 
 // One entry of a bracketed, comma-separated list with the comments that
 // travel with it. Comment lists view into the tree or the run's arena.

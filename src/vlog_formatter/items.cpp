@@ -45,6 +45,19 @@ const ast::Comment* nested_trailing(const ast::Item& item) {
   return nullptr;
 }
 
+// A copy of `item` without the leading comments that lie inside the item
+// before it (ending at `earlier_end`), whose copy prints them; nullopt when
+// it has none.
+std::optional<ast::Item> without_earlier_comments(const ast::Item& item, std::uint32_t earlier_end) {
+  const ast::List<ast::Comment> leading = item.meta.leading();
+  if (leading.empty() || leading[0].start >= earlier_end) return std::nullopt;
+  ast::Item copy = item;
+  std::span<const ast::Comment> rest = comments_from(leading.span(), earlier_end);
+  copy.meta.set_leading(ast::List<ast::Comment>(rest.data(), static_cast<std::uint32_t>(rest.size())));
+  copy.meta.blank_before = rest.empty() ? item.meta.blank_after_comments : rest.front().blank_before;
+  return copy;
+}
+
 }  // namespace
 
 Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const {
@@ -67,8 +80,10 @@ Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const 
   }
   Docs docs;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::Item& item = items[i];
     const align::Align* plan = !plans.empty() && plans[i] ? &*plans[i] : nullptr;
+    std::optional<ast::Item> trimmed;
+    if (i > 0) trimmed = without_earlier_comments(items[i], items[i - 1].range.end);
+    const ast::Item& item = trimmed ? *trimmed : items[i];
     Docs one = item_docs(item, plan, depth);
     if (one.empty()) continue;
     if (!docs.empty()) {
@@ -154,8 +169,6 @@ bool holds_comment(std::string_view text) {
 }  // namespace
 
 bool Fmt::keeps_comment_order(const ast::Item& item, const Docs& docs) const {
-  // Scopes are checked item by item inside them.
-  if (ast::get_if<ast::item::Package>(item.kind) || ast::get_if<ast::item::Generate>(item.kind)) return true;
   auto [start, end] = extent(item, regions_);
   const std::string_view source =
       slice(start, std::min<std::uint32_t>(end, static_cast<std::uint32_t>(text_.size())));

@@ -64,8 +64,12 @@ const Doc* split_body(const Fmt& fmt, const ScopeParts& parts, std::uint32_t dep
         fmt.break_between(prev, range::item_start(parts.items.front()), depth + 1, doc::hard_line()));
     body.insert(body.end(), inner.begin(), inner.end());
   }
-  if (!parts.items.empty()) prev = fmt.emitted_end(parts.items.back());
-  fmt.push_end_comments(body, parts.end_comments, depth + 1, prev, true);
+  std::span<const ast::Comment> end_comments = parts.end_comments;
+  if (!parts.items.empty()) {
+    prev = fmt.emitted_end(parts.items.back());
+    end_comments = comments_from(end_comments, parts.items.back().range.end);
+  }
+  fmt.push_end_comments(body, end_comments, depth + 1, prev, true);
   return fmt.indent(body);
 }
 

@@ -123,7 +123,7 @@ const Doc* Fmt::scope_body(std::span<const ast::Item> items, std::span<const ast
     body.push_back(doc::hard_line());
     body.insert(body.end(), inner.begin(), inner.end());
   }
-  Docs end = dangling(end_comments);
+  Docs end = dangling(items.empty() ? end_comments : comments_from(end_comments, items.back().range.end));
   body.insert(body.end(), end.begin(), end.end());
   return indent(body);
 }

@@ -162,58 +162,70 @@ std::string mutated(const std::string& source,
   return out;
 }
 
-// Every corpus file that parses, with comments or white space inserted at
-// token starts picked by a seeded generator: each mutant that still parses
-// formats (no verification refusal: the tokens and comments are kept in
-// order) and its output formats to itself. Bounded so that it runs in
-// seconds under the sanitizers.
-TEST(FormatCorpus, MutantsWithInsertedCommentsVerifyAndConverge) {
-  const auto files = tarvek_testing::corpus_files();
-  if (files.empty()) GTEST_SKIP() << "no corpus: run scripts/corpus and set TARVEK_CORPUS_DIR to its folder";
-  constexpr int kMutantsPerFile = 3;
+struct MutantCounts {
+  std::size_t mutants = 0;
+  std::size_t formatted = 0;
+  std::size_t not_parsed = 0;
+  std::size_t failed = 0;
+};
+
+// `count` mutants of one file that parses, each with a few insertions at
+// token starts that `random` picks: each mutant that still parses formats
+// (no verification refusal: its tokens and comments are kept in order) and
+// its output formats to itself.
+void format_mutants(const std::filesystem::path& path, int count, std::mt19937& random,
+                    MutantCounts& counts) {
   constexpr std::uint32_t kInsertionsPerMutant = 3;
   const format::Options options{80, 2};
-  std::mt19937 random(43);
-  std::size_t mutants = 0;
-  std::size_t not_parsed = 0;
-  std::size_t formatted = 0;
-  std::size_t failed = 0;
-  for (const auto& path : files) {
-    const std::string source = tarvek_testing::read(path);
-    if (!vlog_parser::parse_source(std::make_shared<const std::string>(source)).ok()) continue;
-    auto tokens = vlog_parser::lexer::tokenize(source);
-    if (!tokens.ok() || tokens.value().size() < 2) continue;
-    const auto token_count = static_cast<std::uint32_t>(tokens.value().size() - 1);  // not the end
-    for (int m = 0; m < kMutantsPerFile; ++m) {
-      std::vector<std::pair<std::uint32_t, std::string>> insertions;
-      for (std::uint32_t i = 0; i < kInsertionsPerMutant; ++i) {
-        const std::uint32_t offset = tokens.value()[random() % token_count].start;
-        insertions.emplace_back(
-            offset, inserted_text(source, offset, kInsertions[random() % std::size(kInsertions)]));
-      }
-      std::stable_sort(insertions.begin(), insertions.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      std::string shown;
-      const std::string mutant = mutated(source, insertions, shown);
-      ++mutants;
-      auto result = format::format_file(mutant, options);
-      if (!result.ok() && std::holds_alternative<vlog_parser::Error>(result.error().kind)) {
-        ++not_parsed;
-        continue;
-      }
-      if (!result.ok()) {
-        ADD_FAILURE() << path.string() << shown << "\n" << result.error().display();
-        if (++failed >= 10) return;  // a few mutants say enough
-        continue;
-      }
-      ++formatted;
-      auto again = format::format_once(result.value(), options);
-      ASSERT_TRUE(again.ok()) << path.string() << shown;
-      ASSERT_EQ(again.value(), result.value()) << path.string() << shown;
+  const std::string source = tarvek_testing::read(path);
+  if (!vlog_parser::parse_source(std::make_shared<const std::string>(source)).ok()) return;
+  auto tokens = vlog_parser::lexer::tokenize(source);
+  if (!tokens.ok() || tokens.value().size() < 2) return;
+  const auto token_count = static_cast<std::uint32_t>(tokens.value().size() - 1);  // not the end
+  for (int m = 0; m < count && counts.failed < 10; ++m) {  // a few failing mutants say enough
+    std::vector<std::pair<std::uint32_t, std::string>> insertions;
+    for (std::uint32_t i = 0; i < kInsertionsPerMutant; ++i) {
+      const std::uint32_t offset = tokens.value()[random() % token_count].start;
+      insertions.emplace_back(offset,
+                              inserted_text(source, offset, kInsertions[random() % std::size(kInsertions)]));
     }
+    std::stable_sort(insertions.begin(), insertions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string shown;
+    const std::string mutant = mutated(source, insertions, shown);
+    ++counts.mutants;
+    auto result = format::format_file(mutant, options);
+    if (!result.ok() && std::holds_alternative<vlog_parser::Error>(result.error().kind)) {
+      ++counts.not_parsed;
+      continue;
+    }
+    if (!result.ok()) {
+      ADD_FAILURE() << path.string() << shown << "\n" << result.error().display();
+      ++counts.failed;
+      continue;
+    }
+    ++counts.formatted;
+    auto again = format::format_once(result.value(), options);
+    ASSERT_TRUE(again.ok()) << path.string() << shown;
+    ASSERT_EQ(again.value(), result.value()) << path.string() << shown;
   }
-  std::printf("mutants: %zu, formatted: %zu, not parsed: %zu\n", mutants, formatted, not_parsed);
-  EXPECT_GT(formatted, mutants / 2);
+}
+
+// Every corpus file that parses, three mutants each, and many mutants of a
+// fixture holding the SystemVerilog scopes the corpus lacks (packages,
+// classes, imports, end labels). Bounded so that it runs in seconds under
+// the sanitizers.
+TEST(FormatCorpus, MutantsWithInsertedCommentsVerifyAndConverge) {
+  std::mt19937 random(43);
+  MutantCounts counts;
+  format_mutants(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "scopes_seed.sv", 120, random,
+                 counts);
+  const auto files = tarvek_testing::corpus_files();
+  for (const auto& path : files) format_mutants(path, 3, random, counts);
+  std::printf("mutants: %zu, formatted: %zu, not parsed: %zu\n", counts.mutants, counts.formatted,
+              counts.not_parsed);
+  EXPECT_GT(counts.formatted, counts.mutants / 2);
+  if (files.empty()) GTEST_SKIP() << "no corpus: run scripts/corpus and set TARVEK_CORPUS_DIR to its folder";
 }
 
 }  // namespace corpus_test

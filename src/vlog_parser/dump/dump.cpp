@@ -68,6 +68,7 @@ class Dumper {
     for (const ast::RawText& a : m.attributes()) raw("attribute", a);
     if (m.trailing) comment("trailing", *m.trailing);
     if (m.blank_before) line("", "blank_before");
+    if (m.blank_after_comments) line("", "blank_after_comments");
   }
 
   void expr(std::string_view role, const ast::Expr* e) {

@@ -50,6 +50,11 @@ Meta Parser::take_meta() {
   Meta meta;
   meta.set_leading(comments.finish());
   meta.blank_before = meta.leading().empty() ? blank : meta.leading().front().blank_before;
+  // The white space before the token follows its own last leading comment
+  // (which a look-ahead may have moved to the pending ones).
+  std::span<const Comment> own = cur().leading();
+  meta.blank_after_comments =
+      blank && !own.empty() && !meta.leading().empty() && meta.leading().back().start == own.back().start;
   return meta;
 }
 

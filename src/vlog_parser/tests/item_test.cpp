@@ -172,6 +172,34 @@ TEST(Dispatch, AttributesAndTheirComments) {
   EXPECT_EQ(first_unconserved_comment(source, strict_tree(source)), "");
 }
 
+TEST(Dispatch, BlankLinesAroundLeadingComments) {
+  const std::string source = "wire a;\n\n// one\n// two\n\n\nwire b;\n// three\nwire c;\n\nwire d;\n";
+  EXPECT_EQ(strict_tree(source),
+            "SourceFile 0..59\n"
+            "  item: DataDecl 0..7\n"
+            "    net_type: \"wire\"\n"
+            "    type: DataType\n"
+            "    declarator: \"a\" name 5..6 5..6\n"
+            "  item: DataDecl 25..32\n"
+            "    leading: comment \"// one\" 9..15 blank\n"
+            "    leading: comment \"// two\" 16..22\n"
+            "    blank_before\n"
+            "    blank_after_comments\n"
+            "    net_type: \"wire\"\n"
+            "    type: DataType\n"
+            "    declarator: \"b\" name 30..31 30..31\n"
+            "  item: DataDecl 42..49\n"
+            "    leading: comment \"// three\" 33..41\n"
+            "    net_type: \"wire\"\n"
+            "    type: DataType\n"
+            "    declarator: \"c\" name 47..48 47..48\n"
+            "  item: DataDecl 51..58\n"
+            "    blank_before\n"
+            "    net_type: \"wire\"\n"
+            "    type: DataType\n"
+            "    declarator: \"d\" name 56..57 56..57\n");
+}
+
 // An assignment whose right-hand side is written in two branches.
 const std::string kSplit = "`ifdef A\nassign y = (a\n`else\nassign y = (b\n`endif\n);\nwire w;\n";
 

@@ -146,7 +146,8 @@ class Meta {
   std::uint32_t leading_size_ = 0;
 
  public:
-  bool blank_before = false;          // a blank line precedes the node
+  bool blank_before = false;          // a blank line precedes the node (or its first leading comment)
+  bool blank_after_comments = false;  // a blank line stands between the last leading comment and the node
   const Comment* trailing = nullptr;  // optional: after the node (or its separator) on its line
 
  private:

@@ -70,6 +70,7 @@ class Writer {
     for (const ast::RawText& a : m.attributes()) raw("attribute", a);
     if (m.trailing) comment("trailing", *m.trailing);
     if (m.blank_before) line("", "blank_before");
+    if (m.blank_after_comments) line("", "blank_after_comments");
   }
   void name(std::string_view role, const ast::Name& n) {
     line(role, parser::quote(n.text) + " " + r(n.range));
