@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
-#include "support/overloaded.h"
 #include "vlog_semantic/bind.h"
-#include "vlog_semantic/resolve.h"
+#include "vlog_semantic/resolve_uses.h"
 
 namespace vlog_semantic {
 
@@ -38,31 +38,6 @@ void settle_imports(std::vector<model::Scope>& scopes, const PackageTable& packa
   }
 }
 
-model::Resolution resolve_use(const bind::Pending& use, const std::vector<model::Scope>& scopes,
-                              const std::vector<model::Symbol>& symbols) {
-  const std::string_view n = use.name;
-  const ScopeId s0 = use.scope;
-  namespace t = bind::target;
-  return std::visit(
-      support::overloaded{
-          [&](const t::Plain&) { return resolve::lexical(scopes, s0, n, false); },
-          [&](const t::TypeName&) { return resolve::lexical(scopes, s0, n, true); },
-          [&](const t::PackageName&) {
-            return resolve::named_at_file_scope(scopes, symbols, n, SymbolKind::Package);
-          },
-          [&](const t::ModuleName&) {
-            return resolve::named_at_file_scope(scopes, symbols, n, SymbolKind::Module);
-          },
-          [&](const t::PathHead&) { return resolve::path_head(scopes, symbols, s0, n); },
-          [&](const t::Scoped& x) { return resolve::scoped(scopes, symbols, s0, x.prefix, n); },
-          [&](const t::Port& x) { return resolve::port(scopes, symbols, x.module, n); },
-          [&](const t::ThisMember&) { return resolve::this_member(scopes, s0, n); },
-          [&](const t::SuperMember&) { return resolve::super_member(scopes, s0); },
-          [&](const t::EndLabel& x) { return model::Resolution{model::resolution::Local{x.symbol}}; },
-      },
-      use.target);
-}
-
 // Every item of the file bound, in parts on `pool` when there is one and
 // the file is worth it.
 bind::Binder bind_file(const vlog_parser::ast::SourceFile& file, std::string_view text,
@@ -90,12 +65,22 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   Semantics out;
   // Each use is resolved into its own slot; the scopes and symbols are only
   // read. On the pool: BM_AnalyzeSynthetic1MBOnPool (bench_analyze).
+  const resolve::UseResolver resolver(binder);
   out.references.resize(binder.pending.size());
+  std::vector<char> dropped(binder.pending.size(), 0);
   support::for_each_in_runs(pool, binder.pending.size(), kUsesPerTask, [&](std::size_t i) {
     const bind::Pending& use = binder.pending[i];
-    out.references[i] = model::Reference{
-        std::string(use.name), resolve_use(use, binder.scopes, binder.symbols), use.range, use.scope};
+    model::Resolution r = resolver.resolve(i);
+    dropped[i] = resolve::unattributed(use, r) ? 1 : 0;
+    out.references[i] = model::Reference{std::string(use.name), std::move(r), use.range, use.scope};
   });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.references.size(); ++i) {
+    if (dropped[i] != 0) continue;
+    if (kept != i) out.references[kept] = std::move(out.references[i]);
+    ++kept;
+  }
+  out.references.resize(kept);
   out.references_by_symbol = ReferencesBySymbol(out.references, binder.symbols.size());
   out.scopes = std::move(binder.scopes);
   out.symbols = std::move(binder.symbols);

@@ -66,6 +66,24 @@ void Binder::use_name(ScopeId scope, std::string_view name, TextRange range, Tar
   use_member(scope, name, range, target);
 }
 
+std::optional<std::uint32_t> Binder::recorded_since(std::size_t before) const {
+  if (pending.size() <= before) return std::nullopt;
+  return static_cast<std::uint32_t>(pending.size() - 1);
+}
+
+std::optional<std::uint32_t> Binder::use_if_attributed(ScopeId scope, std::string_view name, TextRange range,
+                                                       Target target) {
+  const std::size_t before = pending.size();
+  use_name(scope, name, range, target);
+  const auto at = recorded_since(before);
+  if (at) pending[*at].attributed_only = true;
+  return at;
+}
+
+void Binder::note_type(std::optional<SymbolId> symbol, std::optional<std::uint32_t> type_use) {
+  if (symbol && type_use) typed.push_back(Typed{*symbol, *type_use});
+}
+
 void Binder::use_scoped_unit(ScopeId scope, std::string_view name, TextRange range) {
   const std::size_t k = name.rfind("::");
   if (k == std::string_view::npos) {
@@ -92,7 +110,8 @@ void Binder::use_end_label(ScopeId outer, ScopeId inner, std::optional<std::stri
                            std::optional<TextRange> label_range) {
   if (!label || !label_range) return;
   const auto owner = scopes[model::index(inner)].owner;
-  if (!owner || symbols[model::index(*owner)].name != *label) return;
+  if (!owner || model::plain_spelling(symbols[model::index(*owner)].name) != model::plain_spelling(*label))
+    return;
   const TextRange r = *label_range;
   if (r.start >= r.end || r.end > text_.size()) return;
   if (is_continuation(text_[r.start]) || (r.end < text_.size() && is_continuation(text_[r.end]))) return;

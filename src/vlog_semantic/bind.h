@@ -40,11 +40,19 @@ struct SuperMember {};
 struct EndLabel {  // an end label naming the owner of its block
   SymbolId symbol;
 };
+// The name after `prefix.` (`u_a.data`, `s.lo`, `g[3].t`), or with
+// `argument` the name of a named argument of a call of `prefix`: a member of
+// what the prefix names, the instance's module, the variable's or port's
+// type, the generate block, the subroutine.
+struct Member {
+  std::uint32_t prefix;  // the prefix's use, an index into the binder's `pending`
+  bool argument = false;
+};
 }  // namespace target
 
-using Target =
-    std::variant<target::Plain, target::TypeName, target::PackageName, target::ModuleName, target::PathHead,
-                 target::Scoped, target::Port, target::ThisMember, target::SuperMember, target::EndLabel>;
+using Target = std::variant<target::Plain, target::TypeName, target::PackageName, target::ModuleName,
+                            target::PathHead, target::Scoped, target::Port, target::ThisMember,
+                            target::SuperMember, target::EndLabel, target::Member>;
 
 // One recorded use. Names view into the syntax tree or the text, which
 // outlive the binder.
@@ -53,6 +61,24 @@ struct Pending {
   Target target;
   TextRange range;
   ScopeId scope;
+  // Kept as a reference only when it resolves to a symbol of the file or to
+  // paths the index may know: a name read where the syntax is not modelled
+  // (raw text, members), which must not be reported as a stray name.
+  bool attributed_only = false;
+};
+
+// A symbol declared with a type or module name: `use` is the index in the
+// binder's `pending` of the use that names it (the last name of `p::t`).
+struct Typed {
+  SymbolId symbol;
+  std::uint32_t use;
+};
+
+// A bind directive, bound once every module of the file is known: its
+// connections name ports of the bound unit and signals of its target.
+struct DeferredBind {
+  ScopeId scope;                // where the directive is written
+  const ast::item::Bind* decl;  // in the syntax tree, which outlives the binder
 };
 
 // A method written outside its class (`function void C::m`), bound once every
@@ -73,6 +99,8 @@ class Binder {
   std::vector<model::Symbol> symbols;
   std::vector<Pending> pending;
   std::vector<Deferred> deferred;
+  std::vector<DeferredBind> binds;
+  std::vector<Typed> typed;  // in declaration order
 
   // Declarations and scopes.
   std::optional<SymbolId> declare(ScopeId scope, std::string_view name, SymbolKind kind, TextRange name_range,
@@ -84,10 +112,15 @@ class Binder {
   void bind_param_ports(const std::optional<ast::List<ast::ParamPort>>& ports, ScopeId scope);
   void bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind kind, const ast::DataType& type,
                         TextRange range, ScopeId scope);
-  void bind_data_type(const ast::DataType& type, std::uint32_t window_start, std::uint32_t window_end,
-                      ScopeId scope);
+  // Records the type's names and bounds; the index in `pending` of the use
+  // that names the type, when one was recorded.
+  std::optional<std::uint32_t> bind_data_type(const ast::DataType& type, std::uint32_t window_start,
+                                              std::uint32_t window_end, ScopeId scope);
   void bind_tf_args(ast::List<ast::TfArg> args, ScopeId scope);
-  void bind_gen_block(const ast::GenBlock& block, ScopeId scope);
+  // The block in a new scope inside `scope`; its label declared in
+  // `label_scope`, by default `scope` itself.
+  void bind_gen_block(const ast::GenBlock& block, ScopeId scope, ScopeId label_scope);
+  void bind_gen_block(const ast::GenBlock& block, ScopeId scope) { bind_gen_block(block, scope, scope); }
   void bind_timing(const ast::TimingControl& control, ScopeId scope);
   void bind_dims(ast::List<ast::Dim> dims, ScopeId scope);
   void bind_deferred();
@@ -95,6 +128,14 @@ class Binder {
   // Recording of uses.
   void use_member(ScopeId scope, std::string_view name, TextRange range, Target target);
   void use_name(ScopeId scope, std::string_view name, TextRange range, Target target);
+  // use_name of a use kept only when attributed; its index in `pending` when recorded.
+  std::optional<std::uint32_t> use_if_attributed(ScopeId scope, std::string_view name, TextRange range,
+                                                 Target target);
+  // Records that `symbol` (when declared) has the type named by the use `type_use`.
+  void note_type(std::optional<SymbolId> symbol, std::optional<std::uint32_t> type_use);
+  // The identifiers of source text the parser keeps unmodelled, as uses in
+  // `scope` kept only when attributed.
+  void bind_raw_text(const ast::RawText& raw, ScopeId scope);
   void use_scoped_unit(ScopeId scope, std::string_view name, TextRange range);
   void use_end_label(ScopeId outer, ScopeId inner, std::optional<std::string_view> label,
                      std::optional<TextRange> label_range);
@@ -131,6 +172,15 @@ class Binder {
   void bind_for_step(const ast::ForStep& step, ScopeId scope);
   void bind_member_use(const ast::Expr* base, std::string_view name, TextRange range, ScopeId scope,
                        bool scoped);
+  // Binds `e`; the index in `pending` of the use naming what `e` denotes when
+  // `e` is a name, a member chain or a select of one.
+  std::optional<std::uint32_t> bind_prefix(const ast::Expr* e, ScopeId scope);
+  void bind_call(const ast::expr::Call& call, ScopeId scope);
+  void bind_modport(const ast::item::Modport& m, ScopeId scope);
+  void bind_clocking(const ast::item::Clocking& c, ScopeId scope);
+  void bind_bind(const DeferredBind& entry);
+  // The index of the last recorded use when the list grew past `before`.
+  std::optional<std::uint32_t> recorded_since(std::size_t before) const;
 
   std::string_view text_;
 };

@@ -21,8 +21,9 @@ void Binder::bind_dims(ast::List<ast::Dim> dims, ScopeId scope) {
 
 // The tree keeps a type's name without its position, so its words are
 // searched in the text between the two window offsets.
-void Binder::bind_data_type(const ast::DataType& type, std::uint32_t window_start, std::uint32_t window_end,
-                            ScopeId scope) {
+std::optional<std::uint32_t> Binder::bind_data_type(const ast::DataType& type, std::uint32_t window_start,
+                                                    std::uint32_t window_end, ScopeId scope) {
+  const std::size_t before = pending.size();
   const std::string_view name = type.name;
   if (!name.empty() && !vlog_parser::token::is_keyword(name)) {
     const std::uint32_t end = std::min<std::uint32_t>(window_end, static_cast<std::uint32_t>(text_.size()));
@@ -42,7 +43,9 @@ void Binder::bind_data_type(const ast::DataType& type, std::uint32_t window_star
       use_name(scope, word, scanner.find(word).value_or(none), target::TypeName{});
     }
   }
+  const std::optional<std::uint32_t> named = recorded_since(before);
   bind_dims(type.dims, scope);
+  return named;
 }
 
 void Binder::bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind kind,
@@ -51,9 +54,13 @@ void Binder::bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind
     bind_data_type(type, range.start, std::max(range.end, range.start), scope);
     return;
   }
-  bind_data_type(type, range.start, std::max(declarators.front().range.start, range.start), scope);
+  const auto type_use =
+      bind_data_type(type, range.start, std::max(declarators.front().range.start, range.start), scope);
   for (const ast::Declarator& d : declarators) {
-    declare(scope, d.name, kind, d.name_range, d.range);
+    auto symbol = declare(scope, d.name, kind, d.name_range, d.range);
+    // A body declaration of a header port gives the port its type.
+    if (!symbol && kind == SymbolKind::Port) symbol = scopes[model::index(scope)].find(d.name);
+    note_type(symbol, type_use);
     bind_dims(d.dims, scope);
     bind_expr(d.init, scope);
   }
@@ -73,8 +80,8 @@ void Binder::bind_typedef(const ast::Typedef& t, TextRange range, ScopeId scope)
   const std::uint32_t window_end = std::max(t.name_range.start, range.start);
   std::visit(support::overloaded{
                  [&](const ast::typedef_kind::Type& k) {
-                   bind_data_type(k.type, range.start, window_end, scope);
-                   declare(scope, t.name, SymbolKind::Type, t.name_range, range);
+                   const auto type_use = bind_data_type(k.type, range.start, window_end, scope);
+                   note_type(declare(scope, t.name, SymbolKind::Type, t.name_range, range), type_use);
                  },
                  [&](const ast::typedef_kind::Enum& k) {
                    declare(scope, t.name, SymbolKind::Type, t.name_range, range);

@@ -1,5 +1,7 @@
 // Recording the names used in one expression tree.
 
+#include <vector>
+
 #include "support/overloaded.h"
 #include "vlog_semantic/bind.h"
 
@@ -14,7 +16,22 @@ TextRange tail(TextRange r, std::size_t length) {
   return {r.end >= n ? r.end - n : 0, r.end};
 }
 
-const ast::expr::Ident* as_ident(const ast::Expr* e) { return std::get_if<ast::expr::Ident>(&e->kind); }
+const ast::expr::Ident* as_ident(const ast::Expr* e) { return ast::get_if<ast::expr::Ident>(e->kind); }
+
+// `this` or `super`, whose members are class members.
+bool is_self(const ast::Expr* e) {
+  const ast::expr::Ident* ident = e != nullptr ? as_ident(e) : nullptr;
+  return ident != nullptr && (ident->text == "this" || ident->text == "super");
+}
+
+// An expression whose last recorded use names what it denotes: a name,
+// `this.x`, `super.x` or `p::x`.
+bool names_one_thing(const ast::Expr& e) {
+  if (std::holds_alternative<ast::expr::Ident>(e.kind)) return true;
+  if (const auto* m = ast::get_if<ast::expr::Member>(e.kind)) return is_self(m->base);
+  if (const auto* s = ast::get_if<ast::expr::Scoped>(e.kind)) return as_ident(s->base) != nullptr;
+  return false;
+}
 
 }  // namespace
 
@@ -22,9 +39,8 @@ void Binder::bind_expr_items(ast::List<ast::ExprItem> items, ScopeId scope) {
   for (const ast::ExprItem& item : items) bind_expr(item.expr, scope);
 }
 
-// `base.name` and `base::name`: `this.` and `super.` name class members, an
-// identifier before `::` names a package, class or type; a member after any
-// other base is left to the base's type, which the file does not model.
+// `this.name`, `super.name` and `base::name`: `this.` and `super.` name
+// class members, an identifier before `::` names a package, class or type.
 void Binder::bind_member_use(const ast::Expr* base, std::string_view name, TextRange range, ScopeId scope,
                              bool scoped) {
   const ast::expr::Ident* ident = as_ident(base);
@@ -39,8 +55,60 @@ void Binder::bind_member_use(const ast::Expr* base, std::string_view name, TextR
     use_member(scope, name, tail(range, name.size()), target::ThisMember{});
   } else if (ident->text == "super") {
     use_member(scope, name, tail(range, name.size()), target::SuperMember{});
-  } else {
-    use_name(scope, ident->text, base->range, target::Plain{});
+  }
+}
+
+// A name, `this.x`, `p::x`, or a chain of members and selects after one
+// (`u_a.data`, `g[3].t`, `s.a.b`): each member is recorded as a member of
+// what is before it, kept where it resolves. The chain is walked from its
+// innermost base outward without recursion, as it is as deep in the tree as
+// it is long.
+std::optional<std::uint32_t> Binder::bind_prefix(const ast::Expr* e, ScopeId scope) {
+  std::vector<const ast::Expr*> chain;  // the members and selects around the root, innermost last
+  const ast::Expr* root = e;
+  while (root != nullptr) {
+    const ast::Expr* inner = nullptr;
+    if (const auto* index = ast::get_if<ast::expr::Index>(root->kind)) {
+      inner = index->base;
+    } else if (const auto* member = ast::get_if<ast::expr::Member>(root->kind);
+               member && !is_self(member->base)) {
+      inner = member->base;
+    }
+    if (inner == nullptr) break;
+    chain.push_back(root);
+    root = inner;
+  }
+  const std::size_t before = pending.size();
+  std::optional<std::uint32_t> prefix;
+  if (root != nullptr) {
+    bind_expr(root, scope);
+    if (names_one_thing(*root)) prefix = recorded_since(before);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (const auto* index = ast::get_if<ast::expr::Index>((*it)->kind)) {
+      bind_expr(index->index, scope);
+      continue;
+    }
+    const auto& member = *ast::get_if<ast::expr::Member>((*it)->kind);
+    const TextRange at = tail((*it)->range, member.name.size());
+    if (!prefix || !text_is(at, member.name)) {
+      prefix.reset();
+      continue;
+    }
+    prefix = use_if_attributed(scope, member.name, at, target::Member{*prefix, false});
+  }
+  return prefix;
+}
+
+// A call's named arguments (`f(.v(3))`) name arguments of the subroutine
+// called.
+void Binder::bind_call(const ast::expr::Call& call, ScopeId scope) {
+  const std::optional<std::uint32_t> callee = bind_prefix(call.callee, scope);
+  for (const ast::ExprItem& item : call.args) {
+    const auto* named = item.expr != nullptr ? ast::get_if<ast::expr::NamedArg>(item.expr->kind) : nullptr;
+    if (named != nullptr && callee)
+      use_if_attributed(scope, named->name, named->name_range, target::Member{*callee, true});
+    bind_expr(item.expr, scope);
   }
 }
 
@@ -70,10 +138,7 @@ void Binder::bind_expr(const ast::Expr* expr, ScopeId scope) {
                    bind_expr(n.typ, scope);
                    bind_expr(n.max, scope);
                  },
-                 [&](const x::Call& n) {
-                   bind_expr(n.callee, scope);
-                   bind_expr_items(n.args, scope);
-                 },
+                 [&](const x::Call& n) { bind_call(n, scope); },
                  [&](const x::New& n) { bind_expr(n.source, scope); },
                  [&](const x::Index& n) {
                    bind_expr(n.base, scope);
@@ -84,7 +149,13 @@ void Binder::bind_expr(const ast::Expr* expr, ScopeId scope) {
                    bind_expr(n.left, scope);
                    bind_expr(n.right, scope);
                  },
-                 [&](const x::Member& n) { bind_member_use(n.base, n.name, e, scope, false); },
+                 [&](const x::Member& n) {
+                   if (is_self(n.base)) {
+                     bind_member_use(n.base, n.name, e, scope, false);
+                   } else {
+                     bind_prefix(expr, scope);
+                   }
+                 },
                  [&](const x::Scoped& n) { bind_member_use(n.base, n.name, e, scope, true); },
                  [&](const x::Parameterized& n) { bind_expr(n.base, scope); },
                  [&](const x::WithBlock& n) { bind_expr(n.base, scope); },

@@ -6,10 +6,14 @@
 
 namespace vlog_semantic::bind {
 
-void Binder::bind_gen_block(const ast::GenBlock& block, ScopeId scope) {
+// A block's label is declared in `label_scope`, the scope around the whole
+// construct: for a loop, outside the loop's own scope, where `g[i].x` and
+// any other declaration of the name meet it.
+void Binder::bind_gen_block(const ast::GenBlock& block, ScopeId scope, ScopeId label_scope) {
   ScopeId inner;
   if (block.label && block.label_range) {
-    const auto symbol = declare(scope, *block.label, SymbolKind::Block, *block.label_range, block.range);
+    const auto symbol =
+        declare(label_scope, *block.label, SymbolKind::Block, *block.label_range, block.range);
     inner = new_scope(model::ScopeKind::Generate, scope, block.range);
     link(symbol, inner);
   } else {
@@ -49,7 +53,7 @@ void Binder::bind_gen_for(const ast::item::GenFor& loop, TextRange range, ScopeI
   bind_expr(loop.init.rhs, inner);
   bind_expr(loop.cond, inner);
   bind_for_step(loop.step, inner);
-  bind_gen_block(loop.body, inner);
+  bind_gen_block(loop.body, inner, scope);
 }
 
 void Binder::bind_gen_case(const ast::item::GenCase& gen_case, ScopeId scope) {

@@ -48,6 +48,7 @@ void Binder::bind_item(const ast::Item& item, ScopeId scope) {
                  [&](const it::GateInstantiation& n) { bind_gates(n, scope); },
                  [&](const it::Bind& n) {
                    use_name(scope, n.target, checked_range(n.target_range, n.target), target::ModuleName{});
+                   binds.push_back(DeferredBind{scope, &n});
                  },
                  [&](const it::Genvar& n) {
                    for (const ast::Name& name : n.names)
@@ -69,15 +70,15 @@ void Binder::bind_item(const ast::Item& item, ScopeId scope) {
                      bind_expr(p.value, scope);
                    }
                  },
+                 [&](const it::Modport& n) { bind_modport(n, scope); },
+                 [&](const it::Clocking& n) { bind_clocking(n, scope); },
+                 [&](const it::Verbatim& n) { bind_raw_text(n.text, scope); },
+                 [&](const it::Unparsed& n) { bind_raw_text(n.text, scope); },
                  // Nothing in these declares or uses a name the model keeps.
                  [](const it::Directive&) {},
                  [](const it::MacroCall&) {},
                  [](const it::Export&) {},
                  [](const it::TimeUnit&) {},
-                 [](const it::Modport&) {},
-                 [](const it::Clocking&) {},
-                 [](const it::Verbatim&) {},
-                 [](const it::Unparsed&) {},
              },
              item.kind);
 }
@@ -86,6 +87,7 @@ void Binder::bind_item(const ast::Item& item, ScopeId scope) {
 // statements only), but the list is not held by reference meanwhile.
 void Binder::bind_deferred() {
   for (std::size_t i = 0; i < deferred.size(); ++i) bind_out_of_body(deferred[i]);
+  for (std::size_t i = 0; i < binds.size(); ++i) bind_bind(binds[i]);
 }
 
 }  // namespace vlog_semantic::bind

@@ -30,9 +30,9 @@ void Binder::bind_ports(const ast::PortList& ports, ScopeId body) {
   std::visit(support::overloaded{
                  [&](const pl::Ansi& a) {
                    for (const ast::AnsiPort& p : a.ports) {
-                     bind_data_type(p.data_type, p.range.start, std::max(p.name_range.start, p.range.start),
-                                    body);
-                     declare(body, p.name, SymbolKind::Port, p.name_range, p.range);
+                     const auto type_use = bind_data_type(p.data_type, p.range.start,
+                                                          std::max(p.name_range.start, p.range.start), body);
+                     note_type(declare(body, p.name, SymbolKind::Port, p.name_range, p.range), type_use);
                      bind_dims(p.dims, body);
                      bind_expr(p.default_value, body);
                    }
@@ -56,12 +56,15 @@ void Binder::bind_connection(const ast::Connection& c, std::string_view module, 
 }
 
 void Binder::bind_instantiation(const ast::Instantiation& inst, ScopeId scope) {
+  const std::size_t before = pending.size();
   use_name(scope, inst.module, checked_range(inst.module_range, inst.module), target::ModuleName{});
+  const std::optional<std::uint32_t> module_use = recorded_since(before);
   if (inst.params) {
     for (const ast::Connection& c : *inst.params) bind_connection(c, inst.module, scope);
   }
   for (const ast::Instance& instance : inst.instances) {
-    declare(scope, instance.name, SymbolKind::Instance, instance.name_range, instance.range);
+    note_type(declare(scope, instance.name, SymbolKind::Instance, instance.name_range, instance.range),
+              module_use);
     bind_dims(instance.dims, scope);
     std::visit(support::overloaded{
                    [&](const ast::connections::Named& n) {
@@ -80,6 +83,37 @@ void Binder::bind_gates(const ast::item::GateInstantiation& gates, ScopeId scope
   for (const ast::GateInstance& g : gates.instances) {
     if (g.name && g.name_range) declare(scope, *g.name, SymbolKind::Instance, *g.name_range, g.range);
     bind_expr_items(g.terminals, scope);
+  }
+}
+
+// The connections of a bind directive whose target is a module of this file
+// are bound in that module, where they stand once bound; its port names name
+// ports of the bound unit. Its instance names are no names of the file.
+void Binder::bind_bind(const DeferredBind& entry) {
+  const ast::item::Bind& b = *entry.decl;
+  const ast::Instantiation& inst = b.instantiation;
+  use_name(entry.scope, inst.module, checked_range(inst.module_range, inst.module), target::ModuleName{});
+  std::optional<ScopeId> target_body;
+  if (const auto found = scopes[model::index(model::kRootScope)].find(b.target)) {
+    const model::Symbol& sym = symbols[model::index(*found)];
+    if (sym.kind == SymbolKind::Module) target_body = sym.body;
+  }
+  if (!target_body) return;
+  const auto connect = [&](const ast::Connection& c) { bind_connection(c, inst.module, *target_body); };
+  if (inst.params) {
+    for (const ast::Connection& c : *inst.params) connect(c);
+  }
+  for (const ast::Instance& instance : inst.instances) {
+    bind_dims(instance.dims, *target_body);
+    std::visit(support::overloaded{
+                   [&](const ast::connections::Named& n) {
+                     for (const ast::Connection& c : n.entries) connect(c);
+                   },
+                   [&](const ast::connections::Ordered& o) {
+                     for (const ast::OrderedConn& c : o.entries) bind_expr(c.expr, *target_body);
+                   },
+               },
+               instance.connections);
   }
 }
 

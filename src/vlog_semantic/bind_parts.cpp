@@ -87,6 +87,8 @@ struct Offsets {
   Shift shift;
   std::size_t pending = 0;
   std::size_t deferred = 0;
+  std::size_t binds = 0;
+  std::size_t typed = 0;
 };
 
 // Moves the records of `part` but its root into their places in `joined`,
@@ -107,12 +109,23 @@ void join_records(Binder& joined, Binder&& part, const Offsets& at) {
     Pending& use = part.pending[i];
     use.scope = shift(use.scope);
     if (auto* label = std::get_if<target::EndLabel>(&use.target)) label->symbol = shift(label->symbol);
+    if (auto* member = std::get_if<target::Member>(&use.target))
+      member->prefix += static_cast<std::uint32_t>(at.pending);
     joined.pending[i + at.pending] = use;
   }
   for (std::size_t i = 0; i < part.deferred.size(); ++i) {
     Deferred& entry = part.deferred[i];
     entry.scope = shift(entry.scope);
     joined.deferred[i + at.deferred] = entry;
+  }
+  for (std::size_t i = 0; i < part.binds.size(); ++i) {
+    DeferredBind& entry = part.binds[i];
+    entry.scope = shift(entry.scope);
+    joined.binds[i + at.binds] = entry;
+  }
+  for (std::size_t i = 0; i < part.typed.size(); ++i) {
+    const Typed& t = part.typed[i];
+    joined.typed[i + at.typed] = Typed{shift(t.symbol), t.use + static_cast<std::uint32_t>(at.pending)};
   }
 }
 
@@ -134,7 +147,7 @@ std::optional<Binder> bind_in_parts(const model::Scope& root, ast::List<ast::Ite
   // The root first, on this thread: it settles whether the parts can be joined.
   Binder joined(std::vector<model::Scope>{root}, text);
   std::vector<Offsets> offsets(parts);
-  Offsets next{Shift{0, 0}, 0, 0};
+  Offsets next{Shift{0, 0}, 0, 0, 0, 0};
   for (std::size_t p = 0; p < parts; ++p) {
     offsets[p] = next;
     if (!join_root(joined.scopes.front(), bound[p], next.shift)) return std::nullopt;
@@ -142,12 +155,16 @@ std::optional<Binder> bind_in_parts(const model::Scope& root, ast::List<ast::Ite
     next.shift.symbols += static_cast<std::uint32_t>(bound[p].symbols.size());
     next.pending += bound[p].pending.size();
     next.deferred += bound[p].deferred.size();
+    next.binds += bound[p].binds.size();
+    next.typed += bound[p].typed.size();
   }
   // Then every part's other records, each into its own places.
   joined.scopes.resize(next.shift.scopes + 1);
   joined.symbols.resize(next.shift.symbols);
   joined.pending.resize(next.pending);
   joined.deferred.resize(next.deferred);
+  joined.binds.resize(next.binds);
+  joined.typed.resize(next.typed);
   pool.for_each(parts, [&](std::size_t p) { join_records(joined, std::move(bound[p]), offsets[p]); });
   return joined;
 }

@@ -166,9 +166,9 @@ void Binder::bind_stmt(const ast::Stmt* stmt, ScopeId scope) {
                  [](const st::Continue&) {},
                  [](const st::Directive&) {},
                  [](const st::MacroCall&) {},
-                 [](const st::ConcurrentAssertion&) {},
+                 [&](const st::ConcurrentAssertion& n) { bind_raw_text(n.text, scope); },
+                 [&](const st::Unparsed& n) { bind_raw_text(n.text, scope); },
                  [](const st::Null&) {},
-                 [](const st::Unparsed&) {},
              },
              stmt->kind);
 }

@@ -22,8 +22,9 @@ bool opens_members(const model::Symbol& s) {
 
 void Binder::bind_tf_args(ast::List<ast::TfArg> args, ScopeId scope) {
   for (const ast::TfArg& a : args) {
-    bind_data_type(a.data_type, a.range.start, std::max(a.name_range.start, a.range.start), scope);
-    declare(scope, a.name, SymbolKind::Argument, a.name_range, a.range);
+    const auto type_use =
+        bind_data_type(a.data_type, a.range.start, std::max(a.name_range.start, a.range.start), scope);
+    note_type(declare(scope, a.name, SymbolKind::Argument, a.name_range, a.range), type_use);
     bind_dims(a.dims, scope);
     bind_expr(a.default_value, scope);
   }
@@ -97,6 +98,7 @@ void Binder::bind_out_of_body(const Deferred& entry) {
   }
   bind_tf_args(d.ports, body);
   for (const ast::Stmt& s : d.body) bind_stmt(&s, body);
+  use_end_label(entry.scope, body, d.end_label, d.end_label_range);
 }
 
 void Binder::bind_let(const ast::item::LetDecl& l, TextRange range, ScopeId scope) {

@@ -92,7 +92,8 @@ class Checker {
 
   // A symbol is visible from a scope when declared in it or around it, or as
   // a member of a module, package or class (reached through `::`, imports,
-  // port connections, `this` and `super`).
+  // port connections, `this` and `super`), of a struct, of a generate block
+  // or of a subroutine (reached through `.` and named arguments).
   bool visible(SymbolId sym, ScopeId from) const {
     const ScopeId home = s_.symbol(sym).scope;
     for (std::optional<ScopeId> s = from; s; s = s_.scope(*s).parent) {
@@ -101,7 +102,10 @@ class Checker {
     const auto& owner = s_.scope(home).owner;
     if (!owner) return false;
     const model::SymbolKind k = s_.symbol(*owner).kind;
-    return k == model::SymbolKind::Module || k == model::SymbolKind::Package || k == model::SymbolKind::Class;
+    using model::SymbolKind;
+    return k == SymbolKind::Module || k == SymbolKind::Package || k == SymbolKind::Class ||
+           k == SymbolKind::Type || k == SymbolKind::Block || k == SymbolKind::Function ||
+           k == SymbolKind::Task;
   }
 
   std::string reference(std::uint32_t i) const {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <functional>
 
+#include "vlog_parser/lexer/token.h"
+
 namespace vlog_semantic::model {
 
 namespace {
@@ -23,11 +25,28 @@ std::string_view outline_word(SymbolKind kind) { return kKindWords[static_cast<s
 
 std::string_view scope_word(ScopeKind kind) { return kScopeWords[static_cast<std::size_t>(kind)]; }
 
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_char(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '$'; }
+
+}  // namespace
+
+std::string_view plain_spelling(std::string_view name) {
+  if (name.size() < 2 || name.front() != '\\' || !is_letter(name[1])) return name;
+  const std::string_view body = name.substr(1);
+  for (char c : body) {
+    if (!is_word_char(c)) return name;
+  }
+  return vlog_parser::token::is_keyword(body) ? name : body;
+}
+
 std::uint32_t NameTable::hash_of(std::string_view name) {
   return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
-std::optional<SymbolId> NameTable::find(std::string_view name) const {
+std::optional<SymbolId> NameTable::find(std::string_view written) const {
+  const std::string_view name = plain_spelling(written);
   if (slots_.empty()) {
     for (const Entry& e : entries_) {
       if (e.size == name.size() && name_of(e) == name) return e.id;
@@ -43,7 +62,8 @@ std::optional<SymbolId> NameTable::find(std::string_view name) const {
   return std::nullopt;
 }
 
-bool NameTable::insert(std::string_view name, SymbolId id) {
+bool NameTable::insert(std::string_view written, SymbolId id) {
+  const std::string_view name = plain_spelling(written);
   if (find(name)) return false;
   if (entries_.empty()) {
     // Room for a typical scope at once rather than growing through it.

@@ -60,11 +60,17 @@ std::string_view outline_word(SymbolKind kind);
 // The scope kind's name in lower case ("generate"), for dumps.
 std::string_view scope_word(ScopeKind kind);
 
+// The name an identifier stands for: an escaped identifier whose body is a
+// simple identifier and no keyword (`\data `) names what the plain spelling
+// (`data`) names, so its body; any other name as it is (`\a+b ` has no
+// plain spelling). A view into `name`.
+std::string_view plain_spelling(std::string_view name);
+
 // The names declared directly in one scope, each with its symbol. Scopes are
 // many and mostly small, and a keystroke in a large file builds them all
 // again: the names are kept back to back in one buffer rather than one node
 // each, up to sixteen are found by comparing them all, and more through a
-// table of their hashes.
+// table of their hashes. Names are compared by their plain spelling.
 class NameTable {
  public:
   // The symbol declared under `name`, if any.

@@ -66,7 +66,10 @@ std::optional<std::size_t> token_at(const TokenList& tokens, std::uint32_t start
 bool is_shorthand(const TokenList& tokens, TextRange name) {
   const std::optional<std::size_t> i = token_at(tokens, name.start);
   if (!i || *i < 2 || *i + 1 >= tokens.size() || tokens[*i].end != name.end) return false;
-  const Token& before = tokens[*i - 2];
+  // Attributes may stand between the separator and the dot: `(* keep *) .rst`.
+  std::size_t b = *i - 2;
+  while (b > 0 && tokens[b].kind == TokenKind::Attribute) --b;
+  const Token& before = tokens[b];
   const Token& after = tokens[*i + 1];
   return is_symbol(tokens[*i - 1], ".") && (is_symbol(before, "(") || is_symbol(before, ",")) &&
          (is_symbol(after, ",") || is_symbol(after, ")"));

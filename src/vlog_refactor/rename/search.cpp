@@ -30,9 +30,11 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
     return d.file == declaring_id && d.name_range == declared;
   };
 
+  // Escaped or plain, every spelling of the name holds its plain spelling.
+  const std::string_view plain = model::plain_spelling(located.name);
   Occurrences out;
   for (std::uint32_t i = 0; i < sources_.size(); ++i) {
-    if (sources_[i].text.find(located.name) == std::string_view::npos) continue;
+    if (sources_[i].text.find(plain) == std::string_view::npos) continue;
     const Analysis* a = analysis(i);
     if (!a) continue;
     std::vector<TextRange> ranges;
@@ -43,7 +45,7 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
     }
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
-      if (refs[k].name != located.name) continue;
+      if (model::plain_spelling(refs[k].name) != plain) continue;
       const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{k});
       if (!t) continue;
       if (const auto* single = std::get_if<ws::target::Single>(t)) {

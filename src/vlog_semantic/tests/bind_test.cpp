@@ -76,7 +76,8 @@ ref 0 "W" 43..44 in 1 unresolved
 ref 1 "e_t" 53..56 in 1 paths [e_t]
 ref 2 "s_t" 69..72 in 1 local 1
 )"},
-      {"generate-for with genvar declares the loop variable, without it uses one",
+      {"generate-for with genvar declares the loop variable, without it uses one; the label is declared "
+       "beside the loop",
        "module m;\n"
        "  genvar i;\n"
        "  for (i = 0; i < 2; i++) begin : a wire w; end\n"
@@ -90,7 +91,7 @@ scope 4 generate 72..116 in 1
 scope 5 generate 109..116 in 4
 symbol 0 module "m" 7..8 decl 0..126 in 0 body 1
 symbol 1 genvar "i" 19..20 decl 12..21 in 1
-symbol 2 block "a" 56..57 decl 48..69 in 2 body 3
+symbol 2 block "a" 56..57 decl 48..69 in 1 body 3
 symbol 3 net "w" 63..64 decl 63..64 in 3
 symbol 4 genvar "j" 84..85 decl 84..85 in 4
 symbol 5 net "v" 114..115 decl 114..115 in 5
@@ -354,6 +355,7 @@ ref 8 "o2" 64..66 in 1 unresolved
 ref 9 "i3" 68..70 in 1 unresolved
 ref 10 "u" 84..85 in 1 unresolved
 ref 11 "top.u1" 108..114 in 0 paths [top.u1]
+ref 12 "chk" 115..118 in 0 paths [chk]
 )"},
   });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vlog_semantic/model.h"
@@ -48,6 +49,33 @@ TEST(NameTable, ANameTakenKeepsItsFirstSymbol) {
     EXPECT_FALSE(table.find("cl").has_value());
     EXPECT_FALSE(table.find("clk2").has_value());
     EXPECT_FALSE(table.find("").has_value());
+  }
+}
+
+TEST(NameTable, AnEscapedNameIsItsPlainSpellingWhereItHasOne) {
+  struct Row {
+    std::string_view written;
+    std::string_view plain;
+  };
+  for (const Row& r : std::vector<Row>{{"\\data", "data"},
+                                       {"data", "data"},
+                                       {"\\_x$1", "_x$1"},
+                                       {"\\a+b", "\\a+b"},
+                                       {"\\1a", "\\1a"},
+                                       {"\\module", "\\module"},
+                                       {"\\", "\\"}}) {
+    EXPECT_EQ(plain_spelling(r.written), r.plain) << r.written;
+  }
+  for (const std::size_t before : {0u, 40u}) {  // compared, and hashed
+    NameTable table;
+    for (std::uint32_t k = 0; k < before; ++k)
+      ASSERT_TRUE(table.insert("x" + std::to_string(k), SymbolId{k}));
+    ASSERT_TRUE(table.insert("\\data", SymbolId{100}));
+    EXPECT_FALSE(table.insert("data", SymbolId{101})) << before;
+    EXPECT_EQ(index(table.find("data").value()), 100u);
+    EXPECT_EQ(index(table.find("\\data").value()), 100u);
+    ASSERT_TRUE(table.insert("\\a+b", SymbolId{102}));
+    EXPECT_FALSE(table.find("a+b").has_value());
   }
 }
 

@@ -1,0 +1,122 @@
+#include "vlog_semantic/resolve_uses.h"
+
+#include <string>
+#include <variant>
+
+#include "support/overloaded.h"
+#include "vlog_semantic/resolve.h"
+
+namespace vlog_semantic::resolve {
+
+namespace res = model::resolution;
+using model::SymbolKind;
+
+UseResolver::UseResolver(const bind::Binder& binder) : b_(binder), type_use_(binder.symbols.size(), kNoUse) {
+  for (const bind::Typed& t : binder.typed) {
+    if (model::index(t.symbol) < type_use_.size() && t.use < b_.pending.size())
+      type_use_[model::index(t.symbol)] = t.use;
+  }
+}
+
+// A member's prefix is recorded before it, so the chain back to the use it
+// starts from only goes down.
+model::Resolution UseResolver::resolve(std::size_t i) const {
+  if (!std::holds_alternative<bind::target::Member>(b_.pending[i].target)) return direct(b_.pending[i]);
+  std::vector<std::uint32_t> chain{static_cast<std::uint32_t>(i)};
+  while (const auto* m = std::get_if<bind::target::Member>(&b_.pending[chain.back()].target)) {
+    if (m->prefix >= chain.back()) return res::Unresolved{};
+    chain.push_back(m->prefix);
+  }
+  model::Resolution r = direct(b_.pending[chain.back()]);
+  for (std::size_t k = chain.size() - 1; k-- > 0;) r = member(r, b_.pending[chain[k]]);
+  return r;
+}
+
+model::Resolution UseResolver::direct(const bind::Pending& use) const {
+  const auto& scopes = b_.scopes;
+  const auto& symbols = b_.symbols;
+  const std::string_view n = use.name;
+  const model::ScopeId s0 = use.scope;
+  namespace t = bind::target;
+  return std::visit(
+      support::overloaded{
+          [&](const t::Plain&) { return lexical(scopes, s0, n, false); },
+          [&](const t::TypeName&) { return lexical(scopes, s0, n, true); },
+          [&](const t::PackageName&) { return named_at_file_scope(scopes, symbols, n, SymbolKind::Package); },
+          [&](const t::ModuleName&) { return named_at_file_scope(scopes, symbols, n, SymbolKind::Module); },
+          [&](const t::PathHead&) { return path_head(scopes, symbols, s0, n); },
+          [&](const t::Scoped& x) { return scoped(scopes, symbols, s0, x.prefix, n); },
+          [&](const t::Port& x) { return port(scopes, symbols, x.module, n); },
+          [&](const t::ThisMember&) { return this_member(scopes, s0, n); },
+          [&](const t::SuperMember&) { return super_member(scopes, s0); },
+          [&](const t::EndLabel& x) { return model::Resolution{res::Local{x.symbol}}; },
+          [&](const t::Member&) { return model::Resolution{res::Unresolved{}}; },
+      },
+      use.target);
+}
+
+model::Resolution UseResolver::member(const model::Resolution& prefix, const bind::Pending& use) const {
+  const auto& m = std::get<bind::target::Member>(use.target);
+  const auto* local = std::get_if<res::Local>(&prefix);
+  if (local == nullptr) return res::Unresolved{};
+  const Members where = members_of(local->symbol);
+  if (where.scope) {
+    const auto found = b_.scopes[model::index(*where.scope)].find(use.name);
+    if (found && (!m.argument || b_.symbols[model::index(*found)].kind == SymbolKind::Argument))
+      return res::Local{*found};
+    return res::Unresolved{};
+  }
+  if (!where.container.empty() && !m.argument)
+    return res::Paths{{model::Path{std::string(where.container), true}}};
+  return res::Unresolved{};
+}
+
+// A generate block's or subroutine's own scope; the body of an instance's
+// module, of a variable's, port's or argument's struct, class or interface
+// type, through type aliases. A type of another file gives its name, whose
+// members the index may know.
+UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
+  const model::Symbol* sym = &b_.symbols[model::index(id)];
+  switch (sym->kind) {
+    case SymbolKind::Block:
+    case SymbolKind::Function:
+    case SymbolKind::Task:
+      return {sym->body, {}};
+    case SymbolKind::Instance:
+    case SymbolKind::Port:
+    case SymbolKind::Net:
+    case SymbolKind::Variable:
+    case SymbolKind::Argument:
+    case SymbolKind::Parameter:
+      break;
+    default:
+      return {};
+  }
+  for (int hop = 0; hop < kAliasHops; ++hop) {
+    const std::uint32_t use = type_use_[model::index(id)];
+    if (use == kNoUse) return {};
+    const bind::Pending& type = b_.pending[use];
+    const model::Resolution r = direct(type);
+    if (std::holds_alternative<res::Paths>(r)) {
+      const bool named = std::holds_alternative<bind::target::ModuleName>(type.target) ||
+                         std::holds_alternative<bind::target::TypeName>(type.target);
+      return named ? Members{std::nullopt, type.name} : Members{};
+    }
+    const auto* local = std::get_if<res::Local>(&r);
+    if (local == nullptr) return {};
+    id = local->symbol;
+    sym = &b_.symbols[model::index(id)];
+    const bool opens =
+        sym->kind == SymbolKind::Module || sym->kind == SymbolKind::Class || sym->kind == SymbolKind::Type;
+    if (sym->body && opens) return {sym->body, {}};
+    if (sym->kind != SymbolKind::Type) return {};  // else an alias: follow its type
+  }
+  return {};
+}
+
+bool unattributed(const bind::Pending& use, const model::Resolution& r) {
+  return use.attributed_only &&
+         (std::holds_alternative<res::Unresolved>(r) || std::holds_alternative<res::Inherited>(r));
+}
+
+}  // namespace vlog_semantic::resolve

@@ -1,0 +1,50 @@
+#pragma once
+
+// Resolution of the uses one binder recorded. Internal to the library: a use
+// is resolved by its target's lookup (resolve.h), a member through what its
+// prefix resolves to.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vlog_semantic/bind.h"
+#include "vlog_semantic/model.h"
+
+namespace vlog_semantic::resolve {
+
+// Reads the binder only, so any thread may resolve any use; the binder must
+// outlive it.
+class UseResolver {
+ public:
+  explicit UseResolver(const bind::Binder& binder);
+
+  // The resolution of the use `i` of the binder's `pending`.
+  model::Resolution resolve(std::size_t i) const;
+
+ private:
+  static constexpr std::uint32_t kNoUse = ~std::uint32_t{0};
+  // Type aliases followed at most, so that a cycle of them ends.
+  static constexpr int kAliasHops = 8;
+
+  // Where the members of what a symbol denotes are declared: a scope of the
+  // file, or the name of a container the index may know.
+  struct Members {
+    std::optional<model::ScopeId> scope;
+    std::string_view container;
+  };
+
+  model::Resolution direct(const bind::Pending& use) const;
+  model::Resolution member(const model::Resolution& prefix, const bind::Pending& use) const;
+  Members members_of(model::SymbolId id) const;
+
+  const bind::Binder& b_;
+  std::vector<std::uint32_t> type_use_;  // by symbol: the use naming its type, kNoUse when none
+};
+
+// A use kept only when attributed that resolves neither in the file nor to
+// index paths.
+bool unattributed(const bind::Pending& use, const model::Resolution& r);
+
+}  // namespace vlog_semantic::resolve
