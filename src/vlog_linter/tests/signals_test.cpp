@@ -119,7 +119,7 @@ TEST(Signals, Tables) {
        "always @* begin b = 1; `TRACE(c) end\n"
        "endmodule\n",
        "decl k 2:26 m0\n  reads 0\n"
-       "decl a 3:7 m0 opaque\n  reads 0\n"
+       "decl a 3:7 m0 opaque\n  reads 1\n"
        "decl b 3:10 m0\n  reads 0\n  driver always @5:1\n"
        "decl c 3:13 m0 opaque\n  reads 0\n"
        "opaque names: TRACE a c keep yes\nimplicit: \nconditionals:\n"},
