@@ -10,6 +10,7 @@
 #include "vlog_formatter/format.h"
 #include "vlog_formatter/printer.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_formatter::format {
 
@@ -61,6 +62,20 @@ bool ends_escaped(std::string_view s) {
   return false;
 }
 
+std::string_view edge_text(const Doc* d, bool last);
+
+// The outermost text at one end of a run of documents written one after the
+// other, skipping empty texts and text that shows only when broken.
+std::string_view edge_text(std::span<const Doc* const> docs, bool last) {
+  for (std::size_t k = 0; k < docs.size(); ++k) {
+    const Doc* c = docs[last ? docs.size() - 1 - k : k];
+    if (c->id() == doc::KindId::Text && std::get<doc::kind::Text>(c->kind).text.empty()) continue;
+    if (c->id() == doc::KindId::IfBreak) continue;
+    return edge_text(c, last);
+  }
+  return {};
+}
+
 // The outermost text at one end of a document; empty when a line break or
 // nothing stands there first.
 std::string_view edge_text(const Doc* d, bool last) {
@@ -76,16 +91,8 @@ std::string_view edge_text(const Doc* d, bool last) {
     }
     case doc::KindId::Group:
     case doc::KindId::Indent:
-    case doc::KindId::Concat: {
-      ast::List<const Doc*> children = d->children();
-      for (std::uint32_t k = 0; k < children.size(); ++k) {
-        const Doc* c = children[last ? children.size() - 1 - k : k];
-        if (c->id() == doc::KindId::Text && std::get<doc::kind::Text>(c->kind).text.empty()) continue;
-        if (c->id() == doc::KindId::IfBreak) continue;
-        return edge_text(c, last);
-      }
-      return {};
-    }
+    case doc::KindId::Concat:
+      return edge_text(d->children().span(), last);
     default:
       return {};
   }
@@ -180,15 +187,15 @@ std::uint8_t Fmt::binary_prec(std::string_view op) {
 
 void Fmt::binary_chain(const ast::Expr& e, std::uint8_t level, std::vector<const ast::Expr*>& operands,
                        std::vector<BinaryOp>& ops) const {
-  const auto* b = ast::get_if<ast::expr::Binary>(e.kind);
-  if (b == nullptr || binary_prec(b->op) != level) {
-    operands.push_back(&e);
-    return;
+  std::vector<const ast::Expr*> links;
+  const auto same_level = [&](const ast::expr::Binary& b) { return binary_prec(b.op) == level; };
+  operands.push_back(&ast::push_left_edge(e, links, same_level));
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    const ast::expr::Binary& b = ast::link_of(*link);
+    const ast::CallComments& c = comments_of(b.comments);
+    ops.push_back(BinaryOp{b.op, c.before, c.after});
+    operands.push_back(b.rhs);
   }
-  binary_chain(*b->lhs, level, operands, ops);
-  const ast::CallComments& c = comments_of(b->comments);
-  ops.push_back(BinaryOp{b->op, c.before, c.after});
-  operands.push_back(b->rhs);
 }
 
 namespace {
@@ -296,6 +303,28 @@ struct Full {
     }
     const Doc* parts[] = {f.expr(*operands[0]), doc::indent(arena, rest)};
     return doc::group(arena, parts);
+  }
+
+  // One link of an operator chain in the compact form, appended to the
+  // documents of everything before it.
+  void compact_link(const ast::expr::Binary& b, Docs& docs) const {
+    const Doc* rhs = f.expr_compact(*b.rhs);
+    if (has_comments(b.comments)) {
+      f.inline_comments_spaced(b.comments->before.span(), docs);
+      docs.push_back(t(b.op));
+      f.inline_comments_spaced(b.comments->after.span(), docs);
+      docs.push_back(rhs);
+      return;
+    }
+    if (Fmt::binary_prec(b.op) < 8) {
+      docs.push_back(t(std::string(" ") + std::string(b.op) + " "));
+      docs.push_back(rhs);
+      return;
+    }
+    if (would_join(edge_text(docs, true), b.op)) docs.push_back(t(" "));
+    docs.push_back(t(b.op));
+    if (would_join(b.op, edge_text(rhs, false))) docs.push_back(t(" "));
+    docs.push_back(rhs);
   }
 
   const Doc* ternary(const ast::expr::Ternary& x) const {
@@ -527,26 +556,11 @@ const Doc* Fmt::expr_compact(const ast::Expr& e) const {
   const Full x{*this, arena_};
   if (const auto* u = ast::get_if<ast::expr::Unary>(e.kind))
     return x.joined(x.t(u->op), expr_compact(*u->operand));
-  if (const auto* b = ast::get_if<ast::expr::Binary>(e.kind)) {
-    const Doc* lhs = expr_compact(*b->lhs);
-    const Doc* rhs = expr_compact(*b->rhs);
-    Docs docs;
-    if (has_comments(b->comments)) {
-      docs.push_back(lhs);
-      inline_comments_spaced(b->comments->before.span(), docs);
-      docs.push_back(x.t(b->op));
-      inline_comments_spaced(b->comments->after.span(), docs);
-      docs.push_back(rhs);
-      return concat(docs);
-    }
-    const std::uint8_t level = binary_prec(b->op);
-    if (level < 8) return x.cat({lhs, x.t(std::string(" ") + std::string(b->op) + " "), rhs});
-    const Doc* op = x.t(b->op);
-    docs.push_back(lhs);
-    if (would_join(edge_text(lhs, true), b->op)) docs.push_back(x.t(" "));
-    docs.push_back(op);
-    if (would_join(b->op, edge_text(rhs, false))) docs.push_back(x.t(" "));
-    docs.push_back(rhs);
+  if (ast::get_if<ast::expr::Binary>(e.kind) != nullptr) {
+    // One flat run of documents for the whole chain, however long.
+    std::vector<const ast::Expr*> links;
+    Docs docs{expr_compact(ast::push_left_edge(e, links))};
+    for (auto link = links.rbegin(); link != links.rend(); ++link) x.compact_link(ast::link_of(*link), docs);
     return concat(docs);
   }
   if (const auto* t = ast::get_if<ast::expr::Ternary>(e.kind)) {

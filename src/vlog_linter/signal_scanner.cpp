@@ -4,6 +4,7 @@
 
 #include "support/overloaded.h"
 #include "vlog_linter/visit.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_linter::signals {
 
@@ -126,15 +127,7 @@ void Scanner::item(const ast::Item& entry, std::size_t module, bool in_generate)
 }
 
 void Scanner::gen_if(const ast::GenIf& g, std::size_t module) {
-  items(g.then_block.items, module, true);
-  if (g.else_part == nullptr) return;
-  std::visit(support::overloaded{
-                 [&](const ast::gen_else::If& e) {
-                   if (e.gen_if != nullptr) gen_if(*e.gen_if, module);
-                 },
-                 [&](const ast::gen_else::Block& e) { items(e.block.items, module, true); },
-             },
-             *g.else_part);
+  ast::for_each_branch(g, [&](const ast::GenBlock& block) { items(block.items, module, true); });
 }
 
 void Scanner::data_decl(const ast::DataDecl& decl, std::size_t module, bool in_generate) {

@@ -1,21 +1,14 @@
 #include "vlog_linter/visit.h"
 
 #include "support/overloaded.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_linter::visit {
 
 namespace {
 
 void gen_if(const ast::GenIf& g, ItemVisitor visitor) {
-  items(g.then_block.items, visitor);
-  if (g.else_part == nullptr) return;
-  std::visit(support::overloaded{
-                 [&](const ast::gen_else::If& e) {
-                   if (e.gen_if != nullptr) gen_if(*e.gen_if, visitor);
-                 },
-                 [&](const ast::gen_else::Block& e) { items(e.block.items, visitor); },
-             },
-             *g.else_part);
+  ast::for_each_branch(g, [&](const ast::GenBlock& block) { items(block.items, visitor); });
 }
 
 // The item lists directly inside `item`, walked in order.

@@ -169,6 +169,7 @@ class Binder {
   void bind_for(const ast::stmt::For& loop, TextRange range, ScopeId scope);
   void bind_disable(std::string_view target, TextRange range, ScopeId scope);
   void bind_expr_items(ast::List<ast::ExprItem> items, ScopeId scope);
+  void bind_chain(const ast::Expr& top, ScopeId scope);
   void bind_for_step(const ast::ForStep& step, ScopeId scope);
   void bind_member_use(const ast::Expr* base, std::string_view name, TextRange range, ScopeId scope,
                        bool scoped);
@@ -183,6 +184,7 @@ class Binder {
   std::optional<std::uint32_t> recorded_since(std::size_t before) const;
 
   std::string_view text_;
+  std::vector<const ast::Expr*> chain_stack_;  // operator chains being bound, see tree/chain.h
 };
 
 // Binds the top-level `items` of a file in parts, side by side on `pool`, a

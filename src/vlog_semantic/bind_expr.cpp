@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/overloaded.h"
+#include "vlog_parser/tree/chain.h"
 #include "vlog_semantic/bind.h"
 
 namespace vlog_semantic::bind {
@@ -112,6 +113,18 @@ void Binder::bind_call(const ast::expr::Call& call, ScopeId scope) {
   }
 }
 
+// An operator chain of any length, its operands in source order, with a loop
+// along its left edge.
+void Binder::bind_chain(const ast::Expr& top, ScopeId scope) {
+  const std::size_t base = chain_stack_.size();
+  bind_expr(&ast::push_left_edge(top, chain_stack_), scope);
+  while (chain_stack_.size() > base) {
+    const ast::Expr* link = chain_stack_.back();
+    chain_stack_.pop_back();
+    bind_expr(ast::link_of(link).rhs, scope);
+  }
+}
+
 void Binder::bind_expr(const ast::Expr* expr, ScopeId scope) {
   if (expr == nullptr) return;
   const TextRange e = expr->range;
@@ -124,10 +137,7 @@ void Binder::bind_expr(const ast::Expr* expr, ScopeId scope) {
                  [&](const x::Unary& n) { bind_expr(n.operand, scope); },
                  [&](const x::PostIncDec& n) { bind_expr(n.operand, scope); },
                  [&](const x::InsideMacro& n) { bind_expr(n.expr, scope); },
-                 [&](const x::Binary& n) {
-                   bind_expr(n.lhs, scope);
-                   bind_expr(n.rhs, scope);
-                 },
+                 [&](const x::Binary&) { bind_chain(*expr, scope); },
                  [&](const x::Ternary& n) {
                    bind_expr(n.cond, scope);
                    bind_expr(n.then_expr, scope);

@@ -7,6 +7,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace tarvek_server::linked {
 
@@ -95,13 +96,7 @@ void block_pairs(const ast::GenBlock& block, Pairs& out) {
 }
 
 void gen_if_pairs(const ast::GenIf& gen_if, Pairs& out) {
-  block_pairs(gen_if.then_block, out);
-  if (gen_if.else_part == nullptr) return;
-  if (const auto* next = std::get_if<ast::gen_else::If>(gen_if.else_part)) {
-    if (next->gen_if != nullptr) gen_if_pairs(*next->gen_if, out);
-  } else if (const auto* last = std::get_if<ast::gen_else::Block>(gen_if.else_part)) {
-    block_pairs(last->block, out);
-  }
+  ast::for_each_branch(gen_if, [&](const ast::GenBlock& block) { block_pairs(block, out); });
 }
 
 void subroutine_pairs(const ast::item::Subroutine& sub, Pairs& out) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <vector>
 
 #include "support/overloaded.h"
 #include "vlog_parser/dump/internal/dump_item.h"
@@ -10,6 +11,7 @@
 #include "vlog_parser/dump/internal/dump_sv_item.h"
 #include "vlog_parser/dump/internal/dump_writer.h"
 #include "vlog_parser/parser/internal/parser.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_parser::dump {
 
@@ -254,7 +256,15 @@ class Dumper {
   void expr_kind(std::string_view role, const ast::Expr& e, const ast::expr::Binary& k) {
     head(role, e, quote(k.op));
     Nest n(*this);
-    expr("lhs", k.lhs);
+    std::vector<const ast::Expr*> links;
+    expr("lhs", &ast::push_left_edge(*k.lhs, links));
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+      const ast::expr::Binary& inner = ast::link_of(*link);
+      head("link", **link, quote(inner.op));
+      Nest m(*this);
+      call_comments(inner.comments);
+      expr("rhs", inner.rhs);
+    }
     call_comments(k.comments);
     expr("rhs", k.rhs);
   }

@@ -2,7 +2,13 @@
 
 // Canonical text dump of syntax trees: one node per line, children indented
 // by two blanks and labelled with their role, every range as "start..end",
-// every text quoted, every comment listed where it was placed. Tests compare
+// every text quoted, every comment listed where it was placed. Chains are
+// listed flat, so that a generated chain of any length dumps at one depth: a
+// Binary whose lhs is a Binary shows its leftmost operand as "lhs", then each
+// Binary of its left edge from the innermost up as a "link" with its comments
+// and "rhs", then its own comments and "rhs"; an else-if ladder of a generate
+// if lists each following link's "cond", "then" and "else" under an "else: If"
+// line at the first if's depth. Tests compare
 // dumps; the format only changes together with its golden texts.
 // A dump is an owned string; it only reads the tree, which never changes after
 // parsing, so any thread may dump any tree.

@@ -81,27 +81,29 @@ class ItemWriter {
     w_.comments("end", b.end_comments);
   }
 
-  void gen_if(const ast::GenIf& g) {
-    w_.line("gen_if", r(g.range));
+  // The links of an else-if ladder follow each other at one depth.
+  void gen_if(const ast::GenIf& first) {
+    w_.line("gen_if", r(first.range));
     Writer::Nest n(w_);
-    w_.expr("cond", g.cond);
-    gen_block("then", g.then_block);
-    if (g.else_part == nullptr) return;
-    std::visit(support::overloaded{
-                   [&](const ast::gen_else::If& e) {
-                     w_.line("else", "If");
-                     Writer::Nest m(w_);
-                     w_.meta(e.meta);
-                     gen_if(*e.gen_if);
-                   },
-                   [&](const ast::gen_else::Block& e) {
-                     w_.line("else", "Block");
-                     Writer::Nest m(w_);
-                     w_.meta(e.meta);
-                     gen_block("block", e.block);
-                   },
-               },
-               *g.else_part);
+    for (const ast::GenIf* g = &first; g != nullptr;) {
+      w_.expr("cond", g->cond);
+      gen_block("then", g->then_block);
+      const ast::GenElse* rest = g->else_part;
+      g = nullptr;
+      if (rest == nullptr) break;
+      if (const auto* chained = std::get_if<ast::gen_else::If>(rest)) {
+        w_.line("else", "If " + r(chained->gen_if->range));
+        Writer::Nest m(w_);
+        w_.meta(chained->meta);
+        g = chained->gen_if;
+      } else {
+        const auto& last = std::get<ast::gen_else::Block>(*rest);
+        w_.line("else", "Block");
+        Writer::Nest m(w_);
+        w_.meta(last.meta);
+        gen_block("block", last.block);
+      }
+    }
   }
 
   void gen_for(const ast::item::GenFor& f) {

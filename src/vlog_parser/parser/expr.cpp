@@ -1,7 +1,9 @@
 // The operator layers of the expression reader: implication, the conditional
 // operator, binary operators by precedence climbing, "inside" and prefix
-// operators. Flat chains are loops bounded by the chain counter; nesting goes
-// through the shared depth guard.
+// operators. A flat chain of binary operators is a loop of any length, folded
+// into Binary nodes nested through their left operands (walkers follow that
+// edge with loops, see tree/chain.h); "inside" tests are bounded by the chain
+// counter; nesting goes through the shared depth guard.
 
 #include <array>
 
@@ -144,7 +146,6 @@ const Expr* Parser::parse_binary_inner(std::uint8_t min_level) {
       ChainSave save(*this);
       rhs = parse_binary_inner(static_cast<std::uint8_t>(level + 1));
     }
-    link_check();
     lhs =
         expr_at(lhs->range.start, box(ast::expr::Binary{op, lhs, rhs, call_comments(*this, before, after)}));
   }

@@ -1,6 +1,8 @@
 // Generate regions, generate if, for and case constructs and the blocks
 // that form their bodies.
 
+#include <vector>
+
 #include "vlog_parser/parser/internal/item_readers.h"
 
 namespace vlog_parser::parser {
@@ -30,16 +32,14 @@ ast::GenBlock parse_begin_block(Parser& p) {
   return block;
 }
 
-// The part after `else`, whose comments are in `meta`.
-const ast::GenElse* parse_gen_else(Parser& p) {
-  Meta meta = p.take_meta();
-  p.bump();
-  if (p.at_kw("if")) {
-    Parser::DepthGuard guard(p);
-    const ast::GenIf* inner = p.make<ast::GenIf>(parse_gen_if_inner(p));
-    return p.make<ast::GenElse>(ast::gen_else::If{inner, meta});
-  }
-  return p.make<ast::GenElse>(ast::gen_else::Block{parse_gen_block(p), meta});
+// `if (cond) block` of one link of a generate if; its range is set once the
+// whole else chain has been read.
+void parse_gen_if_head(Parser& p, ast::GenIf& out) {
+  p.expect_kw("if");
+  p.expect_sym("(");
+  out.cond = p.parse_implication();
+  p.expect_sym(")");
+  out.then_block = parse_gen_block(p);
 }
 
 ast::GenCaseItem parse_gen_case_item(Parser& p) {
@@ -70,16 +70,30 @@ ast::item::Generate parse_generate_region(Parser& p) {
   return out;
 }
 
+// An `else if` ladder is read by a loop, however long: each link's if hangs
+// on the one before it, and every link ends where the whole ladder ends.
 ast::GenIf parse_gen_if_inner(Parser& p) {
-  std::uint32_t start = p.cur().start;
-  p.expect_kw("if");
-  p.expect_sym("(");
   ast::GenIf out;
-  out.cond = p.parse_implication();
-  p.expect_sym(")");
-  out.then_block = parse_gen_block(p);
-  if (p.at_kw("else")) out.else_part = parse_gen_else(p);
-  out.range = p.range_from(start);
+  out.range.start = p.cur().start;
+  parse_gen_if_head(p, out);
+  ast::GenIf* last = &out;
+  std::vector<ast::GenIf*> chained;  // the links after the first, in order
+  while (p.at_kw("else")) {
+    Meta meta = p.take_meta();
+    p.bump();
+    if (!p.at_kw("if")) {
+      last->else_part = p.make<ast::GenElse>(ast::gen_else::Block{parse_gen_block(p), meta});
+      break;
+    }
+    auto* next = p.make<ast::GenIf>();
+    next->range.start = p.cur().start;
+    parse_gen_if_head(p, *next);
+    last->else_part = p.make<ast::GenElse>(ast::gen_else::If{next, meta});
+    chained.push_back(next);
+    last = next;
+  }
+  for (ast::GenIf* link : chained) link->range = p.range_from(link->range.start);
+  out.range = p.range_from(out.range.start);
   return out;
 }
 

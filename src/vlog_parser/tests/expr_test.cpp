@@ -111,15 +111,31 @@ std::string chain(const std::string& link, int n, const std::string& head = "a")
   return s;
 }
 
-TEST(ExprLimits, ChainsOf256PassAnd257Fail) {
-  EXPECT_EQ(shape_of(chain(" + a", 256)).substr(0, 2), "(+");
-  EXPECT_EQ(shape_of(chain(" + a", 257)), "error: expression chain too long (limit 256) (found \"<eof>\")");
+TEST(ExprLimits, FlatChainsHaveNoLimitAndPostfixChainsStopAt256) {
+  EXPECT_EQ(shape_of(chain(" + a", 300)).substr(0, 8), "(+ (+ (+");
+  // A hundred thousand links, read by a loop and folded to the left.
+  const std::string long_chain = chain(" | a", 100000);
+  EXPECT_EQ(run_reader(long_chain,
+                       [](parser::Parser& p) {
+                         const ast::Expr* e = p.parse_implication();
+                         std::size_t links = 0;
+                         while (const auto* b = ast::get_if<ast::expr::Binary>(e->kind)) {
+                           ++links;
+                           e = b->lhs;
+                         }
+                         return std::to_string(links) + " " + std::to_string(p.chain());
+                       }),
+            "100000 0");
   EXPECT_EQ(run_reader(chain(".b", 256),
                        [](parser::Parser& p) { return std::string(p.parse_implication() ? "ok" : ""); }),
             "ok");
   EXPECT_EQ(shape_of(chain(".b", 257)), "error: expression chain too long (limit 256) (found \".\")");
-  // A chain inside parentheses counts the enclosing chain's links.
-  EXPECT_EQ(shape_of("a + (" + chain(" + a", 255) + ")").substr(0, 2), "(+");
+  EXPECT_EQ(shape_of(chain(" inside {b}", 257)),
+            "error: expression chain too long (limit 256) (found \"<eof>\")");
+  // A chain inside brackets counts the enclosing chain's links.
+  EXPECT_EQ(shape_of("a[" + chain(".b", 255) + "]"), "?\n");
+  EXPECT_EQ(shape_of("a[" + chain(".b", 256) + "]"),
+            "error: expression chain too long (limit 256) (found \".\")");
 }
 
 TEST(ExprLimits, DepthLimitAndGuardRestoredAfterFailure) {
@@ -201,6 +217,20 @@ TEST(ExprComments, AroundOperatorsTernariesAndParentheses) {
        "    expr: NamedArg \"d\" name 23..24 22..35\n"
        "      value: Ident \"x\" 25..26\n"
        "      end: comment \"/* c */\" 27..34\n"},
+      // A chain lists its left edge flat: the leftmost operand, each inner
+      // link from the innermost up, then the top's own comments and rhs.
+      {"a + /* c1 */ b - c // c2\n* d | e",
+       "Binary \"|\" 0..32\n"
+       "  lhs: Ident \"a\" 0..1\n"
+       "  link: Binary \"+\" 0..14\n"
+       "    after: comment \"/* c1 */\" 4..12\n"
+       "    rhs: Ident \"b\" 13..14\n"
+       "  link: Binary \"-\" 0..28\n"
+       "    rhs: Binary \"*\" 17..28\n"
+       "      lhs: Ident \"c\" 17..18\n"
+       "      before: comment \"// c2\" 19..24\n"
+       "      rhs: Ident \"d\" 27..28\n"
+       "  rhs: Ident \"e\" 31..32\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(expr_dump(c.source), c.expected) << c.source;
 }

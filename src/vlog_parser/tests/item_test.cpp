@@ -325,9 +325,29 @@ TEST(Limits, NestedItemsHitTheSharedDepth) {
   auto tolerant = parse_source_tolerant(text_of(deep));
   ASSERT_FALSE(tolerant.diagnostics.empty());
   EXPECT_EQ(tolerant.diagnostics[0].message, "nesting too deep (limit 64) (found \"generate\")");
-  std::string chain = "if (1) assign y = a;";
-  for (int i = 0; i < 70; ++i) chain += " else if (1) assign y = a;";
-  EXPECT_NE(kinds(chain).find("nesting too deep (limit 64)"), std::string::npos);
+}
+
+// An else-if ladder is read by a loop: it is one level of nesting however
+// long, and each link ends where the whole ladder ends.
+TEST(Limits, GenerateLaddersHaveNoLimit) {
+  std::string ladder = "if (1) assign y = a;";
+  for (int i = 0; i < 20000; ++i) ladder += " else if (1) assign y = a;";
+  ladder += " else assign y = b;";
+  auto parsed = parse_source_tolerant(text_of(ladder));
+  ASSERT_TRUE(parsed.diagnostics.empty()) << parsed.diagnostics[0].message;
+  ASSERT_EQ(parsed.file.items.size(), 1u);
+  const ast::GenIf* g = &ast::get_if<ast::item::GenIf>(parsed.file.items[0].kind)->gen_if;
+  std::size_t links = 0;
+  for (; g != nullptr; ++links) {
+    EXPECT_EQ(g->range.end, ladder.size()) << links;
+    const auto* next = std::get_if<ast::gen_else::If>(g->else_part);
+    g = next != nullptr ? next->gen_if : nullptr;
+  }
+  EXPECT_EQ(links, 20001u);
+  // Blocks inside the branches still nest.
+  std::string nested = "if (1) assign y = a; else if (1) assign y = b;";
+  for (int i = 0; i < 70; ++i) nested = "if (1) begin " + nested + " end";
+  EXPECT_NE(kinds(nested).find("nesting too deep (limit 64)"), std::string::npos);
 }
 
 }  // namespace item_test

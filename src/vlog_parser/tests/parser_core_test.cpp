@@ -289,7 +289,7 @@ TEST(Adversarial, EndWithADiagnosticNeverACrash) {
   const std::vector<Case> cases = {
       {"parens", parens, "nesting too deep (limit 64)"},
       {"new", news, "nesting too deep (limit 64)"},
-      {"chain", big, "expression chain too long (limit 256)"},
+      {"chain", big, ""},
       {"concat", concat, ""},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,65 @@
+#pragma once
+
+// Generated code with very long flat constructs: operator chains of one
+// precedence level, as register tops generated from a register description
+// have, and generate `if ... else if ...` ladders. Each is valid code of any
+// length; every walk over it must stay linear and shallow.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarvek_testing {
+
+struct LongSource {
+  std::string name;
+  std::string text;
+};
+
+// `a0 <op> a1 <op> ... a<terms-1>`, eight terms a line.
+inline std::string flat_chain(std::size_t terms, const std::string& op) {
+  std::string out;
+  out.reserve(terms * 12);
+  for (std::size_t i = 0; i < terms; ++i) {
+    if (i > 0) out += (i % 8 == 0 ? "\n    " : " ") + op + " ";
+    out += "a" + std::to_string(i % 1000);
+  }
+  return out;
+}
+
+// A module `top` with one generate ladder of `branches` branches, each a single
+// continuous assignment, and a final else.
+inline std::string generate_ladder(std::size_t branches) {
+  std::string out = "module top #(parameter int SEL = 0) (output logic [15:0] y);\n";
+  for (std::size_t i = 0; i < branches; ++i) {
+    const std::string n = std::to_string(i);
+    out += (i == 0 ? "  if (SEL == " : "  else if (SEL == ") + n + ") assign y = 16'd" +
+           std::to_string(i % 65536) + ";\n";
+  }
+  out += "  else assign y = '0;\nendmodule\n";
+  return out;
+}
+
+// The long flat constructs, each `terms` long, in one module `top` each: a chain
+// on the right of a continuous assignment, one in a procedural assignment,
+// one in the compact form between square brackets, a chain mixing two
+// levels, a conditional in parentheses in every other link, and a generate
+// ladder of a fifth as many branches.
+inline std::vector<LongSource> long_sources(std::size_t terms) {
+  const std::string head = "module top (input logic [999:0] a, output logic y, output logic [3:0] z);\n";
+  std::string decls;
+  for (int i = 0; i < 1000; ++i)
+    decls += "  wire a" + std::to_string(i) + " = a[" + std::to_string(i) + "];\n";
+  const std::string start = head + decls;
+  return {
+      {"assign_or", start + "  assign y = " + flat_chain(terms, "|") + ";\nendmodule\n"},
+      {"always_and",
+       start + "  always_comb begin\n    y = " + flat_chain(terms, "&&") + ";\n  end\nendmodule\n"},
+      {"index_sum", start + "  assign z = a[" + flat_chain(terms, "+") + "];\nendmodule\n"},
+      {"two_levels", start + "  assign y = " + flat_chain(terms, "| a1 &") + ";\nendmodule\n"},
+      {"conditions", start + "  assign y = " + flat_chain(terms, "^ (a2 ? a3 : a4) ^") + ";\nendmodule\n"},
+      {"generate_ladder", generate_ladder(terms / 5)},
+  };
+}
+
+}  // namespace tarvek_testing
