@@ -314,18 +314,16 @@ Context decide(std::span<const Token> tokens, const pairs::ScopeAnalysis& analys
     has_forbidden = has_forbidden || one_of(s.keyword, kNotModuleLevel);
     has_subroutine = has_subroutine || s.keyword == "task" || s.keyword == "function";
   }
-  std::optional<bool> outer_begin_procedural;
-  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-    if (it->keyword == "begin") {
-      outer_begin_procedural = is_procedural(tokens, it->range.start);
-      break;
-    }
-  }
-  out.module_level = line_start_word && one_of(inner, kModuleScopes) && !has_forbidden &&
-                     !outer_begin_procedural.value_or(false) && balanced;
+  // Any procedural begin around the cursor makes it procedural: the outermost
+  // one may belong to a generate block that holds an always block.
+  const bool in_procedural_begin = std::any_of(scopes.begin(), scopes.end(), [&](const Enclosing& s) {
+    return s.keyword == "begin" && is_procedural(tokens, s.range.start);
+  });
+  out.module_level =
+      line_start_word && one_of(inner, kModuleScopes) && !has_forbidden && !in_procedural_begin && balanced;
   const bool block = inner == "begin" || inner == "fork";
   out.statement = balanced && (inner == "function" || inner == "task" ||
-                               (block && (has_subroutine || outer_begin_procedural.value_or(false))));
+                               (block && (has_subroutine || in_procedural_begin)));
   return out;
 }
 

@@ -107,14 +107,21 @@ json::Json Items::finish() && {
   return list;
 }
 
+std::string snippet_literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '$' || c == '\\' || c == '}') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 std::string snippet_placeholder(std::uint32_t number, std::string_view text) {
   std::string out = "${" + std::to_string(number);
   if (!text.empty()) {
     out += ':';
-    for (const char c : text) {
-      if (c == '$' || c == '\\' || c == '}') out += '\\';
-      out += c;
-    }
+    out += snippet_literal(text);
   }
   out += '}';
   return out;

@@ -96,8 +96,11 @@ class Items {
   bool incomplete_ = false;
 };
 
+// `text` written into a snippet as it stands: "$", "\" and "}" escaped by a backslash.
+std::string snippet_literal(std::string_view text);
+
 // The snippet tab stop `number` with `text` as its default: "${N}" for an
-// empty text, else "${N:text}" with "$", "\" and "}" escaped by a backslash.
+// empty text, else "${N:text}" with the text written as a snippet literal.
 std::string snippet_placeholder(std::uint32_t number, std::string_view text);
 
 }  // namespace tarvek_server::completion

@@ -128,7 +128,8 @@ const inst::Refusable<inst::InstantiationPlan>& cached_plan(std::string_view pat
 json::Json item(const inst::InstantiationPlan& plan, std::string_view path, const inst::Layout& layout,
                 bool snippets, const protocol::Range& range) {
   const bool as_snippet = snippets && !plan.has_escaped_identifier();
-  std::string text = as_snippet ? plan.render_with(layout, snippet_placeholder) : plan.render(layout);
+  std::string text =
+      as_snippet ? plan.render_with(layout, snippet_placeholder, snippet_literal) : plan.render(layout);
   json::Json out(json::Json::value_t::object);
   out["label"] = plan.module;
   out["kind"] = item_kind::kModule;

@@ -228,12 +228,15 @@ std::string Template::render(std::span<const Line> lines, const vlog_refactor::i
                              bool snippet) {
   std::string out;
   Defaults defaults;
+  // The lines are snippet text already; the indentation is written as it stands.
+  const std::string indent = snippet ? completion::snippet_literal(layout.indent) : layout.indent;
+  const std::string unit = snippet ? completion::snippet_literal(layout.unit) : layout.unit;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const std::size_t line_start = out.size();
     if (k > 0) {
       out += '\n';
-      out += layout.indent;
-      for (std::uint8_t d = 0; d < lines[k].depth; ++d) out += layout.unit;
+      out += indent;
+      for (std::uint8_t d = 0; d < lines[k].depth; ++d) out += unit;
     }
     if (snippet) {
       out += lines[k].text;

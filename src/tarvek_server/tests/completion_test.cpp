@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +235,24 @@ TEST(Context, ModuleLevelStatementOrNeither) {
       {"|", false, false},
       {"class c;\n  |\nendclass\n", false, false},
       {"module m;\n  case (x)\n    |\n  endcase\nendmodule\n", false, false},
+      // Procedural blocks inside generate blocks: the generate begin comes first.
+      {"module m;\n  for (genvar i = 0; i < 4; i++) begin : g\n    always_ff @(posedge c) begin\n      |\n"
+       "    end\n  end\nendmodule\n",
+       false, true},
+      {"module m;\n  if (P) begin\n    always_comb begin\n      if (a) begin\n        |\n      end\n"
+       "    end\n  end\nendmodule\n",
+       false, true},
+      {"module m;\n  generate for (i = 0; i < 4; i = i + 1) begin\n    initial begin\n    end |\n  end\n"
+       "  endgenerate\nendmodule\n",
+       false, false},
+      {"module m;\n  for (genvar i = 0; i < 4; i++) begin\n    always begin\n      if (a) begin\n      end "
+       "|\n"
+       "    end\n  end\nendmodule\n",
+       false, true},
+      {"module m;\n  for (genvar i = 0; i < 4; i++) begin\n    |\n  end\nendmodule\n", true, false},
+      {"module m;\n  if (P) begin\n    always_ff @(posedge c) begin\n    end\n    |\n  end\nendmodule\n",
+       true, false},
+      {"module m;\n  if (P) begin\n    initial fork\n      |\n    join\n  end\nendmodule\n", false, false},
   };
   for (const auto& c : cases) {
     const Context got = context_of(c.text);
@@ -405,6 +425,14 @@ TEST(Completion, TemplatesFollowContextAndDialect) {
             (V{"else if", "else begin/end"}));
   EXPECT_EQ(templates_of(p.complete("a.sv", "module m;\n  initial begin\n    x = el|\n  end\nendmodule\n")),
             V{});
+  const std::string in_generate =
+      "module m;\n  for (genvar i = 0; i < 2; i++) begin : g\n    always_ff @(posedge clk) begin\n"
+      "      |\n    end\n  end\nendmodule\n";
+  std::string typed = in_generate;
+  EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "if"))),
+            (V{"if begin/end", "if/else"}));
+  typed = in_generate;
+  EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "alw"))), V{});
 }
 
 TEST(Completion, TemplateItemsAreLaidOutAtTheCursor) {
@@ -467,6 +495,104 @@ TEST(Completion, InstantiationItemsAtModuleLevel) {
   const std::string esc_text = escaped->at("textEdit")["newText"];
   EXPECT_TRUE(esc_text.starts_with("\\fifo_esc ")) << esc_text;
   EXPECT_NE(esc_text.find(".a(a)"), std::string::npos) << esc_text;
+}
+
+// The text an editor inserts for `snippet` with every tab stop left at its
+// default: "\\" escapes "$", "}" and "\\"; "${N:default}" records the
+// default that a later "${N}" or "$N" repeats.
+struct Expander {
+  std::string_view snippet;
+  std::size_t pos = 0;
+  std::map<std::string, std::string> defaults;
+
+  std::string number() {
+    const std::size_t from = pos;
+    while (pos < snippet.size() && std::isdigit(static_cast<unsigned char>(snippet[pos]))) ++pos;
+    return std::string(snippet.substr(from, pos - from));
+  }
+  std::string text(bool in_field) {
+    std::string out;
+    while (pos < snippet.size()) {
+      const char c = snippet[pos];
+      const char next = pos + 1 < snippet.size() ? snippet[pos + 1] : '\0';
+      if (c == '\\' && (next == '$' || next == '}' || next == '\\')) {
+        out += next;
+        pos += 2;
+      } else if (c == '}' && in_field) {
+        ++pos;
+        return out;
+      } else if (c == '$' && next == '{') {
+        pos += 2;
+        const std::string n = number();
+        if (pos < snippet.size() && snippet[pos] == ':') {
+          ++pos;
+          defaults[n] = text(true);
+        } else {
+          ++pos;  // the closing brace
+        }
+        out += defaults[n];
+      } else if (c == '$' && std::isdigit(static_cast<unsigned char>(next))) {
+        ++pos;
+        out += defaults[number()];
+      } else {
+        out += c;
+        ++pos;
+      }
+    }
+    return out;
+  }
+};
+
+std::string expanded(std::string_view snippet) {
+  Expander expander{snippet, 0, {}};
+  return expander.text(false);
+}
+
+TEST(Completion, InstantiationSnippetsEscapeNamesAndValues) {
+  Project p;
+  p.write(
+      "dollar.sv",
+      "module m$x #(parameter W$1 = 8, parameter logic [3:0] ON = {4{1'b1}}, parameter int D = $clog2(16))\n"
+      "  (input logic c$k, input logic [W$1-1:0] d$i, output logic q);\nendmodule\n");
+  p.index();
+  const std::string text = "module top;\n  logic c$k;\n  m|\nendmodule\n";
+  const Json snippets = p.complete("top.sv", text);
+  const Json* snippet = item_labelled(snippets, "m$x");
+  ASSERT_NE(snippet, nullptr);
+  EXPECT_EQ(snippet->at("insertTextFormat"), 2);
+  const std::string snippet_text = snippet->at("textEdit")["newText"];
+  EXPECT_EQ(snippet_text,
+            "m\\$x #(\n    .W\\$1(${1:8}),\n    .ON(${2:{4{1'b1\\}\\}}),\n    .D(${3:\\$clog2(16)})\n"
+            "  ) ${4:u_m\\$x} (\n    .c\\$k(c\\$k),\n    .d\\$i(${5:d\\$i}),\n    .q(${6:q})\n  );");
+  const Json plains = p.complete("top.sv", text, false);
+  const Json* plain = item_labelled(plains, "m$x");
+  ASSERT_NE(plain, nullptr);
+  const std::string plain_text = plain->at("textEdit")["newText"];
+  EXPECT_EQ(plain_text,
+            "m$x #(\n    .W$1(8),\n    .ON({4{1'b1}}),\n    .D($clog2(16))\n  ) u_m$x (\n    .c$k(c$k),\n"
+            "    .d$i(d$i),\n    .q(q)\n  );");
+  EXPECT_EQ(expanded(snippet_text), plain_text);  // the editor inserts the plain text
+}
+
+TEST(Templates, SnippetsExpandToTheirPlainText) {
+  const Layout layout{"  ", "  "};
+  for (const auto table : {templates::common(), templates::verilog(), templates::systemverilog()}) {
+    for (const templates::Template& t : table) {
+      std::string from_snippet = expanded(templates::Template::render(t.lines, layout, true));
+      std::string plain = templates::Template::render(t.lines, layout, false);
+      // Plain text trims the blanks that end a line (where the final tab stop stood).
+      const auto trimmed = [](std::string s) {
+        std::string out;
+        for (std::size_t nl; (nl = s.find('\n')) != std::string::npos; s.erase(0, nl + 1)) {
+          std::string line = s.substr(0, nl);
+          while (!line.empty() && line.back() == ' ') line.pop_back();
+          out += line + "\n";
+        }
+        return out + s;
+      };
+      EXPECT_EQ(trimmed(from_snippet), plain) << t.label;
+    }
+  }
 }
 
 TEST(Completion, InstantiationsSkipWhatCannotBePlannedAndCapAt64) {

@@ -156,26 +156,31 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-void terminate(std::string& out, std::string_view piece) {
-  out += piece;
+void terminate(std::string& out, std::string_view piece) { terminate(out, piece, piece); }
+
+void terminate(std::string& out, std::string_view written, std::string_view value) {
+  out += written;
   std::size_t word = 0;
-  for (std::size_t i = 0; i < piece.size();) {
-    const support::DecodedChar c = support::decode_utf8(piece, i);
+  for (std::size_t i = 0; i < value.size();) {
+    const support::DecodedChar c = support::decode_utf8(value, i);
     i += c.length;
     if (support::is_unicode_whitespace(c.code_point)) word = i;
   }
-  if (piece.substr(word).find('\\') != std::string_view::npos) out.push_back(' ');
+  if (value.substr(word).find('\\') != std::string_view::npos) out.push_back(' ');
 }
 
-std::string InstantiationPlan::render_with(const Layout& layout, const Placeholder& placeholder) const {
+std::string InstantiationPlan::render_with(const Layout& layout, const Placeholder& placeholder,
+                                           const Literal& literal) const {
   std::string out;
+  const std::string indent = literal(layout.indent);
+  const std::string unit = literal(layout.unit);
   // A blank always follows the module name, which ends an escaped one.
-  out += module;
+  out += literal(module);
   const auto entry_start = [&](std::string_view name) {
-    out += layout.indent;
-    out += layout.unit;
+    out += indent;
+    out += unit;
     out.push_back('.');
-    terminate(out, name);
+    terminate(out, literal(name), name);
     out.push_back('(');
   };
   const auto entry_end = [&](bool more) { out += more ? "),\n" : ")\n"; };
@@ -184,10 +189,10 @@ std::string InstantiationPlan::render_with(const Layout& layout, const Placehold
     out += " #(\n";
     for (std::size_t k = 0; k < params.size(); ++k) {
       entry_start(params[k].name);
-      terminate(out, placeholder(++number, params[k].value));
+      terminate(out, placeholder(++number, params[k].value), params[k].value);
       entry_end(k + 1 < params.size());
     }
-    out += layout.indent;
+    out += indent;
     out.push_back(')');
   }
   out.push_back(' ');
@@ -197,19 +202,21 @@ std::string InstantiationPlan::render_with(const Layout& layout, const Placehold
   if (!ports.empty()) {
     out.push_back('\n');
     for (std::size_t k = 0; k < ports.size(); ++k) {
-      entry_start(ports[k].name);
-      terminate(out, ports[k].in_scope ? ports[k].name : placeholder(++number, ports[k].name));
+      const PlanPort& port = ports[k];
+      entry_start(port.name);
+      terminate(out, port.in_scope ? literal(port.name) : placeholder(++number, port.name), port.name);
       entry_end(k + 1 < ports.size());
     }
-    out += layout.indent;
+    out += indent;
   }
   out += ");";
   return out;
 }
 
 std::string InstantiationPlan::render(const Layout& layout) const {
-  return render_with(layout,
-                     [](std::uint32_t, std::string_view default_text) { return std::string(default_text); });
+  return render_with(
+      layout, [](std::uint32_t, std::string_view default_text) { return std::string(default_text); },
+      [](std::string_view text) { return std::string(text); });
 }
 
 bool InstantiationPlan::has_escaped_identifier() const {

@@ -61,6 +61,11 @@ struct Layout {
 // field; the plain writer answers the default unchanged.
 using Placeholder = std::function<std::string(std::uint32_t number, std::string_view default_text)>;
 
+// The text written for `text` that stands as it is (names, indentation). A
+// snippet writer escapes what the editor would read as snippet syntax; the
+// plain writer answers the text unchanged.
+using Literal = std::function<std::string(std::string_view text)>;
+
 struct InstantiationPlan {
   std::string module;              // as asked for
   std::vector<PlanParam> params;   // header order; `localparam`s left out
@@ -68,8 +73,9 @@ struct InstantiationPlan {
   std::vector<std::string> notes;  // at most two sentences, on conditional compilation
 
   // The instantiation text: parameters numbered 1..P, the instance name P+1,
-  // then each port that is not in scope in order.
-  std::string render_with(const Layout& layout, const Placeholder& placeholder) const;
+  // then each port that is not in scope in order; every name and the
+  // indentation pass through `literal`.
+  std::string render_with(const Layout& layout, const Placeholder& placeholder, const Literal& literal) const;
   // `render_with` with every placeholder's default written unchanged.
   std::string render(const Layout& layout) const;
   // Whether a name or value is an escaped identifier (a snippet would mangle it).
@@ -103,5 +109,8 @@ std::string one_line(std::string_view text);
 // Appends `piece` to `out`, then a blank when its last word holds a backslash,
 // so that an escaped identifier ends before the punctuation that follows.
 void terminate(std::string& out, std::string_view piece);
+// Appends `written`, the form in which `value` is written (a snippet field or
+// an escaped literal), then the blank that `value` itself calls for.
+void terminate(std::string& out, std::string_view written, std::string_view value);
 
 }  // namespace vlog_refactor::instantiate

@@ -46,9 +46,12 @@ TEST(Render, WritesTheFifoExampleByteForByte) {
             "    .dout(dout)\n"
             "  );");
   // Snippet numbering: parameters, the instance name, then each port not in scope.
-  const std::string snippet = plan->render_with(kTwoBlanks, [](std::uint32_t n, std::string_view d) {
-    return "${" + std::to_string(n) + ":" + std::string(d) + "}";
-  });
+  const std::string snippet = plan->render_with(
+      kTwoBlanks,
+      [](std::uint32_t n, std::string_view d) {
+        return "${" + std::to_string(n) + ":" + std::string(d) + "}";
+      },
+      [](std::string_view text) { return std::string(text); });
   EXPECT_EQ(snippet,
             "fifo #(\n"
             "    .WIDTH(${1:8}),\n"
@@ -262,6 +265,21 @@ TEST(Text, OneLineTerminateAndLabel) {
     std::string s;
     terminate(s, in);
     EXPECT_EQ(s, out) << in;
+  }
+  // Written in another form (a snippet field), the blank still follows the value itself.
+  const struct {
+    std::string written;
+    std::string value;
+    std::string out;
+  } forms[] = {
+      {"${1:\\$clog2(16)}", "$clog2(16)", "${1:\\$clog2(16)}"},
+      {"${2:{4{1'b1\\}\\}}", "{4{1'b1}}", "${2:{4{1'b1\\}\\}}"},
+      {"${3:\\\\a}", "\\a", "${3:\\\\a} "},
+  };
+  for (const auto& f : forms) {
+    std::string s;
+    terminate(s, f.written, f.value);
+    EXPECT_EQ(s, f.out) << f.value;
   }
   EXPECT_EQ((PlanPort{"data", "input", "logic [7:0]", false}).label(), "input logic [7:0] data");
   EXPECT_EQ((PlanPort{"data", "", "", false}).label(), "data");
