@@ -89,8 +89,10 @@ std::vector<Region> protected_regions(const state::Document& d) {
   std::uint32_t open = kClosed;
   std::uint32_t start = 0;
   while (start <= text.size()) {
-    std::size_t stop = text.find('\n', start);
+    // The line's "\n" or its lone "\r", which ends a line too.
+    std::size_t stop = text.find_first_of("\r\n", start);
     if (stop == std::string_view::npos) stop = text.size();
+    if (stop + 1 < text.size() && text[stop] == '\r' && text[stop + 1] == '\n') ++stop;
     const auto fence = vlog_formatter::fence::fence_of(support::trim(text.substr(start, stop - start)));
     if (fence && !*fence && open == kClosed) open = start;
     if (fence && *fence && open != kClosed) {

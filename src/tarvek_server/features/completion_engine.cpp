@@ -114,8 +114,7 @@ bool is_else_position(std::string_view before) {
 // The first line of a symbol's declaration, trimmed and cut at 80 characters.
 std::string declaration_line(const convert::Positions& positions, const vlog_semantic::model::Symbol& s) {
   std::string_view lines = positions.whole_lines(s.range.start, s.range.end);
-  lines = lines.substr(0, lines.find('\n'));
-  if (lines.ends_with('\r')) lines.remove_suffix(1);
+  lines = lines.substr(0, lines.find_first_of("\r\n"));
   lines = support::trim(lines);
   if (lines.empty()) return std::string(info(s.kind).word);
   std::size_t pos = 0;
@@ -240,7 +239,7 @@ vlog_refactor::instantiate::Layout layout_at(std::optional<std::uint32_t> indent
   vlog_refactor::instantiate::Layout layout;
   layout.unit = std::string(indent ? *indent : 2, ' ');
   const std::size_t end = std::min<std::size_t>(offset, text.size());
-  const std::size_t nl = text.substr(0, end).rfind('\n');
+  const std::size_t nl = text.substr(0, end).find_last_of("\r\n");
   std::size_t pos = nl == std::string_view::npos ? 0 : nl + 1;
   const std::size_t start = pos;
   while (pos < end && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
@@ -353,7 +352,8 @@ json::Json completions(const state::Workspace& workspace, std::string_view uri, 
     return std::move(items).finish();
   }
 
-  const std::size_t nl = text.substr(0, word_start).rfind('\n');
+  // Lines as the protocol counts them: a lone "\r" ends one too.
+  const std::size_t nl = text.substr(0, word_start).find_last_of("\r\n");
   const std::uint32_t line_start = nl == std::string_view::npos ? 0 : static_cast<std::uint32_t>(nl + 1);
   const std::string_view before = text.substr(line_start, word_start - line_start);
   const bool line_start_word = before.find_first_not_of(" \t") == std::string_view::npos;

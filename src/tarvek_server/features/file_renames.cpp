@@ -69,8 +69,11 @@ bool is_directory(const std::string& p) {
   return std::filesystem::is_directory(p, ec);
 }
 
+// The 1-based line of `offset`, as the editor counts lines.
 std::uint32_t line_of(std::string_view text, std::uint32_t offset) {
-  return static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + offset, '\n')) + 1;
+  const vlog_parser::line_index::LineIndex lines(text);
+  const convert::LineTable table(text);
+  return convert::Positions(text, lines, table).line(offset) + 1;
 }
 
 // The climb from the includer's folder up to the nearest folder it shares

@@ -15,25 +15,10 @@ namespace {
 constexpr std::string_view kRegion = "region";
 constexpr std::string_view kComment = "comment";
 
-// The 0-based line holding `offset`, clamped to the text.
-class Lines {
- public:
-  explicit Lines(const vlog_parser::line_index::LineIndex& index)
-      : starts_(index.line_starts()), len_(index.len()) {}
-
-  std::uint32_t line_of(std::uint32_t offset) const {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), std::min(offset, len_));
-    return after == starts_.begin() ? 0 : static_cast<std::uint32_t>(after - starts_.begin() - 1);
-  }
-
- private:
-  const std::vector<std::uint32_t>& starts_;
-  std::uint32_t len_;
-};
-
-void add_comment(const Lines& lines, const vlog_parser::token::Comment& c, std::vector<Fold>& out) {
-  const std::uint32_t start = lines.line_of(c.start);
-  const std::uint32_t end = lines.line_of(c.end > c.start ? c.end - 1 : c.start);
+void add_comment(const convert::Positions& positions, const vlog_parser::token::Comment& c,
+                 std::vector<Fold>& out) {
+  const std::uint32_t start = positions.line(c.start);
+  const std::uint32_t end = positions.line(c.end > c.start ? c.end - 1 : c.start);
   if (start < end) out.push_back({start, end, kComment});
 }
 
@@ -43,16 +28,17 @@ void add_comment(const Lines& lines, const vlog_parser::token::Comment& c, std::
 std::vector<Fold> folding_ranges(const state::Document& document) {
   const auto tokens = document.tokens.tokens();
   std::vector<Fold> out;
-  const Lines lines(document.line_index);
+  // Protocol lines: a lone "\r" ends one as "\n" and "\r\n" do.
+  const convert::Positions positions = document.positions();
   for (const pairs::Pair& pair : document.scope_pairs().pairs) {
-    const std::uint32_t start = lines.line_of(pair.open.start);
-    const std::uint32_t closer = lines.line_of(pair.close.start);
+    const std::uint32_t start = positions.line(pair.open.start);
+    const std::uint32_t closer = positions.line(pair.close.start);
     const std::uint32_t end = closer > 0 ? closer - 1 : 0;
     if (start < end) out.push_back({start, end, kRegion});
   }
   for (const auto& token : tokens) {
-    for (const auto& comment : token.leading()) add_comment(lines, comment, out);
-    if (const auto* trailing = token.trailing()) add_comment(lines, *trailing, out);
+    for (const auto& comment : token.leading()) add_comment(positions, comment, out);
+    if (const auto* trailing = token.trailing()) add_comment(positions, *trailing, out);
   }
   std::stable_sort(out.begin(), out.end(), [](const Fold& a, const Fold& b) {
     return a.start_line != b.start_line ? a.start_line < b.start_line : a.end_line < b.end_line;

@@ -13,7 +13,7 @@
 namespace tarvek_server::folding {
 
 struct Fold {
-  std::uint32_t start_line = 0;  // 0-based, as the document's LineIndex counts
+  std::uint32_t start_line = 0;  // 0-based protocol line ("\n", "\r\n" and a lone "\r" end one)
   std::uint32_t end_line = 0;
   std::string_view kind;  // "region" or "comment" (static text)
 

@@ -10,6 +10,7 @@
 
 #include "support/overloaded.h"
 #include "tarvek_server/features/nav.h"
+#include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_refactor/rename/scope.h"
@@ -268,15 +269,18 @@ json::Json answer(const convert::Positions& positions, std::string text, TextRan
           {"range", protocol::to_json(positions.range(range))}};
 }
 
-// The 1-based line of `offset` in the current text of `path`; none when the
-// text cannot be read (the read checks the file as every read from disk does).
+// The 1-based line of `offset` in the current text of `path`, as the editor
+// counts lines; none when the text cannot be read (the read checks the file
+// as every read from disk does).
 std::optional<std::uint32_t> line_number(const Server& s, std::string_view path, std::uint32_t offset) {
   for (const auto& [uri, d] : s.workspace.documents) {
-    if (d.path && state::same_path(*d.path, path)) return d.line_index.line_col(offset).first;
+    if (d.path && state::same_path(*d.path, path)) return d.positions().line(offset) + 1;
   }
   const std::optional<std::string> text = s.workspace.text_of(path);
   if (!text) return std::nullopt;
-  return vlog_parser::line_index::LineIndex(*text).line_col(offset).first;
+  const vlog_parser::line_index::LineIndex lines(*text);
+  const convert::LineTable table(*text);
+  return convert::Positions(*text, lines, table).line(offset) + 1;
 }
 
 // "name.sv:12", or the name alone without a line; none outside the index.

@@ -96,7 +96,7 @@ bool is_open(const InlineTemplate& entry, const state::Document& d, std::size_t 
 }
 
 bool rest_is_blank(std::string_view text, std::uint32_t offset) {
-  const std::size_t nl = text.find('\n', offset);
+  const std::size_t nl = text.find_first_of("\r\n", offset);
   const std::string_view rest =
       text.substr(offset, nl == std::string_view::npos ? std::string_view::npos : nl - offset);
   return support::trim(rest).empty();

@@ -28,9 +28,9 @@ std::optional<protocol::Location> include_at(const server::Server& server, const
                                              std::uint32_t offset) {
   const std::string_view text = *d.text;
   if (offset >= text.size()) return std::nullopt;
-  const std::size_t newline = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+  const std::size_t newline = offset == 0 ? std::string_view::npos : text.find_last_of("\r\n", offset - 1);
   const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
-  const std::size_t end = std::min(text.find('\n', offset), text.size());
+  const std::size_t end = std::min(text.find_first_of("\r\n", offset), text.size());
   const auto shift = static_cast<std::uint32_t>(start);
   for (includes::Include& include : includes::scan(text.substr(start, end - start))) {
     include.spelling_range = {include.spelling_range.start + shift, include.spelling_range.end + shift};

@@ -113,6 +113,9 @@ class Columns {
         positions_(document.positions()),
         exact_(has_lone_cr(text_)) {}
 
+  // Whether the text has a "\r" that ends a line on its own.
+  bool lone_cr() const { return exact_; }
+
   convert::Position at(std::uint32_t offset) {
     if (exact_) return positions_.position(offset);
     if (move_line(offset)) {
@@ -149,7 +152,7 @@ class Columns {
   std::uint32_t units_ = 0;
 };
 
-// Cuts classified ranges at line feeds into Absolute tokens.
+// Cuts classified ranges at line ends into Absolute tokens.
 class Flattener {
  public:
   explicit Flattener(const state::Document& document) : text_(*document.text), columns_(document) {}
@@ -159,11 +162,9 @@ class Flattener {
     const std::uint32_t modifiers = declaration ? kDeclaration : 0;
     std::uint32_t from = start;
     while (true) {
-      const void* feed = std::memchr(text_.data() + from, '\n', end - from);
-      const std::uint32_t to =
-          feed == nullptr ? end : static_cast<std::uint32_t>(static_cast<const char*>(feed) - text_.data());
+      const std::uint32_t to = line_end(from, end);
       piece(from, to, static_cast<std::uint32_t>(type), modifiers);
-      if (feed == nullptr) return;
+      if (to == end) return;
       from = to + 1;
     }
   }
@@ -171,6 +172,21 @@ class Flattener {
   std::vector<Absolute> take() { return std::move(out_); }
 
  private:
+  // The first line end in [from, end), else `end`. A piece ends at the "\n"
+  // of a "\r\n", whose "\r" the positions do not count, and at a lone "\r",
+  // which ends a line to the protocol.
+  std::uint32_t line_end(std::uint32_t from, std::uint32_t end) const {
+    if (!columns_.lone_cr()) {
+      const void* feed = std::memchr(text_.data() + from, '\n', end - from);
+      return feed == nullptr ? end
+                             : static_cast<std::uint32_t>(static_cast<const char*>(feed) - text_.data());
+    }
+    for (std::uint32_t i = from; i < end; ++i) {
+      if (text_[i] == '\n' || text_[i] == '\r') return i;
+    }
+    return end;
+  }
+
   bool boundary(std::uint32_t offset) const {
     return offset == text_.size() || (static_cast<unsigned char>(text_[offset]) & 0xC0) != 0x80;
   }

@@ -65,6 +65,9 @@ class Positions {
   // does.
   Position position(std::uint32_t offset) const;
 
+  // The 0-based protocol line of `offset`, clamped to the text: position(offset).line.
+  std::uint32_t line(std::uint32_t offset) const { return line_of(clamp(offset)); }
+
   // Both ends of `range` converted as position() converts them, the end
   // searched for from the start's line: a range spans few lines.
   Range range(vlog_parser::span::TextRange range) const;

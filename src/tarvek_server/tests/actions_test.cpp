@@ -177,6 +177,7 @@ TEST(CodeActions, TabWidthFollowsSettingsAndIsClampedAndUnclosedFenceProtectsToT
   Project p;
   p.write("t.sv", "module t;\n\tlogic a;\nendmodule\n");
   p.write("u.sv", "module u;\n// tarvek: off\n\tlogic a;\nendmodule\n");
+  p.write("v.sv", "module v;\r// tarvek: off\r\tlogic a;\rendmodule\r");
   p.index();
   const std::string doc = p.open("t.sv");
   struct Case {
@@ -193,6 +194,7 @@ TEST(CodeActions, TabWidthFollowsSettingsAndIsClampedAndUnclosedFenceProtectsToT
         << c.indent.value_or(0);
   }
   EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.open("u.sv"), 0, 3))), Json::array());
+  EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.open("v.sv"), 0, 3))), Json::array());
 }
 
 // leaf has ports a and b; top connects only a.

@@ -420,6 +420,8 @@ TEST(Completion, TemplatesFollowContextAndDialect) {
   EXPECT_EQ(templates_of(p.complete("a.sv", at("if"))), V{});  // statements only in procedural code
   EXPECT_EQ(templates_of(p.complete("a.sv", "module m;\n  initial begin\n    if|\n  end\nendmodule\n")),
             (V{"if begin/end", "if/else"}));
+  EXPECT_EQ(templates_of(p.complete("a.sv", "module m;\r  initial begin\r    if|\r  end\rendmodule\r")),
+            (V{"if begin/end", "if/else"}));  // a lone "\r" ends a line too
   EXPECT_EQ(templates_of(p.complete(
                 "a.sv", "module m;\n  always begin\n    if (a) begin\n    end el|\n  end\nendmodule\n")),
             (V{"else if", "else begin/end"}));

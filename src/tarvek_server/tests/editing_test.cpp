@@ -163,6 +163,9 @@ TEST(FoldingRanges, KeywordPairsAndCommentsFoldOnTheirLines) {
       // The end of text carries the last comments.
       {"module m;\nendmodule\n/* tail\n*/", {"2-3 comment"}},
       {"module m; \"unterminated\n\nendmodule\n", {}},
+      // Lines as the protocol counts them: a lone "\r" ends one, as "\n" and "\r\n" do.
+      {"module m;\rinitial\rbegin\rx = 1;\rend\rendmodule\r", {"0-4 region", "2-3 region"}},
+      {"/* a\rb\r\nc */\nmodule m;\r\n// one\r// two\rendmodule", {"0-2 comment", "3-5 region"}},
   };
   for (const Case& c : cases) {
     Fixture f(c.text);
@@ -413,6 +416,10 @@ TEST(SemanticTokens, ColumnsCountUtf16UnitsAndSkipCarriageReturns) {
       {"/* a\r\n\r\nb */ module m; endmodule", {"0:0+4 10", "2:0+4 10", "2:5+6 9", "2:12+1 1/d", "2:15+9 9"}},
       // A lone carriage return ends a line for the protocol.
       {"module m;\rwire w;\rendmodule", {"0:0+6 9", "0:7+1 1/d", "1:0+4 9", "1:5+1 5/d", "2:0+9 9"}},
+      // Multi-line tokens are cut at lone carriage returns too, and a line comment ends at one.
+      {"/* a\rbc\r\rd */ module m; // x\rendmodule",
+       {"0:0+4 10", "1:0+2 10", "3:0+4 10", "3:5+6 9", "3:12+1 1/d", "3:15+4 10", "4:0+9 9"}},
+      {"`define W \\\r  1\rwire x;", {"0:0+11 8", "1:0+3 8", "2:0+4 9", "2:5+1 5/d"}},
   };
   for (const Case& c : cases) {
     Fixture f(c.text);

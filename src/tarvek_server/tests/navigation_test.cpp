@@ -507,9 +507,10 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
   Project p;
   p.write("a.sv", "module dup;\nendmodule\n");
   p.write("b.sv", "\nmodule dup;\nendmodule\n");
+  p.write("cr.sv", "\r\rmodule lone_cr;\rendmodule\r");  // lines as the editor counts them
   p.write("top.sv",
           "module top;\n  logic [7:0]   sig ;   \n  dup u();\n  // sig\n  logic other;\n  assign other = "
-          "sig;\nendmodule\n");
+          "sig;\n  lone_cr v();\nendmodule\n");
   p.index();
   const std::string top = p.open("top.sv");
   struct Case {
@@ -520,6 +521,7 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
       {{"", "= sig", 0, 2}, "**variable** `sig`\n\n```systemverilog\n  logic [7:0]   sig ;\n```"},
       {{"", "sig", 0}, "**variable** `sig`\n\n```systemverilog\n  logic [7:0]   sig ;\n```"},
       {{"", "dup"}, "**module** — declared in `a.sv:1`\n\n**module** — declared in `b.sv:2`"},
+      {{"", "lone_cr"}, "**module** — declared in `cr.sv:3`"},
       {{"", "module"}, std::nullopt},
       {{"", "= sig"}, std::nullopt},
       {{"", "// sig", 0, 4}, std::nullopt},

@@ -12,12 +12,16 @@ bool is_name_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
-// Length of the continuation (backslash, blanks and CRs, line feed) at `i`, or 0.
+// Length of the continuation at `i`, or 0: a backslash, blanks and CRs, and
+// a line feed; or a backslash, blanks and a CR that ends the line by itself.
 std::size_t continuation_at(std::string_view text, std::size_t i) {
   if (i >= text.size() || text[i] != '\\') return 0;
   std::size_t j = i + 1;
   while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r')) ++j;
-  return j < text.size() && text[j] == '\n' ? j + 1 - i : 0;
+  if (j < text.size() && text[j] == '\n') return j + 1 - i;
+  std::size_t k = i + 1;
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+  return k < text.size() && text[k] == '\r' ? k + 1 - i : 0;
 }
 
 std::size_t skip_blanks_and_continuations(std::string_view text, std::size_t i) {

@@ -218,8 +218,7 @@ TokenKind RawLexer::lex_slash() {
   const unsigned char n = at(pos_ + 1);
   if (has(pos_ + 1) && n == '*') return skip_block_comment() ? TokenKind::BlockComment : kFailed;
   if (has(pos_ + 1) && n == '/') {
-    const void* lf = std::memchr(text_.data() + pos_, '\n', size_ - pos_);
-    pos_ = lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
+    pos_ = line_comment_end(pos_);
     return TokenKind::LineComment;
   }
   return lex_operator_or_error();
@@ -315,37 +314,99 @@ TokenKind RawLexer::lex_backtick() {
   return lex_macro_args() ? TokenKind::Ident : kFailed;
 }
 
+// A line ends at a line feed and at a carriage return that no line feed
+// follows, as editors count lines; the "\r" of a "\r\n" belongs to its line.
+// Requires p < size_.
+bool RawLexer::line_end(std::uint32_t p) const {
+  return text_[p] == '\n' || (text_[p] == '\r' && (p + 1 == size_ || text_[p + 1] != '\n'));
+}
+
+// Where the line comment starting at `from` ends: before its line end.
+std::uint32_t RawLexer::line_comment_end(std::uint32_t from) const {
+  const char* const begin = text_.data() + from;
+  const void* lf = std::memchr(begin, '\n', size_ - from);
+  const std::uint32_t end =
+      lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
+  const void* cr = std::memchr(begin, '\r', end - from);
+  if (cr == nullptr) return end;
+  const auto at_cr = static_cast<std::uint32_t>(static_cast<const char*>(cr) - text_.data());
+  return lf != nullptr && at_cr + 1 == end ? end : at_cr;  // a "\r\n" stays in, a lone "\r" ends it
+}
+
+// Whether every line end in [from, to) follows a backslash (blanks and
+// carriage returns between them aside), as a continuation line would.
+bool RawLexer::continued_lines(std::uint32_t from, std::uint32_t to) const {
+  for (std::uint32_t i = from; i < to; ++i) {
+    if (!line_end(i)) continue;
+    std::uint32_t q = i;
+    while (q > from && (text_[q - 1] == ' ' || text_[q - 1] == '\t' || text_[q - 1] == '\r')) --q;
+    if (q == from || text_[q - 1] != '\\') return false;
+  }
+  return true;
+}
+
+// At a "/*" on a define's first line: past it and the blanks and block
+// comments right after it, when more of the body follows on the line where
+// they end. Nothing when the line ends there (the comments trail the
+// directive), a comment is unterminated, or one spans lines other than as
+// continuation lines do.
+std::optional<std::uint32_t> RawLexer::body_comments_end(std::uint32_t p) const {
+  while (true) {
+    const std::size_t close = text_.find("*/", p + 2);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (!continued_lines(p, static_cast<std::uint32_t>(close))) return std::nullopt;
+    p = static_cast<std::uint32_t>(close + 2);
+    while (p < size_ && (is_blank(at(p)) || (at(p) == '\r' && !line_end(p)))) ++p;
+    if (p >= size_ || line_end(p)) return std::nullopt;
+    if (text_[p] != '/' || p + 1 >= size_ || (text_[p + 1] != '/' && text_[p + 1] != '*')) return p;
+    if (text_[p + 1] == '/') return std::nullopt;
+  }
+}
+
+// Where a directive's first line ends: at its line end, a comment or the
+// text end. In a define, block comments with more of the body after them
+// belong to the body.
+std::uint32_t RawLexer::directive_line_end(std::uint32_t p, bool define) const {
+  while (p < size_ && !line_end(p)) {
+    if (text_[p] == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*')) {
+      const std::optional<std::uint32_t> after =
+          define && text_[p + 1] == '*' ? body_comments_end(p) : std::nullopt;
+      if (!after) break;
+      p = *after;
+      continue;
+    }
+    ++p;
+  }
+  return p;
+}
+
 // Takes a whole directive with its continuation lines; when the backtick word
 // is not a directive name, leaves the cursor after the backtick and returns false.
 bool RawLexer::lex_directive() {
   const std::uint32_t start = pos_;
-  std::uint32_t p = pos_ + 1;
-  while (p < size_) {
-    const char c = text_[p];
-    if (c == '\n' || (c == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*'))) break;
-    ++p;
+  std::uint32_t w = start;
+  while (w < size_ && text_[w] == '`') ++w;
+  const std::uint32_t word_start = w;
+  while (w < size_ && is_directive_word_part(at(w))) ++w;
+  const std::string_view word = text_.substr(word_start, w - word_start);
+  if (!is_directive_name(word)) {
+    ++pos_;
+    return false;
   }
+  std::uint32_t p = directive_line_end(start + 1, word == "define");
   for (;;) {
     std::uint32_t q = p;
     while (q > start && (text_[q - 1] == ' ' || text_[q - 1] == '\t' || text_[q - 1] == '\r')) --q;
-    if (!(q > start && text_[q - 1] == '\\' && p < size_ && text_[p] == '\n')) break;
+    if (!(q > start && text_[q - 1] == '\\' && p < size_ && line_end(p))) break;
     std::uint32_t next_end = p + 1;
     bool blank_line = true;
-    while (next_end < size_ && text_[next_end] != '\n') {
+    while (next_end < size_ && !line_end(next_end)) {
       const char c = text_[next_end];
       if (c != ' ' && c != '\t' && c != '\f' && c != '\r') blank_line = false;
       ++next_end;
     }
     if (blank_line) break;
     p = next_end;
-  }
-  std::uint32_t w = start;
-  while (w < p && text_[w] == '`') ++w;
-  const std::uint32_t word_start = w;
-  while (w < p && is_directive_word_part(at(w))) ++w;
-  if (!is_directive_name(text_.substr(word_start, w - word_start))) {
-    ++pos_;
-    return false;
   }
   pos_ = p;
   return true;
@@ -372,7 +433,7 @@ bool RawLexer::lex_macro_args() {
     } else if (c == '/' && at(pos_ + 1) == '*' && has(pos_ + 1)) {
       if (!skip_block_comment()) return false;
     } else if (c == '/' && at(pos_ + 1) == '/' && has(pos_ + 1)) {
-      while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
+      pos_ = line_comment_end(pos_);
     } else {
       ++pos_;
     }

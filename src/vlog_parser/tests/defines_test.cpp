@@ -52,6 +52,9 @@ TEST(CollectDefines, SplitsNameParametersAndBody) {
       {"`define 2X y", "2X = [y]"},
       {"`define \\esc y", ""},
       {"`include \"a.vh\"\n`timescale 1ns/1ps", ""},
+      {"`define BAR(a) a /* c */ + 1\nx", "BAR([a]) = [a /* c */ + 1]"},
+      {"`define BAR(a) a /* c */\nx", "BAR([a]) = [a]"},
+      {"`define L \\\r  one \\\r  two\rx", "L = [one   two]"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(c.text), c.expected) << "input: " << c.text;
 }
@@ -74,6 +77,7 @@ TEST(DefineHelpers, WordsAndContinuations) {
   EXPECT_EQ(directive_word("define"), "define");
   EXPECT_EQ(directive_word("``x"), "");
   EXPECT_EQ(join_continuations("a \\  \r\n b\\x"), "a  b\\x");
+  EXPECT_EQ(join_continuations("a \\ \rb \\\r"), "a b ");
   EXPECT_EQ(normalize_param(" \\\n b = 1 "), "b = 1");
 }
 

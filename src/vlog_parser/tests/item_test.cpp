@@ -110,6 +110,8 @@ TEST(Dispatch, OtherLeadingTokens) {
   check_kinds({
       {"`define X 1\n`timescale 1ns/1ps\n`include \"a.vh\"\n", "Directive Directive Directive"},
       {"`ifdef A\nwire a;\n`endif\nwire b;", "Directive DataDecl Directive DataDecl"},
+      {"`define BAR(a) a /* c */ + 1\nwire b;", "Directive DataDecl"},
+      {"`define A 1\rwire a; // c\rwire b;", "Directive DataDecl DataDecl"},
       {"`MACRO\n", "MacroCall"},
       {"`MACRO(a, b);", "MacroCall"},
       {"`MACRO (a,\n b);", "MacroCall"},

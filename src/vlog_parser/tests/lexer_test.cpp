@@ -85,6 +85,21 @@ TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
       {"`define A \\\n\nx", "Directive:`define A \\ Ident:x"},
       {"`define A \\\n  \t\nx", "Directive:`define A \\ Ident:x"},
       {"``define A", "Directive:``define A"},
+      // A block comment in a define's body belongs to it; one that ends the line trails the directive.
+      {"`define BAR(a) a /* c */ + 1\nx", "Directive:`define BAR(a) a /* c */ + 1 Ident:x"},
+      {"`define A a /* x */ /* y */ b // c\nx", "Directive:`define A a /* x */ /* y */ b Ident:x"},
+      {"`define W 8 /* bits */\nx", "Directive:`define W 8 Ident:x"},
+      {"`define W 8 /* a */ /* b */ // c\r\nx", "Directive:`define W 8 Ident:x"},
+      {"`define A a /* c */b\r\nx", "Directive:`define A a /* c */b Ident:x"},
+      // A comment over lines continues the body only where each line ends in a backslash.
+      {"`define A a /* x \\\n y */ + 1\nx", "Directive:`define A a /* x \\\n y */ + 1 Ident:x"},
+      {"`define A a /* x\n y */ + 1\nx", "Directive:`define A a Symbol:+ Number:1 Ident:x"},
+      {"`ifdef A /* c */ B\nx", "Directive:`ifdef A Ident:B Ident:x"},
+      // A lone carriage return ends a line comment and a directive's line, as a line feed does.
+      {"a // c\rb // d\r\nc", "Ident:a Ident:b Ident:c"},
+      {"`define A 1\rx", "Directive:`define A 1 Ident:x"},
+      {"`define A \\\r  2\rx", "Directive:`define A \\\r  2 Ident:x"},
+      {"`M(a // )\r) x", "Ident:`M(a // )\r) Ident:x"},
       {"`define_x(1)", "Ident:`define_x(1)"},
       {"`M(a, (b), \")\") ;", "Ident:`M(a, (b), \")\") Symbol:;"},
       {"`M (a)", "Ident:`M Symbol:( Ident:a Symbol:)"},
@@ -180,6 +195,12 @@ TEST(Tokenize, AttachesCommentsToTheTokensTheyBelongTo) {
        "  trailing 2..8 1:3 \"// end\"\n"
        "  leading 9..17 2:1 \"// after\"\n"
        "Eof 17..17 2:9 \"\"\n"},
+      {"a // c\rb // d\r\n",
+       "Ident 0..1 1:1 \"a\"\n"
+       "  trailing 2..6 1:3 \"// c\"\n"
+       "Ident 7..8 1:8 \"b\"\n"
+       "  trailing 9..13 1:10 \"// d\"\n"
+       "Eof 15..15 2:1 \"\"\n"},
       {"x /* a */ /* b */ /* c */",
        "Ident 0..1 1:1 \"x\"\n"
        "  trailing 2..25 1:3 \"/* a */ /* b */ /* c */\"\n"
