@@ -1,6 +1,7 @@
 // Symbol rename end to end (locate, occurrences, edits, the check of the
 // name's other spellings, lexical and meaning checks): a module instantiated across the 5,000-file synthetic
-// workspace, and a signal local to one module of a 1 MB file. Both keep a
+// workspace, a signal local to one module of a 1 MB file, and a signal used
+// 60,000 times in one module of a 1 MB file (rename and references). All keep a
 // cache across iterations as the server does between requests, and alternate
 // between two new names so that every iteration analyses its edited files
 // anew; the Cold rows build everything from nothing.
@@ -8,10 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "corpus_input.h"
+#include "vlog_refactor/references/references.h"
 #include "vlog_refactor/rename/rename.h"
 #include "workspace_input.h"
 
@@ -80,5 +83,50 @@ BENCHMARK(BM_RenameLocalSignal1MB)
     ->Name("BM_RenameLocalSignal1MB/Cold")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
+
+// A 1 MB file whose first module reads its input `sig` 60,000 times, ten
+// times on each of 6,000 lines, followed by plausible RTL.
+const std::vector<Source>& dense_file() {
+  static const std::vector<Source> sources = [] {
+    constexpr int kLines = 6000;
+    std::string text = fmt::format("module dense(input logic sig, output logic [{}:0] y);\n", kLines - 1);
+    for (int i = 0; i < kLines; ++i) {
+      text += fmt::format("  assign y[{}] = sig ^ sig ^ sig ^ sig ^ sig ^ sig ^ sig ^ sig ^ sig ^ sig;\n", i);
+    }
+    text += "endmodule\n";
+    text += tarvek_bench::synthetic_text((1 << 20) - std::min<std::size_t>(text.size(), 1 << 19));
+    return std::vector<Source>{{"src/dense.sv", std::move(text)}};
+  }();
+  return sources;
+}
+
+std::uint32_t dense_offset() { return static_cast<std::uint32_t>(dense_file()[0].second.find("sig")); }
+
+// Target: 300 ms. Release build, shared 8-core machine under load: see the
+// figures in the commit that added it.
+void BM_RenameDenseSignal1MB(benchmark::State& state) {
+  const auto& sources = dense_file();
+  run(state, sources, sources[0].first, dense_offset(), true);
+}
+BENCHMARK(BM_RenameDenseSignal1MB)->Unit(benchmark::kMillisecond);
+
+// Target: 100 ms.
+void BM_ReferencesDenseSignal1MB(benchmark::State& state) {
+  const auto& sources = dense_file();
+  Cache cache;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const auto r =
+        vlog_refactor::references::find_references(sources, sources[0].first, dense_offset(), true, &cache);
+    if (!r) {
+      state.SkipWithError("no references");
+      return;
+    }
+    found = r->size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["references"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ReferencesDenseSignal1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,11 +44,27 @@ std::optional<std::string> apply(std::string_view text, std::span<const TextEdit
 bool is_char_boundary(std::string_view text, std::uint32_t offset);
 
 // The offset shift of one file's edits: for each edit, in the file's edit
-// order, its old range and the byte length of its new text.
+// order, its old range and the byte length of its new text, with two lookup
+// tables made once so that mapping a place costs a binary search, not a scan
+// of the edits (a rename of a name used 60,000 times in one file maps every
+// reference of that file).
 struct Shift {
   std::vector<std::pair<TextRange, std::uint32_t>> edits;
 
   static Shift of(std::span<const TextEdit> edits);
+
+  // The growth (new length minus old length) of every edit that ends at or
+  // before `offset`, added up.
+  std::int64_t growth_before(std::uint32_t offset) const;
+  // The new length of the first edit (in edit order) whose old range is
+  // exactly `range`; nothing when none is.
+  std::optional<std::uint32_t> exact(TextRange range) const;
+
+ private:
+  // Edit ends ascending, each with the growth of all edits ending at or before it.
+  std::vector<std::pair<std::uint32_t, std::int64_t>> growth_by_end_;
+  // Indices into `edits`, ordered by (start, end, index).
+  std::vector<std::uint32_t> by_range_;
 };
 
 }  // namespace vlog_refactor

@@ -1,5 +1,6 @@
 #include "vlog_refactor/check/shifts.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vlog_refactor::check {
@@ -28,31 +29,18 @@ std::string Shifts::name(std::string_view path, TextRange range, std::string_vie
 
 TextRange Shifts::map_in(const Shift* shift, TextRange range) {
   if (shift == nullptr) return range;
-  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t start = range.start;
-  for (const auto& [old, length] : shift->edits) {
-    if (old.end > range.start) continue;
-    start = length > kMax - start ? kMax : start + length;
-    const std::uint32_t removed = old.end - old.start;
-    start = removed > start ? 0 : start - removed;
-  }
-  std::uint32_t length = range.end >= range.start ? range.end - range.start : 0;
-  for (const auto& [old, new_length] : shift->edits) {
-    if (old == range) {
-      length = new_length;
-      break;
-    }
-  }
+  constexpr std::int64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  const std::int64_t moved =
+      std::clamp<std::int64_t>(range.start + shift->growth_before(range.start), 0, kMax);
+  const auto start = static_cast<std::uint32_t>(moved);
+  const std::optional<std::uint32_t> replaced = shift->exact(range);
+  const std::uint32_t length = replaced ? *replaced : range.end >= range.start ? range.end - range.start : 0;
   const std::uint32_t end = length > kMax - start ? start : start + length;
   return TextRange{start, end};
 }
 
 std::string Shifts::name_in(const Shift* shift, TextRange range, std::string_view fallback) const {
-  if (shift != nullptr) {
-    for (const auto& [old, length] : shift->edits) {
-      if (old == range) return new_name;
-    }
-  }
+  if (shift != nullptr && shift->exact(range)) return new_name;
   return std::string(fallback);
 }
 
