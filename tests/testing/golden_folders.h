@@ -22,14 +22,12 @@ namespace tarvek_testing {
 // A project source as the refactoring engine takes it: path and text.
 using GoldenSource = std::pair<std::string, std::string>;
 
-// Runs `outcome(sources, folder)` over every folder of the family in name
-// order, the sources at "rtl/<path within the folder>", and compares its text
-// with the folder's expected.txt.
-template <typename Outcome>
-void check_golden_folders(std::string_view family, Outcome outcome) {
+// Runs `visit(sources, folder)` over every folder of the family in name
+// order, the sources at "rtl/<path within the folder>".
+template <typename Visit>
+void for_each_golden_folder(std::string_view family, Visit visit) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / family;
-  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
   std::vector<fs::path> cases;
   for (const auto& entry : fs::directory_iterator(root)) {
     if (entry.is_directory()) cases.push_back(entry.path());
@@ -42,13 +40,25 @@ void check_golden_folders(std::string_view family, Outcome outcome) {
     for (const fs::path& f : verilog_files_under(dir)) {
       sources.emplace_back("rtl/" + fs::relative(f, dir).string(), read(f));
     }
+    visit(sources, dir);
+  }
+}
+
+// Runs `outcome(sources, folder)` over every folder of the family in name
+// order, the sources at "rtl/<path within the folder>", and compares its text
+// with the folder's expected.txt.
+template <typename Outcome>
+void check_golden_folders(std::string_view family, Outcome outcome) {
+  namespace fs = std::filesystem;
+  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
+  for_each_golden_folder(family, [&](const std::vector<GoldenSource>& sources, const fs::path& dir) {
     const std::string got = outcome(sources, dir);
     if (update) {
       std::ofstream(dir / "expected.txt", std::ios::binary) << got;
-      continue;
+      return;
     }
     EXPECT_EQ(got, read(dir / "expected.txt"));
-  }
+  });
 }
 
 }  // namespace tarvek_testing

@@ -49,7 +49,7 @@ Anchor anchor_of(const vlog_semantic::Semantics& semantics, const ws::ExternalRe
 
 Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolutions& externals,
             const ws::WorkspaceIndex& index, std::string_view path, const Shifts& shifts,
-            std::span<const TextRange> excluded) {
+            std::span<const TextRange> excluded, std::span<const PortSignature> ports) {
   Print p;
   const Shift* own = shifts.shift_of(path);
   // Entries are built in place order rather than sorted afterwards: a large
@@ -83,6 +83,12 @@ Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolut
     p.references.push_back({places[i], shifts.name_in(own, r.range, r.name),
                             anchor_of(semantics, externals, index, own, shifts, i)});
   }
+  for (const PortSignature& port : ports) {
+    if (overlaps_any(port.name, excluded)) continue;
+    p.ports.push_back({Shifts::map_in(own, port.name), port.port, port.signature});
+  }
+  std::stable_sort(p.ports.begin(), p.ports.end(),
+                   [](const PortSignature& a, const PortSignature& b) { return by_place(a.name, b.name); });
   return p;
 }
 
@@ -91,6 +97,12 @@ std::optional<std::string> Print::first_difference(const Print& old_print, const
   for (std::size_t i = 0; i < old_print.declarations.size(); ++i) {
     if (!(old_print.declarations[i] == new_print.declarations[i])) {
       return fmt::format("the declaration of `{}`", new_print.declarations[i].name);
+    }
+  }
+  if (old_print.ports.size() != new_print.ports.size()) return "the set of ports";
+  for (std::size_t i = 0; i < old_print.ports.size(); ++i) {
+    if (!(old_print.ports[i] == new_print.ports[i])) {
+      return fmt::format("the port declaration of `{}`", new_print.ports[i].port);
     }
   }
   if (old_print.references.size() != new_print.references.size()) return "the set of names";

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/semantics.h"
@@ -56,6 +57,7 @@ struct Use {
 struct Print {
   std::vector<Declaration> declarations;  // by (start, end), stable
   std::vector<Use> references;            // by (start, end), stable
+  std::vector<PortSignature> ports;       // by place, when the caller gave them
 
   // Nothing when the prints are equal, else a short phrase naming the first
   // difference, with names taken from the new print.
@@ -64,12 +66,14 @@ struct Print {
 
 // The print of one file: `semantics` and `externals` are its analysis,
 // `index` the one the externals were resolved against, `path` its path.
-// Places are mapped through `shifts`; declarations and uses whose range
-// overlaps one of `excluded` (ranges of the printed text) are left out.
+// Places are mapped through `shifts`; declarations, uses and ports whose
+// range overlaps one of `excluded` (ranges of the printed text) are left out.
+// `ports` are the file's port signatures, when the caller compares them.
 Print print(const vlog_semantic::Semantics& semantics,
             const vlog_semantic::workspace::ExternalResolutions& externals,
             const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view path,
-            const Shifts& shifts, std::span<const TextRange> excluded);
+            const Shifts& shifts, std::span<const TextRange> excluded,
+            std::span<const PortSignature> ports = {});
 
 // The source indices worth printing: every edited one, and every other
 // source whose text contains either word as a whole word; ascending.

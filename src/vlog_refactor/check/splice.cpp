@@ -42,12 +42,16 @@ struct Edited {
   std::string text;
   std::shared_ptr<const vlog_semantic::Semantics> semantics;
   ws::DefineTable defines;
+  // The ports of the old text and of the edited one.
+  std::vector<PortSignature> ports_before;
+  std::vector<PortSignature> ports_after;
 };
 
 class Splice {
  public:
-  Splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view action)
-      : scope_(scope), groups_(groups), action_(action) {}
+  Splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view action,
+         std::span<const std::pair<std::uint32_t, TextRange>> droppable)
+      : scope_(scope), groups_(groups), action_(action), droppable_(droppable) {}
 
   Verdict run(std::string_view word);
 
@@ -61,6 +65,7 @@ class Splice {
   rename::Scope& scope_;
   std::span<const EditGroup> groups_;
   std::string_view action_;
+  std::span<const std::pair<std::uint32_t, TextRange>> droppable_;
   std::vector<Edited> edited_;
 };
 
@@ -78,7 +83,9 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   std::size_t first = 0;  // the first edit that may still cut a piece
   for (const auto& [range, p] : before->list) {
     while (first < edits.size() && edits[first].range.end <= range.start) ++first;
-    if (cutting(edits, first, range) && std::holds_alternative<piece::Comment>(p)) {
+    const bool droppable =
+        std::find(droppable_.begin(), droppable_.end(), std::pair(file.source, range)) != droppable_.end();
+    if (cutting(edits, first, range) && std::holds_alternative<piece::Comment>(p) && !droppable) {
       return support::fail(
           fmt::format("{} would delete {} in {}; comments are never dropped, so nothing was edited.", action_,
                       describe(p), shown));
@@ -113,9 +120,12 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   for (const Placed& p : after->list) written.push_back(p.second);
   if (auto refusal = compare_pieces(expected, written, action_, shown))
     return support::fail(std::move(*refusal));
-  const std::size_t problems_before =
-      vlog_parser::parser::parse_tolerant(before->tokens, old_owned).diagnostics.size();
+  const vlog_parser::TolerantParse parsed_before =
+      vlog_parser::parser::parse_tolerant(before->tokens, old_owned);
+  const std::size_t problems_before = parsed_before.diagnostics.size();
+  file.ports_before = port_signatures(parsed_before.file, *old_owned);
   vlog_parser::TolerantParse parsed = vlog_parser::parser::parse_tolerant(after->tokens, new_owned);
+  file.ports_after = port_signatures(parsed.file, *new_owned);
   if (parsed.diagnostics.size() > problems_before) {
     return support::fail(fmt::format("{} would leave {} unparseable; no edits were made.", action_, shown));
   }
@@ -137,24 +147,26 @@ Verdict Splice::check_meaning(std::string_view word) {
   for (std::uint32_t w : watched) {
     if (!scope_.analysis(w)) return fallback();
   }
-  std::vector<Print> before;
-  before.reserve(watched.size());
-  for (std::uint32_t w : watched) {
-    const rename::Analysis* a = scope_.cached(w);
-    if (w >= sources.size() || !a) return fallback();
-    const std::string_view path = sources[w].path;
-    before.push_back(
-        print(*a->semantics, a->externals, scope_.index(), path, shifts, ranges(skip.before, path)));
-  }
-  std::vector<std::pair<std::string, std::string>> texts;
-  texts.reserve(edited_.size());
-  for (const Edited& e : edited_) texts.emplace_back(e.path, e.text);
   const auto first_edited = [&](std::string_view path) -> const Edited* {
     for (const Edited& e : edited_) {
       if (e.path == path) return &e;
     }
     return nullptr;
   };
+  std::vector<Print> before;
+  before.reserve(watched.size());
+  for (std::uint32_t w : watched) {
+    const rename::Analysis* a = scope_.cached(w);
+    if (w >= sources.size() || !a) return fallback();
+    const std::string_view path = sources[w].path;
+    const Edited* e = first_edited(path);
+    before.push_back(print(*a->semantics, a->externals, scope_.index(), path, shifts,
+                           ranges(skip.before, path),
+                           e ? e->ports_before : std::span<const PortSignature>{}));
+  }
+  std::vector<std::pair<std::string, std::string>> texts;
+  texts.reserve(edited_.size());
+  for (const Edited& e : edited_) texts.emplace_back(e.path, e.text);
   const auto provided = [&](const FileText& f, ws::DefineTable& defines) -> const vlog_semantic::Semantics* {
     const Edited* e = first_edited(f.path);
     if (!e) return nullptr;
@@ -168,7 +180,8 @@ Verdict Splice::check_meaning(std::string_view word) {
     const Edited* e = first_edited(file.path);
     const auto semantics = e ? e->semantics : scope_.semantics_of(file.path, file.text);
     const auto externals = ws::resolve_external(semantics->references, index);
-    const Print after = print(*semantics, externals, index, file.path, none, ranges(skip.after, file.path));
+    const Print after = print(*semantics, externals, index, file.path, none, ranges(skip.after, file.path),
+                              e ? e->ports_after : std::span<const PortSignature>{});
     if (const auto d = Print::first_difference(before[k], after)) {
       return support::fail(fmt::format("{} would change what {} means in {}; no edits were made.", action_,
                                        *d, rename::display(file.path)));
@@ -184,7 +197,7 @@ Verdict Splice::run(std::string_view word) {
     if (source >= sources.size()) return fallback();
     std::optional<std::string> text = vlog_refactor::apply(sources[source].text, edits);
     if (!text) return fallback();
-    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}});
+    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}, {}, {}});
   }
   for (std::size_t k = 0; k < groups_.size(); ++k) {
     if (auto r = check_lexing(edited_[k], groups_[k].second); !r) return r;
@@ -262,8 +275,9 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 }
 
 Verdict verify_splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
-                      std::string_view action) {
-  return Splice(scope, groups, action).run(word);
+                      std::string_view action,
+                      std::span<const std::pair<std::uint32_t, TextRange>> droppable) {
+  return Splice(scope, groups, action, droppable).run(word);
 }
 
 }  // namespace vlog_refactor::check

@@ -75,9 +75,11 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 // over `scope`: success, or one refusal sentence opened by `action` (such as
 // "adding port `c` to `leaf`"). Unedited sources whose text contains `word`
 // as a whole word are checked for changes of meaning too. Only the scope's
-// cache of analyses changes; unchanged files reuse what it holds.
-support::Result<support::Unit, std::string> verify_splice(rename::Scope& scope,
-                                                          std::span<const EditGroup> groups,
-                                                          std::string_view word, std::string_view action);
+// cache of analyses changes; unchanged files reuse what it holds. The block
+// comments at `droppable` (source index, range) were written by tarvek as
+// placeholders and may be deleted; every other comment must stay.
+support::Result<support::Unit, std::string> verify_splice(
+    rename::Scope& scope, std::span<const EditGroup> groups, std::string_view word, std::string_view action,
+    std::span<const std::pair<std::uint32_t, TextRange>> droppable = {});
 
 }  // namespace vlog_refactor::check

@@ -262,7 +262,8 @@ Refusable<std::string> module_definition(const ws::WorkspaceIndex& index, std::s
   return index.files[file];
 }
 
-bool signal_visible(const vlog_semantic::Semantics& semantics, std::uint32_t offset, std::string_view name) {
+std::optional<model::SymbolKind> visible_kind(const vlog_semantic::Semantics& semantics, std::uint32_t offset,
+                                              std::string_view name) {
   std::optional<model::ScopeId> innermost;
   std::uint32_t smallest = 0;
   for (std::uint32_t i = 0; i < semantics.scopes.size(); ++i) {
@@ -276,9 +277,15 @@ bool signal_visible(const vlog_semantic::Semantics& semantics, std::uint32_t off
   for (std::optional<model::ScopeId> s = innermost; s; s = semantics.scope(*s).parent) {
     const std::optional<model::SymbolId> found = semantics.scope(*s).find(name);
     if (!found) continue;
-    return model::index(*found) < semantics.symbols.size() && is_signal(semantics.symbol(*found).kind);
+    if (model::index(*found) >= semantics.symbols.size()) return std::nullopt;
+    return semantics.symbol(*found).kind;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool signal_visible(const vlog_semantic::Semantics& semantics, std::uint32_t offset, std::string_view name) {
+  const std::optional<model::SymbolKind> kind = visible_kind(semantics, offset, name);
+  return kind && is_signal(*kind);
 }
 
 Refusable<InstantiationPlan> instantiation_plan(std::string_view name, std::string_view text,

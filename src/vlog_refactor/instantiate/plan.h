@@ -99,8 +99,14 @@ Refusable<InstantiationPlan> instantiation_plan(std::string_view name, std::stri
                                                 const vlog_semantic::Semantics* semantics,
                                                 std::uint32_t offset);
 
-// Whether the nearest declaration of `name` seen from byte `offset` (from the
-// innermost scope holding it outwards; imports not consulted) is a signal.
+// The kind of the nearest declaration of `name` seen from byte `offset` (from
+// the innermost scope holding it outwards; imports not consulted); nothing
+// when no scope declares it.
+std::optional<vlog_semantic::model::SymbolKind> visible_kind(const vlog_semantic::Semantics& semantics,
+                                                             std::uint32_t offset, std::string_view name);
+
+// Whether the nearest declaration of `name` seen from byte `offset` is a
+// signal: a port, net, variable, parameter, genvar or argument.
 bool signal_visible(const vlog_semantic::Semantics& semantics, std::uint32_t offset, std::string_view name);
 
 // `text` with every run of white space made one blank and none at either end.

@@ -10,6 +10,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/rename/new_name.h"
 
 namespace vlog_refactor::ports {
 
@@ -175,7 +176,7 @@ Refusable<support::Unit> connect_in(rename::Scope& scope, std::uint32_t s, const
         if (connected) continue;
         std::string value = port.name;
         if (!name_visible(scope, s, instance.name_range.start, port.name)) {
-          value = "/* TODO: connect */";
+          value = kPlaceholder;
           placeholders.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
         }
         if (auto ok = append(instance, spans, fmt::format(".{}({})", port.name, value)); !ok) return ok;
@@ -278,6 +279,7 @@ Refusable<NewPort> read_declaration(std::string_view declaration) {
         trimmed));
   }
   if (p.name.empty()) return support::fail(not_single);
+  if (auto named = rename::check_new_name(p.name); !named) return support::fail(std::move(named).error());
   return NewPort{std::string(p.name), std::string(trimmed)};
 }
 

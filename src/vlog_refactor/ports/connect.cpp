@@ -114,7 +114,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
     const std::string& name = missing[k];
     std::string value = name;
     if (!name_visible(scope, *source, instance.name_range.start, name)) {
-      value = "/* TODO: connect */";
+      value = kPlaceholder;
       placeholders.push_back(fmt::format("`{}`", name));
     }
     std::vector<TextEdit> added = append_to_list(text, open, spans, fmt::format(".{}({})", name, value));

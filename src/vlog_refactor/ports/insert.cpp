@@ -131,7 +131,9 @@ std::string missing_parens(std::string_view instance, std::string_view path) {
 bool name_visible(rename::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name) {
   const rename::Analysis* a = scope.analysis(source);
   if (!a || a->semantics->scopes.empty()) return false;
-  return instantiate::signal_visible(*a->semantics, offset, name);
+  using vlog_semantic::model::SymbolKind;
+  const std::optional<SymbolKind> kind = instantiate::visible_kind(*a->semantics, offset, name);
+  return kind == SymbolKind::Port || kind == SymbolKind::Net || kind == SymbolKind::Variable;
 }
 
 std::string at_site(std::string_view instance, std::string_view path,

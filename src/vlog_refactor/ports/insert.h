@@ -54,7 +54,9 @@ std::optional<std::uint32_t> conn_list_open(std::string_view text, std::uint32_t
 std::string missing_parens(std::string_view instance, std::string_view path);
 
 // Whether the nearest declaration of `name` seen from `offset` of source
-// `source` is a signal; false when the source cannot be analysed.
+// `source` is a net, a variable or a port, which a port can be connected to
+// (a parameter cannot take an output, so it is never connected by name);
+// false when the source cannot be analysed.
 bool name_visible(rename::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name);
 
 // "`instance` (file:line)" for notes.

@@ -207,7 +207,7 @@ Refusable<Finished> finish(rename::Scope& scope, Plan plan, std::string_view mod
   if (plan.edits.empty()) return support::fail(fmt::format("tarvek found nothing to change for {}.", action));
   auto settled = settle(std::move(plan.edits));
   if (!settled) return support::fail(std::move(settled).error());
-  if (auto verified = check::verify_splice(scope, *settled, module, action); !verified) {
+  if (auto verified = check::verify_splice(scope, *settled, module, action, plan.placeholders); !verified) {
     return support::fail(std::move(verified).error());
   }
   const auto sources = scope.sources();

@@ -61,11 +61,17 @@ struct Shape {
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
+// The value tarvek writes into a connection it cannot tie to a signal.
+inline constexpr std::string_view kPlaceholder = "/* TODO: connect */";
+
 // The change a port operation is building; sources are named by their index
 // in the operation's scope.
 struct Plan {
   // At most one entry per source, in the order files first got an edit.
   std::vector<EditGroup> edits;
+  // Placeholder comments tarvek wrote itself, by source, which the edits may
+  // delete with the connection that holds them (every other comment stays).
+  std::vector<std::pair<std::uint32_t, TextRange>> placeholders;
   std::vector<std::string> notes;
   // The signature each file whose signature changes must have after the edits.
   std::vector<std::pair<std::uint32_t, Shape>> shapes;

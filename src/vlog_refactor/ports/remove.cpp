@@ -7,22 +7,27 @@
 #include <memory>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
 
 namespace vlog_refactor::ports {
 
 namespace ast = vlog_parser::ast;
 namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 std::uint32_t blanks_from(std::string_view text, std::uint32_t offset) {
   std::uint32_t p = offset;
-  while (p < text.size() && is_blank(text[p])) ++p;
+  while (p < text.size() && is_space_or_tab(text[p])) ++p;
   return p;
 }
 
@@ -66,17 +71,56 @@ std::vector<TextRange> declarator_spans(const ast::PortDecl& decl) {
   return out;
 }
 
-// Whether a connection entry binds the port to itself or to nothing, so that
-// deleting it loses nothing worth a note.
+// The connection addPort and propagatePorts write when no signal of the
+// port's name is in scope.
+std::string placeholder_entry(std::string_view port) { return fmt::format(".{}({})", port, kPlaceholder); }
+
+// Whether a connection entry binds the port to itself or to nothing (a
+// placeholder tarvek wrote counts as nothing), so that deleting it loses
+// nothing worth a note.
 bool plain_entry(std::string_view entry, std::string_view port) {
   const std::string dotted = fmt::format(".{}", port);
-  return entry == dotted || entry == dotted + "()" || entry == fmt::format("{}({})", dotted, port);
+  return entry == dotted || entry == dotted + "()" || entry == fmt::format("{}({})", dotted, port) ||
+         entry == placeholder_entry(port);
 }
 
-// The uses of the port inside its module that the planned deletions leave.
+bool is_symbol_token(const Token& t, std::string_view text) {
+  return t.kind == TokenKind::Symbol && t.text == text;
+}
+
+// The token before `i` that names what a `.` at `i - 1` selects from: the
+// identifier before it, stepping back over the brackets of an index or a
+// slice; none when a dot does not stand there or something else does.
+std::optional<std::size_t> path_prefix(const vlog_parser::lexer::TokenList& tokens, std::size_t i) {
+  if (i < 2 || !is_symbol_token(tokens[i - 1], ".")) return std::nullopt;
+  std::size_t k = i - 2;
+  while (is_symbol_token(tokens[k], "]")) {
+    int depth = 0;
+    for (;; --k) {
+      if (is_symbol_token(tokens[k], "]")) ++depth;
+      if (is_symbol_token(tokens[k], "[") && --depth == 0) break;
+      if (k == 0) return std::nullopt;
+    }
+    if (k == 0) return std::nullopt;
+    --k;
+  }
+  if (tokens[k].kind != TokenKind::Ident || tokens[k].is_macro()) return std::nullopt;
+  return k;
+}
+
+bool inside_any(std::span<const TextEdit> edits, TextRange r) {
+  return std::any_of(edits.begin(), edits.end(),
+                     [&](const TextEdit& e) { return e.range.start <= r.start && r.end <= e.range.end; });
+}
+
+// The uses of the port inside its module that the planned deletions leave:
+// those the analysis attributes to the port, identifiers spelling it that the
+// analysis records nothing for (an assertion, say), and macro invocations
+// whose arguments spell it. Selections after a dot are judged by
+// `check_paths`.
 Refusable<support::Unit> check_unused(rename::Scope& scope, const LocatedModule& module,
-                                      const ast::item::Module& decl, std::string_view port,
-                                      std::span<const TextEdit> deleted) {
+                                      const ast::item::Module& decl, TextRange module_range,
+                                      std::string_view port, std::span<const TextEdit> deleted) {
   const rename::Analysis* analysis = scope.analysis(module.source);
   if (analysis == nullptr) return support::Unit{};
   const vlog_semantic::Semantics& sem = *analysis->semantics;
@@ -94,22 +138,137 @@ Refusable<support::Unit> check_unused(rename::Scope& scope, const LocatedModule&
       break;
     }
   }
-  if (found == nullptr) return support::Unit{};
   const std::string_view text = scope.sources()[module.source].text;
   const vlog_parser::line_index::LineIndex lines(text);
   std::vector<std::uint32_t> used;
-  for (const model::Reference* r : sem.references_of(model::SymbolId{id})) {
-    const bool removed = std::any_of(deleted.begin(), deleted.end(), [&](const TextEdit& e) {
-      return e.range.start <= r->range.start && r->range.end <= e.range.end;
-    });
-    if (removed) continue;
-    const std::uint32_t line = line_of(lines, r->range.start);
+  const auto note = [&](std::uint32_t offset) {
+    const std::uint32_t line = line_of(lines, offset);
     if (std::find(used.begin(), used.end(), line) == used.end()) used.push_back(line);
+  };
+  if (found != nullptr) {
+    for (const model::Reference* r : sem.references_of(model::SymbolId{id})) {
+      if (!inside_any(deleted, r->range)) note(r->range.start);
+    }
+  }
+  if (const vlog_parser::lexer::TokenList* tokens = scope.tokens(module.source)) {
+    std::vector<TextRange> known;
+    for (const model::Symbol& s : sem.symbols) known.push_back(s.name_range);
+    for (const model::Reference& r : sem.references) known.push_back(r.range);
+    std::sort(known.begin(), known.end(), [](TextRange a, TextRange b) {
+      return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    for (std::size_t i = 0; i < tokens->size(); ++i) {
+      const Token& t = (*tokens)[i];
+      const TextRange r{t.start, t.end};
+      if (t.start < module_range.start || t.end > module_range.end || t.kind != TokenKind::Ident ||
+          inside_any(deleted, r))
+        continue;
+      if (t.is_macro()) {
+        const std::size_t paren = t.text.find('(');
+        if (paren != std::string_view::npos && rename::contains_word(t.text.substr(paren + 1), port))
+          note(t.start);
+        continue;
+      }
+      if (t.text != port || path_prefix(*tokens, i) || (i > 0 && is_symbol_token((*tokens)[i - 1], ".")))
+        continue;
+      if (!std::binary_search(known.begin(), known.end(), r, [](TextRange a, TextRange b) {
+            return a.start != b.start ? a.start < b.start : a.end < b.end;
+          }))
+        note(t.start);
+    }
   }
   if (used.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` is still used inside `{}` at {}:{}; remove those uses first.", port,
                                    module.name, rename::display(scope.sources()[module.source].path),
                                    fmt::join(used, ", ")));
+}
+
+// The module instantiated by the instance named at `name` in `text`; empty when none is.
+std::string instance_of(std::string_view text, TextRange name) {
+  const auto parsed = tolerant_tree(text);
+  std::vector<const ast::Instantiation*> all;
+  collect_instantiations(parsed.file.items, all);
+  for (const ast::Instantiation* inst : all) {
+    for (const ast::Instance& i : inst->instances) {
+      if (i.name_range == name) return std::string(inst->module);
+    }
+  }
+  return {};
+}
+
+// Whether the selection `prefix.port` at token `k` of source `s` may reach
+// the port of `module`: the prefix is an instance of it, a port or variable
+// whose declaration names it (an interface), the module's own name, or
+// something the analysis cannot tell.
+bool may_select_port(rename::Scope& scope, std::uint32_t s, const Token& prefix, std::string_view module) {
+  const rename::Analysis* a = scope.analysis(s);
+  if (a == nullptr) return true;
+  const vlog_semantic::Semantics& sem = *a->semantics;
+  const TextRange at{prefix.start, prefix.end};
+  for (std::uint32_t k = 0; k < sem.references.size(); ++k) {
+    const model::Reference& r = sem.references[k];
+    if (r.range != at) continue;
+    if (const auto* local = std::get_if<model::resolution::Local>(&r.resolution)) {
+      if (model::index(local->symbol) >= sem.symbols.size()) return true;
+      const model::Symbol& target = sem.symbol(local->symbol);
+      const std::string_view text = scope.sources()[s].text;
+      switch (target.kind) {
+        case model::SymbolKind::Module:
+          return target.name == module;
+        case model::SymbolKind::Instance:
+        case model::SymbolKind::Port:
+        case model::SymbolKind::Variable:
+        case model::SymbolKind::Net: {
+          // An instance's statement, or a declaration typed with an interface, names the module.
+          const TextRange range = target.kind == model::SymbolKind::Instance
+                                      ? TextRange{0, target.name_range.start}
+                                      : target.range;
+          if (range.end > text.size() || range.start > range.end) return true;
+          if (target.kind != model::SymbolKind::Instance)
+            return rename::contains_word(text.substr(range.start, range.end - range.start), module);
+          return instance_of(text, target.name_range) == module;
+        }
+        default:
+          return false;
+      }
+    }
+    if (std::holds_alternative<model::resolution::Inherited>(r.resolution)) return false;
+    const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{k});
+    if (t != nullptr && !std::holds_alternative<ws::target::Missing>(*t)) return r.name == module;
+    return true;
+  }
+  return true;
+}
+
+// Selections of the port through a path (`u.port`, `top.u.port`, `bus.port`)
+// anywhere in the project that may reach it: its removal would leave them
+// naming nothing.
+Refusable<support::Unit> check_paths(rename::Scope& scope, std::string_view module, std::string_view port) {
+  const auto sources = scope.sources();
+  std::vector<std::string> places;
+  std::size_t more = 0;
+  for (std::uint32_t s = 0; s < sources.size(); ++s) {
+    if (!rename::contains_word(sources[s].text, port)) continue;
+    const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
+    if (tokens == nullptr) continue;
+    for (std::size_t i = 0; i < tokens->size(); ++i) {
+      const Token& t = (*tokens)[i];
+      if (t.kind != TokenKind::Ident || t.text != port) continue;
+      const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
+      if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
+      if (places.size() == 5) {
+        ++more;
+        continue;
+      }
+      places.push_back(fmt::format("{}:{}", rename::display(sources[s].path), tokens->line_column(t).first));
+    }
+  }
+  if (places.empty()) return support::Unit{};
+  const std::string rest = more == 0 ? std::string() : fmt::format(" and {} more", more);
+  return support::fail(
+      fmt::format("`{}` is still named through a hierarchical path at {}{}, which would then name nothing; "
+                  "remove those uses first.",
+                  port, fmt::join(places, ", "), rest));
 }
 
 // The deletions of the port's declaration in a non-ANSI module's body.
@@ -134,7 +293,8 @@ Refusable<std::vector<TextEdit>> body_deletions(std::string_view text, const ast
 // source; the count of instances edited, or a refusal.
 Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_view text,
                                             std::string_view module, std::string_view port,
-                                            std::vector<TextEdit>& edits, std::vector<std::string>& notes) {
+                                            std::vector<TextEdit>& edits, std::vector<std::string>& notes,
+                                            std::vector<TextRange>& placeholders) {
   const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.file.items, all);
@@ -174,6 +334,10 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
       if (!removed) return support::fail(std::move(removed).error());
       const TextRange entry = spans[*at];
       const std::string_view written = text.substr(entry.start, entry.end - entry.start);
+      if (written == placeholder_entry(port)) {
+        const auto at = static_cast<std::uint32_t>(entry.start + port.size() + 2);
+        placeholders.push_back({at, static_cast<std::uint32_t>(at + kPlaceholder.size())});
+      }
       if (!plain_entry(written, port)) {
         notes.push_back(fmt::format("`{}` at {}:{} was deleted with the port.", written,
                                     rename::display(path), line_of(lines, entry.start)));
@@ -205,6 +369,46 @@ void macro_notes(rename::Scope& scope, std::uint32_t source, std::string_view po
                     "the removed port.",
                     port, site.macro_name, file, site.line));
   }
+}
+
+std::uint32_t line_start(std::string_view text, std::uint32_t offset) {
+  const std::size_t feed = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+  return feed == std::string_view::npos ? 0 : static_cast<std::uint32_t>(feed + 1);
+}
+
+// Whether only spaces and tabs stand before `offset` on its line.
+bool starts_line(std::string_view text, std::uint32_t offset) {
+  const std::string_view before = text.substr(line_start(text, offset), offset - line_start(text, offset));
+  return std::all_of(before.begin(), before.end(), is_space_or_tab);
+}
+
+// In an ANSI header a port that writes no direction, kind or type inherits
+// those of the port before it. When the removed port passes its own on to
+// the port after it, that port gets them written out, so that it does not
+// inherit another port's instead.
+std::optional<TextEdit> keep_inherited(std::string_view text, const ast::item::Module& decl,
+                                       std::size_t removed) {
+  const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports);
+  if (ansi == nullptr || removed + 1 >= ansi->ports.size()) return std::nullopt;
+  const ast::AnsiPort& gone = *(ansi->ports.begin() + removed);
+  const ast::AnsiPort& next = *(ansi->ports.begin() + removed + 1);
+  const TextRange passed = check::written_prefix(gone, text);
+  if (passed.start == passed.end || check::written_prefix(next, text).start != next.name_range.start)
+    return std::nullopt;
+  std::string prefix(text.substr(passed.start, passed.end - passed.start));
+  if (!prefix.empty() && prefix.back() != ' ' && prefix.back() != '\t') prefix.push_back(' ');
+  // Line breaks inside the copied text would not fit the next port's place.
+  for (char& c : prefix) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  // A port on a line of its own takes the removed port's indentation too, so
+  // that a header written one port per line stays aligned.
+  const std::uint32_t line = line_start(text, next.range.start);
+  if (line != line_start(text, gone.range.start) && starts_line(text, next.range.start) &&
+      starts_line(text, gone.range.start)) {
+    return TextEdit{{line, next.range.start}, line_indent(text, gone.range.start) + prefix};
+  }
+  return TextEdit{{next.range.start, next.range.start}, std::move(prefix)};
 }
 
 void erase_first(std::vector<std::string>& names, std::string_view name) {
@@ -241,9 +445,9 @@ TextRange whole_line(std::string_view text, std::uint32_t start, std::uint32_t e
   const std::size_t rest_end = next == std::string_view::npos ? text.size() : next + 1;
   const std::string_view before = text.substr(line_start, start - line_start);
   const std::string_view rest = text.substr(end, rest_end - end);
-  const bool alone =
-      std::all_of(before.begin(), before.end(), is_blank) &&
-      std::all_of(rest.begin(), rest.end(), [](char c) { return is_blank(c) || c == '\r' || c == '\n'; });
+  const bool alone = std::all_of(before.begin(), before.end(), is_space_or_tab) &&
+                     std::all_of(rest.begin(), rest.end(),
+                                 [](char c) { return is_space_or_tab(c) || c == '\r' || c == '\n'; });
   if (!alone) return {start, end};
   return {static_cast<std::uint32_t>(line_start), static_cast<std::uint32_t>(rest_end)};
 }
@@ -292,24 +496,31 @@ Refusable<Plan> plan_remove(rename::Scope& scope, const LocatedModule& module, s
     return support::fail(fmt::format("`{}` has no port named `{}`.", module.name, port));
   const std::vector<TextRange> spans = element_spans(declared);
   const std::vector<Directive> directives = list_directives(decl.port_directives);
-  auto header = remove_element(text, spans, static_cast<std::size_t>(it - declared.begin()), directives);
+  const auto index = static_cast<std::size_t>(it - declared.begin());
+  auto header = remove_element(text, spans, index, directives);
   if (!header) return support::fail(std::move(header).error());
   std::vector<TextEdit> own = std::move(*header);
+  if (std::optional<TextEdit> written = keep_inherited(text, decl, index)) own.push_back(std::move(*written));
   if (std::holds_alternative<ast::port_list::NonAnsi>(decl.ports)) {
     auto body = body_deletions(text, decl, module.name, port);
     if (!body) return support::fail(std::move(body).error());
     own.insert(own.end(), body->begin(), body->end());
   }
-  if (auto unused = check_unused(scope, module, decl, port, own); !unused)
+  if (auto unused = check_unused(scope, module, decl, found->second, port, own); !unused)
     return support::fail(std::move(unused).error());
+  if (auto paths = check_paths(scope, module.name, port); !paths)
+    return support::fail(std::move(paths).error());
 
   Plan plan;
   plan.add(module.source, std::move(own));
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
     if (sources[s].text.find(module.name) == std::string_view::npos) continue;
     std::vector<TextEdit> edits;
-    auto count = remove_connections(sources[s].path, sources[s].text, module.name, port, edits, plan.notes);
+    std::vector<TextRange> placeholders;
+    auto count = remove_connections(sources[s].path, sources[s].text, module.name, port, edits, plan.notes,
+                                    placeholders);
     if (!count) return support::fail(std::move(count).error());
+    for (const TextRange r : placeholders) plan.placeholders.emplace_back(s, r);
     plan.instantiations += *count;
     plan.add(s, std::move(edits));
   }

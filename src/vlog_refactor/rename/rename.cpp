@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/rename/guard.h"
 #include "vlog_refactor/rename/macro_args.h"
+#include "vlog_refactor/rename/new_name.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
 
@@ -33,19 +34,6 @@ using vlog_parser::token::TokenKind;
 namespace {
 
 constexpr std::string_view kUnverified = "tarvek could not verify the rename, so it made no edits.";
-
-Refusable<support::Unit> check_new_name(std::string_view name) {
-  if (name.empty()) return support::fail(std::string("a new name cannot be empty."));
-  if (vlog_parser::token::is_keyword(name))
-    return support::fail(fmt::format("`{}` is a Verilog keyword.", name));
-  const auto tokens = vlog_parser::lexer::tokenize(name);
-  const bool one_identifier = tokens && tokens->size() == 2 && (*tokens)[0].kind == TokenKind::Ident &&
-                              (*tokens)[0].text == name && (*tokens)[1].kind == TokenKind::Eof;
-  if (!one_identifier || name.front() == '`') {
-    return support::fail(fmt::format("`{}` is not a valid Verilog identifier.", name));
-  }
-  return support::Unit{};
-}
 
 bool is_symbol(const Token& t, std::string_view text) {
   return t.kind == TokenKind::Symbol && t.text == text;

@@ -276,13 +276,17 @@ TEST(Directives, BodyAndFirstLine) {
   for (const auto& [in, out] : lines) EXPECT_EQ(first_line(in), out) << in;
 }
 
-TEST(NameVisible, SignalsOnlyFromTheInnermostScopeOutwards) {
+// Only what a port can be connected to counts: nets, variables and ports, the
+// nearest declaration deciding. A parameter, a genvar or an argument never does.
+TEST(NameVisible, NetsVariablesAndPortsFromTheInnermostScopeOutwards) {
   const std::string text =
       "package pk; logic from_pkg; endpackage\n"
       "module leaf; endmodule\n"
-      "module top;\n"
+      "module top(input logic clk);\n"
       "  import pk::*;\n"
       "  parameter P = 1;\n"
+      "  localparam L = 2;\n"
+      "  logic v;\n"
       "  genvar g;\n"
       "  leaf inst ();\n"
       "  function automatic int f(input int arg); return arg; endfunction\n"
@@ -300,19 +304,20 @@ TEST(NameVisible, SignalsOnlyFromTheInnermostScopeOutwards) {
     bool visible;
   };
   const std::vector<Case> cases = {
-      {in_block, "P", true},     {in_block, "g", true},        {in_block, "here", true},
+      {in_block, "P", false},    {in_block, "L", false},       {in_block, "g", false},
+      {in_block, "here", true},  {in_block, "v", true},        {in_block, "clk", true},
       {in_block, "inst", false}, {in_block, "leaf", false},    {in_block, "from_pkg", false},
-      {in_block, "f", false},    {in_function, "arg", true},   {in_block, "arg", false},
-      {0, "P", false},           {in_block, "missing", false},
+      {in_block, "f", false},    {in_function, "arg", false},  {in_block, "arg", false},
+      {0, "v", false},           {in_block, "missing", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(name_visible(scope, 0, c.offset, c.name), c.visible) << c.name << " at " << c.offset;
   }
-  EXPECT_FALSE(name_visible(scope, 5, in_block, "P"));
+  EXPECT_FALSE(name_visible(scope, 5, in_block, "v"));
   const vlog_parser::line_index::LineIndex lines(text);
   EXPECT_EQ(at_site("inst", "rtl/top.sv", lines, static_cast<std::uint32_t>(text.find("inst"))),
-            "`inst` (top.sv:7)");
-  EXPECT_EQ(at_site("u", "top.sv", lines, 99999), "`u` (top.sv:13)");
+            "`inst` (top.sv:9)");
+  EXPECT_EQ(at_site("u", "top.sv", lines, 99999), "`u` (top.sv:15)");
 }
 
 }  // namespace insert_test

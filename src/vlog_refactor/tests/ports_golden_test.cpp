@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/corpus.h"
 #include "testing/golden_folders.h"
+#include "testing/verilator.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/ports/add.h"
 #include "vlog_refactor/ports/connect.h"
@@ -75,8 +77,14 @@ std::string render(const std::vector<Source>& sources, const RefactorEdit& edit,
   return out;
 }
 
+// What an operation answered: its edit, or the refusal sentence.
+struct Answer {
+  std::optional<RefactorEdit> edit;
+  std::string text;  // as expected.txt holds it
+};
+
 // The refusal, or each edited file's text after the edits, the notes and the count.
-std::string outcome(const std::vector<Source>& sources, const Request& request) {
+Answer answer(const std::vector<Source>& sources, const Request& request) {
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {
@@ -89,8 +97,9 @@ std::string outcome(const std::vector<Source>& sources, const Request& request) 
   }
   if (request.op == "remove") {
     auto r = removal(sources, at, offset);
-    if (!r) return "refused: " + r.error() + "\n";
-    return "port: " + r->port + "\n" + render(sources, r->edit, r->instantiations);
+    if (!r) return {std::nullopt, "refused: " + r.error() + "\n"};
+    std::string text = "port: " + r->port + "\n" + render(sources, r->edit, r->instantiations);
+    return {std::move(r->edit), std::move(text)};
   }
   Refusable<Finished> r = support::fail(std::string("unknown operation ") + request.op);
   if (request.op == "add") {
@@ -100,14 +109,40 @@ std::string outcome(const std::vector<Source>& sources, const Request& request) 
   } else if (request.op == "connect") {
     r = propagate_ports(sources, at, offset);
   }
-  if (!r) return "refused: " + r.error() + "\n";
-  return render(sources, r->edit, r->instantiations);
+  if (!r) return {std::nullopt, "refused: " + r.error() + "\n"};
+  std::string text = render(sources, r->edit, r->instantiations);
+  return {std::move(r->edit), std::move(text)};
 }
 
 TEST(PortsGolden, EveryFixtureFolder) {
   tarvek_testing::check_golden_folders("ports", [](const std::vector<Source>& sources, const fs::path& dir) {
-    return outcome(sources, read_request(dir / "request.txt"));
+    return answer(sources, read_request(dir / "request.txt")).text;
   });
+}
+
+// Every edit a fixture answers with leaves a design in which verilator (its
+// default warnings) finds nothing new: the port operations never hand out a
+// broken design. Where an edit is known to leave a port unconnected and says
+// so in its notes, the folder's lint.txt holds what verilator then reports
+// anew.
+TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
+  if (!tarvek_testing::verilator_available()) GTEST_SKIP() << "verilator is not installed";
+  tarvek_testing::for_each_golden_folder(
+      "ports", [](const std::vector<Source>& sources, const fs::path& dir) {
+        const Answer a = answer(sources, read_request(dir / "request.txt"));
+        if (!a.edit) return;
+        std::vector<Source> after = sources;
+        for (const auto& [path, edits] : a.edit->edits) {
+          for (auto& [p, text] : after) {
+            if (p == path) text = vlog_refactor::apply(text, edits).value_or(text);
+          }
+        }
+        std::string announced = tarvek_testing::read(dir / "lint.txt");
+        while (!announced.empty() && announced.back() == '\n') announced.pop_back();
+        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(sources, false),
+                                               tarvek_testing::verilator_findings(after, false)),
+                  announced);
+      });
 }
 
 }  // namespace ports_golden_test

@@ -195,7 +195,8 @@ TEST(MayHavePortAction, TruthTable) {
 }
 
 // Adding a port to a module instantiated in several files and removing it
-// again gives back every text byte for byte.
+// again gives back every text byte for byte, also where the addition could
+// only write a placeholder connection.
 TEST(AddThenRemove, RestoresEveryText) {
   const std::vector<Source> sources = {
       {"rtl/leaf.sv", "module leaf (\n    input  logic clk,  // clock\n    output logic q\n);\nendmodule\n"},
@@ -207,10 +208,14 @@ TEST(AddThenRemove, RestoresEveryText) {
       {"rtl/old.v",
        "module old(clk, q);\n  input clk;\n  output q;\n  wire en;\n  leaf w0(.q(q), "
        ".clk(clk));\nendmodule\n"},
+      // No `en` here: the placeholder connections go with the port.
+      {"rtl/c.sv",
+       "module c;\n  logic clk;\n  leaf x0 (\n      .clk(clk),\n      .q()  // open\n  );\n"
+       "  leaf x1(.clk(clk), .q());\nendmodule\n"},
   };
   const auto added = add_port(sources, module_target::Named{"leaf"}, "input logic en");
   ASSERT_TRUE(added) << added.error();
-  EXPECT_EQ(added->instantiations, 5U);
+  EXPECT_EQ(added->instantiations, 7U);
   std::vector<Source> edited = sources;
   for (const auto& [path, edits] : added->edit.edits) {
     for (auto& [p, text] : edited) {
@@ -222,7 +227,8 @@ TEST(AddThenRemove, RestoresEveryText) {
   const auto removed = removal(edited, "rtl/leaf.sv", at(leaf, "input logic en") + 7);
   ASSERT_TRUE(removed) << removed.error() << "\n" << leaf;
   EXPECT_EQ(removed->port, "en");
-  EXPECT_EQ(removed->instantiations, 5U);
+  EXPECT_EQ(removed->instantiations, 7U);
+  EXPECT_EQ(removed->edit.notes, std::vector<std::string>{});
   for (const auto& [path, edits] : removed->edit.edits) {
     for (auto& [p, text] : edited) {
       if (p == path) text = vlog_refactor::apply(text, edits).value();

@@ -103,8 +103,8 @@ TEST(Rename, CachedScopesMatchColdOnes) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     const std::uint32_t offset = at(sources[0].second, "leaf");
-    const auto warm = rename(sources, "rtl/leaf.sv", offset, "cell", &cache);
-    const auto cold = rename(sources, "rtl/leaf.sv", offset, "cell");
+    const auto warm = rename(sources, "rtl/leaf.sv", offset, "unit", &cache);
+    const auto cold = rename(sources, "rtl/leaf.sv", offset, "unit");
     ASSERT_TRUE(warm.ok() && cold.ok());
     EXPECT_EQ(warm->edits, cold->edits);
     EXPECT_EQ(warm->notes, cold->notes);
