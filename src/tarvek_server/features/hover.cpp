@@ -11,6 +11,7 @@
 #include "support/overloaded.h"
 #include "tarvek_server/features/nav.h"
 #include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/project/locate.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_refactor/rename/scope.h"
@@ -330,7 +331,9 @@ std::string declaration_text(const convert::Positions& positions, const model::S
 std::string indexed_text(const Server& s, std::span<const ws::Def> defs) {
   std::vector<std::string> parts;
   for (const ws::Def& def : defs) {
-    const auto where = location_text(s, def.file, def.name_range.start);
+    // The line of the definition in the file's current text.
+    const auto now = locate::current_range(s.workspace, def);
+    const auto where = location_text(s, def.file, now ? now->start : def.name_range.start);
     parts.push_back(fmt::format("**{}** — declared in {}", model::outline_word(def.kind),
                                 hover::inline_code(where.value_or("the workspace"))));
   }

@@ -61,9 +61,11 @@ std::vector<protocol::Location> indexed_locations(const server::Server& server,
   locate::Locator locator(server.workspace);
   for (const ws::Def& def : defs) {
     if (ws::index(def.file) >= index.files.size()) continue;
-    auto located =
-        locator.location(index.files[ws::index(def.file)], def.name_range.start, def.name_range.end);
-    if (located) out.push_back(std::move(*located));
+    // Where the definition stands in its file's current text.
+    const std::optional<TextRange> now = locate::current_range(server.workspace, def);
+    if (!now) continue;
+    if (auto located = locator.location(index.files[ws::index(def.file)], now->start, now->end))
+      out.push_back(std::move(*located));
   }
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "support/unicode.h"
 #include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
@@ -34,12 +35,6 @@ constexpr std::string_view kPropagate = "tarvek.propagatePorts";
 // The port commands name files by their whole path, so the user can tell two
 // files of one name apart.
 std::string shown(std::string_view path) { return support::to_valid_utf8(path); }
-
-std::uint32_t offset_in(std::string_view text, convert::Position position) {
-  const vlog_parser::line_index::LineIndex lines(text);
-  const convert::LineTable table(text);
-  return convert::Positions(text, lines, table).offset(position);
-}
 
 struct Target {
   std::string uri;
@@ -68,7 +63,7 @@ Refusable<std::uint32_t> offset_of(const server::Server& s, const Arguments& arg
   if (const state::Document* d = s.workspace.document(t->uri)) return d->positions().offset(position);
   const std::optional<std::string> text = s.workspace.text_of(t->path);
   if (!text) return support::fail(fmt::format("tarvek cannot read {}.", shown(t->path)));
-  return offset_in(*text, position);
+  return locate::EditorPositions(*text, true).offset(position);
 }
 
 Refusable<std::uint32_t> position_argument(const server::Server& s, const Arguments& arguments,
@@ -133,10 +128,13 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
           fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
                       shown(seen->second), shown(path)));
     }
-    const protocol::EditWriter writer(*text);
+    // A closed file's byte-order mark is no character to the editor.
+    const std::uint32_t mark = locate::hidden_mark(*text, !locate::is_open(server.workspace, path));
+    const protocol::EditWriter writer(std::string_view(*text).substr(mark));
     std::vector<protocol::TextEdit> converted;
     converted.reserve(file_edits.size());
-    for (const vlog_refactor::TextEdit& e : file_edits) converted.push_back(writer.edit(e.range, e.new_text));
+    for (const vlog_refactor::TextEdit& e : file_edits)
+      converted.push_back(writer.edit(locate::past_mark(e.range, mark), e.new_text));
     out.changes[*file_uri] = std::move(converted);
   }
   return out;
@@ -157,6 +155,8 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     if (arguments.size() < 3 || !arguments[2].is_string()) {
       return support::fail(fmt::format("{} wants a port declaration as its third argument.", kAdd));
     }
+    if (auto port = vlog_refactor::ports::read_declaration(arguments[2].get<std::string>()); !port)
+      return support::fail(std::move(port).error());
     auto module = module_target(s, arguments, *t);
     if (!module) return support::fail(std::move(module).error());
     sources = s.workspace.sources();

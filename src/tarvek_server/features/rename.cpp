@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_refactor/rename/new_name.h"
 
 namespace tarvek_server::rename_support {
 
@@ -59,6 +61,9 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
                                                            std::uint32_t offset, std::string_view new_name) {
   const state::Document* d = server.workspace.document(uri);
   if (d == nullptr || !d->path) return support::fail(std::string(rename_support::kSavedOnly));
+  // A name that cannot be written is refused before the project is read.
+  if (auto named = vlog_refactor::rename::check_new_name(new_name); !named)
+    return support::fail(std::move(named).error());
   const auto sources = server.workspace.sources();
   auto result =
       vlog_refactor::rename::rename(sources, *d->path, offset, new_name, &rename_support::engine_cache());
@@ -83,10 +88,13 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
           fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
                       seen->second, path));
     }
-    const protocol::EditWriter writer(*text);
+    // A closed file's byte-order mark is no character to the editor.
+    const std::uint32_t mark = locate::hidden_mark(*text, !locate::is_open(server.workspace, path));
+    const protocol::EditWriter writer(std::string_view(*text).substr(mark));
     std::vector<protocol::TextEdit> converted;
     converted.reserve(edits.size());
-    for (const vlog_refactor::TextEdit& e : edits) converted.push_back(writer.edit(e.range, e.new_text));
+    for (const vlog_refactor::TextEdit& e : edits)
+      converted.push_back(writer.edit(locate::past_mark(e.range, mark), e.new_text));
     planned.edit.changes[*file_uri] = std::move(converted);
   }
   planned.notes = std::move(result->notes);

@@ -234,6 +234,35 @@ TEST(CodeActions, PortActionsOnAPortAndOnAnInstance) {
   EXPECT_EQ(ok(handle_code_action(p.server(), unsaved)), Json::array());
 }
 
+// A connection addPort left as a placeholder goes with its port: the action
+// that removes the port is offered, and it gives back the text before the
+// addition.
+TEST(CodeActions, RemovePortOfferedWhereAPlaceholderConnectsIt) {
+  Project p;
+  p.write("leaf.sv", "module leaf(input logic a);\nendmodule\n");
+  p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic b"});
+  ASSERT_TRUE(added) << added.error();
+  EXPECT_EQ(p.edits(protocol::to_json(added->edit)),
+            (std::vector<std::string>{"leaf.sv 0:25-0:25 -> , input logic b",
+                                      "top.sv 2:14-2:14 -> , .b(/* TODO: connect */)"}));
+  p.write("leaf.sv", "module leaf(input logic a, input logic b);\nendmodule\n");
+  p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x), .b(/* TODO: connect */));\nendmodule\n");
+  p.index();
+  p.open("top.sv");
+  const std::string leaf = p.open("leaf.sv");
+  params::CodeActionParams params = action_params(leaf, 0, 0, std::vector<std::string>{"refactor"});
+  const Json pos = p.position("leaf.sv", "b)");
+  params.range.start = params.range.end = {0, pos["character"].get<std::uint32_t>()};
+  const Json offered = ok(handle_code_action(p.server(), params));
+  ASSERT_EQ(titles(offered), (std::vector<std::string>{"tarvek: remove port `b` (updates 1 instantiation)"}));
+  EXPECT_EQ(p.edits(offered[0]["edit"]),
+            (std::vector<std::string>{"leaf.sv 0:25-0:27 -> ", "leaf.sv 0:27-0:40 -> ",
+                                      "top.sv 2:14-2:16 -> ", "top.sv 2:16-2:39 -> "}));
+}
+
 // --- Port commands ------------------------------------------------------------------------
 
 TEST(PortCommands, RefusalsNameWhatIsWrong) {
@@ -285,6 +314,9 @@ TEST(PortCommands, ArgumentsAreReadBeforeTheSources) {
       {"tarvek.removePort", {top}, false},
       {"tarvek.addPort", {top, "leaf"}, false},
       {"tarvek.addPort", {top, true, "input logic c"}, false},
+      {"tarvek.addPort", {top, "leaf", "input logic wire"}, false},
+      {"tarvek.addPort", {top, "leaf", "input logic bind"}, false},
+      {"tarvek.addPort", {top, "leaf", "input logic 3bad"}, false},
       {"tarvek.removePort", {top, p.position("top.sv", "endmodule")}, true},
       {"tarvek.addPort", {top, "nowhere", "input logic c"}, true},
   };
@@ -365,6 +397,27 @@ TEST(PortCommands, EditsWriteTheLineEndsOfEachFile) {
   const std::string top_after = applied(top, connected->edit.changes[top_uri]);
   EXPECT_NE(top_after.find(".b("), std::string::npos) << top_after;
   EXPECT_TRUE(written_with(top_after, "\r\n")) << top_after;
+}
+
+// A file that is not open is read from disk with its byte-order mark, which
+// the editor does not show: positions on its first line do not count it.
+TEST(PortCommands, ByteOrderMarkOfAClosedFileIsNotACharacter) {
+  Project p;
+  p.write("leaf.sv", "\xEF\xBB\xBFmodule leaf(input logic a);\nendmodule\n");
+  p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic b"});
+  ASSERT_TRUE(added) << added.error();
+  EXPECT_EQ(p.edits(protocol::to_json(added->edit)),
+            (std::vector<std::string>{"leaf.sv 0:25-0:25 -> , input logic b",
+                                      "top.sv 2:14-2:14 -> , .b(/* TODO: connect */)"}));
+  // A position the editor gives is read the same way: character 12 is `i`.
+  auto removed = ports::execute(p.server(), "tarvek.removePort",
+                                {p.uri("leaf.sv"), Json{{"line", 0}, {"character", 12}}});
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(p.edits(protocol::to_json(removed->edit)),
+            (std::vector<std::string>{"leaf.sv 0:12-0:25 -> ", "top.sv 2:9-2:14 -> "}));
 }
 
 TEST(PortCommands, TwoPathsOfOneDocumentAreRefusedNotMerged) {

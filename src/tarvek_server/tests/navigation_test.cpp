@@ -137,6 +137,39 @@ TEST(Definition, WithinAFileAcrossFilesAndThroughIncludes) {
   }
 }
 
+// The index holds offsets into the texts it was built from. A definition in a
+// document opened since and edited without saving is found where it stands
+// now, not at its old offsets; a closed file's byte-order mark is no
+// character of its first line.
+TEST(Definition, IntoAnEditedOpenDocumentAndPastAByteOrderMark) {
+  Project p;
+  p.write("pkg.sv", "package pkg;\n  typedef logic [7:0] byte_t;\nendpackage\n");
+  p.write("leaf.sv", "\xEF\xBB\xBFmodule leaf;\nendmodule\n");
+  p.write("top.sv", "module top;\n  pkg::byte_t v;\n  leaf u();\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  p.open("pkg.sv", "// a\n// b\npackage pkg;\n  // c\n  typedef logic [7:0] byte_t;\nendpackage\n");
+  struct Case {
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"top.sv", "byte_t"}, {"pkg.sv 4:22-4:28"}},
+      {{"top.sv", "leaf"}, {"leaf.sv 0:7-0:11"}},
+  };
+  for (const Case& c : cases) {
+    const Json got = ok(handle_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    EXPECT_EQ(p.locations(got), c.want) << c.at.needle;
+  }
+  EXPECT_EQ(p.locations(ok(handle_type_definition(p.server(), p.at(top, "v;")))),
+            (std::vector<std::string>{"pkg.sv 4:22-4:28"}));
+  const Json hover = ok(handle_hover(p.server(), p.at(top, "byte_t")));
+  EXPECT_EQ(hover["contents"]["value"], "**type** — declared in `pkg.sv:5`");
+  // A definition the edited document no longer holds leads nowhere.
+  p.open("pkg.sv", "package pkg;\nendpackage\n");
+  EXPECT_EQ(ok(handle_definition(p.server(), p.at(top, "byte_t"))), Json::array());
+}
+
 TEST(Definition, UnsavedAndUnopenedDocuments) {
   Project p;
   p.write("leaf.sv", "module leaf;\nendmodule\n");
