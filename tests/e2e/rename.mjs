@@ -68,11 +68,11 @@ async function main() {
   assert.deepEqual(await failure(connection.sendRequest(PrepareRenameRequest.type, at(1, 0)), 'prepareRename on nothing'),
     { code: -32803, message: 'tarvek: there is no symbol to rename at this position.' });
 
-  const edit = await withDeadline(connection.sendRequest(RenameRequest.type, { ...at(3, 3), newName: 'cell' }), 'rename');
+  const edit = await withDeadline(connection.sendRequest(RenameRequest.type, { ...at(3, 3), newName: 'unit' }), 'rename');
   assert.deepEqual(edit, {
     changes: {
-      [uri('rtl/leaf.sv')]: [{ range: { start: { line: 0, character: 7 }, end: { line: 0, character: 11 } }, newText: 'cell' }],
-      [uri('rtl/top.sv')]: [{ range: { start: { line: 3, character: 2 }, end: { line: 3, character: 6 } }, newText: 'cell' }],
+      [uri('rtl/leaf.sv')]: [{ range: { start: { line: 0, character: 7 }, end: { line: 0, character: 11 } }, newText: 'unit' }],
+      [uri('rtl/top.sv')]: [{ range: { start: { line: 3, character: 2 }, end: { line: 3, character: 6 } }, newText: 'unit' }],
     },
   });
   // The macro whose body spells the name is never invoked: nothing is left to report.
