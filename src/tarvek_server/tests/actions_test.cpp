@@ -237,17 +237,24 @@ TEST(CodeActions, PortActionsOnAPortAndOnAnInstance) {
 // A connection addPort left as a placeholder goes with its port: the action
 // that removes the port is offered, and it gives back the text before the
 // addition.
-TEST(CodeActions, RemovePortOfferedWhereAPlaceholderConnectsIt) {
-  Project p;
-  p.write("leaf.sv", "module leaf(input logic a);\nendmodule\n");
+// The edits of adding `input logic b` to a one-port leaf (written as
+// `leaf_text`) instantiated in an open top.sv, where no `b` is in scope.
+std::vector<std::string> add_b(Project& p, const std::string& leaf_text) {
+  p.write("leaf.sv", leaf_text);
   p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n");
   p.index();
   const std::string top = p.open("top.sv");
   auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic b"});
-  ASSERT_TRUE(added) << added.error();
-  EXPECT_EQ(p.edits(protocol::to_json(added->edit)),
-            (std::vector<std::string>{"leaf.sv 0:25-0:25 -> , input logic b",
-                                      "top.sv 2:14-2:14 -> , .b(/* TODO: connect */)"}));
+  if (!added) return {added.error()};
+  return p.edits(protocol::to_json(added->edit));
+}
+
+const std::vector<std::string> kAddedB = {"leaf.sv 0:25-0:25 -> , input logic b",
+                                          "top.sv 2:14-2:14 -> , .b(/* TODO: connect */)"};
+
+TEST(CodeActions, RemovePortOfferedWhereAPlaceholderConnectsIt) {
+  Project p;
+  EXPECT_EQ(add_b(p, "module leaf(input logic a);\nendmodule\n"), kAddedB);
   p.write("leaf.sv", "module leaf(input logic a, input logic b);\nendmodule\n");
   p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x), .b(/* TODO: connect */));\nendmodule\n");
   p.index();
@@ -403,15 +410,7 @@ TEST(PortCommands, EditsWriteTheLineEndsOfEachFile) {
 // the editor does not show: positions on its first line do not count it.
 TEST(PortCommands, ByteOrderMarkOfAClosedFileIsNotACharacter) {
   Project p;
-  p.write("leaf.sv", "\xEF\xBB\xBFmodule leaf(input logic a);\nendmodule\n");
-  p.write("top.sv", "module top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n");
-  p.index();
-  const std::string top = p.open("top.sv");
-  auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic b"});
-  ASSERT_TRUE(added) << added.error();
-  EXPECT_EQ(p.edits(protocol::to_json(added->edit)),
-            (std::vector<std::string>{"leaf.sv 0:25-0:25 -> , input logic b",
-                                      "top.sv 2:14-2:14 -> , .b(/* TODO: connect */)"}));
+  EXPECT_EQ(add_b(p, "\xEF\xBB\xBFmodule leaf(input logic a);\nendmodule\n"), kAddedB);
   // A position the editor gives is read the same way: character 12 is `i`.
   auto removed = ports::execute(p.server(), "tarvek.removePort",
                                 {p.uri("leaf.sv"), Json{{"line", 0}, {"character", 12}}});
