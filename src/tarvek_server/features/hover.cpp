@@ -10,8 +10,8 @@
 
 #include "support/overloaded.h"
 #include "tarvek_server/features/nav.h"
-#include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/project/locate.h"
+#include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_refactor/rename/scope.h"
