@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvek_server/features/hierarchy.h"
+#include "tarvek_server/engines/hierarchy.h"
 #include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -48,7 +48,7 @@ Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrep
     const auto found = defs.find(e.instantiation->module);
     if (found == defs.end()) return null_answer();
     const std::vector<hierarchy::Item> items =
-        hierarchy::declarations_of(s, e.instantiation->module, found->second);
+        hierarchy::declarations_of(s.workspace, e.instantiation->module, found->second);
     return items.empty() ? null_answer() : array_of(items);
   }
   return null_answer();
@@ -56,11 +56,11 @@ Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrep
 
 Outcome handle_incoming_calls(Server& s, const params::CallHierarchyIncomingCallsParams& p) {
   const std::string names[] = {p.item.name};
-  return array_of(hierarchy::callers_of_each(s, names).front());
+  return array_of(hierarchy::callers_of_each(s.workspace, names).front());
 }
 
 Outcome handle_outgoing_calls(Server& s, const params::CallHierarchyOutgoingCallsParams& p) {
-  return array_of(hierarchy::outgoing(s, p.item));
+  return array_of(hierarchy::outgoing(s.workspace, p.item));
 }
 
 }  // namespace tarvek_server::server

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "support/unicode.h"
-#include "tarvek_server/features/engine_cache.h"
 #include "tarvek_server/features/formatting.h"
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"

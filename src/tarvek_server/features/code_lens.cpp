@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvek_server/features/hierarchy.h"
+#include "tarvek_server/engines/hierarchy.h"
 #include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
@@ -40,7 +40,7 @@ support::Result<std::vector<protocol::Location>, std::string> execute(
     return support::fail(fmt::format("{} wants a module name as its first argument.", kCommand));
   }
   const std::string names[] = {arguments[0].get<std::string>()};
-  return sites_of(hierarchy::callers_of_each(server, names).front());
+  return sites_of(hierarchy::callers_of_each(server.workspace, names).front());
 }
 
 }  // namespace tarvek_server::lens
@@ -59,7 +59,7 @@ Outcome handle_code_lens(Server& s, const params::CodeLensParams& p) {
   std::vector<std::string> names;
   names.reserve(decls.size());
   for (const instantiations::Decl& decl : decls) names.emplace_back(decl.module->name);
-  const auto calls = hierarchy::callers_of_each(s, names);
+  const auto calls = hierarchy::callers_of_each(s.workspace, names);
 
   const convert::Positions positions = d->positions();
   json::Json out = json::Json::array();

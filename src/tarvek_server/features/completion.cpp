@@ -1,6 +1,6 @@
 // Completion: instantiations, symbols in scope, workspace definitions, macros, templates, keywords, words.
 
-#include "tarvek_server/features/completion_engine.h"
+#include "tarvek_server/engines/completion_engine.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 

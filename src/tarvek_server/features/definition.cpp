@@ -1,6 +1,6 @@
 // Go to definition: within a file, across files and through include directives.
 
-#include "tarvek_server/features/nav.h"
+#include "tarvek_server/engines/nav.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 
@@ -10,7 +10,7 @@ Outcome handle_definition(Server& s, const params::DefinitionParams& p) {
   const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   const std::uint32_t offset = d->positions().offset(p.position);
-  return protocol::to_json(nav::definition(s, p.text_document.uri, offset));
+  return protocol::to_json(nav::definition(s.workspace, p.text_document.uri, offset));
 }
 
 }  // namespace tarvek_server::server

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "support/overloaded.h"
-#include "tarvek_server/features/nav.h"
+#include "tarvek_server/engines/nav.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/session/handlers.h"
@@ -241,18 +241,6 @@ std::string define_text(std::string_view name, const Define& define, std::option
   return out;
 }
 
-std::vector<std::pair<ws::FileId, const Define*>> narrowed_to_the_include_graph(
-    const analysis::WorkspaceIndex& index, std::span<const std::pair<ws::FileId, const Define*>> defines,
-    const includes::PathSet& reachable) {
-  std::vector<std::pair<ws::FileId, const Define*>> out;
-  for (const auto& entry : defines) {
-    const std::uint32_t file = ws::index(entry.first);
-    if (file < index.files.size() && reachable.contains(std::string_view(index.files[file])))
-      out.push_back(entry);
-  }
-  return out;
-}
-
 }  // namespace tarvek_server::hover
 
 namespace tarvek_server::server {
@@ -296,7 +284,7 @@ std::optional<std::string> location_text(const Server& s, ws::FileId file, std::
 
 std::string macro_text(const Server& s, const state::Document& d, std::string_view name,
                        std::string_view use) {
-  const nav::MacroDefinitions found = nav::macro_definitions(s, d, name);
+  const nav::MacroDefinitions found = nav::macro_definitions(s.workspace, d, name);
   if (found.own != nullptr) return hover::define_text(name, *found.own, std::nullopt, use);
   if (found.indexed.empty()) return fmt::format("`` `{} `` — no definition found", name);
   std::vector<std::string> texts;
@@ -347,7 +335,7 @@ Outcome handle_hover(Server& s, const params::HoverParams& p) {
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
-  if (const auto name = nav::argument_at(s, *d, offset)) {
+  if (const auto name = nav::argument_at(s.workspace, *d, offset)) {
     return answer(positions,
                   name->local ? declaration_text(positions, d->semantics.symbol(*name->local))
                               : indexed_text(s, name->defs),

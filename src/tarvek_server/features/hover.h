@@ -26,14 +26,6 @@ inline constexpr std::size_t kExpansionCap = 2000;
 std::string define_text(std::string_view name, const vlog_parser::defines::Define& define,
                         std::optional<std::string_view> location, std::optional<std::string_view> use);
 
-// The definitions whose file is among `reachable` (paths compared as paths),
-// in their order; a file id outside the index is left out.
-std::vector<std::pair<vlog_semantic::workspace::FileId, const vlog_parser::defines::Define*>>
-narrowed_to_the_include_graph(
-    const analysis::WorkspaceIndex& index,
-    std::span<const std::pair<vlog_semantic::workspace::FileId, const vlog_parser::defines::Define*>> defines,
-    const includes::PathSet& reachable);
-
 // An ASCII letter, digit, `_` or `$`: the characters of a macro name.
 bool is_name_character(char c);
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarvek_server/features/instantiation_items.h"
+#include "tarvek_server/engines/instantiation_items.h"
 #include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvek_server/features/templates.h"
+#include "tarvek_server/engines/templates.h"
 #include "tarvek_server/protocol/results.h"
 #include "vlog_parser/lexer/token.h"
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "support/unicode.h"
-#include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"

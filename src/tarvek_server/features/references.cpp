@@ -4,8 +4,8 @@
 
 #include <variant>
 
-#include "tarvek_server/features/engine_cache.h"
-#include "tarvek_server/features/nav.h"
+#include "tarvek_server/engines/nav.h"
+#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/project/pairs.h"
 #include "tarvek_server/session/handlers.h"
@@ -33,7 +33,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
   }
   auto candidate = nav::local_target(sem, offset);
   if (!ref && !candidate) {
-    const auto name = nav::argument_at(s, d, offset);
+    const auto name = nav::argument_at(s.workspace, d, offset);
     if (name && !name->defs.empty()) return true;
     if (name) candidate = name->local;
   }
@@ -52,7 +52,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
 // arguments of a macro use.
 std::optional<model::SymbolId> target_at(const Server& s, const state::Document& d, std::uint32_t offset) {
   if (auto target = nav::local_target(d.semantics, offset)) return target;
-  if (auto name = nav::argument_at(s, d, offset)) return name->local;
+  if (auto name = nav::argument_at(s.workspace, d, offset)) return name->local;
   return std::nullopt;
 }
 
@@ -76,11 +76,11 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
                                                bool include_declaration) {
   const auto target = target_at(s, d, offset);
   if (!target) return {};
-  const auto own = nav::path_to_uri_or_self(s, uri);
+  const auto own = nav::path_to_uri_or_self(s.workspace, uri);
   if (!own) return {};
   const convert::Positions positions = d.positions();
   std::vector<protocol::Location> out;
-  for (const TextRange r : nav::document_occurrences(s, d, *target, include_declaration))
+  for (const TextRange r : nav::document_occurrences(s.workspace, d, *target, include_declaration))
     out.push_back({*own, positions.range(r)});
   return out;
 }
@@ -119,7 +119,7 @@ Outcome handle_document_highlight(Server& s, const params::DocumentHighlightPara
   }
   const auto target = target_at(s, *d, offset);
   if (!target) return null_answer();
-  const auto ranges = nav::document_occurrences(s, *d, *target, true);
+  const auto ranges = nav::document_occurrences(s.workspace, *d, *target, true);
   if (ranges.empty()) return null_answer();
   json::Json out = json::Json::array();
   for (const TextRange r : ranges) out.push_back(highlight(positions, r));

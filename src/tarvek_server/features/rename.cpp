@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvek_server/features/engine_cache.h"
+#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
@@ -20,14 +20,6 @@
 #include "vlog_refactor/rename/new_name.h"
 
 namespace tarvek_server::rename_support {
-
-// What the refactoring engine keeps of unchanged files between requests, so
-// that a rename in a large project analyses little more than the files it
-// edits. Requests run on the main thread only, one at a time.
-vlog_refactor::rename::Cache& engine_cache() {
-  static vlog_refactor::rename::Cache cache;
-  return cache;
-}
 
 constexpr std::string_view kSavedOnly = "tarvek can only rename inside a saved file.";
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "support/unicode.h"
-#include "tarvek_server/features/instantiation_items.h"
+#include "tarvek_server/engines/instantiation_items.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "support/overloaded.h"
-#include "tarvek_server/features/nav.h"
+#include "tarvek_server/engines/nav.h"
 #include "tarvek_server/features/type_def.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -231,7 +231,7 @@ std::vector<protocol::Location> type_definition(const Server& s, std::string_vie
     return type_def::type_span(sem.references, *site);
   };
   if (const auto span = at(offset); span && span->start <= offset && offset < span->end)
-    return nav::definition(s, uri, span->start);
+    return nav::definition(s.workspace, uri, span->start);
   if (const auto ref = nav::reference_at(sem, offset)) {
     const model::Reference& r = sem.references[*ref];
     const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
@@ -239,14 +239,14 @@ std::vector<protocol::Location> type_definition(const Server& s, std::string_vie
       const model::SymbolKind kind = sem.symbol(local->symbol).kind;
       if (kind == model::SymbolKind::Module || kind == model::SymbolKind::Type ||
           kind == model::SymbolKind::Class)
-        return nav::definition(s, uri, r.range.start);
+        return nav::definition(s.workspace, uri, r.range.start);
     }
   }
   const auto target = nav::local_target(sem, offset);
   if (!target || model::index(*target) >= sem.symbols.size()) return {};
   const TextRange name = sem.symbol(*target).name_range;
   if (name.start == name.end) return {};
-  if (const auto span = at(name.start)) return nav::definition(s, uri, span->start);
+  if (const auto span = at(name.start)) return nav::definition(s.workspace, uri, span->start);
   return {};
 }
 

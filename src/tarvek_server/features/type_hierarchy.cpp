@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvek_server/features/hierarchy.h"
+#include "tarvek_server/engines/hierarchy.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
@@ -108,7 +108,7 @@ std::vector<Item> classes_at(const server::Server& server, const state::Document
   if (ref == refs.end()) return {};
   std::vector<Item> out;
   hierarchy::for_each_defining_file(
-      server, std::get<vlog_semantic::workspace::site::External>(*site).defs,
+      server.workspace, std::get<vlog_semantic::workspace::site::External>(*site).defs,
       vlog_semantic::model::SymbolKind::Class,
       [&](std::string file_uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def) {
         const auto found = find_class(parsed.file.items, ref->name, def.name_range);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tarvek_server/features/completion_engine.h"
-#include "tarvek_server/features/completion_items.h"
-#include "tarvek_server/features/instantiation_items.h"
-#include "tarvek_server/features/templates.h"
+#include "tarvek_server/engines/completion_engine.h"
+#include "tarvek_server/engines/completion_items.h"
+#include "tarvek_server/engines/instantiation_items.h"
+#include "tarvek_server/engines/templates.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"

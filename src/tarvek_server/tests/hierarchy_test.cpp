@@ -1,4 +1,4 @@
-#include "tarvek_server/features/hierarchy.h"
+#include "tarvek_server/engines/hierarchy.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "project_server.h"
+#include "tarvek_server/engines/nav.h"
 #include "tarvek_server/features/hover.h"
-#include "tarvek_server/features/nav.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"

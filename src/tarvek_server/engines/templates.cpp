@@ -1,6 +1,6 @@
 // Snippet templates: the tables, their writing and their selection.
 
-#include "tarvek_server/features/templates.h"
+#include "tarvek_server/engines/templates.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "tarvek_server/features/hierarchy.h"
+#include "tarvek_server/engines/hierarchy.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,6 @@
 
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/protocol/uri.h"
-#include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 
@@ -160,25 +159,25 @@ bool with_parse(const state::Workspace& workspace, std::string_view path,
   return true;
 }
 
-void for_each_defining_file(const server::Server& server, std::span<const vlog_semantic::workspace::Def> defs,
+void for_each_defining_file(const state::Workspace& workspace,
+                            std::span<const vlog_semantic::workspace::Def> defs,
                             vlog_semantic::model::SymbolKind kind, const DefiningFileFn& visit) {
-  const auto& files = server.workspace.index().files;
+  const auto& files = workspace.index().files;
   for (const vlog_semantic::workspace::Def& def : defs) {
     if (def.kind != kind) continue;
     const std::uint32_t id = vlog_semantic::workspace::index(def.file);
     if (id >= files.size()) continue;
     std::optional<std::string> file_uri = uri::path_to_uri(files[id]);
     if (!file_uri) continue;
-    with_parse(server.workspace, files[id],
-               [&](const Parsed& parsed) { visit(std::move(*file_uri), parsed, def); });
+    with_parse(workspace, files[id], [&](const Parsed& parsed) { visit(std::move(*file_uri), parsed, def); });
   }
 }
 
-std::vector<Item> declarations_of(const server::Server& server, std::string_view name,
+std::vector<Item> declarations_of(const state::Workspace& workspace, std::string_view name,
                                   const std::vector<vlog_semantic::workspace::Def>& defs) {
   std::vector<Item> out;
   for_each_defining_file(
-      server, defs, vlog_semantic::model::SymbolKind::Module,
+      workspace, defs, vlog_semantic::model::SymbolKind::Module,
       [&](std::string file_uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def) {
         const auto decl = find_module(parsed.file.items, name, def.name_range);
         if (!decl) return;
@@ -187,9 +186,8 @@ std::vector<Item> declarations_of(const server::Server& server, std::string_view
   return out;
 }
 
-std::vector<std::vector<IncomingCall>> callers_of_each(const server::Server& server,
+std::vector<std::vector<IncomingCall>> callers_of_each(const state::Workspace& workspace,
                                                        std::span<const std::string> names) {
-  const state::Workspace& workspace = server.workspace;
   std::vector<std::vector<IncomingCall>> out(names.size());
   Slots slots;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -228,7 +226,7 @@ std::vector<std::vector<IncomingCall>> callers_of_each(const server::Server& ser
 namespace {
 
 // The outgoing calls of the declaration that `requested` names in `parsed`.
-std::vector<OutgoingCall> outgoing_from(const server::Server& server, const Parsed& parsed,
+std::vector<OutgoingCall> outgoing_from(const state::Workspace& workspace, const Parsed& parsed,
                                         const params::HierarchyItem& requested) {
   const convert::Positions positions = parsed.positions();
   const std::uint32_t start = positions.offset(requested.selection_range.start);
@@ -248,12 +246,12 @@ std::vector<OutgoingCall> outgoing_from(const server::Server& server, const Pars
     g->second.push_back(positions.range(e.instantiation->module_range));
   }
 
-  const auto& defs = server.workspace.index().defs;
+  const auto& defs = workspace.index().defs;
   std::vector<OutgoingCall> out;
   for (auto& [name, ranges] : groups) {
     const auto found = defs.find(name);
     if (found == defs.end()) continue;
-    std::vector<Item> targets = declarations_of(server, name, found->second);
+    std::vector<Item> targets = declarations_of(workspace, name, found->second);
     if (targets.size() == 1) out.push_back(OutgoingCall{std::move(targets.front()), std::move(ranges)});
   }
   return out;
@@ -261,13 +259,14 @@ std::vector<OutgoingCall> outgoing_from(const server::Server& server, const Pars
 
 }  // namespace
 
-std::vector<OutgoingCall> outgoing(const server::Server& server, const params::HierarchyItem& requested) {
+std::vector<OutgoingCall> outgoing(const state::Workspace& workspace,
+                                   const params::HierarchyItem& requested) {
   std::vector<OutgoingCall> out;
-  const auto answer = [&](const Parsed& parsed) { out = outgoing_from(server, parsed, requested); };
-  if (const state::Document* d = server.workspace.document(requested.uri)) {
+  const auto answer = [&](const Parsed& parsed) { out = outgoing_from(workspace, parsed, requested); };
+  if (const state::Document* d = workspace.document(requested.uri)) {
     answer(Parsed{d->file, d->positions()});
   } else if (const std::optional<std::string> path = uri::uri_to_path(requested.uri)) {
-    with_parse(server.workspace, *path, answer);
+    with_parse(workspace, *path, answer);
   }
   return out;
 }

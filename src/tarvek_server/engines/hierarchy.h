@@ -25,10 +25,6 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/workspace.h"
 
-namespace tarvek_server::server {
-class Server;
-}
-
 namespace tarvek_server::hierarchy {
 
 // A file's tolerant parse and the view that converts positions in it,
@@ -83,13 +79,14 @@ std::optional<instantiations::Decl> find_module(vlog_parser::ast::List<vlog_pars
 // file's URI and the parse of its text, in the index's order.
 using DefiningFileFn =
     std::function<void(std::string uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def)>;
-void for_each_defining_file(const server::Server& server, std::span<const vlog_semantic::workspace::Def> defs,
+void for_each_defining_file(const state::Workspace& workspace,
+                            std::span<const vlog_semantic::workspace::Def> defs,
                             vlog_semantic::model::SymbolKind kind, const DefiningFileFn& visit);
 
 // The items of the module definitions among `defs` (the index's definitions
 // of `name`) that can be read and found again, in the index's order. Parses
 // each defining file.
-std::vector<Item> declarations_of(const server::Server& server, std::string_view name,
+std::vector<Item> declarations_of(const state::Workspace& workspace, std::string_view name,
                                   const std::vector<vlog_semantic::workspace::Def>& defs);
 
 // The incoming calls of each of `names` over the workspace's sources: the
@@ -98,10 +95,10 @@ std::vector<Item> declarations_of(const server::Server& server, std::string_view
 // each sorted by the caller's URI, then by the start of its name.
 // Reads no file: 0.8 ms for a module with 100 callers and 1.0 ms for the 200
 // modules of one file over 5,000 files (bench_hierarchy, release build).
-std::vector<std::vector<IncomingCall>> callers_of_each(const server::Server& server,
+std::vector<std::vector<IncomingCall>> callers_of_each(const state::Workspace& workspace,
                                                        std::span<const std::string> names);
 
 // The outgoing calls of the declaration that `requested` names.
-std::vector<OutgoingCall> outgoing(const server::Server& server, const params::HierarchyItem& requested);
+std::vector<OutgoingCall> outgoing(const state::Workspace& workspace, const params::HierarchyItem& requested);
 
 }  // namespace tarvek_server::hierarchy

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvek_server/features/completion_items.h"
+#include "tarvek_server/engines/completion_items.h"
 #include "vlog_refactor/instantiate/plan.h"
 
 namespace tarvek_server::templates {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvek_server/features/completion_items.h"
+#include "tarvek_server/engines/completion_items.h"
 #include "tarvek_server/project/pairs.h"
 #include "tarvek_server/project/state.h"
 #include "vlog_parser/lexer/token.h"

@@ -1,6 +1,6 @@
 // The completion collector and the prefix searches over the candidates.
 
-#include "tarvek_server/features/completion_items.h"
+#include "tarvek_server/engines/completion_items.h"
 
 #include <algorithm>
 #include <utility>

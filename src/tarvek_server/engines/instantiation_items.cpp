@@ -1,6 +1,6 @@
 // Ready instantiations of the project's modules as completion items.
 
-#include "tarvek_server/features/instantiation_items.h"
+#include "tarvek_server/engines/instantiation_items.h"
 
 #include <fmt/format.h>
 

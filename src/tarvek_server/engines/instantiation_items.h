@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvek_server/features/completion_items.h"
+#include "tarvek_server/engines/completion_items.h"
 #include "tarvek_server/project/state.h"
 #include "vlog_refactor/instantiate/plan.h"
 

@@ -3,7 +3,7 @@
 // Navigation shared by definition, type definition, references and
 // highlights: what the text at a position names, the uses of a symbol inside
 // one document, and the URI a document's own locations are reported under.
-// Everything reads the server and keeps nothing.
+// Everything reads the workspace and keeps nothing.
 
 #include <cstdint>
 #include <optional>
@@ -18,10 +18,6 @@
 #include "vlog_semantic/model.h"
 #include "vlog_semantic/workspace.h"
 
-namespace tarvek_server::server {
-class Server;
-}
-
 namespace tarvek_server::nav {
 
 // The places that the text at `offset` of the open document `uri` names: the
@@ -29,13 +25,13 @@ namespace tarvek_server::nav {
 // symbol of the same document, or the indexed definitions in other files (in
 // the resolution's order, those that can still be read). Empty when the
 // document is not open or nothing is named there.
-std::vector<protocol::Location> definition(const server::Server& server, std::string_view uri,
+std::vector<protocol::Location> definition(const state::Workspace& workspace, std::string_view uri,
                                            std::uint32_t offset);
 
 // The URI under which locations inside the document `uri` are reported: the
 // URI of its path for a saved open document (none when the path has none),
 // else `uri` itself.
-std::optional<std::string> path_to_uri_or_self(const server::Server& server, std::string_view uri);
+std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace, std::string_view uri);
 
 // The ranges in the document of `semantics` that name `symbol`: its local
 // uses and, with `include_declaration`, its name; empty ranges left out,
@@ -64,12 +60,12 @@ struct ArgumentName {
 
 // The name at `offset` in the arguments of a macro use of `document`, when it
 // resolves to a declaration there.
-std::optional<ArgumentName> argument_at(const server::Server& server, const state::Document& document,
+std::optional<ArgumentName> argument_at(const state::Workspace& workspace, const state::Document& document,
                                         std::uint32_t offset);
 
 // `occurrences` together with the names in the document's macro arguments
 // that resolve to `symbol`, sorted by start, without repeats.
-std::vector<vlog_parser::span::TextRange> document_occurrences(const server::Server& server,
+std::vector<vlog_parser::span::TextRange> document_occurrences(const state::Workspace& workspace,
                                                                const state::Document& document,
                                                                vlog_semantic::model::SymbolId symbol,
                                                                bool include_declaration);
@@ -88,7 +84,7 @@ struct MacroDefinitions {
   const vlog_parser::defines::Define* own = nullptr;
   std::vector<std::pair<vlog_semantic::workspace::FileId, const vlog_parser::defines::Define*>> indexed;
 };
-MacroDefinitions macro_definitions(const server::Server& server, const state::Document& document,
+MacroDefinitions macro_definitions(const state::Workspace& workspace, const state::Document& document,
                                    std::string_view name);
 
 }  // namespace tarvek_server::nav

@@ -1,6 +1,6 @@
 // The completion engine: position analysis, context decision and the groups.
 
-#include "tarvek_server/features/completion_engine.h"
+#include "tarvek_server/engines/completion_engine.h"
 
 #include <fmt/format.h>
 
@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "support/unicode.h"
-#include "tarvek_server/features/instantiation_items.h"
-#include "tarvek_server/features/templates.h"
+#include "tarvek_server/engines/instantiation_items.h"
+#include "tarvek_server/engines/templates.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "vlog_parser/lexer/token.h"
 

@@ -1,14 +1,12 @@
-#include "tarvek_server/features/nav.h"
+#include "tarvek_server/engines/nav.h"
 
 #include <algorithm>
 #include <variant>
 
 #include "support/overloaded.h"
-#include "tarvek_server/features/hover.h"
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
-#include "tarvek_server/session/server.h"
 #include "vlog_refactor/rename/macro_args.h"
 
 namespace tarvek_server::nav {
@@ -21,10 +19,25 @@ namespace {
 
 bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
+// The definitions whose file is among `reachable` (paths compared as paths),
+// in their order; a file id outside the index is left out.
+std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> narrowed_to_the_include_graph(
+    const analysis::WorkspaceIndex& index,
+    std::span<const std::pair<ws::FileId, const vlog_parser::defines::Define*>> defines,
+    const includes::PathSet& reachable) {
+  std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> out;
+  for (const auto& entry : defines) {
+    const std::uint32_t file = ws::index(entry.first);
+    if (file < index.files.size() && reachable.contains(std::string_view(index.files[file])))
+      out.push_back(entry);
+  }
+  return out;
+}
+
 // The file of the resolved include directive whose text holds `offset`.
 // A directive lies on one line and a line holds at most one, so only the
 // line of the offset is scanned: a request on a large file stays cheap.
-std::optional<protocol::Location> include_at(const server::Server& server, const state::Document& d,
+std::optional<protocol::Location> include_at(const state::Workspace& workspace, const state::Document& d,
                                              std::uint32_t offset) {
   const std::string_view text = *d.text;
   if (offset >= text.size()) return std::nullopt;
@@ -36,7 +49,7 @@ std::optional<protocol::Location> include_at(const server::Server& server, const
     include.spelling_range = {include.spelling_range.start + shift, include.spelling_range.end + shift};
     include.directive_range = {include.directive_range.start + shift, include.directive_range.end + shift};
     if (!holds(include.directive_range, offset)) continue;
-    const std::optional<std::string> path = server.workspace.includes.resolve(d.path, include);
+    const std::optional<std::string> path = workspace.includes.resolve(d.path, include);
     if (!path) return std::nullopt;
     std::optional<std::string> target = uri::path_to_uri(*path);
     if (!target) return std::nullopt;
@@ -45,24 +58,24 @@ std::optional<protocol::Location> include_at(const server::Server& server, const
   return std::nullopt;
 }
 
-std::vector<protocol::Location> local_location(const server::Server& server, const state::Document& d,
+std::vector<protocol::Location> local_location(const state::Workspace& workspace, const state::Document& d,
                                                std::string_view uri, const model::Symbol& symbol) {
   if (symbol.name_range.start == symbol.name_range.end) return {};
-  std::optional<std::string> own = path_to_uri_or_self(server, uri);
+  std::optional<std::string> own = path_to_uri_or_self(workspace, uri);
   if (!own) return {};
   const convert::Positions positions = d.positions();
   return {protocol::Location{std::move(*own), positions.range(symbol.name_range)}};
 }
 
-std::vector<protocol::Location> indexed_locations(const server::Server& server,
+std::vector<protocol::Location> indexed_locations(const state::Workspace& workspace,
                                                   std::span<const ws::Def> defs) {
-  const ws::WorkspaceIndex& index = server.workspace.index();
+  const ws::WorkspaceIndex& index = workspace.index();
   std::vector<protocol::Location> out;
-  locate::Locator locator(server.workspace);
+  locate::Locator locator(workspace);
   for (const ws::Def& def : defs) {
     if (ws::index(def.file) >= index.files.size()) continue;
     // Where the definition stands in its file's current text.
-    const std::optional<TextRange> now = locate::current_range(server.workspace, def);
+    const std::optional<TextRange> now = locate::current_range(workspace, def);
     if (!now) continue;
     if (auto located = locator.location(index.files[ws::index(def.file)], now->start, now->end))
       out.push_back(std::move(*located));
@@ -75,22 +88,22 @@ bool is_name_character(char c) {
 }
 
 // The definitions of the macro used at `offset`; none when no macro is used there.
-std::optional<std::vector<protocol::Location>> macro_definition(const server::Server& server,
+std::optional<std::vector<protocol::Location>> macro_definition(const state::Workspace& workspace,
                                                                 const state::Document& d,
                                                                 std::string_view uri, std::uint32_t offset) {
   const vlog_parser::token::Token* token = macro_at(d, offset);
   if (token == nullptr || macro_name(token->text).empty()) return std::nullopt;
-  const MacroDefinitions found = macro_definitions(server, d, macro_name(token->text));
+  const MacroDefinitions found = macro_definitions(workspace, d, macro_name(token->text));
   std::vector<protocol::Location> out;
   if (found.own != nullptr) {
-    std::optional<std::string> own = path_to_uri_or_self(server, uri);
+    std::optional<std::string> own = path_to_uri_or_self(workspace, uri);
     if (!own) return out;
     const convert::Positions positions = d.positions();
     out.push_back({std::move(*own), positions.range(found.own->name_range)});
     return out;
   }
-  const ws::WorkspaceIndex& index = server.workspace.index();
-  locate::Locator locator(server.workspace);
+  const ws::WorkspaceIndex& index = workspace.index();
+  locate::Locator locator(workspace);
   for (const auto& [file, define] : found.indexed) {
     if (ws::index(file) >= index.files.size()) continue;
     auto located =
@@ -113,7 +126,7 @@ const vlog_parser::token::Token* macro_at(const state::Document& d, std::uint32_
   return &*it;
 }
 
-std::optional<ArgumentName> argument_at(const server::Server& server, const state::Document& d,
+std::optional<ArgumentName> argument_at(const state::Workspace& workspace, const state::Document& d,
                                         std::uint32_t offset) {
   const vlog_parser::token::Token* use = macro_at(d, offset);
   if (use == nullptr) return std::nullopt;
@@ -122,7 +135,7 @@ std::optional<ArgumentName> argument_at(const server::Server& server, const stat
   for (const vlog_parser::token::Token& t : args->tokens) {
     const TextRange range{args->base + t.start, args->base + t.end};
     if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
-    auto resolved = vlog_refactor::rename::resolve_at(d.semantics, server.workspace.index(), use->start,
+    auto resolved = vlog_refactor::rename::resolve_at(d.semantics, workspace.index(), use->start,
                                                       vlog_refactor::rename::plain_name(t.text));
     if (!resolved.local && resolved.defs.empty()) return std::nullopt;
     return ArgumentName{range, resolved.local, std::move(resolved.defs)};
@@ -130,7 +143,7 @@ std::optional<ArgumentName> argument_at(const server::Server& server, const stat
   return std::nullopt;
 }
 
-std::vector<TextRange> document_occurrences(const server::Server& server, const state::Document& d,
+std::vector<TextRange> document_occurrences(const state::Workspace& workspace, const state::Document& d,
                                             model::SymbolId symbol, bool include_declaration) {
   std::vector<TextRange> out = occurrences(d.semantics, symbol, include_declaration);
   if (model::index(symbol) >= d.semantics.symbols.size()) return out;
@@ -143,7 +156,7 @@ std::vector<TextRange> document_occurrences(const server::Server& server, const 
       if (t.kind != vlog_parser::token::TokenKind::Ident || vlog_refactor::rename::plain_name(t.text) != name)
         continue;
       const auto resolved =
-          vlog_refactor::rename::resolve_at(d.semantics, server.workspace.index(), use.start, name);
+          vlog_refactor::rename::resolve_at(d.semantics, workspace.index(), use.start, name);
       if (resolved.local == symbol) out.push_back({args->base + t.start, args->base + t.end});
     }
   }
@@ -160,7 +173,7 @@ std::string_view macro_name(std::string_view use) {
   return use.substr(1, end - 1);
 }
 
-MacroDefinitions macro_definitions(const server::Server& server, const state::Document& d,
+MacroDefinitions macro_definitions(const state::Workspace& workspace, const state::Document& d,
                                    std::string_view name) {
   MacroDefinitions out;
   for (auto it = d.defines.rbegin(); it != d.defines.rend(); ++it) {
@@ -169,40 +182,41 @@ MacroDefinitions macro_definitions(const server::Server& server, const state::Do
       return out;
     }
   }
-  const ws::WorkspaceIndex& index = server.workspace.index();
+  const ws::WorkspaceIndex& index = workspace.index();
   out.indexed = index.find_define(name);
   if (out.indexed.size() < 2) return out;
-  const includes::PathSet reachable = includes::reachable_from(server.workspace.includes, d.path, *d.text);
+  const includes::PathSet reachable = includes::reachable_from(workspace.includes, d.path, *d.text);
   if (reachable.empty()) return out;
-  auto narrowed = hover::narrowed_to_the_include_graph(index, out.indexed, reachable);
+  auto narrowed = narrowed_to_the_include_graph(index, out.indexed, reachable);
   if (narrowed.size() == 1) out.indexed = std::move(narrowed);
   return out;
 }
 
-std::vector<protocol::Location> definition(const server::Server& server, std::string_view uri,
+std::vector<protocol::Location> definition(const state::Workspace& workspace, std::string_view uri,
                                            std::uint32_t offset) {
-  const state::Document* d = server.workspace.document(uri);
+  const state::Document* d = workspace.document(uri);
   if (d == nullptr) return {};
-  if (auto header = include_at(server, *d, offset)) return {std::move(*header)};
+  if (auto header = include_at(workspace, *d, offset)) return {std::move(*header)};
   // A name in a macro use's arguments leads where the use would; the use
   // itself is not a name of the semantic model: its definitions are found as
   // hover finds them.
-  if (auto name = argument_at(server, *d, offset)) {
-    if (name->local) return local_location(server, *d, uri, d->semantics.symbol(*name->local));
-    return indexed_locations(server, name->defs);
+  if (auto name = argument_at(workspace, *d, offset)) {
+    if (name->local) return local_location(workspace, *d, uri, d->semantics.symbol(*name->local));
+    return indexed_locations(workspace, name->defs);
   }
-  if (auto macro = macro_definition(server, *d, uri, offset)) return std::move(*macro);
+  if (auto macro = macro_definition(workspace, *d, uri, offset)) return std::move(*macro);
   const auto site = d->external.definition_of(d->semantics, offset);
   if (!site) return {};
-  return std::visit(support::overloaded{
-                        [&](const ws::site::Local& l) { return local_location(server, *d, uri, *l.symbol); },
-                        [&](const ws::site::External& e) { return indexed_locations(server, e.defs); },
-                    },
-                    *site);
+  return std::visit(
+      support::overloaded{
+          [&](const ws::site::Local& l) { return local_location(workspace, *d, uri, *l.symbol); },
+          [&](const ws::site::External& e) { return indexed_locations(workspace, e.defs); },
+      },
+      *site);
 }
 
-std::optional<std::string> path_to_uri_or_self(const server::Server& server, std::string_view uri) {
-  const state::Document* d = server.workspace.document(uri);
+std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace, std::string_view uri) {
+  const state::Document* d = workspace.document(uri);
   if (d != nullptr && d->path) return uri::path_to_uri(*d->path);
   return std::string(uri);
 }
