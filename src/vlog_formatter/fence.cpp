@@ -4,6 +4,7 @@
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
+#include "vlog_formatter/internal/fence_scan.h"
 
 namespace vlog_formatter::fence {
 

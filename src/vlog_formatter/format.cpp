@@ -1,20 +1,32 @@
 #include "vlog_formatter/format.h"
 
-#include <cassert>
 #include <memory>
+#include <vector>
 
 #include "support/overloaded.h"
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::format {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool on_boundary(std::string_view text, std::uint32_t offset) {
-  return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+// The checks of a first output: it lexes as its input did, and `again`
+// (the same formatting run on the output) gives it back unchanged.
+template <typename Again>
+support::Result<std::string, FormatError> verified(std::string_view text, std::string first, Again&& again) {
+  auto same = verify::verify_equivalence(text, first);
+  if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
+  support::Result<std::string, vlog_parser::Error> second = again(first);
+  if (!second.ok()) {
+    return support::fail(
+        FormatError{verify::VerificationError{verify::error::NoLongerParses{std::move(second).error()}}});
+  }
+  auto stable = verify::verify_convergence(first, second.value());
+  if (!stable.ok()) return support::fail(FormatError{std::move(stable).error()});
+  return first;
 }
 
 }  // namespace
@@ -25,46 +37,6 @@ std::string FormatError::display() const {
                         [](const verify::VerificationError& e) { return e.display(); },
                     },
                     kind);
-}
-
-std::string_view Fmt::slice(std::uint32_t start, std::uint32_t end) const {
-  bool valid = start <= end && end <= text_.size() && on_boundary(text_, start) && on_boundary(text_, end);
-  assert(valid && "a slice of the source must lie on its character boundaries");
-  if (!valid) return {};
-  return text_.substr(start, end - start);
-}
-
-std::uint32_t Fmt::source_column(std::uint32_t offset, std::uint32_t column) const {
-  // The lexer's columns count bytes from the line start, a byte-order mark
-  // included; once re-printed the text on line 1 starts at column 1 again.
-  if (!text_.starts_with(kByteOrderMark) || offset < kByteOrderMark.size() ||
-      column <= kByteOrderMark.size()) {
-    return column;
-  }
-  if (text_.substr(0, offset).find('\n') != std::string_view::npos) return column;
-  return column - static_cast<std::uint32_t>(kByteOrderMark.size());
-}
-
-std::uint32_t Fmt::printed_column(std::uint32_t offset, std::uint32_t column) const {
-  const std::uint32_t from_line_start = source_column(offset, column);
-  if (from_line_start == 0 || offset > text_.size() || from_line_start - 1 > offset) return column;
-  const std::uint32_t bytes = from_line_start - 1;
-  return doc::char_count(text_.substr(offset - bytes, bytes)) + 1;
-}
-
-std::uint32_t Fmt::column_of(std::uint32_t offset) const {
-  if (offset > text_.size()) offset = static_cast<std::uint32_t>(text_.size());
-  std::size_t nl = offset == 0 ? std::string_view::npos : text_.rfind('\n', offset - 1);
-  std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
-  return offset - static_cast<std::uint32_t>(start) + 1;
-}
-
-std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent) {
-  Docs docs = fmt.item_seq(file.items.span(), 0);
-  const std::uint32_t end = file.items.empty() ? 0 : file.items.back().range.end;
-  std::uint32_t prev = file.items.empty() ? 0 : fmt.emitted_end(file.items.back());
-  fmt.push_end_comments(docs, comments_from(file.comments.span(), end), 0, prev, false);
-  return printer::print(*fmt.concat(docs), width, indent);
 }
 
 support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
@@ -83,16 +55,24 @@ support::Result<std::string, vlog_parser::Error> format_once(std::string_view te
 support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
   auto first = format_once(text, options);
   if (!first.ok()) return support::fail(FormatError{std::move(first).error()});
-  auto same = verify::verify_equivalence(text, first.value());
-  if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
-  auto second = format_once(first.value(), options);
-  if (!second.ok()) {
-    return support::fail(
-        FormatError{verify::VerificationError{verify::error::NoLongerParses{std::move(second).error()}}});
-  }
-  auto stable = verify::verify_convergence(first.value(), second.value());
-  if (!stable.ok()) return support::fail(FormatError{std::move(stable).error()});
-  return std::move(first).value();
+  return verified(text, std::move(first).value(),
+                  [&](std::string_view output) { return format_once(output, options); });
+}
+
+support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
+                                                       std::span<const LineRange> lines) {
+  auto source = std::make_shared<const std::string>(text);
+  auto parsed = vlog_parser::parse_source(source);
+  if (!parsed.ok()) return support::fail(FormatError{std::move(parsed).error()});
+  const ast::SourceFile& file = parsed.value();
+  std::vector<fence::Region> fences = fence::collect(*source, file);
+  // The one parse of the text both decides which items are laid out and lays them out.
+  range::Planner planner(vlog_parser::line_index::LineIndex(*source), fences, *source,
+                         range::Record{std::vector<LineRange>(lines.begin(), lines.end())});
+  (void)planner.scope(file.items.span(), file.comments.span());
+  std::string first = selected_layout(*source, file, std::move(fences), planner, options);
+  return verified(text, std::move(first),
+                  [&](std::string_view output) { return format_selected(output, options, planner.picks()); });
 }
 
 }  // namespace vlog_formatter::format

@@ -1,76 +1,32 @@
 #pragma once
 
-// The formatter's entry points and the state of one formatting run. A text
-// is parsed strictly, its format-off regions collected, and the layout
-// document of the whole file built and printed. `format_file` adds the
-// checks every result passes before it may replace the user's text.
+// The formatter's entry points. A text is parsed strictly, its format-off
+// regions collected, and the layout of the whole file (or of the items on
+// selected lines) built and printed. `format_file` and `format_lines` add
+// the checks every result passes before it may replace the user's text.
 // Results own their texts; a run keeps no shared state, so any thread may
 // format any file.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
-#include <vector>
 
 #include "support/result.h"
-#include "vlog_formatter/align.h"
-#include "vlog_formatter/doc.h"
-#include "vlog_formatter/fence.h"
-#include "vlog_formatter/range.h"
-#include "vlog_formatter/verify.h"
+#include "vlog_formatter/verify_error.h"
 #include "vlog_parser/parser/error.h"
-#include "vlog_parser/tree/ast.h"
 
 namespace vlog_formatter::format {
-
-namespace ast = vlog_parser::ast;
-using doc::Doc;
-using Docs = std::vector<const Doc*>;
-
-// Whether a comment runs to the end of its line.
-bool is_line_comment(const ast::Comment& c);
-// The comments from the first one that starts at or after `end`. The parser
-// hangs a comment written inside an item where it has no place for it on
-// whatever follows the item; such an item is copied as written (see
-// `Fmt::keeps_comment_order`), and its copy holds the comment already.
-std::span<const ast::Comment> comments_from(std::span<const ast::Comment> comments, std::uint32_t end);
-
-// One entry of a bracketed, comma-separated list with the comments that
-// travel with it. Comment lists view into the tree or the run's arena.
-struct ListItem {
-  const Doc* doc = nullptr;
-  ast::List<ast::Comment> leading;         // on their own lines before the entry
-  ast::List<ast::Comment> before_sep;      // after the entry, before its comma
-  const ast::Comment* trailing = nullptr;  // after the comma, on the entry's line
-  bool directive = false;                  // a directive or macro use that must end its line
-  std::optional<bool> comma;               // absent: a comma when a non-directive entry follows
-
-  static ListItem from_meta(const ast::Meta& meta, const Doc* d);
-};
-
-// One operator step of a flattened operator chain, borrowed from the tree.
-struct BinaryOp {
-  std::string_view op;
-  ast::List<ast::Comment> before;  // between the left operand and the operator
-  ast::List<ast::Comment> after;   // between the operator and the right operand
-};
-
-// A name as written before a following token: an escaped identifier keeps
-// the blank that ends it ("\\a " where "a").
-std::string spaced_name(std::string_view name);
-// Names joined with ", "; import paths written "package::item" and joined with ", ".
-std::string join_names(std::span<const ast::Name> names);
-std::string join_paths(std::span<const ast::ImportPath> paths);
-// "import " and the linkage of a DPI import, with its property and C name.
-std::string dpi_import_prefix(const ast::DpiImport& dpi);
 
 struct Options {
   std::uint32_t width = 0;   // the printer's line width, in characters
   std::uint32_t indent = 0;  // spaces per indentation level
 };
+
+// A selection: first and last 1-based line, inclusive.
+using LineRange = std::pair<std::uint32_t, std::uint32_t>;
 
 // Why a text was not formatted: it does not parse strictly, or the result
 // failed verification. Its text is that of the error it holds.
@@ -79,285 +35,24 @@ struct FormatError {
   std::string display() const;
 };
 
-// The state of one formatting run, read by every layout operation. Views
-// the text and the regions it was made with; documents it builds live in
-// `arena` and are valid while that lives.
-class Fmt {
- public:
-  // `selected`: a range formatting, whose copied text keeps the white space around it as written.
-  Fmt(std::string_view text, std::vector<fence::Region> regions, Options options, doc::Arena& arena,
-      std::vector<range::Split> splits = {}, bool selected = false)
-      : text_(text),
-        regions_(std::move(regions)),
-        splits_(std::move(splits)),
-        options_(options),
-        arena_(arena),
-        selected_(selected) {}
-
-  std::string_view text() const { return text_; }
-  std::span<const fence::Region> regions() const { return regions_; }
-  // The partially selected scopes of a range formatting, in visiting order.
-  std::span<const range::Split> splits() const { return splits_; }
-  const Options& options() const { return options_; }
-  doc::Arena& arena() const { return arena_; }
-
-  // The source text from `start` to `end`; empty when the offsets do not
-  // lie on character boundaries of the text in that order.
-  std::string_view slice(std::uint32_t start, std::uint32_t end) const;
-  // The 1-based byte column of `offset`, counted as the parser counts
-  // columns (see `source_column`).
-  std::uint32_t column_of(std::uint32_t offset) const;
-  // A column the parser gave for `offset`, without a byte-order mark before it.
-  std::uint32_t source_column(std::uint32_t offset, std::uint32_t column) const;
-  // That column counted in characters, as the printer counts them.
-  std::uint32_t printed_column(std::uint32_t offset, std::uint32_t column) const;
-
-  // ---- Items -------------------------------------------------------------------------
-  // The documents of a list of items, with a line break between two items
-  // (a blank line where one stood before the item). `depth` is the nesting
-  // of the scope, 0 for the file.
-  Docs item_seq(std::span<const ast::Item> items, std::uint32_t depth) const;
-  // The documents of one item (none for an item inside a region that began earlier).
-  Docs item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
-  // The documents of a module, interface or package that a range formatting
-  // split: its head and end copied or laid out, its body laid out item by
-  // item. nullopt when the item is not split or its head has no layout.
-  std::optional<Docs> split_scope(const ast::Item& item, std::uint32_t depth) const;
-  // The line break between text that ends at `prev` and text that starts at
-  // `next`, whose nesting is `depth`. Where a range formatting copies either
-  // of them it is the white space written between them, blank lines and all,
-  // so that no line outside the laid-out items changes; `otherwise` elsewhere.
-  const Doc* break_between(std::uint32_t prev, std::uint32_t next, std::uint32_t depth,
-                           const Doc* otherwise) const;
-  // Where the text emitted for an item ends: after the comments on its last
-  // line, or at the end of the copied region that holds it.
-  std::uint32_t emitted_end(const ast::Item& item) const;
-  // Whether the byte at `offset` is copied: it lies in a region or in the
-  // kept head or end of a split scope.
-  bool copied_at(std::uint32_t offset) const;
-  // The comments at the end of a scope (or of the file) at nesting `depth`,
-  // each after a line break (`break_between` from `prev`, which moves on to
-  // the end of what they emit). The first gets no break when `docs` is
-  // empty and `after_head` is not set.
-  void push_end_comments(Docs& docs, std::span<const ast::Comment> comments, std::uint32_t depth,
-                         std::uint32_t& prev, bool after_head) const;
-  // The layout of an item's kind, or nullptr for a kind laid out verbatim.
-  // `plan` is the alignment of a parameter declaration's row, if any.
-  const Doc* item_kind(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
-  // Whether the item's documents print its comments in the order the input
-  // had them. Comments the parser hung on an enclosing entry (one written
-  // inside brackets, say) cannot always be put back in place; such an item
-  // is copied as written instead of failing the file's verification.
-  bool keeps_comment_order(const ast::Item& item, const Docs& docs) const;
-  // The alignment row of an item, present only for a parameter declaration
-  // whose one declarator has an initialiser and no comments of its own.
-  std::optional<align::Row> param_row(const ast::Item& item) const;
-  const Doc* macro_call(const ast::RawText& text, bool semicolon) const;
-  const Doc* export_item(const ast::Export& e) const;
-  const Doc* cont_assign(const ast::item::ContAssign& assign) const;
-  const Doc* let_decl(const ast::item::LetDecl& let) const;
-  const Doc* package(const ast::item::Package& package, std::uint32_t depth) const;
-  const Doc* generate(const ast::item::Generate& region, std::uint32_t depth) const;
-  const Doc* defparam(const ast::item::Defparam& defparam) const;
-  // The body of a scope: its items one level deeper, then the comments before its end.
-  const Doc* scope_body(std::span<const ast::Item> items, std::span<const ast::Comment> end_comments,
-                        std::uint32_t depth) const;
-  // The entries of a function, task or let argument list.
-  std::vector<ListItem> tf_args(std::span<const ast::TfArg> args) const;
-
-  // ---- Modules, instances and scopes ------------------------------------------------
-  const Doc* module(const ast::item::Module& m, std::uint32_t depth) const;
-  // The header through its ";".
-  const Doc* module_head(const ast::item::Module& m, std::uint32_t depth) const;
-  // Appends "#" (" #" unless at a line start) and the parameter list; returns the list.
-  const Doc* param_port_list(const ast::List<ast::ParamPort>& params,
-                             std::span<const ast::ListDirective> directives,
-                             std::span<const ast::Comment> closing_comments, bool at_line_start,
-                             Docs& docs) const;
-  const Doc* param_port(const ast::ParamPort& p) const;
-  // The prefix and the name of a port, or the name alone when nothing precedes it.
-  std::vector<const Doc*> ansi_port_cells(const ast::AnsiPort& p) const;
-  // Port entries with their alignment; sets `force` when a port is aligned.
-  std::vector<ListItem> ansi_entries(std::span<const ast::AnsiPort> ports,
-                                     std::span<const ast::ListDirective> directives, std::uint32_t depth,
-                                     bool& force) const;
-  const Doc* instantiation(const ast::Instantiation& inst, std::uint32_t depth) const;
-  const Doc* instance(const ast::Instance& one, std::uint32_t depth) const;
-  std::vector<ListItem> named_entries(std::span<const ast::Connection> conns,
-                                      std::span<const ast::ListDirective> directives, std::uint32_t depth,
-                                      bool& force) const;
-  // ".name" and "(value)", or the whole connection as one cell.
-  std::vector<const Doc*> connection_cells(const ast::Connection& c) const;
-  const Doc* connection_value(const ast::Connection& c) const;
-  const Doc* connection_aligned(const ast::Connection& c, const align::Align* plan) const;
-  const Doc* connection_bare(const ast::Connection& c) const;
-  const Doc* gate_instantiation(const ast::item::GateInstantiation& gate) const;
-  const Doc* bind(const ast::item::Bind& b, std::uint32_t depth) const;
-  // Appends a generate block to its head; whether it was written with `begin`.
-  bool gen_block(Docs& head, const ast::GenBlock& block, std::uint32_t depth) const;
-  void else_keyword(Docs& docs, const ast::Meta& meta, bool after_begin) const;
-  const Doc* gen_if(const ast::GenIf& gen_if, std::uint32_t depth) const;
-  const Doc* gen_for(const ast::item::GenFor& loop, std::uint32_t depth) const;
-  const Doc* gen_case(const ast::item::GenCase& gen_case, std::uint32_t depth) const;
-  // A function (`function` true) or task: its head, then its body and end unless a prototype.
-  const Doc* subroutine(const ast::item::Subroutine& sub, bool function) const;
-  const Doc* class_decl(const ast::item::Class& c, std::uint32_t depth) const;
-  const Doc* modport(std::span<const ast::ModportDecl> decls) const;
-  const Doc* clocking(const ast::item::Clocking& c) const;
-
-  // ---- Statements ------------------------------------------------------------------
-  // The statements in order, a line break (or one blank line) between two.
-  Docs stmt_seq(std::span<const ast::Stmt> stmts) const;
-  // A statement with its comments and attributes.
-  const Doc* stmt(const ast::Stmt& s) const;
-  const Doc* stmt_kind(const ast::Stmt& s) const;
-  // `head` with `s` as its body: a block or a timing control joins the head's
-  // line, anything else follows on it when it fits, else one level deeper.
-  const Doc* stmt_as_body(const Doc* head, const ast::Stmt& s) const;
-  const Doc* block_doc(const ast::stmt::Block& block) const;
-  // Statements one level deeper, then the comments before the closing keyword.
-  const Doc* seq_body(std::span<const ast::Stmt> stmts, std::span<const ast::Comment> end_comments) const;
-  const Doc* if_stmt(const ast::stmt::If& s) const;
-  const Doc* case_body(std::span<const ast::CaseItem> items,
-                       std::span<const ast::Comment> end_comments) const;
-  // One case item: its labels and its body.
-  const Doc* case_item(const ast::CaseItem& item) const;
-  // The label part of a case item, its colon included (`colon` false: a bare `default`).
-  const Doc* case_labels(std::span<const ast::ExprItem> labels, bool colon) const;
-  const Doc* timing_control(const ast::TimingControl& control) const;
-  const Doc* sens_list(const ast::SensList& list) const;
-  const Doc* simple_assign(const ast::SimpleAssign& a) const;
-  const Doc* for_step(const ast::ForStep& step) const;
-  const Doc* for_head(const ast::stmt::For& s) const;
-  const Doc* assign_stmt(const ast::stmt::Assign& s) const;
-  const Doc* do_while(const ast::stmt::DoWhile& s) const;
-  const Doc* immediate_assertion(const ast::stmt::ImmediateAssertion& s) const;
-
-  // ---- Column alignment --------------------------------------------------------------
-  // One plan per construct: runs of present rows, cut where `group_starts`
-  // is set, aligned when the input showed alignment and the rows fit the
-  // width left at `depth`.
-  std::vector<std::optional<align::Align>> align_groups(std::span<const std::optional<align::Row>> rows,
-                                                        std::span<const bool> group_starts,
-                                                        std::span<const align::Gap> gaps,
-                                                        std::uint32_t depth) const;
-  // The admission tests of one group (the width test aside).
-  bool admits_alignment(std::span<const align::Row* const> rows, std::span<const align::Gap> gaps) const;
-
-  // ---- Delimited lists ---------------------------------------------------------------
-  // The entries with each directive inserted before the entry at its index
-  // (directives at or past the end come last, in order).
-  std::vector<ListItem> list_entries(std::vector<ListItem> entries,
-                                     std::span<const ast::ListDirective> directives) const;
-  // The bracketed list: flat "(a, b)", broken one entry per line one level
-  // deeper with the closer at the outer level.
-  const Doc* delimited_dangling(std::string_view open, std::span<const ListItem> entries,
-                                std::span<const ast::Comment> closing, char close, bool force_break) const;
-
-  // ---- Expressions -------------------------------------------------------------------
-  const Doc* expr(const ast::Expr& e) const;
-  // The spacing used inside square brackets ("a[i+1]"); never breaks by itself.
-  const Doc* expr_compact(const ast::Expr& e) const;
-  const Doc* expr_list(std::span<const ast::ExprItem> items) const;
-  const Doc* parens(const ast::Expr& inner) const;
-  const Doc* dim(const ast::Dim& d) const;
-  // The right-hand side placed directly after an assignment operator.
-  const Doc* assign_rhs(const Doc* rhs) const;
-  const Doc* with_head(const ast::Expr& base, const ast::CallComments* comments) const;
-  static std::uint8_t binary_prec(std::string_view op);
-  // The operands and operators of the same-level chain rooted at `e`.
-  void binary_chain(const ast::Expr& e, std::uint8_t level, std::vector<const ast::Expr*>& operands,
-                    std::vector<BinaryOp>& ops) const;
-  // An identifier's text; one that ends in an escaped identifier keeps a blank after it.
-  const Doc* word(std::string_view name) const;
-  // `left` then `right`, with one space between them where their touching
-  // characters would lex as one token.
-  void push_joined(Docs& docs, const Doc* left, const Doc* right) const;
-
-  // ---- Types and declarations --------------------------------------------------------
-  // nullptr when no part of the type is written.
-  const Doc* data_type(const ast::DataType& type) const;
-  const Doc* enum_type(const ast::EnumType& type) const;
-  const Doc* struct_type(const ast::StructType& type) const;
-  const Doc* declarators(std::span<const ast::Declarator> decls) const;
-  // Nothing, or a space and one document per dimension.
-  void unpacked_dims(std::span<const ast::Dim> dims, Docs& docs) const;
-  const Doc* typedef_decl(const ast::Typedef& decl) const;
-  const Doc* param_decl(const ast::ParamDecl& decl, const align::Align* plan) const;
-  std::vector<const Doc*> param_decl_cells(const ast::ParamDecl& decl, const ast::Declarator& one,
-                                           const ast::Expr& init) const;
-  const Doc* data_decl(const ast::DataDecl& decl) const;
-  const Doc* port_decl(const ast::PortDecl& decl) const;
-  std::optional<align::Row> row_of(std::span<const Doc* const> cells, std::span<const std::uint32_t> starts,
-                                   std::uint32_t tail) const;
-  // A node copied as written: its comments outside `range` placed as usual,
-  // the source slice of `range` (with every comment inside it) as it stands.
-  // `nested` is a trailing comment hung on a node inside the item that lies after `range`.
-  Docs verbatim(const ast::Meta& meta, ast::TextRange range, const ast::Comment* nested = nullptr) const;
-
-  // ---- Comments and verbatim text ----------------------------------------------------
-  // A comment or verbatim text whose first character stood at `column` (in
-  // characters): later lines keep their offset from the first line wherever
-  // it is printed (a HangingText), so the result formats to itself.
-  const Doc* raw_lines(std::string_view text, std::uint32_t column) const;
-  // Verbatim text; as written when a string literal continues across a line.
-  const Doc* raw_text(const ast::RawText& raw) const;
-  // A comment by `raw_lines` (the region rule is the caller's).
-  const Doc* comment_doc(const ast::Comment& c) const;
-  void push_leading(Docs& docs, const Doc* d, bool blank) const;
-  void push_comment(Docs& docs, const ast::Comment& c) const;
-  Docs leading_comments(std::span<const ast::Comment> comments) const;
-  Docs leading(const ast::Meta& meta) const;
-  bool inline_comments(std::span<const ast::Comment> comments, Docs& docs) const;
-  void inline_comments_spaced(std::span<const ast::Comment> comments, Docs& docs) const;
-  bool bracket_comments(std::span<const ast::Comment> comments, Docs& docs, bool at_line_start) const;
-  Docs trailing(const ast::Meta& meta) const;
-  Docs dangling(std::span<const ast::Comment> comments) const;
-  const Doc* with_meta(const ast::Meta& meta, const Doc* d) const;
-  // `d` after the attributes of `meta`, each followed by a space (list
-  // entries carry their comments apart, but their attributes in the entry).
-  const Doc* with_attributes(const ast::Meta& meta, const Doc* d) const;
-  const Doc* closing(std::string_view keyword, std::optional<std::string_view> label) const;
-
-  // ---- Building ----------------------------------------------------------------------
-  const Doc* text_doc(std::string_view s) const { return doc::text(arena_, s); }
-  const Doc* concat(const Docs& docs) const { return doc::concat(arena_, docs); }
-  const Doc* group(const Docs& docs) const { return doc::group(arena_, docs); }
-  const Doc* indent(const Docs& docs) const { return doc::indent(arena_, docs); }
-
- private:
-  // The comment's region text as Raw when it anchors one, nothing when it
-  // lies inside one, else nullopt: the comment is laid out as usual.
-  std::optional<const Doc*> region_comment(const ast::Comment& c) const;
-
-  std::string_view text_;
-  std::vector<fence::Region> regions_;
-  std::vector<range::Split> splits_;
-  Options options_;
-  doc::Arena& arena_;
-  bool selected_ = false;
-};
-
 // The whole text laid out, or the error of its strict parse.
 [[nodiscard]] support::Result<std::string, vlog_parser::Error> format_once(std::string_view text,
                                                                            const Options& options);
 
-// The text with only the items that `picks` select laid out and everything
-// else copied as written, or the error of its strict parse. The picks were
-// recorded by a `range::Planner` over this text or one it was formatted
-// from; they are followed item by item, so a formatted text is treated as
-// its input was.
-[[nodiscard]] support::Result<std::string, vlog_parser::Error> format_selected(
-    std::string_view text, const Options& options, std::span<const range::Pick> picks);
-
-// The printed layout of a parsed file under `fmt`.
-std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent);
-
-// The whole-file pipeline: `format_once`, `verify_equivalence` of input and
-// output, a second `format_once` of the output and `verify_convergence` of
-// the two outputs. The first output, or the first failure. 20,000 lines of
+// The whole-file pipeline: `format_once`, the proof that input and output
+// lex alike, a second `format_once` of the output and the proof that it
+// changed nothing. The first output, or the first failure. 20,000 lines of
 // mixed modules take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);
+
+// The range pipeline: the text with the items on the 1-based line ranges
+// `lines` (sorted and merged) laid out and everything else copied as
+// written, verified as `format_file` verifies; or the first failure. Which
+// items are laid out is decided once, on the text; the check that a second
+// run changes nothing follows the same decisions on the output.
+[[nodiscard]] support::Result<std::string, FormatError> format_lines(std::string_view text,
+                                                                     const Options& options,
+                                                                     std::span<const LineRange> lines);
 
 }  // namespace vlog_formatter::format

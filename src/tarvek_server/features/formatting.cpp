@@ -11,10 +11,7 @@
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
-#include "vlog_formatter/fence.h"
-#include "vlog_formatter/verify.h"
 #include "vlog_parser/lexer/line_index.h"
-#include "vlog_parser/parser/parse.h"
 
 namespace tarvek_server::format {
 
@@ -47,10 +44,10 @@ fmtr::format::Options resolve(const settings::ClientSettings& settings,
   return options;
 }
 
-std::vector<fmtr::range::LineRange> line_ranges(std::span<const params::Range> ranges) {
+std::vector<fmtr::format::LineRange> line_ranges(std::span<const params::Range> ranges) {
   constexpr std::uint32_t kTop = std::numeric_limits<std::uint32_t>::max();
   auto one_based = [](std::uint32_t line) { return line == kTop ? kTop : line + 1; };
-  std::vector<fmtr::range::LineRange> lines;
+  std::vector<fmtr::format::LineRange> lines;
   lines.reserve(ranges.size());
   for (const params::Range& r : ranges) {
     const std::uint32_t first = one_based(r.start.line);
@@ -59,7 +56,7 @@ std::vector<fmtr::range::LineRange> line_ranges(std::span<const params::Range> r
     lines.emplace_back(first, std::max(last, first));
   }
   std::sort(lines.begin(), lines.end());
-  std::vector<fmtr::range::LineRange> merged;
+  std::vector<fmtr::format::LineRange> merged;
   for (const auto& [first, last] : lines) {
     if (!merged.empty() && first <= one_based(merged.back().second)) {
       merged.back().second = std::max(merged.back().second, last);
@@ -140,41 +137,13 @@ server::FormattingOutcome formatting(const state::Document& document, const fmtr
   return {minimal_edit(document.positions(), *document.text, answer)};
 }
 
-support::Result<std::string, std::string> format_lines(std::shared_ptr<const std::string> text,
-                                                       const fmtr::format::Options& options,
-                                                       std::vector<fmtr::range::LineRange> lines) {
-  std::vector<fmtr::range::Pick> picks;
-  {
-    auto parsed = vlog_parser::parse_source(text);
-    if (!parsed.ok()) return support::fail(parsed.error().display());
-    const vlog_parser::ast::SourceFile& file = parsed.value();
-    fmtr::range::Planner planner(vlog_parser::line_index::LineIndex(*text), fmtr::fence::collect(*text, file),
-                                 *text, fmtr::range::Record{std::move(lines)});
-    (void)planner.scope(file.items.span(), file.comments.span());
-    picks = planner.picks();
-  }
-  auto first = fmtr::format::format_selected(*text, options, picks);
-  if (!first.ok()) return support::fail(first.error().display());
-  auto same = fmtr::verify::verify_equivalence(*text, first.value());
-  if (!same.ok()) return support::fail(same.error().display());
-  auto second = fmtr::format::format_selected(first.value(), options, picks);
-  if (!second.ok()) {
-    return support::fail(
-        fmtr::verify::VerificationError{fmtr::verify::error::NoLongerParses{std::move(second).error()}}
-            .display());
-  }
-  auto stable = fmtr::verify::verify_convergence(first.value(), second.value());
-  if (!stable.ok()) return support::fail(stable.error().display());
-  return std::move(first).value();
-}
-
 server::FormattingOutcome ranges_formatting(const state::Document& document,
                                             const fmtr::format::Options& options,
                                             std::span<const params::Range> ranges) {
   if (ranges.empty()) return {server::FormattingOutcome::NoChange{}};
   const std::shared_ptr<const std::string> text = unified_text(document);
-  auto formatted = format_lines(text, options, line_ranges(ranges));
-  if (!formatted.ok()) return failed(std::move(formatted).error());
+  auto formatted = fmtr::format::format_lines(*text, options, line_ranges(ranges));
+  if (!formatted.ok()) return failed(formatted.error().display());
   if (formatted.value() == *text) return {server::FormattingOutcome::NoChange{}};
   return {lines_edit(*text, formatted.value(), 0, line_ends::style_of(*document.text))};
 }

@@ -2,8 +2,9 @@
 
 // What the formatting requests share with on-type formatting and code
 // actions: the configuration that governs a document, the options the
-// formatter runs with, and the two verified pipelines, whole document and
-// selected lines. Nothing here keeps state between requests.
+// formatter runs with, protocol ranges as the formatter's line ranges, and
+// the formatter's results as protocol edits. Nothing here keeps state
+// between requests.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,6 @@
 #include "tarvek_server/protocol/params.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_formatter/format.h"
-#include "vlog_formatter/range.h"
 #include "vlog_parser/lexer/token.h"
 
 namespace tarvek_server::format {
@@ -45,7 +45,7 @@ vlog_formatter::format::Options resolve(const settings::ClientSettings& settings
 // Protocol ranges as 1-based inclusive line ranges, sorted and merged where
 // they overlap or touch. A range ending at character 0 of a later line does
 // not select that line.
-std::vector<vlog_formatter::range::LineRange> line_ranges(std::span<const params::Range> ranges);
+std::vector<vlog_formatter::format::LineRange> line_ranges(std::span<const params::Range> ranges);
 
 // The one edit that turns `before`, the positions' text, into `after`,
 // covering only the changed span; its ends never split a character or a
@@ -59,13 +59,6 @@ protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string
 // document's `style`, so that lines outside it keep theirs.
 protocol::TextEdit lines_edit(std::string_view before, std::string_view after, std::uint32_t line,
                               std::string_view style);
-
-// `text` with the items on the 1-based line ranges `lines` (sorted and
-// merged) laid out and everything else copied, verified as a whole-document
-// formatting is; or the message of the first failure.
-support::Result<std::string, std::string> format_lines(std::shared_ptr<const std::string> text,
-                                                       const vlog_formatter::format::Options& options,
-                                                       std::vector<vlog_formatter::range::LineRange> lines);
 
 // The whole document laid out and verified.
 server::FormattingOutcome formatting(const state::Document& document,

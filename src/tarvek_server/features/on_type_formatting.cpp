@@ -1,7 +1,6 @@
 // Formatting as the user types: a finished statement and a new line.
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -376,13 +375,14 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
   if (const auto lines = own_lines(d, it->start)) {
     // The stretch starts a line; laid out with "\n" line ends, its lines are the protocol's.
     const std::uint32_t first_line = positions.position(lines->first).line;
-    const auto before = std::make_shared<const std::string>(
-        line_ends::unified(std::string_view(*d.text).substr(lines->first, lines->second - lines->first)));
+    const std::string before =
+        line_ends::unified(std::string_view(*d.text).substr(lines->first, lines->second - lines->first));
     const std::uint32_t in_slice = line - first_line + 1;
-    auto formatted = format::format_lines(before, options, {{in_slice, in_slice}});
-    if (!formatted.ok() || formatted.value() == *before) return empty_list();
+    const vlog_formatter::format::LineRange selected{in_slice, in_slice};
+    auto formatted = vlog_formatter::format::format_lines(before, options, std::span(&selected, 1));
+    if (!formatted.ok() || formatted.value() == before) return empty_list();
     return to_value(std::vector<protocol::TextEdit>{
-        format::lines_edit(*before, formatted.value(), first_line, line_ends::style_of(*d.text))});
+        format::lines_edit(before, formatted.value(), first_line, line_ends::style_of(*d.text))});
   }
   const params::Range range{{line, 0}, {line, 0}};
   const FormattingOutcome result =

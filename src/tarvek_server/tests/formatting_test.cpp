@@ -126,7 +126,7 @@ TEST(FormattingOptions, Resolution) {
 }
 
 TEST(FormattingOptions, LineRangesAreConvertedSortedAndMerged) {
-  using Lines = std::vector<vlog_formatter::range::LineRange>;
+  using Lines = std::vector<vlog_formatter::format::LineRange>;
   auto r = [](std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
     return params::Range{{l1, c1}, {l2, c2}};
   };

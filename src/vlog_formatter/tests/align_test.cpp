@@ -1,7 +1,7 @@
 // Column alignment: flat widths, the admission of a group, its plan and the
 // rendering of rows, on a small input text whose spacing the rows point into.
 
-#include "vlog_formatter/align.h"
+#include "vlog_formatter/internal/align.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "doc_builders.h"
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/printer.h"
 
 namespace vlog_formatter {
 namespace align_test {

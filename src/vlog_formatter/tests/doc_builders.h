@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "vlog_formatter/doc.h"
+#include "vlog_formatter/internal/doc.h"
 
 namespace vlog_formatter::testing {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 
 namespace vlog_formatter::format {
 namespace expressions_test {

@@ -1,9 +1,8 @@
-#include "vlog_formatter/fence.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "vlog_formatter/internal/fence_scan.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::fence {

@@ -1,8 +1,7 @@
-#include "vlog_formatter/format.h"
-
 #include <gtest/gtest.h>
 
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/printer.h"
 
 namespace vlog_formatter::format {
 namespace format_test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/printer.h"
 
 namespace vlog_formatter::format {
 namespace lists_test {

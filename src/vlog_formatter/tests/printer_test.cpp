@@ -1,4 +1,4 @@
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/printer.h"
 
 #include <gtest/gtest.h>
 

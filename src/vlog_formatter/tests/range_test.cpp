@@ -13,7 +13,7 @@
 //
 // Set TARVEK_UPDATE_GOLDENS=1 to rewrite the expected texts.
 
-#include "vlog_formatter/range.h"
+#include "vlog_formatter/internal/range.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@
 
 #include "support/overloaded.h"
 #include "testing/corpus.h"
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/verify.h"
+#include "vlog_formatter/internal/fmt.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::range {
@@ -340,26 +339,14 @@ std::vector<LineRange> merged(std::vector<LineRange> lines) {
   return out;
 }
 
-// Record on the text, format the selection, verify it, and format the
-// output again with the same picks: the first output, or why it failed.
+// The range pipeline over the selection, sorted and merged as callers give
+// it: the first output, or why it failed.
 support::Result<std::string, std::string> format_range(const std::string& text, std::vector<LineRange> lines,
                                                        const format::Options& options) {
-  auto source = std::make_shared<const std::string>(text);
-  auto parsed = vlog_parser::parse_source(source);
-  if (!parsed.ok()) return support::fail(parsed.error().display());
-  Planner planner(LineIndex(text), fence::collect(text, parsed.value()), text,
-                  Record{merged(std::move(lines))});
-  planner.scope(parsed.value().items.span(), parsed.value().comments.span());
-  const std::vector<Pick> picks = planner.picks();
-  auto first = format::format_selected(text, options, picks);
-  if (!first.ok()) return support::fail(first.error().display());
-  auto same = verify::verify_equivalence(text, first.value());
-  if (!same.ok()) return support::fail(same.error().display());
-  auto second = format::format_selected(first.value(), options, picks);
-  if (!second.ok()) return support::fail("no longer parses: " + second.error().display());
-  auto stable = verify::verify_convergence(first.value(), second.value());
-  if (!stable.ok()) return support::fail(stable.error().display());
-  return std::move(first).value();
+  const std::vector<LineRange> selection = merged(std::move(lines));
+  auto got = format::format_lines(text, options, selection);
+  if (!got.ok()) return support::fail(got.error().display());
+  return std::move(got).value();
 }
 
 struct RangeCase {
@@ -468,6 +455,42 @@ TEST(RangeGolden, EveryTable) {
       std::ofstream(file, std::ios::binary) << out;
     }
   }
+}
+
+// The range pipeline decides and lays out from one parse of its input: the
+// recorded picks, replayed on that same text, must keep and split exactly
+// what recording did.
+TEST(PlannerReplay, OnTheRecordedTextKeepsAndSplitsAsRecorded) {
+  const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / "format";
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.path().extension() != ".ranges") continue;
+    for (const RangeCase& c : read_cases(tarvek_testing::read(entry.path()))) {
+      SCOPED_TRACE(entry.path().filename().string() + ": " + c.name + "\n" + c.input);
+      auto text = std::make_shared<const std::string>(c.input);
+      auto parsed = vlog_parser::parse_source(text);
+      ASSERT_TRUE(parsed.ok());
+      const ast::SourceFile& file = parsed.value();
+      Planner recorded(LineIndex(*text), fence::collect(*text, file), *text, Record{merged(c.lines)});
+      recorded.scope(file.items.span(), file.comments.span());
+      Planner replayed(LineIndex(*text), fence::collect(*text, file), *text, Replay{recorded.picks()});
+      replayed.scope(file.items.span(), file.comments.span());
+      EXPECT_EQ(replayed.keep(), recorded.keep());
+      EXPECT_EQ(replayed.splits(), recorded.splits());
+    }
+  }
+}
+
+TEST(FormatLines, FailuresNameTheirCause) {
+  const format::Options options{80, 2};
+  const std::vector<LineRange> first_line{{1, 1}};
+  auto broken = format::format_lines("module m;\n  assign = ;\nendmodule\n", options, first_line);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_TRUE(std::holds_alternative<vlog_parser::Error>(broken.error().kind)) << broken.error().display();
+  // Nothing selected: the text comes back as written.
+  const std::string text = "module m;\nassign a=b;\nendmodule\n";
+  auto none = format::format_lines(text, options, {});
+  ASSERT_TRUE(none.ok()) << none.error().display();
+  EXPECT_EQ(none.value(), text);
 }
 
 // The spans of the items a replay lays out whole: Format picks, and split

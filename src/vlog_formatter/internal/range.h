@@ -15,7 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "vlog_formatter/fence.h"
+#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fence_scan.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/tree/ast.h"
 
@@ -54,8 +55,7 @@ struct Split {
   friend bool operator==(const Split&, const Split&) = default;
 };
 
-// A selection: first and last 1-based line, inclusive.
-using LineRange = std::pair<std::uint32_t, std::uint32_t>;
+using format::LineRange;
 
 // Follow picks recorded earlier; items past their end are kept.
 struct Replay {

@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/fmt.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::format {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -196,6 +193,21 @@ std::optional<Docs> Fmt::split_scope(const ast::Item& item, std::uint32_t depth)
   return docs;
 }
 
+std::string selected_layout(std::string_view text, const ast::SourceFile& file,
+                            std::vector<fence::Region> fences, const range::Planner& planner,
+                            const Options& options) {
+  // Format-off regions inside a construct the picks lay out whole (a
+  // generate block, say) are honoured as whole-file formatting honours them.
+  std::vector<fence::Region> regions = planner.keep();
+  regions.insert(regions.end(), fences.begin(), fences.end());
+  doc::Arena arena;
+  Fmt fmt(text, range::normalize(std::move(regions)), options, arena, planner.splits(), true);
+  std::string printed = render(fmt, file, options.width, options.indent);
+  keep_margins(fmt, file, printed);
+  if (text.starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
+  return printed;
+}
+
 support::Result<std::string, vlog_parser::Error> format_selected(std::string_view text,
                                                                  const Options& options,
                                                                  std::span<const range::Pick> picks) {
@@ -207,16 +219,7 @@ support::Result<std::string, vlog_parser::Error> format_selected(std::string_vie
   range::Planner planner(vlog_parser::line_index::LineIndex(*source), fences, *source,
                          range::Replay{std::vector<range::Pick>(picks.begin(), picks.end())});
   (void)planner.scope(file.items.span(), file.comments.span());
-  // Format-off regions inside a construct the picks lay out whole (a
-  // generate block, say) are honoured as whole-file formatting honours them.
-  std::vector<fence::Region> regions = planner.keep();
-  regions.insert(regions.end(), fences.begin(), fences.end());
-  doc::Arena arena;
-  Fmt fmt(*source, range::normalize(std::move(regions)), options, arena, planner.splits(), true);
-  std::string printed = render(fmt, file, options.width, options.indent);
-  keep_margins(fmt, file, printed);
-  if (text.starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
-  return printed;
+  return selected_layout(*source, file, std::move(fences), planner, options);
 }
 
 }  // namespace vlog_formatter::format

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "support/overloaded.h"
-#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 
 namespace vlog_formatter::format {
 

@@ -1,4 +1,4 @@
-#include "vlog_formatter/doc.h"
+#include "vlog_formatter/internal/doc.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // else one entry per line one level deeper; every entry keeps its comments
 // and directives between entries stay where they stood.
 
-#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 
 namespace vlog_formatter::format {
 

@@ -1,9 +1,9 @@
-#include "vlog_formatter/align.h"
+#include "vlog_formatter/internal/align.h"
 
 #include <algorithm>
 #include <string>
 
-#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 
 namespace vlog_formatter::align {
 

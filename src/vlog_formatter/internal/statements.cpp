@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/overloaded.h"
-#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 
 namespace vlog_formatter::format {
 

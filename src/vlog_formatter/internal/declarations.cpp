@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 
 namespace vlog_formatter::format {
 

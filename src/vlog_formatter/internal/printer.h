@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vlog_formatter/doc.h"
+#include "vlog_formatter/internal/doc.h"
 
 namespace vlog_formatter::printer {
 

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/verify.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/verify.h"
 
 namespace vlog_formatter::format {
 

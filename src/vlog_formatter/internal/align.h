@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "vlog_formatter/doc.h"
+#include "vlog_formatter/internal/doc.h"
 
 namespace vlog_formatter::align {
 

@@ -1,4 +1,4 @@
-#include "vlog_formatter/range.h"
+#include "vlog_formatter/internal/range.h"
 
 #include <algorithm>
 

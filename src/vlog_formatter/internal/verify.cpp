@@ -1,4 +1,4 @@
-#include "vlog_formatter/verify.h"
+#include "vlog_formatter/internal/verify.h"
 
 #include <fmt/format.h>
 

@@ -13,69 +13,14 @@
 #include <vector>
 
 #include "support/result.h"
-#include "vlog_parser/lexer/lexer.h"
-#include "vlog_parser/parser/error.h"
+#include "vlog_formatter/verify_error.h"
 
 namespace vlog_formatter::verify {
 
-// The kind of a compared item: the lexer's token kinds, and comments.
-enum class ItemKind : std::uint8_t {
-  Ident = 0,
-  SystemIdent = 1,
-  Keyword = 2,
-  Number = 3,
-  StringLit = 4,
-  Directive = 5,
-  Attribute = 6,
-  Symbol = 7,
-  Comment = 255,
-};
-
 // "identifier", "system identifier", ... "comment".
 std::string_view kind_word(ItemKind kind);
-
-// One element of a compared stream; `text` is normalised (see lex_stream).
-struct Item {
-  std::string text;
-  std::uint32_t line = 0;    // 1-based
-  std::uint32_t column = 0;  // 1-based byte column
-  ItemKind kind = ItemKind::Symbol;
-
-  // "{kind} {quoted text} at {line}:{column}"
-  std::string display() const;
-  friend bool operator==(const Item&, const Item&) = default;
-};
-
-enum class Side { Input, Output };
-std::string_view side_word(Side side);  // "input" / "output"
-
-namespace error {
-struct CannotReLex {
-  vlog_parser::lexer::LexError error;
-  Side side;
-};
-// Built by the caller whose second formatting pass could not parse the first output.
-struct NoLongerParses {
-  vlog_parser::Error error;
-};
-struct Diverges {
-  std::optional<Item> input;
-  std::optional<Item> output;  // at least one of the two is present
-  std::uint32_t index = 0;
-};
-struct NotIdempotent {
-  std::string from;
-  std::string to;
-  std::uint32_t line = 0;  // 1-based
-};
-}  // namespace error
-
-struct VerificationError {
-  std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent> kind;
-
-  // The message shown to the user, beginning "verification failed: ".
-  std::string display() const;
-};
+// "input" / "output"
+std::string_view side_word(Side side);
 
 // Success, or CannotReLex / Diverges at the first difference of the two streams.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_equivalence(std::string_view input,

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "support/overloaded.h"
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/printer.h"
-#include "vlog_formatter/verify.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/printer.h"
+#include "vlog_formatter/internal/verify.h"
 
 namespace vlog_formatter::format {
 

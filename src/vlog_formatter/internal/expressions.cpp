@@ -7,8 +7,8 @@
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
-#include "vlog_formatter/format.h"
-#include "vlog_formatter/printer.h"
+#include "vlog_formatter/internal/fmt.h"
+#include "vlog_formatter/internal/printer.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/tree/chain.h"
 

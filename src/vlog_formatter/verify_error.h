@@ -1,0 +1,72 @@
+#pragma once
+
+// Why a formatting result failed its proof of safety: the input or the
+// output does not lex, the two differ in a token or comment, or formatting
+// the output again changes it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/error.h"
+
+namespace vlog_formatter::verify {
+
+// The kind of a compared item: the lexer's token kinds, and comments.
+enum class ItemKind : std::uint8_t {
+  Ident = 0,
+  SystemIdent = 1,
+  Keyword = 2,
+  Number = 3,
+  StringLit = 4,
+  Directive = 5,
+  Attribute = 6,
+  Symbol = 7,
+  Comment = 255,
+};
+
+// One element of a compared stream; `text` is normalised (see lex_stream).
+struct Item {
+  std::string text;
+  std::uint32_t line = 0;    // 1-based
+  std::uint32_t column = 0;  // 1-based byte column
+  ItemKind kind = ItemKind::Symbol;
+
+  // "{kind} {quoted text} at {line}:{column}"
+  std::string display() const;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+enum class Side { Input, Output };
+
+namespace error {
+struct CannotReLex {
+  vlog_parser::lexer::LexError error;
+  Side side;
+};
+// Built by the caller whose second formatting pass could not parse the first output.
+struct NoLongerParses {
+  vlog_parser::Error error;
+};
+struct Diverges {
+  std::optional<Item> input;
+  std::optional<Item> output;  // at least one of the two is present
+  std::uint32_t index = 0;
+};
+struct NotIdempotent {
+  std::string from;
+  std::string to;
+  std::uint32_t line = 0;  // 1-based
+};
+}  // namespace error
+
+struct VerificationError {
+  std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent> kind;
+
+  // The message shown to the user, beginning "verification failed: ".
+  std::string display() const;
+};
+
+}  // namespace vlog_formatter::verify
