@@ -20,8 +20,8 @@
 
 namespace {
 
-using vlog_refactor::rename::Cache;
-using vlog_refactor::rename::Source;
+using vlog_refactor::scope::Cache;
+using vlog_refactor::scope::Source;
 
 constexpr std::size_t kHosts = 100;  // files that instantiate the shared module
 

@@ -7,7 +7,7 @@
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
-#include "vlog_refactor/rename/macro_args.h"
+#include "vlog_refactor/scope/macro_args.h"
 
 namespace tarvek_server::nav {
 
@@ -130,13 +130,13 @@ std::optional<ArgumentName> argument_at(const state::Workspace& workspace, const
                                         std::uint32_t offset) {
   const vlog_parser::token::Token* use = macro_at(d, offset);
   if (use == nullptr) return std::nullopt;
-  const auto args = vlog_refactor::rename::macro_arguments(*use);
+  const auto args = vlog_refactor::scope::macro_arguments(*use);
   if (!args) return std::nullopt;
   for (const vlog_parser::token::Token& t : args->tokens) {
     const TextRange range{args->base + t.start, args->base + t.end};
     if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
-    auto resolved = vlog_refactor::rename::resolve_at(d.semantics, workspace.index(), use->start,
-                                                      vlog_refactor::rename::plain_name(t.text));
+    auto resolved = vlog_refactor::scope::resolve_at(d.semantics, workspace.index(), use->start,
+                                                     vlog_refactor::scope::plain_name(t.text));
     if (!resolved.local && resolved.defs.empty()) return std::nullopt;
     return ArgumentName{range, resolved.local, std::move(resolved.defs)};
   }
@@ -147,16 +147,15 @@ std::vector<TextRange> document_occurrences(const state::Workspace& workspace, c
                                             model::SymbolId symbol, bool include_declaration) {
   std::vector<TextRange> out = occurrences(d.semantics, symbol, include_declaration);
   if (model::index(symbol) >= d.semantics.symbols.size()) return out;
-  const std::string_view name = vlog_refactor::rename::plain_name(d.semantics.symbol(symbol).name);
+  const std::string_view name = vlog_refactor::scope::plain_name(d.semantics.symbol(symbol).name);
   for (const vlog_parser::token::Token& use : d.tokens) {
     if (!use.has_macro_args() || use.text.find(name) == std::string_view::npos) continue;
-    const auto args = vlog_refactor::rename::macro_arguments(use);
+    const auto args = vlog_refactor::scope::macro_arguments(use);
     if (!args) continue;
     for (const vlog_parser::token::Token& t : args->tokens) {
-      if (t.kind != vlog_parser::token::TokenKind::Ident || vlog_refactor::rename::plain_name(t.text) != name)
+      if (t.kind != vlog_parser::token::TokenKind::Ident || vlog_refactor::scope::plain_name(t.text) != name)
         continue;
-      const auto resolved =
-          vlog_refactor::rename::resolve_at(d.semantics, workspace.index(), use.start, name);
+      const auto resolved = vlog_refactor::scope::resolve_at(d.semantics, workspace.index(), use.start, name);
       if (resolved.local == symbol) out.push_back({args->base + t.start, args->base + t.end});
     }
   }

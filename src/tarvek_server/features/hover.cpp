@@ -14,7 +14,7 @@
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace tarvek_server::hover {
 
@@ -277,7 +277,7 @@ std::optional<std::string> location_text(const Server& s, ws::FileId file, std::
   const ws::WorkspaceIndex& index = s.workspace.index();
   if (ws::index(file) >= index.files.size()) return std::nullopt;
   const std::string& path = index.files[ws::index(file)];
-  std::string text = vlog_refactor::rename::display(path);
+  std::string text = vlog_refactor::scope::display(path);
   if (const auto line = line_number(s, path, offset)) text += fmt::format(":{}", *line);
   return text;
 }

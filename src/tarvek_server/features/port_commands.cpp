@@ -102,7 +102,7 @@ Refusable<vlog_refactor::ports::ModuleTarget> module_target(const server::Server
 }  // namespace
 
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
-    const server::Server& server, const std::vector<vlog_refactor::rename::Source>& sources,
+    const server::Server& server, const std::vector<vlog_refactor::scope::Source>& sources,
     const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
   protocol::WorkspaceEdit out;
   std::map<std::string, std::string> path_of_uri;
@@ -144,7 +144,7 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
 // nothing, however large the project.
 Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_view command,
                                                 const Arguments& arguments,
-                                                std::vector<vlog_refactor::rename::Source>& sources) {
+                                                std::vector<vlog_refactor::scope::Source>& sources) {
   if (command != kAdd && command != kRemove && command != kPropagate) {
     return support::fail(fmt::format("`{}` is not a tarvek command.", command));
   }
@@ -179,7 +179,7 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
 
 support::Result<protocol::PlannedEdit, std::string> execute(server::Server& server, std::string_view command,
                                                             const std::vector<json::Json>& arguments) {
-  std::vector<vlog_refactor::rename::Source> sources;
+  std::vector<vlog_refactor::scope::Source> sources;
   auto edit = refactor(server, command, arguments, sources);
   if (!edit) return support::fail(std::move(edit).error());
   auto converted = workspace_edit(server, sources, edit->edits);

@@ -12,7 +12,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/transport/json_read.h"
 #include "vlog_refactor/edit.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace tarvek_server::server {
 class Server;
@@ -25,7 +25,7 @@ namespace tarvek_server::ports {
 // (else the text the server holds now); or a refusal sentence when a path
 // has no URI or no text, or when two paths name one URI.
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
-    const server::Server& server, const std::vector<vlog_refactor::rename::Source>& sources,
+    const server::Server& server, const std::vector<vlog_refactor::scope::Source>& sources,
     const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits);
 
 // The byte-range edit of the port command `command`, or a refusal sentence.
@@ -33,6 +33,6 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
 // only once every argument has been read and found usable.
 support::Result<vlog_refactor::RefactorEdit, std::string> refactor(
     server::Server& server, std::string_view command, const std::vector<json::Json>& arguments,
-    std::vector<vlog_refactor::rename::Source>& sources);
+    std::vector<vlog_refactor::scope::Source>& sources);
 
 }  // namespace tarvek_server::ports

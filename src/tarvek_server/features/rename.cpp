@@ -17,7 +17,7 @@
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
-#include "vlog_refactor/rename/new_name.h"
+#include "vlog_refactor/check/new_name.h"
 
 namespace tarvek_server::rename_support {
 
@@ -34,7 +34,7 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
   const std::uint32_t offset = positions.offset(p.position);
   if (!d->path) return support::fail(failed(std::string(rename_support::kSavedOnly)));
   const auto sources = s.workspace.sources();
-  auto scope = vlog_refactor::rename::Scope::build(sources, &rename_support::engine_cache());
+  auto scope = vlog_refactor::scope::Scope::build(sources, &rename_support::engine_cache());
   const auto located = scope.locate(*d->path, offset);
   if (!located) return support::fail(failed(located.error()));
   json::Json out(json::Json::value_t::object);
@@ -54,7 +54,7 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   const state::Document* d = server.workspace.document(uri);
   if (d == nullptr || !d->path) return support::fail(std::string(rename_support::kSavedOnly));
   // A name that cannot be written is refused before the project is read.
-  if (auto named = vlog_refactor::rename::check_new_name(new_name); !named)
+  if (auto named = vlog_refactor::check::check_new_name(new_name); !named)
     return support::fail(std::move(named).error());
   const auto sources = server.workspace.sources();
   auto result =

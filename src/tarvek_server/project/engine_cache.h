@@ -4,10 +4,10 @@
 // that builds a refactoring scope (rename, references), so that the project
 // is analysed once for all of them. Main thread only, one request at a time.
 
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace tarvek_server::rename_support {
 
-vlog_refactor::rename::Cache& engine_cache();
+vlog_refactor::scope::Cache& engine_cache();
 
 }  // namespace tarvek_server::rename_support

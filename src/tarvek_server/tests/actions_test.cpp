@@ -328,7 +328,7 @@ TEST(PortCommands, ArgumentsAreReadBeforeTheSources) {
       {"tarvek.addPort", {top, "nowhere", "input logic c"}, true},
   };
   for (const Case& c : cases) {
-    std::vector<vlog_refactor::rename::Source> sources;
+    std::vector<vlog_refactor::scope::Source> sources;
     auto got = ports::refactor(p.server(), c.command, c.arguments, sources);
     EXPECT_FALSE(got) << c.command << " " << Json(c.arguments).dump();
     EXPECT_EQ(!sources.empty(), c.read) << c.command << " " << Json(c.arguments).dump();

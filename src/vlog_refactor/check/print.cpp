@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::check {
 
@@ -124,8 +124,8 @@ std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std:
   }
   for (std::uint32_t i = 0; i < sources.size(); ++i) {
     if (listed[i]) continue;
-    if (rename::contains_word(sources[i].text, first_word) ||
-        rename::contains_word(sources[i].text, second_word)) {
+    if (scope::contains_word(sources[i].text, first_word) ||
+        scope::contains_word(sources[i].text, second_word)) {
       out.push_back(i);
     }
   }

@@ -49,7 +49,7 @@ struct Edited {
 
 class Splice {
  public:
-  Splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view action,
+  Splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view action,
          std::span<const std::pair<std::uint32_t, TextRange>> droppable)
       : scope_(scope), groups_(groups), action_(action), droppable_(droppable) {}
 
@@ -62,7 +62,7 @@ class Splice {
   Verdict check_lexing(Edited& file, std::span<const TextEdit> edits);
   Verdict check_meaning(std::string_view word);
 
-  rename::Scope& scope_;
+  scope::Scope& scope_;
   std::span<const EditGroup> groups_;
   std::string_view action_;
   std::span<const std::pair<std::uint32_t, TextRange>> droppable_;
@@ -71,7 +71,7 @@ class Splice {
 
 Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   const std::string_view old_text = scope_.sources()[file.source].text;
-  const std::string shown = rename::display(file.path);
+  const std::string shown = scope::display(file.path);
   // The trees below view into the texts their tokens were lexed from.
   const auto old_owned = std::make_shared<const std::string>(old_text);
   const auto new_owned = std::make_shared<const std::string>(file.text);
@@ -156,7 +156,7 @@ Verdict Splice::check_meaning(std::string_view word) {
   std::vector<Print> before;
   before.reserve(watched.size());
   for (std::uint32_t w : watched) {
-    const rename::Analysis* a = scope_.cached(w);
+    const scope::Analysis* a = scope_.cached(w);
     if (w >= sources.size() || !a) return fallback();
     const std::string_view path = sources[w].path;
     const Edited* e = first_edited(path);
@@ -184,7 +184,7 @@ Verdict Splice::check_meaning(std::string_view word) {
                               e ? e->ports_after : std::span<const PortSignature>{});
     if (const auto d = Print::first_difference(before[k], after)) {
       return support::fail(fmt::format("{} would change what {} means in {}; no edits were made.", action_,
-                                       *d, rename::display(file.path)));
+                                       *d, scope::display(file.path)));
     }
   }
   return support::Unit{};
@@ -274,7 +274,7 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
   return out;
 }
 
-Verdict verify_splice(rename::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
+Verdict verify_splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
                       std::string_view action,
                       std::span<const std::pair<std::uint32_t, TextRange>> droppable) {
   return Splice(scope, groups, action, droppable).run(word);

@@ -21,7 +21,7 @@
 #include "support/result.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_refactor/check/shifts.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::check {
 
@@ -79,7 +79,7 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 // comments at `droppable` (source index, range) were written by tarvek as
 // placeholders and may be deleted; every other comment must stay.
 support::Result<support::Unit, std::string> verify_splice(
-    rename::Scope& scope, std::span<const EditGroup> groups, std::string_view word, std::string_view action,
+    scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word, std::string_view action,
     std::span<const std::pair<std::uint32_t, TextRange>> droppable = {});
 
 }  // namespace vlog_refactor::check

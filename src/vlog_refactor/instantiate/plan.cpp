@@ -7,8 +7,8 @@
 #include "support/unicode.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_parser/tree/modules.h"
 #include "vlog_refactor/edit.h"
-#include "vlog_refactor/ports/model.h"
 
 namespace vlog_refactor::instantiate {
 
@@ -293,7 +293,7 @@ Refusable<InstantiationPlan> instantiation_plan(std::string_view name, std::stri
                                                 std::uint32_t offset) {
   const auto owned = std::make_shared<const std::string>(text);
   const vlog_parser::TolerantParse parsed = vlog_parser::parse_source_tolerant(owned);
-  const auto found = ports::find_module(parsed.file.items, name);
+  const auto found = ast::find_module(parsed.file.items, name);
   if (!found) {
     if (!parsed.diagnostics.empty()) {
       const auto& first = parsed.diagnostics.front();

@@ -9,8 +9,8 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/ports/insert.h"
-#include "vlog_refactor/rename/new_name.h"
 
 namespace vlog_refactor::ports {
 
@@ -53,7 +53,7 @@ std::uint32_t last_start(std::span<const TextEdit> edits) {
 }
 
 Refusable<support::Unit> guard(std::span<const Directive> directives, std::uint32_t offset,
-                               const std::string& what, const rename::FileText& file, Plan& plan) {
+                               const std::string& what, const scope::FileText& file, Plan& plan) {
   return guard_conditionals(directives, offset, what, file.text, file.path, plan.notes);
 }
 
@@ -82,15 +82,15 @@ Refusable<TextEdit> body_edit(std::span<const Token> tokens, std::string_view te
 }
 
 // The header (and body) edits of the module's own file, guarded.
-Refusable<std::vector<TextEdit>> header_edits(rename::Scope& scope, const LocatedModule& module,
+Refusable<std::vector<TextEdit>> header_edits(scope::Scope& scope, const LocatedModule& module,
                                               const ast::item::Module& decl, TextRange module_range,
                                               std::span<const DeclaredPort> declared, const NewPort& port,
                                               Plan& plan) {
-  const rename::FileText file = scope.sources()[module.source];
+  const scope::FileText file = scope.sources()[module.source];
   const vlog_parser::lexer::TokenList* lexed = scope.tokens(module.source);
   if (lexed == nullptr) {
     return support::fail(
-        fmt::format("{} does not lex, so tarvek will not edit it.", rename::display(file.path)));
+        fmt::format("{} does not lex, so tarvek will not edit it.", scope::display(file.path)));
   }
   const std::span<const Token> tokens = lexed->tokens();
   const std::string list_what = fmt::format("`{}`'s port list", module.name);
@@ -128,15 +128,15 @@ Refusable<std::vector<TextEdit>> header_edits(rename::Scope& scope, const Locate
 
 // Gives every instance of the module in source `s` its connection of the new
 // port; a refusal when an instance cannot be edited safely.
-Refusable<support::Unit> connect_in(rename::Scope& scope, std::uint32_t s, const LocatedModule& module,
+Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const LocatedModule& module,
                                     std::size_t declared_count, const NewPort& port, Plan& plan) {
-  const rename::FileText file = scope.sources()[s];
+  const scope::FileText file = scope.sources()[s];
   const std::string_view text = file.text;
   const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.file.items, all);
   const vlog_parser::line_index::LineIndex lines(text);
-  const std::string shown = rename::display(file.path);
+  const std::string shown = scope::display(file.path);
   std::vector<const ast::Instance*> wildcard;
   std::vector<std::string> placeholders;
   std::vector<std::string> empties;
@@ -279,16 +279,16 @@ Refusable<NewPort> read_declaration(std::string_view declaration) {
         trimmed));
   }
   if (p.name.empty()) return support::fail(not_single);
-  if (auto named = rename::check_new_name(p.name); !named) return support::fail(std::move(named).error());
+  if (auto named = check::check_new_name(p.name); !named) return support::fail(std::move(named).error());
   return NewPort{std::string(p.name), std::string(trimmed)};
 }
 
-Refusable<Plan> plan_add(rename::Scope& scope, const LocatedModule& module, const NewPort& port) {
+Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port) {
   const auto sources = scope.sources();
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
   if (module.source >= sources.size()) return support::fail(gone);
   const auto parsed = tolerant_tree(sources[module.source].text);
-  const auto found = find_module(parsed.file.items, module.name);
+  const auto found = ast::find_module(parsed.file.items, module.name);
   if (!found) return support::fail(gone);
   const std::vector<DeclaredPort> declared = declared_ports(*found->first);
   if (std::any_of(declared.begin(), declared.end(),
@@ -311,11 +311,11 @@ Refusable<Plan> plan_add(rename::Scope& scope, const LocatedModule& module, cons
   return plan;
 }
 
-Refusable<Finished> add_port(std::span<const rename::Source> sources, const ModuleTarget& target,
-                             std::string_view declaration, rename::Cache* cache) {
+Refusable<Finished> add_port(std::span<const scope::Source> sources, const ModuleTarget& target,
+                             std::string_view declaration, scope::Cache* cache) {
   auto port = read_declaration(declaration);
   if (!port) return support::fail(std::move(port).error());
-  rename::Scope scope = rename::Scope::build(sources, cache);
+  scope::Scope scope = scope::Scope::build(sources, cache);
   auto located = locate_module(scope, target);
   if (!located) return support::fail(std::move(located).error());
   auto plan = plan_add(scope, *located, *port);

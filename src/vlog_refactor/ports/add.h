@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "vlog_refactor/ports/model.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
@@ -30,11 +30,11 @@ Refusable<NewPort> read_declaration(std::string_view declaration);
 // given, lets unchanged files skip their analysis.
 // With a warm cache (bench_ports, shared machine under load): a module
 // instantiated in 200 of 5,000 files, 150 to 215 ms, verification included.
-Refusable<Finished> add_port(std::span<const rename::Source> sources, const ModuleTarget& target,
-                             std::string_view declaration, rename::Cache* cache = nullptr);
+Refusable<Finished> add_port(std::span<const scope::Source> sources, const ModuleTarget& target,
+                             std::string_view declaration, scope::Cache* cache = nullptr);
 
 // Plans the header (and, for a non-ANSI header, body) edits and one
 // connection per instance of `module`.
-Refusable<Plan> plan_add(rename::Scope& scope, const LocatedModule& module, const NewPort& port);
+Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port);
 
 }  // namespace vlog_refactor::ports

@@ -15,8 +15,6 @@ namespace ast = vlog_parser::ast;
 
 namespace {
 
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
-
 // The statement's own range: from the module name through the ";" after its
 // last instance (or that instance's end when no ";" follows).
 TextRange statement_range(std::string_view text, const ast::Instantiation& inst) {
@@ -56,12 +54,12 @@ Refusable<Chosen> choose(std::string_view text, std::span<const ast::Instantiati
 
 }  // namespace
 
-Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std::string_view path,
-                                    std::uint32_t offset, rename::Cache* cache) {
-  rename::Scope scope = rename::Scope::build(sources, cache);
+Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
+                                    std::uint32_t offset, scope::Cache* cache) {
+  scope::Scope scope = scope::Scope::build(sources, cache);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
-  const rename::FileText file = scope.sources()[*source];
+  const scope::FileText file = scope.sources()[*source];
   const std::string_view text = file.text;
   const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
@@ -92,7 +90,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module);
   if (located->source >= scope.sources().size()) return support::fail(gone);
   const auto declaring = tolerant_tree(scope.sources()[located->source].text);
-  const auto found = find_module(declaring.file.items, module);
+  const auto found = ast::find_module(declaring.file.items, module);
   if (!found) return support::fail(gone);
   std::vector<std::string> missing;
   for (DeclaredPort& p : declared_ports(*found->first)) {
@@ -123,7 +121,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
       // Every later connection lands at or after this one, so one look at the
       // list's directives covers them all.
       const std::string what =
-          fmt::format("the connection list of `{}` in {}", instance.name, rename::display(path));
+          fmt::format("the connection list of `{}` in {}", instance.name, scope::display(path));
       auto ok = guard_conditionals(list_directives(instance.connection_directives), at, what, text, path,
                                    plan.notes);
       if (!ok) return support::fail(std::move(ok).error());
@@ -136,7 +134,7 @@ Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std
     const vlog_parser::line_index::LineIndex lines(text);
     plan.notes.push_back(fmt::format(
         "no signal named {} is in scope at {}:{}, so those connections were left as `/* TODO: connect */`.",
-        fmt::join(placeholders, ", "), rename::display(path),
+        fmt::join(placeholders, ", "), scope::display(path),
         lines.line_col(std::min(instance.name_range.start, lines.len())).first));
   }
   plan.add(*source, std::move(edits));
@@ -161,7 +159,7 @@ bool may_have_port_action(std::string_view text, std::uint32_t offset) {
   }
   const std::optional<std::string> name = module_at(parsed.file.items, offset);
   if (!name) return false;
-  const auto found = find_module(parsed.file.items, *name);
+  const auto found = ast::find_module(parsed.file.items, *name);
   if (!found) return false;
   for (const DeclaredPort& p : declared_ports(*found->first)) {
     if (holds(p.range, offset)) return true;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "vlog_refactor/ports/model.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
@@ -16,8 +16,8 @@ namespace vlog_refactor::ports {
 // file at `path` a connection of every port its module declares and it does
 // not connect yet, in the module's port order: the proved edit (one
 // instantiation), or one refusal sentence.
-Refusable<Finished> propagate_ports(std::span<const rename::Source> sources, std::string_view path,
-                                    std::uint32_t offset, rename::Cache* cache = nullptr);
+Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
+                                    std::uint32_t offset, scope::Cache* cache = nullptr);
 
 // Whether `offset` of `text` lies on an instantiation, on a header port of the
 // enclosing module or on a declarator of one of its body port declarations.

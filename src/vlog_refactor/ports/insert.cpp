@@ -125,11 +125,11 @@ std::optional<std::uint32_t> conn_list_open(std::string_view text, std::uint32_t
 
 std::string missing_parens(std::string_view instance, std::string_view path) {
   return fmt::format("tarvek cannot find the connection list of `{}` in {}; no edits were made.", instance,
-                     rename::display(path));
+                     scope::display(path));
 }
 
-bool name_visible(rename::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name) {
-  const rename::Analysis* a = scope.analysis(source);
+bool name_visible(scope::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name) {
+  const scope::Analysis* a = scope.analysis(source);
   if (!a || a->semantics->scopes.empty()) return false;
   using vlog_semantic::model::SymbolKind;
   const std::optional<SymbolKind> kind = instantiate::visible_kind(*a->semantics, offset, name);
@@ -138,7 +138,7 @@ bool name_visible(rename::Scope& scope, std::uint32_t source, std::uint32_t offs
 
 std::string at_site(std::string_view instance, std::string_view path,
                     const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset) {
-  return fmt::format("`{}` ({}:{})", instance, rename::display(path), line_of(lines, offset));
+  return fmt::format("`{}` ({}:{})", instance, scope::display(path), line_of(lines, offset));
 }
 
 std::string first_line(std::string_view text) {
@@ -154,7 +154,7 @@ Refusable<support::Unit> guard_conditionals(std::span<const Directive> directive
   if (directives.empty()) return support::Unit{};
   const vlog_parser::line_index::LineIndex lines(text);
   const auto site = [&](const Directive& d) {
-    return fmt::format("`{}` at {}:{}", first_line(d.text), rename::display(path),
+    return fmt::format("`{}` at {}:{}", first_line(d.text), scope::display(path),
                        line_of(lines, d.range.start));
   };
   int depth = 0;

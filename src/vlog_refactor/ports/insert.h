@@ -57,7 +57,7 @@ std::string missing_parens(std::string_view instance, std::string_view path);
 // `source` is a net, a variable or a port, which a port can be connected to
 // (a parameter cannot take an output, so it is never connected by name);
 // false when the source cannot be analysed.
-bool name_visible(rename::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name);
+bool name_visible(scope::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name);
 
 // "`instance` (file:line)" for notes.
 std::string at_site(std::string_view instance, std::string_view path,

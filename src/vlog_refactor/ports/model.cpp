@@ -65,19 +65,6 @@ void Plan::add(std::uint32_t source, std::vector<TextEdit> added) {
   edits.emplace_back(source, std::move(added));
 }
 
-std::optional<std::pair<const ast::item::Module*, TextRange>> find_module(ast::List<ast::Item> items,
-                                                                          std::string_view name) {
-  for (const ast::Item& item : items) {
-    if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) {
-      if (m->name == name) return std::pair(m, item.range);
-      if (auto inner = find_module(m->items, name)) return inner;
-    } else if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
-      if (auto inner = find_module(p->items, name)) return inner;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> module_at(ast::List<ast::Item> items, std::uint32_t offset) {
   std::optional<std::string> answer;
   for (const ast::Item& item : items) {
@@ -95,10 +82,10 @@ std::optional<std::string> module_at(ast::List<ast::Item> items, std::uint32_t o
 std::string not_in_scope(std::string_view path) {
   return fmt::format(
       "{} is not one of the files tarvek indexes; nothing outside the project scope can be refactored.",
-      rename::display(path));
+      scope::display(path));
 }
 
-Refusable<LocatedModule> locate_module(rename::Scope& scope, const ModuleTarget& target) {
+Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& target) {
   std::string name;
   if (const auto* at = std::get_if<module_target::At>(&target)) {
     const std::optional<std::uint32_t> source = scope.index_of(at->path);
@@ -170,7 +157,7 @@ std::vector<DeclaredPort> declared_ports(const ast::item::Module& module) {
 Shape shape(std::string_view text, std::string_view name) {
   const auto parsed = tolerant_tree(text);
   Shape out;
-  if (const auto found = find_module(parsed.file.items, name)) {
+  if (const auto found = ast::find_module(parsed.file.items, name)) {
     std::vector<std::string> names;
     for (DeclaredPort& p : declared_ports(*found->first)) names.push_back(std::move(p.name));
     out.ports = std::move(names);
@@ -202,8 +189,7 @@ Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits) {
   return edits;
 }
 
-Refusable<Finished> finish(rename::Scope& scope, Plan plan, std::string_view module,
-                           std::string_view action) {
+Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action) {
   if (plan.edits.empty()) return support::fail(fmt::format("tarvek found nothing to change for {}.", action));
   auto settled = settle(std::move(plan.edits));
   if (!settled) return support::fail(std::move(settled).error());
@@ -223,7 +209,7 @@ Refusable<Finished> finish(rename::Scope& scope, Plan plan, std::string_view mod
     if (!edited || shape(*edited, module) != expected) {
       return support::fail(
           fmt::format("{} would not leave {} with the signature tarvek intended; no edits were made.", action,
-                      rename::display(sources[source].path)));
+                      scope::display(sources[source].path)));
     }
   }
   Finished out;

@@ -18,9 +18,10 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/ast.h"
+#include "vlog_parser/tree/modules.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/edit.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
@@ -30,7 +31,7 @@ vlog_parser::TolerantParse tolerant_tree(std::string_view text);
 // The 1-based line of `offset`, clamped to the text.
 std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset);
 
-using rename::Refusable;
+using scope::Refusable;
 
 // One port of a module header: its name and its entry in the port list (the
 // whole ANSI entry, or the bare name of a non-ANSI one).
@@ -112,18 +113,15 @@ struct Finished {
   std::uint32_t instantiations = 0;
 };
 
-// The first module named `name` among `items`, depth first through the
-// bodies of modules and packages (not generate blocks or classes), with the
-// module item's range. Views into the tree.
-std::optional<std::pair<const vlog_parser::ast::item::Module*, TextRange>> find_module(
-    vlog_parser::ast::List<vlog_parser::ast::Item> items, std::string_view name);
-
 // The innermost module (through packages and module bodies) whose item holds `offset`.
 std::optional<std::string> module_at(vlog_parser::ast::List<vlog_parser::ast::Item> items,
                                      std::uint32_t offset);
 
 // The module `target` names, declared in exactly one source of `scope`, or a refusal.
-Refusable<LocatedModule> locate_module(rename::Scope& scope, const ModuleTarget& target);
+Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& target);
+
+// Whether byte `offset` lies inside `r`.
+inline bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
 // The refusal for a file outside the scope.
 std::string not_in_scope(std::string_view path);
@@ -149,6 +147,6 @@ Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits);
 // the word whose files are watched, `action` opens the refusal sentences),
 // checks each expected signature, and answers the edits by file, files
 // sorted by path, with the plan's notes; or exactly one refusal sentence.
-Refusable<Finished> finish(rename::Scope& scope, Plan plan, std::string_view module, std::string_view action);
+Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action);
 
 }  // namespace vlog_refactor::ports

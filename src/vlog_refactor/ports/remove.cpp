@@ -31,8 +31,6 @@ std::uint32_t blanks_from(std::string_view text, std::uint32_t offset) {
   return p;
 }
 
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
-
 // Whether a directive opens, switches or closes a conditional-compilation arm.
 bool is_conditional(const Directive& d) {
   const std::string_view t = support::trim_start(d.text);
@@ -118,10 +116,10 @@ bool inside_any(std::span<const TextEdit> edits, TextRange r) {
 // analysis records nothing for (an assertion, say), and macro invocations
 // whose arguments spell it. Selections after a dot are judged by
 // `check_paths`.
-Refusable<support::Unit> check_unused(rename::Scope& scope, const LocatedModule& module,
+Refusable<support::Unit> check_unused(scope::Scope& scope, const LocatedModule& module,
                                       const ast::item::Module& decl, TextRange module_range,
                                       std::string_view port, std::span<const TextEdit> deleted) {
-  const rename::Analysis* analysis = scope.analysis(module.source);
+  const scope::Analysis* analysis = scope.analysis(module.source);
   if (analysis == nullptr) return support::Unit{};
   const vlog_semantic::Semantics& sem = *analysis->semantics;
   const std::uint32_t from = decl.name_range.start;
@@ -165,7 +163,7 @@ Refusable<support::Unit> check_unused(rename::Scope& scope, const LocatedModule&
         continue;
       if (t.is_macro()) {
         const std::size_t paren = t.text.find('(');
-        if (paren != std::string_view::npos && rename::contains_word(t.text.substr(paren + 1), port))
+        if (paren != std::string_view::npos && scope::contains_word(t.text.substr(paren + 1), port))
           note(t.start);
         continue;
       }
@@ -179,7 +177,7 @@ Refusable<support::Unit> check_unused(rename::Scope& scope, const LocatedModule&
   }
   if (used.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` is still used inside `{}` at {}:{}; remove those uses first.", port,
-                                   module.name, rename::display(scope.sources()[module.source].path),
+                                   module.name, scope::display(scope.sources()[module.source].path),
                                    fmt::join(used, ", ")));
 }
 
@@ -200,8 +198,8 @@ std::string instance_of(std::string_view text, TextRange name) {
 // the port of `module`: the prefix is an instance of it, a port or variable
 // whose declaration names it (an interface), the module's own name, or
 // something the analysis cannot tell.
-bool may_select_port(rename::Scope& scope, std::uint32_t s, const Token& prefix, std::string_view module) {
-  const rename::Analysis* a = scope.analysis(s);
+bool may_select_port(scope::Scope& scope, std::uint32_t s, const Token& prefix, std::string_view module) {
+  const scope::Analysis* a = scope.analysis(s);
   if (a == nullptr) return true;
   const vlog_semantic::Semantics& sem = *a->semantics;
   const TextRange at{prefix.start, prefix.end};
@@ -225,7 +223,7 @@ bool may_select_port(rename::Scope& scope, std::uint32_t s, const Token& prefix,
                                       : target.range;
           if (range.end > text.size() || range.start > range.end) return true;
           if (target.kind != model::SymbolKind::Instance)
-            return rename::contains_word(text.substr(range.start, range.end - range.start), module);
+            return scope::contains_word(text.substr(range.start, range.end - range.start), module);
           return instance_of(text, target.name_range) == module;
         }
         default:
@@ -243,12 +241,12 @@ bool may_select_port(rename::Scope& scope, std::uint32_t s, const Token& prefix,
 // Selections of the port through a path (`u.port`, `top.u.port`, `bus.port`)
 // anywhere in the project that may reach it: its removal would leave them
 // naming nothing.
-Refusable<support::Unit> check_paths(rename::Scope& scope, std::string_view module, std::string_view port) {
+Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view module, std::string_view port) {
   const auto sources = scope.sources();
   std::vector<std::string> places;
   std::size_t more = 0;
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (!rename::contains_word(sources[s].text, port)) continue;
+    if (!scope::contains_word(sources[s].text, port)) continue;
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
     for (std::size_t i = 0; i < tokens->size(); ++i) {
@@ -260,7 +258,7 @@ Refusable<support::Unit> check_paths(rename::Scope& scope, std::string_view modu
         ++more;
         continue;
       }
-      places.push_back(fmt::format("{}:{}", rename::display(sources[s].path), tokens->line_column(t).first));
+      places.push_back(fmt::format("{}:{}", scope::display(sources[s].path), tokens->line_column(t).first));
     }
   }
   if (places.empty()) return support::Unit{};
@@ -308,7 +306,7 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
         return support::fail(fmt::format(
             "`{}` in {} connects `{}`'s ports by position; dropping one would silently re-bind the rest, so "
             "tarvek made no edits — give it named connections first.",
-            instance.name, rename::display(path), module));
+            instance.name, scope::display(path), module));
       }
       const auto& entries = std::get<ast::connections::Named>(instance.connections).entries;
       std::vector<TextRange> spans;
@@ -325,7 +323,7 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
               "`{}` at {}:{} connects with `.*`, so nothing was removed there; the signal it bound `{}` to "
               "may "
               "now be unused.",
-              instance.name, rename::display(path), line_of(lines, instance.name_range.start), port));
+              instance.name, scope::display(path), line_of(lines, instance.name_range.start), port));
         }
         continue;
       }
@@ -339,8 +337,8 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
         placeholders.push_back({at, static_cast<std::uint32_t>(at + kPlaceholder.size())});
       }
       if (!plain_entry(written, port)) {
-        notes.push_back(fmt::format("`{}` at {}:{} was deleted with the port.", written,
-                                    rename::display(path), line_of(lines, entry.start)));
+        notes.push_back(fmt::format("`{}` at {}:{} was deleted with the port.", written, scope::display(path),
+                                    line_of(lines, entry.start)));
       }
       edits.insert(edits.end(), removed->begin(), removed->end());
       ++updated;
@@ -349,11 +347,10 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
   return updated;
 }
 
-void macro_notes(rename::Scope& scope, std::uint32_t source, std::string_view port,
+void macro_notes(scope::Scope& scope, std::uint32_t source, std::string_view port,
                  std::vector<std::string>& notes) {
-  const std::string file = rename::display(scope.sources()[source].path);
-  for (const rename::ArgumentSite& site :
-       rename::Scope::macro_argument_sites(scope.sources(), source, port)) {
+  const std::string file = scope::display(scope.sources()[source].path);
+  for (const scope::ArgumentSite& site : scope::Scope::macro_argument_sites(scope.sources(), source, port)) {
     notes.push_back(fmt::format(
         "`{}` appears in the arguments of the macro invocation `{}` at {}:{}; a macro invocation is one "
         "opaque "
@@ -361,8 +358,8 @@ void macro_notes(rename::Scope& scope, std::uint32_t source, std::string_view po
         "longer has.",
         port, site.macro_name, file, site.line, port));
   }
-  for (const rename::DefineSite& site : scope.define_sites(source, port)) {
-    if (site.kind != rename::DefineSite::Kind::Body) continue;
+  for (const scope::DefineSite& site : scope.define_sites(source, port)) {
+    if (site.kind != scope::DefineSite::Kind::Body) continue;
     notes.push_back(
         fmt::format("`{}` appears in the body of macro `{}` at {}:{}; tarvek does not preprocess, so that "
                     "body still names "
@@ -480,13 +477,13 @@ Refusable<std::vector<TextEdit>> remove_element(std::string_view text, std::span
   return std::vector<TextEdit>{{{c, f}, ""}, {whole_line(text, element.start, element.end), ""}};
 }
 
-Refusable<Plan> plan_remove(rename::Scope& scope, const LocatedModule& module, std::string_view port) {
+Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, std::string_view port) {
   const auto sources = scope.sources();
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
   if (module.source >= sources.size()) return support::fail(gone);
   const std::string_view text = sources[module.source].text;
   const auto parsed = tolerant_tree(text);
-  const auto found = find_module(parsed.file.items, module.name);
+  const auto found = ast::find_module(parsed.file.items, module.name);
   if (!found) return support::fail(gone);
   const ast::item::Module& decl = *found->first;
   const std::vector<DeclaredPort> declared = declared_ports(decl);
@@ -539,16 +536,16 @@ Refusable<Plan> plan_remove(rename::Scope& scope, const LocatedModule& module, s
   return plan;
 }
 
-Refusable<Removal> removal(std::span<const rename::Source> sources, std::string_view path,
-                           std::uint32_t offset, rename::Cache* cache) {
-  rename::Scope scope = rename::Scope::build(sources, cache);
+Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
+                           std::uint32_t offset, scope::Cache* cache) {
+  scope::Scope scope = scope::Scope::build(sources, cache);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
   const std::string none = "there is no module port at this position.";
   const auto parsed = tolerant_tree(scope.sources()[*source].text);
   const std::optional<std::string> name = module_at(parsed.file.items, offset);
   if (!name) return support::fail(none);
-  const auto found = find_module(parsed.file.items, *name);
+  const auto found = ast::find_module(parsed.file.items, *name);
   if (!found) return support::fail(none);
   const std::vector<DeclaredPort> declared = declared_ports(*found->first);
   std::optional<std::string> port;

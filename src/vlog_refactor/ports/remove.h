@@ -13,7 +13,7 @@
 
 #include "vlog_refactor/edit.h"
 #include "vlog_refactor/ports/model.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
@@ -29,11 +29,11 @@ struct Removal {
 // the file at `path` from its module and from every instance in `sources`;
 // or one refusal sentence. `cache`, when given, lets unchanged files skip
 // their analysis.
-Refusable<Removal> removal(std::span<const rename::Source> sources, std::string_view path,
-                           std::uint32_t offset, rename::Cache* cache = nullptr);
+Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
+                           std::uint32_t offset, scope::Cache* cache = nullptr);
 
 // Plans the removal of port `port` from `module`: deletions only.
-Refusable<Plan> plan_remove(rename::Scope& scope, const LocatedModule& module, std::string_view port);
+Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, std::string_view port);
 
 // The deletions that take element `index` of a comma-separated list (the
 // elements' ranges, in list order) out of `text` with one separating comma.

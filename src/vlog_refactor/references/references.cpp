@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "vlog_refactor/rename/guard.h"
-#include "vlog_refactor/rename/macro_args.h"
+#include "vlog_refactor/check/guard.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/path_order.h"
 
 namespace vlog_refactor::references {
@@ -17,26 +17,25 @@ namespace {
 bool spells(std::string_view text, TextRange r, std::string_view name) {
   if (r.start > r.end || r.end > text.size()) return false;
   if (!is_char_boundary(text, r.start) || !is_char_boundary(text, r.end)) return false;
-  return rename::plain_name(text.substr(r.start, r.end - r.start)) == rename::plain_name(name);
+  return scope::plain_name(text.substr(r.start, r.end - r.start)) == scope::plain_name(name);
 }
 
 }  // namespace
 
-std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const rename::Source> sources,
+std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const scope::Source> sources,
                                                               std::string_view path, std::uint32_t offset,
-                                                              bool include_declaration,
-                                                              rename::Cache* cache) {
-  rename::Scope scope = rename::Scope::build(sources, cache);
+                                                              bool include_declaration, scope::Cache* cache) {
+  scope::Scope scope = scope::Scope::build(sources, cache);
   const auto located = scope.locate(path, offset);
   if (!located) return std::nullopt;
   std::optional<TextRange> declaration;
-  if (const rename::Analysis* a = scope.analysis(located->file);
+  if (const scope::Analysis* a = scope.analysis(located->file);
       a != nullptr && model::index(located->symbol) < a->semantics->symbols.size()) {
     declaration = a->semantics->symbol(located->symbol).name_range;
   }
   auto found = scope.collect_occurrences(*located);
   if (!found) return std::nullopt;
-  rename::add_argument_uses(scope, *located, *found, std::nullopt);
+  check::add_argument_uses(scope, *located, *found, std::nullopt);
 
   std::vector<ProjectOccurrence> out;
   const auto files = scope.sources();

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::references {
 
@@ -34,10 +34,10 @@ struct ProjectOccurrence {
 // `include_declaration` clear, the declaration's own name is left out. None
 // when the position names no declaration the scope can locate or its
 // occurrences cannot be collected. `cache`, when given, is used as by
-// `rename::Scope::build`.
-std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const rename::Source> sources,
+// `scope::Scope::build`.
+std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const scope::Source> sources,
                                                               std::string_view path, std::uint32_t offset,
                                                               bool include_declaration,
-                                                              rename::Cache* cache = nullptr);
+                                                              scope::Cache* cache = nullptr);
 
 }  // namespace vlog_refactor::references

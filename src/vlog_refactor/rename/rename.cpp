@@ -15,11 +15,11 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/lexer/token.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/guard.h"
+#include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
-#include "vlog_refactor/rename/guard.h"
-#include "vlog_refactor/rename/macro_args.h"
-#include "vlog_refactor/rename/new_name.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
 
@@ -27,6 +27,23 @@ namespace vlog_refactor::rename {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
+using check::add_argument_uses;
+using check::Changed;
+using check::check_new_name;
+using check::list_places;
+using check::Place;
+using check::unsafe_places;
+using scope::Analysis;
+using scope::Cache;
+using scope::contains_word;
+using scope::display;
+using scope::FileText;
+using scope::Located;
+using scope::Occurrences;
+using scope::plain_name;
+using scope::Refusable;
+using scope::Scope;
+using scope::Source;
 using vlog_parser::lexer::TokenList;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
@@ -472,40 +489,6 @@ Refusable<RefactorEdit> Renamer::run() {
 }
 
 }  // namespace
-
-Refusable<std::vector<TextEdit>> Scope::edits_from_spans(std::uint32_t source,
-                                                         std::span<const TextRange> ranges,
-                                                         std::string_view old_name,
-                                                         std::string_view new_name) const {
-  std::vector<TextEdit> out;
-  if (source >= sources_.size()) return out;
-  const std::string_view text = sources_[source].text;
-  std::vector<TextRange> kept;
-  for (TextRange r : ranges) {
-    if (r.start != r.end) kept.push_back(r);
-  }
-  std::stable_sort(kept.begin(), kept.end(), [](TextRange a, TextRange b) {
-    return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const TextRange r = kept[i];
-    const bool spells = r.start <= r.end && r.end <= text.size() && is_char_boundary(text, r.start) &&
-                        is_char_boundary(text, r.end) &&
-                        plain_name(text.substr(r.start, r.end - r.start)) == plain_name(old_name);
-    if (!spells) {
-      return support::fail(
-          fmt::format("tarvek found `{}` recorded at bytes {}..{} of {}, which does not spell it; the rename "
-                      "was abandoned.",
-                      old_name, r.start, r.end, display(sources_[source].path)));
-    }
-    if (i > 0 && r.start < kept[i - 1].end) {
-      return support::fail(std::string("two occurrences of the name overlap; the rename was abandoned."));
-    }
-    out.push_back(TextEdit{r, std::string(new_name)});
-  }
-  return out;
-}
 
 Refusable<RefactorEdit> rename(std::span<const Source> sources, std::string_view path, std::uint32_t offset,
                                std::string_view new_name, Cache* cache) {

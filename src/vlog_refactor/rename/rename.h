@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "vlog_refactor/edit.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::rename {
 
@@ -23,7 +23,8 @@ namespace vlog_refactor::rename {
 // With a warm cache (bench_rename, shared 8-core machine under load): a module
 // instantiated in 100 of 5,000 files, 90 to 130 ms; a local signal of a 1 MB
 // file, 38 to 60 ms, of which re-analysing the edited text is about 40%.
-Refusable<RefactorEdit> rename(std::span<const Source> sources, std::string_view path, std::uint32_t offset,
-                               std::string_view new_name, Cache* cache = nullptr);
+scope::Refusable<RefactorEdit> rename(std::span<const scope::Source> sources, std::string_view path,
+                                      std::uint32_t offset, std::string_view new_name,
+                                      scope::Cache* cache = nullptr);
 
 }  // namespace vlog_refactor::rename

@@ -18,6 +18,8 @@
 namespace vlog_refactor::rename {
 namespace corpus_test {
 
+using scope::Source;
+
 namespace model = vlog_semantic::model;
 
 struct Tally {

@@ -31,7 +31,7 @@ std::string applied(const std::string& text, const std::vector<TextEdit>& edits)
 // Appends `input c` to the header of module m, its "(" known or not.
 std::string append_port(const std::string& text, bool open_known) {
   const auto tree = parsed(text);
-  const auto module = find_module(tree.file.items, "m");
+  const auto module = ast::find_module(tree.file.items, "m");
   EXPECT_TRUE(module) << text;
   if (!module) return {};
   const std::vector<DeclaredPort> ports = declared_ports(*module->first);
@@ -261,7 +261,7 @@ TEST(Directives, BodyAndFirstLine) {
   const std::string text =
       "module m;\n`ifdef A\n  wire w;\n`endif\n  generate\n`ifdef B\n`endif\n  endgenerate\nendmodule";
   const auto tree = parsed(text);
-  const auto module = find_module(tree.file.items, "m");
+  const auto module = ast::find_module(tree.file.items, "m");
   ASSERT_TRUE(module);
   const std::vector<Directive> body = body_directives(module->first->items);
   ASSERT_EQ(body.size(), 2u);
@@ -294,8 +294,8 @@ TEST(NameVisible, NetsVariablesAndPortsFromTheInnermostScopeOutwards) {
       "    wire here;\n"
       "  end\n"
       "endmodule\n";
-  const std::vector<rename::Source> sources = {{"top.sv", text}};
-  rename::Scope scope = rename::Scope::build(sources);
+  const std::vector<scope::Source> sources = {{"top.sv", text}};
+  scope::Scope scope = scope::Scope::build(sources);
   const auto in_block = static_cast<std::uint32_t>(text.find("wire here"));
   const auto in_function = static_cast<std::uint32_t>(text.find("return arg"));
   struct Case {

@@ -1,4 +1,4 @@
-#include "vlog_refactor/rename/new_name.h"
+#include "vlog_refactor/check/new_name.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 
 namespace vlog_refactor::rename {
 namespace new_name_test {
+
+using check::check_new_name;
+using scope::Source;
 
 // Every reserved word is refused as a new name, those the lexer reads as
 // identifiers too; words that merely resemble one are accepted.

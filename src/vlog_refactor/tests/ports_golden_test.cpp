@@ -33,7 +33,7 @@ namespace vlog_refactor::ports {
 namespace ports_golden_test {
 
 namespace fs = std::filesystem;
-using rename::Source;
+using scope::Source;
 
 struct Request {
   std::string op;

@@ -11,8 +11,8 @@ namespace vlog_refactor::ports {
 namespace ports_model_test {
 
 namespace ast = vlog_parser::ast;
-using rename::Scope;
-using rename::Source;
+using scope::Scope;
+using scope::Source;
 
 vlog_parser::TolerantParse parsed(const std::string& text) {
   return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(text));
@@ -32,12 +32,12 @@ TEST(FindModule, FirstOfTheNameAndInnermostAtAnOffset) {
       "module inner; endmodule\n"
       "package p; endpackage\n";
   const auto tree = parsed(text);
-  const auto inner = find_module(tree.file.items, "inner");
+  const auto inner = ast::find_module(tree.file.items, "inner");
   ASSERT_TRUE(inner);
   EXPECT_EQ(inner->second.start, at(text, "module inner; wire"));
   EXPECT_EQ(inner->first->name_range.start, at(text, "inner; wire"));
-  EXPECT_FALSE(find_module(tree.file.items, "p"));
-  EXPECT_FALSE(find_module(tree.file.items, "missing"));
+  EXPECT_FALSE(ast::find_module(tree.file.items, "p"));
+  EXPECT_FALSE(ast::find_module(tree.file.items, "missing"));
 
   const std::vector<std::pair<std::string, std::optional<std::string>>> positions = {
       {"wire x", "inner"},
@@ -127,9 +127,9 @@ TEST(Shape, ConnectionNamesAndPorts) {
   const Shape other = shape(text, "other");
   EXPECT_FALSE(other.ports);
   EXPECT_EQ(other.instances, (std::vector<Conn>{{"o", {"a"}}}));
-  EXPECT_EQ(
-      declared_ports(*find_module(parsed("module n(a, b); input a, b; endmodule").file.items, "n")->first),
-      (std::vector<DeclaredPort>{{"a", {9, 10}}, {"b", {12, 13}}}));
+  EXPECT_EQ(declared_ports(
+                *ast::find_module(parsed("module n(a, b); input a, b; endmodule").file.items, "n")->first),
+            (std::vector<DeclaredPort>{{"a", {9, 10}}, {"b", {12, 13}}}));
 }
 
 TEST(PortPlan, AddKeepsOneEntryPerFileInFirstEditOrder) {

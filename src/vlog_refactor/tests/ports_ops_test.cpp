@@ -14,7 +14,7 @@
 namespace vlog_refactor::ports {
 namespace ports_ops_test {
 
-using rename::Source;
+using scope::Source;
 
 std::uint32_t at(const std::string& text, const std::string& needle) {
   const std::size_t found = text.find(needle);

@@ -12,7 +12,7 @@
 namespace vlog_refactor::references {
 namespace references_test {
 
-using rename::Source;
+using scope::Source;
 
 std::vector<std::string> lines(const std::optional<std::vector<ProjectOccurrence>>& found) {
   std::vector<std::string> out;
@@ -66,7 +66,7 @@ TEST(FindReferences, AcrossFilesSortedByPathThenOffset) {
         << c.declaration;
   }
   // From a use: the same answer, with a cache as the server keeps one.
-  rename::Cache cache;
+  scope::Cache cache;
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(
         lines(find_references(sources, "src/z.sv", offset_of(sources[0].second, "cell", 1), false, &cache)),

@@ -23,6 +23,8 @@
 namespace vlog_refactor::rename {
 namespace rename_golden_test {
 
+using scope::Source;
+
 namespace fs = std::filesystem;
 
 struct Request {

@@ -20,6 +20,8 @@
 namespace vlog_refactor::rename {
 namespace rename_lint_corpus_test {
 
+using scope::Source;
+
 namespace model = vlog_semantic::model;
 
 constexpr std::size_t kRenamesPerFile = 6;

@@ -12,6 +12,11 @@
 namespace vlog_refactor::rename {
 namespace rename_test {
 
+using scope::Cache;
+using scope::FileText;
+using scope::Scope;
+using scope::Source;
+
 const std::vector<Source> kProject = {
     {"rtl/leaf.sv", "module leaf(input logic data);\nendmodule\n"},
     {"rtl/top.sv", "module top;\n  logic data;\n  leaf u(.data(data));\nendmodule\n"},

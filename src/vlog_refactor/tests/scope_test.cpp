@@ -1,11 +1,11 @@
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::scope {
 namespace scope_test {
 
 TEST(ContainsWord, WholeWordsOnly) {
@@ -180,4 +180,4 @@ TEST(Scope, OccurrencesAndMacroSites) {
 }
 
 }  // namespace scope_test
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::scope

@@ -23,8 +23,8 @@ namespace vlog_refactor::check {
 namespace splice_test {
 
 namespace fs = std::filesystem;
-using rename::Scope;
-using rename::Source;
+using scope::Scope;
+using scope::Source;
 
 struct Request {
   std::string word;
@@ -143,7 +143,7 @@ TEST(VerifySplice, Fixtures) {
 // the same files and earlier verifications equal those of a cold scope.
 TEST(VerifySplice, WarmCacheGivesTheVerdictsOfAColdOne) {
   const std::vector<Fixture> all = fixtures();
-  rename::Cache cache;
+  scope::Cache cache;
   std::vector<std::vector<Source>> altered;
   for (const Fixture& f : all) {
     std::vector<Source> changed = f.sources;

@@ -22,7 +22,7 @@
 #include "vlog_semantic/semantics.h"
 #include "vlog_semantic/workspace.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::scope {
 
 using vlog_semantic::workspace::FileId;
 using vlog_semantic::workspace::FileText;
@@ -198,4 +198,4 @@ bool is_word_byte(char c);
 // before or after it.
 bool contains_word(std::string_view text, std::string_view word);
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::scope

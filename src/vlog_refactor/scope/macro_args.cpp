@@ -1,12 +1,12 @@
-#include "vlog_refactor/rename/macro_args.h"
+#include "vlog_refactor/scope/macro_args.h"
 
 #include <variant>
 
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/resolve.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::scope {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
@@ -130,4 +130,4 @@ bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std
   return any;
 }
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::scope

@@ -9,9 +9,10 @@
 #include "support/unicode.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/scope.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::scope {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
@@ -111,4 +112,38 @@ std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& to
   return out;
 }
 
-}  // namespace vlog_refactor::rename
+Refusable<std::vector<TextEdit>> Scope::edits_from_spans(std::uint32_t source,
+                                                         std::span<const TextRange> ranges,
+                                                         std::string_view old_name,
+                                                         std::string_view new_name) const {
+  std::vector<TextEdit> out;
+  if (source >= sources_.size()) return out;
+  const std::string_view text = sources_[source].text;
+  std::vector<TextRange> kept;
+  for (TextRange r : ranges) {
+    if (r.start != r.end) kept.push_back(r);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](TextRange a, TextRange b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const TextRange r = kept[i];
+    const bool spells = r.start <= r.end && r.end <= text.size() && is_char_boundary(text, r.start) &&
+                        is_char_boundary(text, r.end) &&
+                        plain_name(text.substr(r.start, r.end - r.start)) == plain_name(old_name);
+    if (!spells) {
+      return support::fail(
+          fmt::format("tarvek found `{}` recorded at bytes {}..{} of {}, which does not spell it; the rename "
+                      "was abandoned.",
+                      old_name, r.start, r.end, display(sources_[source].path)));
+    }
+    if (i > 0 && r.start < kept[i - 1].end) {
+      return support::fail(std::string("two occurrences of the name overlap; the rename was abandoned."));
+    }
+    out.push_back(TextEdit{r, std::string(new_name)});
+  }
+  return out;
+}
+
+}  // namespace vlog_refactor::scope

@@ -1,4 +1,4 @@
-#include "vlog_refactor/rename/guard.h"
+#include "vlog_refactor/check/guard.h"
 
 #include <fmt/format.h>
 
@@ -9,16 +9,29 @@
 #include <unordered_set>
 #include <variant>
 
-#include "vlog_refactor/rename/macro_args.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/external.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::check {
 
 namespace {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 using model::SymbolKind;
+using scope::Analysis;
+using scope::contains_word;
+using scope::display;
+using scope::FileText;
+using scope::Located;
+using scope::macro_arguments;
+using scope::MacroArguments;
+using scope::Occurrences;
+using scope::passes_through;
+using scope::plain_name;
+using scope::resolve_at;
+using scope::Resolved;
+using scope::Scope;
 using vlog_parser::lexer::TokenList;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
@@ -671,4 +684,4 @@ std::string list_places(std::span<const Place> places, std::span<const FileText>
   return out;
 }
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::check

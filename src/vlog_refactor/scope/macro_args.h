@@ -17,7 +17,7 @@
 #include "vlog_semantic/semantics.h"
 #include "vlog_semantic/workspace.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::scope {
 
 // The argument text of one macro invocation, lexed.
 struct MacroArguments {
@@ -55,4 +55,4 @@ bool passes_through(const vlog_semantic::workspace::WorkspaceIndex& index, std::
 // `text` without the backslash of an escaped identifier: the name it spells.
 std::string_view plain_name(std::string_view text);
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::scope

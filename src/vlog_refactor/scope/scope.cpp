@@ -1,4 +1,4 @@
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
 #include <fmt/format.h>
 
@@ -7,12 +7,12 @@
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
-#include "vlog_refactor/rename/macro_args.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
 #include "vlog_semantic/text_hash.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::scope {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
@@ -288,4 +288,4 @@ bool contains_word(std::string_view text, std::string_view word) {
   return false;
 }
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::scope

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vlog_refactor/rename/scope.h"
+#include "vlog_refactor/scope/scope.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::check {
 
 // An unchanged identifier that may still name the edited declaration.
 struct Place {
@@ -42,7 +42,7 @@ using Changed = std::map<std::uint32_t, std::vector<TextRange>>;
 // visible, and a macro invocation whose definition spells the name where the
 // target is visible. The places of the `first` sources come first, in that
 // order, then the others in source order, each file's by offset.
-std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,
+std::vector<Place> unsafe_places(scope::Scope& scope, const scope::Located& target, const Changed& changed,
                                  std::span<const std::uint32_t> first);
 
 // Adds to each source's ranges the identifiers in its macro invocation
@@ -50,10 +50,10 @@ std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Chan
 // `new_name`, only those that a rename to it may change: the invoked macro's
 // definitions hand the argument through as whole tokens and spell neither
 // name themselves.
-void add_argument_uses(Scope& scope, const Located& target, Occurrences& occurrences,
+void add_argument_uses(scope::Scope& scope, const scope::Located& target, scope::Occurrences& occurrences,
                        std::optional<std::string_view> new_name);
 
 // "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places.
-std::string list_places(std::span<const Place> places, std::span<const FileText> sources);
+std::string list_places(std::span<const Place> places, std::span<const scope::FileText> sources);
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::check

@@ -1,4 +1,4 @@
-#include "vlog_refactor/rename/new_name.h"
+#include "vlog_refactor/check/new_name.h"
 
 #include <fmt/format.h>
 
@@ -8,9 +8,9 @@
 #include "vlog_parser/lexer/reserved_words.h"
 #include "vlog_parser/lexer/token.h"
 
-namespace vlog_refactor::rename {
+namespace vlog_refactor::check {
 
-Refusable<support::Unit> check_new_name(std::string_view name) {
+scope::Refusable<support::Unit> check_new_name(std::string_view name) {
   using vlog_parser::token::TokenKind;
   if (name.empty()) return support::fail(std::string("a new name cannot be empty."));
   if (vlog_parser::token::is_reserved_word(name))
@@ -24,4 +24,4 @@ Refusable<support::Unit> check_new_name(std::string_view name) {
   return support::Unit{};
 }
 
-}  // namespace vlog_refactor::rename
+}  // namespace vlog_refactor::check
