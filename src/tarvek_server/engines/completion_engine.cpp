@@ -11,8 +11,10 @@
 #include "support/unicode.h"
 #include "tarvek_server/engines/instantiation_items.h"
 #include "tarvek_server/engines/templates.h"
+#include "tarvek_server/project/candidates.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "vlog_parser/lexer/token.h"
+#include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::completion {
 namespace {
@@ -126,7 +128,7 @@ std::string declaration_line(const convert::Positions& positions, const vlog_sem
 void add_scope_symbols(const state::Document& d, std::uint32_t word_start, std::string_view prefix,
                        Items& items) {
   const auto& sem = d.semantics;
-  auto scope = innermost_scope(sem, word_start);
+  auto scope = vlog_semantic::innermost_scope(sem, word_start);
   if (!scope) return;
   const convert::Positions positions = d.positions();
   std::unordered_set<std::string_view> met;
@@ -247,7 +249,8 @@ vlog_refactor::instantiate::Layout layout_at(std::optional<std::uint32_t> indent
   return layout;
 }
 
-std::vector<Enclosing> enclosing_scopes(const pairs::ScopeAnalysis& analysis, std::uint32_t offset) {
+std::vector<Enclosing> enclosing_scopes(const vlog_parser::pairs::ScopeAnalysis& analysis,
+                                        std::uint32_t offset) {
   std::vector<Enclosing> out;
   for (const auto& p : analysis.pairs) {
     if (p.open.end <= offset && p.close.start >= offset) out.push_back({p.opener, p.open});
@@ -258,22 +261,6 @@ std::vector<Enclosing> enclosing_scopes(const pairs::ScopeAnalysis& analysis, st
   std::stable_sort(out.begin(), out.end(),
                    [](const Enclosing& a, const Enclosing& b) { return a.range.start > b.range.start; });
   return out;
-}
-
-std::optional<vlog_semantic::model::ScopeId> innermost_scope(const vlog_semantic::Semantics& semantics,
-                                                             std::uint32_t offset) {
-  std::optional<vlog_semantic::model::ScopeId> best;
-  std::uint32_t best_size = 0;
-  for (std::uint32_t k = 0; k < semantics.scopes.size(); ++k) {
-    const auto& r = semantics.scopes[k].range;
-    if (!(r.start <= offset && offset < r.end)) continue;
-    const std::uint32_t size = r.end - r.start;
-    if (!best || size < best_size) {
-      best = vlog_semantic::model::ScopeId{k};
-      best_size = size;
-    }
-  }
-  return best;
 }
 
 std::vector<std::string_view> word_tier(std::span<const Token> tokens, std::string_view prefix) {
@@ -289,11 +276,11 @@ std::vector<std::string_view> word_tier(std::span<const Token> tokens, std::stri
 Context decide(std::span<const Token> tokens, std::uint32_t word_start, bool line_start_word,
                bool else_position) {
   if (!line_start_word && !else_position) return {};
-  return decide(tokens, pairs::analyze(tokens), word_start, line_start_word, else_position);
+  return decide(tokens, vlog_parser::pairs::analyze(tokens), word_start, line_start_word, else_position);
 }
 
-Context decide(std::span<const Token> tokens, const pairs::ScopeAnalysis& analysis, std::uint32_t word_start,
-               bool line_start_word, bool else_position) {
+Context decide(std::span<const Token> tokens, const vlog_parser::pairs::ScopeAnalysis& analysis,
+               std::uint32_t word_start, bool line_start_word, bool else_position) {
   Context out;
   if (!line_start_word && !else_position) return out;
   const std::vector<Enclosing> scopes = enclosing_scopes(analysis, word_start);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tarvek_server/engines/completion_items.h"
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/project/state.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 #include "vlog_parser/lexer/token.h"
 #include "vlog_refactor/instantiate/plan.h"
 #include "vlog_semantic/semantics.h"
@@ -42,11 +42,8 @@ struct Enclosing {
 
 // The scopes around `offset`, innermost first: matched pairs that hold it,
 // then openers never closed that end at or before it.
-std::vector<Enclosing> enclosing_scopes(const pairs::ScopeAnalysis& analysis, std::uint32_t offset);
-
-// The smallest scope of `semantics` holding `offset` (start <= offset < end), the first of equal sizes.
-std::optional<vlog_semantic::model::ScopeId> innermost_scope(const vlog_semantic::Semantics& semantics,
-                                                             std::uint32_t offset);
+std::vector<Enclosing> enclosing_scopes(const vlog_parser::pairs::ScopeAnalysis& analysis,
+                                        std::uint32_t offset);
 
 // The document's identifier and system-name words that start with `prefix`
 // (no macro uses, no escaped identifiers), in token order with repeats.
@@ -64,8 +61,9 @@ struct Context {
 Context decide(std::span<const vlog_parser::token::Token> tokens, std::uint32_t word_start,
                bool line_start_word, bool else_position);
 // The same with the scope keywords of `tokens` already matched.
-Context decide(std::span<const vlog_parser::token::Token> tokens, const pairs::ScopeAnalysis& analysis,
-               std::uint32_t word_start, bool line_start_word, bool else_position);
+Context decide(std::span<const vlog_parser::token::Token> tokens,
+               const vlog_parser::pairs::ScopeAnalysis& analysis, std::uint32_t word_start,
+               bool line_start_word, bool else_position);
 
 // The completion answer at `position` of the open document `uri`: null or
 // {"isIncomplete", "items"}.

@@ -1,7 +1,6 @@
 #pragma once
 
-// The collector every completion answer is assembled in, and the prefix
-// searches over the project's candidate lists. The collector keeps the three
+// The collector every completion answer is assembled in. It keeps the three
 // rules of an answer: at most kMaxItems items, one item per label (the first
 // offered wins), and one replace range shared by all plain items.
 
@@ -14,23 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tarvek_server/project/candidates.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/transport/json_read.h"
-
-namespace tarvek_server::candidates {
-
-// Whether `text` begins with `prefix`, ASCII letters compared without case;
-// other bytes compared exactly. The empty prefix matches everything.
-bool starts_with_ignore_case(std::string_view text, std::string_view prefix);
-
-// The run of a list sorted with name_less whose names start with `prefix`
-// (ASCII case ignored): a binary search plus a linear walk. Views into the list.
-std::span<const std::string> words(const Candidates& c, std::string_view prefix);
-std::span<const Macro> macros(const Candidates& c, std::string_view prefix);
-std::span<const Candidate> units(const Candidates& c, std::string_view prefix);
-
-}  // namespace tarvek_server::candidates
 
 namespace tarvek_server::completion {
 

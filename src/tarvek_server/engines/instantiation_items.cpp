@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/unicode.h"
+#include "tarvek_server/project/candidates.h"
 
 namespace tarvek_server::completion {
 namespace {

@@ -8,6 +8,7 @@
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::nav {
 
@@ -145,7 +146,7 @@ std::optional<ArgumentName> argument_at(const state::Workspace& workspace, const
 
 std::vector<TextRange> document_occurrences(const state::Workspace& workspace, const state::Document& d,
                                             model::SymbolId symbol, bool include_declaration) {
-  std::vector<TextRange> out = occurrences(d.semantics, symbol, include_declaration);
+  std::vector<TextRange> out = vlog_semantic::occurrences(d.semantics, symbol, include_declaration);
   if (model::index(symbol) >= d.semantics.symbols.size()) return out;
   const std::string_view name = vlog_refactor::scope::plain_name(d.semantics.symbol(symbol).name);
   for (const vlog_parser::token::Token& use : d.tokens) {
@@ -218,38 +219,6 @@ std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace
   const state::Document* d = workspace.document(uri);
   if (d != nullptr && d->path) return uri::path_to_uri(*d->path);
   return std::string(uri);
-}
-
-std::vector<TextRange> occurrences(const analysis::Semantics& semantics, model::SymbolId symbol,
-                                   bool include_declaration) {
-  std::vector<TextRange> out;
-  for (const model::Reference* r : semantics.references_of(symbol)) out.push_back(r->range);
-  if (include_declaration && model::index(symbol) < semantics.symbols.size())
-    out.push_back(semantics.symbol(symbol).name_range);
-  std::erase_if(out, [](TextRange r) { return r.start == r.end; });
-  std::stable_sort(out.begin(), out.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
-  out.erase(std::unique(out.begin(), out.end(),
-                        [](TextRange a, TextRange b) { return a.start == b.start && a.end == b.end; }),
-            out.end());
-  return out;
-}
-
-std::optional<std::uint32_t> reference_at(const analysis::Semantics& semantics, std::uint32_t offset) {
-  for (std::uint32_t i = 0; i < semantics.references.size(); ++i) {
-    if (holds(semantics.references[i].range, offset)) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<model::SymbolId> local_target(const analysis::Semantics& semantics, std::uint32_t offset) {
-  if (const auto ref = reference_at(semantics, offset)) {
-    const auto* local = std::get_if<model::resolution::Local>(&semantics.references[*ref].resolution);
-    if (local != nullptr) return local->symbol;
-  }
-  for (std::uint32_t i = 0; i < semantics.symbols.size(); ++i) {
-    if (holds(semantics.symbols[i].name_range, offset)) return model::SymbolId{i};
-  }
-  return std::nullopt;
 }
 
 }  // namespace tarvek_server::nav

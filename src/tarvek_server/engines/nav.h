@@ -33,22 +33,6 @@ std::vector<protocol::Location> definition(const state::Workspace& workspace, st
 // else `uri` itself.
 std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace, std::string_view uri);
 
-// The ranges in the document of `semantics` that name `symbol`: its local
-// uses and, with `include_declaration`, its name; empty ranges left out,
-// sorted by start, without repeats.
-std::vector<vlog_parser::span::TextRange> occurrences(const analysis::Semantics& semantics,
-                                                      vlog_semantic::model::SymbolId symbol,
-                                                      bool include_declaration);
-
-// The symbol of the document that the name at `offset` stands for: the local
-// symbol of the first reference there, else the first symbol declared with
-// its name there; none when neither exists.
-std::optional<vlog_semantic::model::SymbolId> local_target(const analysis::Semantics& semantics,
-                                                           std::uint32_t offset);
-
-// The index of the first reference whose range holds `offset`, if any.
-std::optional<std::uint32_t> reference_at(const analysis::Semantics& semantics, std::uint32_t offset);
-
 // A name written in the arguments of a macro use, resolved where the use
 // stands: what the macro's expansion names when it hands the argument
 // through.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tarvek_server/project/candidates.h"
+
 namespace tarvek_server::templates {
 namespace {
 

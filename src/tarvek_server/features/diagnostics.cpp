@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "tarvek_server/features/lint.h"
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 namespace tarvek_server::server {
 
@@ -49,7 +49,7 @@ json::Json Server::diagnostics_of(std::string_view uri) const {
   if (d == nullptr) return out;
   support::WorkerPool* pool = d->text->size() >= workspace.pool_from_bytes ? &workspace.pool() : nullptr;
   const convert::Positions positions = d->positions();
-  const std::vector<pairs::PairingFinding>& pairing = d->pairing;
+  const std::vector<vlog_parser::pairs::PairingFinding>& pairing = d->pairing;
   const std::vector<vlog_linter::violation::Violation>& findings = d->findings;
 
   const std::size_t pairing_from = d->diagnostics.size();

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 namespace tarvek_server::folding {
 
@@ -30,7 +30,7 @@ std::vector<Fold> folding_ranges(const state::Document& document) {
   std::vector<Fold> out;
   // Protocol lines: a lone "\r" ends one as "\n" and "\r\n" do.
   const convert::Positions positions = document.positions();
-  for (const pairs::Pair& pair : document.scope_pairs().pairs) {
+  for (const vlog_parser::pairs::Pair& pair : document.scope_pairs().pairs) {
     const std::uint32_t start = positions.line(pair.open.start);
     const std::uint32_t closer = positions.line(pair.close.start);
     const std::uint32_t end = closer > 0 ? closer - 1 : 0;

@@ -15,6 +15,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::hover {
 
@@ -299,7 +300,7 @@ std::string macro_text(const Server& s, const state::Document& d, std::string_vi
 }
 
 std::optional<TextRange> hover_range(const analysis::Semantics& sem, std::uint32_t offset) {
-  if (const auto ref = nav::reference_at(sem, offset)) return sem.references[*ref].range;
+  if (const auto ref = vlog_semantic::reference_at(sem, offset)) return sem.references[*ref].range;
   for (const model::Symbol& symbol : sem.symbols) {
     if (holds(symbol.name_range, offset)) return symbol.name_range;
   }

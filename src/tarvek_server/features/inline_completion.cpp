@@ -5,10 +5,10 @@
 #include <array>
 
 #include "support/unicode.h"
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 namespace tarvek_server::inline_templates {
 namespace {
@@ -80,7 +80,7 @@ bool matches(const InlineTemplate& entry, std::span<const Token> tokens, std::si
   return keyword.kind == TokenKind::Keyword && keyword.text == entry.keyword;
 }
 
-bool scope_is_open(const pairs::ScopeAnalysis& analysis, const Token& keyword) {
+bool scope_is_open(const vlog_parser::pairs::ScopeAnalysis& analysis, const Token& keyword) {
   for (const auto& u : analysis.unclosed) {
     if (u.range.start == keyword.start && u.range.end == keyword.end) return true;
   }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "tarvek_server/features/formatting.h"
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 namespace tarvek_server::on_type {
 
@@ -188,14 +188,14 @@ class Scanner {
     } else if (is_one_of(w, {"extern", "import", "export", "typedef", "pure"})) {
       declaration_ = true;
       state = State::Inside;
-    } else if (pairs::closer_keyword(w)) {
+    } else if (vlog_parser::pairs::closer_keyword(w)) {
       state = State::AfterBlockKeyword;
       if (auto at = closed_by(stack, w)) {
         const bool else_body = stack[*at].else_body;
         stack.resize(*at);
         if (!(is_keyword(next, "else") && !else_body)) pop_bodies();
       }
-    } else if (auto closers = declaration_ ? std::nullopt : pairs::opens_scope_at(tokens_, i)) {
+    } else if (auto closers = declaration_ ? std::nullopt : vlog_parser::pairs::opens_scope_at(tokens_, i)) {
       Level level{Level::Kind::Scope, *closers};
       if (state == State::AwaitBody && w == "begin" && !stack.empty()) {
         level.else_body = stack.back().from_else;
@@ -246,7 +246,8 @@ bool blank(std::string_view text) {
 
 std::uint32_t Scan::dedented(std::span<const Level> stack, std::uint32_t height, const Token* first) {
   if (stack.empty()) return 0;
-  if (first == nullptr || first->kind != TokenKind::Keyword || !pairs::closer_keyword(first->text))
+  if (first == nullptr || first->kind != TokenKind::Keyword ||
+      !vlog_parser::pairs::closer_keyword(first->text))
     return height;
   const auto at = closed_by(stack, first->text);
   return at ? static_cast<std::uint32_t>(*at) : height;

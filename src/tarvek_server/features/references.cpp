@@ -7,9 +7,10 @@
 #include "tarvek_server/engines/nav.h"
 #include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
+#include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
 
@@ -23,7 +24,7 @@ using vlog_parser::span::TextRange;
 // the index, or it is a top-level definition or an indexed member.
 bool visible_to_other_files(const Server& s, const state::Document& d, std::uint32_t offset) {
   const analysis::Semantics& sem = d.semantics;
-  const auto ref = nav::reference_at(sem, offset);
+  const auto ref = vlog_semantic::reference_at(sem, offset);
   if (ref) {
     if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
       if (std::holds_alternative<ws::target::Single>(*t)) return true;
@@ -31,7 +32,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
       return several != nullptr && !several->defs.empty();
     }
   }
-  auto candidate = nav::local_target(sem, offset);
+  auto candidate = vlog_semantic::local_target(sem, offset);
   if (!ref && !candidate) {
     const auto name = nav::argument_at(s.workspace, d, offset);
     if (name && !name->defs.empty()) return true;
@@ -51,7 +52,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
 // The symbol of the document named at `offset`, in its text or in the
 // arguments of a macro use.
 std::optional<model::SymbolId> target_at(const Server& s, const state::Document& d, std::uint32_t offset) {
-  if (auto target = nav::local_target(d.semantics, offset)) return target;
+  if (auto target = vlog_semantic::local_target(d.semantics, offset)) return target;
   if (auto name = nav::argument_at(s.workspace, d, offset)) return name->local;
   return std::nullopt;
 }
@@ -110,7 +111,7 @@ Outcome handle_document_highlight(Server& s, const params::DocumentHighlightPara
   const std::uint32_t offset = positions.offset(p.position);
   // Both ends count: the cursor just after `begin` still stands on it.
   const auto touches = [&](TextRange r) { return r.start <= offset && offset <= r.end; };
-  for (const pairs::Pair& pair : d->scope_pairs().pairs) {
+  for (const vlog_parser::pairs::Pair& pair : d->scope_pairs().pairs) {
     if (!touches(pair.open) && !touches(pair.close)) continue;
     json::Json out = json::Json::array();
     out.push_back(highlight(positions, pair.open));

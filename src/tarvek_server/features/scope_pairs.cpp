@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 namespace tarvek_server::pairs {
 
 namespace {
+
+using vlog_parser::pairs::Pair;
+using vlog_parser::pairs::ScopeAnalysis;
+using vlog_parser::pairs::Unmatched;
 
 // Only begin/end and fork/join are shown: the other openers span whole
 // declarations, which an editor outlines by other means.

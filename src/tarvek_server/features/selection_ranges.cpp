@@ -155,12 +155,12 @@ Ranges nested(Ranges candidates) {
 
 }  // namespace
 
-std::vector<TextRange> chain(const state::Document& document, const std::vector<pairs::Pair>& pairs,
-                             std::uint32_t offset) {
+std::vector<TextRange> chain(const state::Document& document,
+                             const std::vector<vlog_parser::pairs::Pair>& pairs, std::uint32_t offset) {
   Ranges candidates;
   token(document.tokens.tokens(), offset, candidates);
   items(document.file.items, offset, candidates);
-  for (const pairs::Pair& p : pairs) {
+  for (const vlog_parser::pairs::Pair& p : pairs) {
     const TextRange r{p.open.start, p.close.end};
     if (holds(r, offset)) candidates.push_back(r);
   }
@@ -179,7 +179,7 @@ Outcome handle_selection_range(Server& s, const params::SelectionRangeParams& p)
   const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
-  const std::vector<pairs::Pair>& pairs = d->scope_pairs().pairs;
+  const std::vector<vlog_parser::pairs::Pair>& pairs = d->scope_pairs().pairs;
   json::Json out = json::Json::array();
   for (const convert::Position& position : p.positions) {
     auto chain = selection::chain(*d, pairs, positions.offset(position));

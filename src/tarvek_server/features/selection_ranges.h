@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/project/state.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 #include "vlog_parser/lexer/span.h"
 
 namespace tarvek_server::selection {
@@ -23,6 +23,7 @@ inline constexpr std::size_t kMaxSteps = 200;
 // 0-0 for an empty text). `pairs` are the keyword pairs of the document's
 // tokens, computed once for all the offsets of one request.
 std::vector<vlog_parser::span::TextRange> chain(const state::Document& document,
-                                                const std::vector<pairs::Pair>& pairs, std::uint32_t offset);
+                                                const std::vector<vlog_parser::pairs::Pair>& pairs,
+                                                std::uint32_t offset);
 
 }  // namespace tarvek_server::selection

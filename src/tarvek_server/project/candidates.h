@@ -206,4 +206,14 @@ class Updater {
   std::array<ByString<std::vector<Holder>>, kNameShards> containers_of_;
 };
 
+// Whether `text` begins with `prefix`, ASCII letters compared without case;
+// other bytes compared exactly. The empty prefix matches everything.
+bool starts_with_ignore_case(std::string_view text, std::string_view prefix);
+
+// The run of a list sorted with name_less whose names start with `prefix`
+// (ASCII case ignored): a binary search plus a linear walk. Views into the list.
+std::span<const std::string> words(const Candidates& c, std::string_view prefix);
+std::span<const Macro> macros(const Candidates& c, std::string_view prefix);
+std::span<const Candidate> units(const Candidates& c, std::string_view prefix);
+
 }  // namespace tarvek_server::candidates

@@ -80,8 +80,8 @@ Document build_document(std::optional<std::string> path, std::string text,
         break;
       default:
         if (!d.diagnostics.empty())
-          d.pairing =
-              pairs::missing_end_diagnostics(d.keyword_pairs.emplace(pairs::analyze(d.tokens.tokens())));
+          d.pairing = vlog_parser::pairs::missing_end_diagnostics(
+              d.keyword_pairs.emplace(vlog_parser::pairs::analyze(d.tokens.tokens())));
         break;
     }
   });
@@ -95,8 +95,8 @@ Document Document::build(std::optional<std::string> path, std::string text,
   return build_document(std::move(path), std::move(text), index, nullptr);
 }
 
-const pairs::ScopeAnalysis& Document::scope_pairs() const {
-  if (!keyword_pairs) keyword_pairs = pairs::analyze(tokens.tokens());
+const vlog_parser::pairs::ScopeAnalysis& Document::scope_pairs() const {
+  if (!keyword_pairs) keyword_pairs = vlog_parser::pairs::analyze(tokens.tokens());
   return *keyword_pairs;
 }
 

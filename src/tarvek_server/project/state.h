@@ -21,7 +21,6 @@
 #include "tarvek_server/project/analysis.h"
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/includes.h"
-#include "tarvek_server/project/pairs.h"
 #include "tarvek_server/project/parse_cache.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/sites.h"
@@ -29,6 +28,7 @@
 #include "tarvek_server/protocol/convert.h"
 #include "vlog_linter/violation.h"
 #include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse_error.h"
@@ -58,10 +58,10 @@ struct Document {
   std::vector<vlog_linter::violation::Violation> findings;
   // The keyword-pairing findings, made only when the parse has diagnostics:
   // a text that parses needs no hint.
-  std::vector<pairs::PairingFinding> pairing;
+  std::vector<vlog_parser::pairs::PairingFinding> pairing;
   // The scope keywords of the tokens matched, made by the first feature
   // that needs them (or with the pairing findings) and kept for this text.
-  mutable std::optional<pairs::ScopeAnalysis> keyword_pairs;
+  mutable std::optional<vlog_parser::pairs::ScopeAnalysis> keyword_pairs;
   mutable std::optional<std::uint64_t> hash;  // of the text, once asked for
 
   // Tokenizes, parses tolerantly (a text that does not lex becomes one
@@ -73,9 +73,9 @@ struct Document {
 
   // A view for position conversions; valid while the Document lives.
   convert::Positions positions() const { return convert::Positions(*text, line_index, protocol_lines); }
-  // The scope keywords of the tokens matched (pairs::analyze), once per
+  // The scope keywords of the tokens matched (vlog_parser::pairs::analyze), once per
   // text; valid while the Document lives. Main thread only.
-  const pairs::ScopeAnalysis& scope_pairs() const;
+  const vlog_parser::pairs::ScopeAnalysis& scope_pairs() const;
   // vlog_semantic's hash_text of the text, once per text.
   std::uint64_t text_hash() const;
 };

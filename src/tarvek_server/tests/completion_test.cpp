@@ -15,6 +15,7 @@
 #include "tarvek_server/engines/completion_items.h"
 #include "tarvek_server/engines/instantiation_items.h"
 #include "tarvek_server/engines/templates.h"
+#include "tarvek_server/project/candidates.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"

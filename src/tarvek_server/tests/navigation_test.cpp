@@ -15,6 +15,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "testing/temp_tree.h"
+#include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
 namespace navigation_test {
@@ -205,23 +206,23 @@ TEST(Occurrences, DeclarationFlagEmptyNamesAndOrder) {
   const std::string u =
       p.open_unsaved("x", "module m;\n  logic used, unused;\n  assign used = used;\nendmodule\n");
   const auto& sem = p.server().workspace.document(u)->semantics;
-  const auto used =
-      nav::local_target(sem, static_cast<std::uint32_t>(std::string_view("module m;\n  logic ").size()));
+  const auto used = vlog_semantic::local_target(
+      sem, static_cast<std::uint32_t>(std::string_view("module m;\n  logic ").size()));
   ASSERT_TRUE(used);
-  const auto with = nav::occurrences(sem, *used, true);
-  const auto without = nav::occurrences(sem, *used, false);
+  const auto with = vlog_semantic::occurrences(sem, *used, true);
+  const auto without = vlog_semantic::occurrences(sem, *used, false);
   ASSERT_EQ(with.size(), 3u);
   EXPECT_EQ(without.size(), 2u);
   EXPECT_LT(with[0].start, with[1].start);
   EXPECT_LT(with[1].start, with[2].start);
-  const auto unused = nav::local_target(
+  const auto unused = vlog_semantic::local_target(
       sem, static_cast<std::uint32_t>(std::string_view("module m;\n  logic used, ").size()));
   ASSERT_TRUE(unused);
-  const auto alone = nav::occurrences(sem, *unused, true);
+  const auto alone = vlog_semantic::occurrences(sem, *unused, true);
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(alone[0], sem.symbol(*unused).name_range);
-  EXPECT_TRUE(nav::occurrences(sem, *unused, false).empty());
-  EXPECT_TRUE(nav::occurrences(sem, vlog_semantic::model::SymbolId{9999}, true).empty());
+  EXPECT_TRUE(vlog_semantic::occurrences(sem, *unused, false).empty());
+  EXPECT_TRUE(vlog_semantic::occurrences(sem, vlog_semantic::model::SymbolId{9999}, true).empty());
 }
 
 // --- Type definition ----------------------------------------------------------------------

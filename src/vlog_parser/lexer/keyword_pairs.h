@@ -16,7 +16,7 @@
 #include "vlog_parser/lexer/span.h"
 #include "vlog_parser/lexer/token.h"
 
-namespace tarvek_server::pairs {
+namespace vlog_parser::pairs {
 
 // One rule of the opener table: an opener and the closers that end it. The
 // first closer is the one named when the opener is left open.
@@ -94,4 +94,4 @@ inline constexpr std::size_t kMaxPairingFindings = 20;
 // kMaxPairingFindings of them.
 std::vector<PairingFinding> missing_end_diagnostics(const ScopeAnalysis& analysis);
 
-}  // namespace tarvek_server::pairs
+}  // namespace vlog_parser::pairs

@@ -1,11 +1,11 @@
-#include "tarvek_server/project/pairs.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 
-namespace tarvek_server::pairs {
+namespace vlog_parser::pairs {
 
 namespace {
 
@@ -267,4 +267,4 @@ std::vector<PairingFinding> missing_end_diagnostics(const ScopeAnalysis& analysi
   return out;
 }
 
-}  // namespace tarvek_server::pairs
+}  // namespace vlog_parser::pairs

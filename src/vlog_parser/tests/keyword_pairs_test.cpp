@@ -1,4 +1,4 @@
-#include "tarvek_server/project/pairs.h"
+#include "vlog_parser/lexer/keyword_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 
-namespace tarvek_server::pairs {
-namespace pairs_test {
+namespace vlog_parser::pairs {
+namespace keyword_pairs_test {
 
 using vlog_parser::lexer::TokenList;
 using vlog_parser::line_index::LineIndex;
@@ -97,7 +97,7 @@ TEST(ScopeAnalysis, Table) {
       // Only ";" ends a suppression: a "module" after "typedef" stays suppressed.
       {"typedef module\nendmodule", "stray endmodule@2:1 -> module\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(dump(c.text), c.want) << "text=" << testing::PrintToString(c.text);
+  for (const Case& c : cases) EXPECT_EQ(dump(c.text), c.want) << "text=" << ::testing::PrintToString(c.text);
 }
 
 TEST(ScopeAnalysis, OpenerAndCloserLookups) {
@@ -139,7 +139,7 @@ TEST(ScopeAnalysis, OpensScopeAt) {
       got.clear();
       for (std::string_view closer : *closers) got += (got.empty() ? "" : ",") + std::string(closer);
     }
-    EXPECT_EQ(got, c.want) << "text=" << testing::PrintToString(c.text) << " index=" << c.index;
+    EXPECT_EQ(got, c.want) << "text=" << ::testing::PrintToString(c.text) << " index=" << c.index;
   }
 }
 
@@ -182,5 +182,5 @@ TEST(MissingEndDiagnostics, OrderTiesEmptyPartnerAndCap) {
   for (std::uint32_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].range.start, i);
 }
 
-}  // namespace pairs_test
-}  // namespace tarvek_server::pairs
+}  // namespace keyword_pairs_test
+}  // namespace vlog_parser::pairs

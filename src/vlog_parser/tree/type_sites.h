@@ -11,28 +11,21 @@
 
 #include "vlog_parser/lexer/span.h"
 #include "vlog_parser/tree/ast.h"
-#include "vlog_semantic/model.h"
 
-namespace tarvek_server::type_def {
+namespace vlog_parser::type_sites {
 
 // A written type: `text` as the tree keeps it (for an instantiation, the
 // module's name), never empty, viewing the parsed text; `range` from the
 // declaration's start to its first declared name (to its end without one).
 struct Site {
   std::string_view text;
-  vlog_parser::span::TextRange range;
+  span::TextRange range;
 };
 
 // The first site among `items` (and inside them) whose declaration holds `offset`.
-std::optional<Site> site_at(vlog_parser::ast::List<vlog_parser::ast::Item> items, std::uint32_t offset);
+std::optional<Site> site_at(ast::List<ast::Item> items, std::uint32_t offset);
 
 // The first site inside `stmt` at `offset`, when the statement holds it.
-std::optional<Site> stmt_site(const vlog_parser::ast::Stmt& stmt, std::uint32_t offset);
+std::optional<Site> stmt_site(const ast::Stmt& stmt, std::uint32_t offset);
 
-// The range of the first non-empty reference that starts inside the site and
-// names its type: the whole text, the part after its last "::", or the part of
-// that before its first ".".
-std::optional<vlog_parser::span::TextRange> type_span(
-    std::span<const vlog_semantic::model::Reference> references, const Site& site);
-
-}  // namespace tarvek_server::type_def
+}  // namespace vlog_parser::type_sites
