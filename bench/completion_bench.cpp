@@ -89,7 +89,7 @@ void run_completion(benchmark::State& state, tarvek_server::convert::Position po
   const tarvek_server::params::CompletionParams params{{p.top_uri()}, position};
   std::size_t items = 0;
   for (auto _ : state) {
-    auto out = tarvek_server::server::handle_completion(p.server(), true, params);
+    auto out = tarvek_server::server::handle_completion(p.server().workspace, true, params);
     if (!out.ok() || out.value().is_null()) {
       state.SkipWithError("no completion");
       return;
@@ -117,7 +117,7 @@ void BM_SignatureHelp1MB(benchmark::State& state) {
   Project& p = project();
   const auto params = p.big_position();
   for (auto _ : state) {
-    auto out = tarvek_server::server::handle_signature_help(p.server(), params);
+    auto out = tarvek_server::server::handle_signature_help(p.server().workspace, params);
     if (!out.ok() || out.value().is_null() || out.value()["activeParameter"] != 1) {
       state.SkipWithError("no signature");
       return;

@@ -93,19 +93,21 @@ void BM_SemanticTokensDelta1MB(benchmark::State& state) {
 }
 
 void BM_Folding1MB(benchmark::State& state) {
-  serve(state, [](server::Server& s) { return server::handle_folding_range(s, {doc()}); });
+  serve(state, [](server::Server& s) { return server::handle_folding_range(s.workspace, {doc()}); });
 }
 
 void BM_SelectionRanges1MB(benchmark::State& state) {
   const convert::Position middle{
       static_cast<std::uint32_t>(std::count(text().begin(), text().end(), '\n') / 2), 6};
-  serve(state, [&](server::Server& s) { return server::handle_selection_range(s, {doc(), {middle}}); });
+  serve(state, [&](server::Server& s) {
+    return server::handle_selection_range(s.workspace, {doc(), {middle}});
+  });
 }
 
 void BM_DocumentSymbols1MB(benchmark::State& state) {
   std::size_t bytes = 0;
   serve(state, [&](server::Server& s) {
-    auto answer = server::handle_document_symbol(s, {doc()});
+    auto answer = server::handle_document_symbol(s.workspace, {doc()});
     if (answer) bytes = answer->text.size();
     return answer;
   });

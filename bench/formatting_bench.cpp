@@ -79,7 +79,7 @@ void BM_OnTypeSemicolon1MB(benchmark::State& state) {
   const tarvek_server::params::DocumentOnTypeFormattingParams p{
       {o.uri()}, o.after_semicolon(), ";", {2, true}};
   for (auto _ : state) {
-    auto answer = tarvek_server::server::handle_on_type_formatting(o.server(), p);
+    auto answer = tarvek_server::server::handle_on_type_formatting(o.server().workspace, p);
     if (!answer || answer->size() != 1) {
       state.SkipWithError("no edit");
       return;
@@ -96,7 +96,7 @@ void BM_OnTypeNewLine1MB(benchmark::State& state) {
   at = {at.line + 1, 0};
   const tarvek_server::params::DocumentOnTypeFormattingParams p{{o.uri()}, at, "\n", {2, true}};
   for (auto _ : state) {
-    auto answer = tarvek_server::server::handle_on_type_formatting(o.server(), p);
+    auto answer = tarvek_server::server::handle_on_type_formatting(o.server().workspace, p);
     benchmark::DoNotOptimize(answer);
   }
 }

@@ -83,7 +83,7 @@ void BM_CodeLenses(benchmark::State& state) {
   const tarvek_server::params::CodeLensParams params{{p.lens_uri()}};
   std::size_t lenses = 0;
   for (auto _ : state) {
-    auto out = tarvek_server::server::handle_code_lens(p.server(), params);
+    auto out = tarvek_server::server::handle_code_lens(p.server().workspace, params);
     if (!out.ok()) {
       state.SkipWithError("no lenses");
       return;
@@ -102,7 +102,7 @@ void BM_IncomingCalls(benchmark::State& state) {
   params.item.uri = p.shared_uri();
   std::size_t calls = 0;
   for (auto _ : state) {
-    auto out = tarvek_server::server::handle_incoming_calls(p.server(), params);
+    auto out = tarvek_server::server::handle_incoming_calls(p.server().workspace, params);
     if (!out.ok()) {
       state.SkipWithError("no calls");
       return;

@@ -84,7 +84,7 @@ void run(benchmark::State& state, std::uint32_t first_line, std::uint32_t last_l
   const tarvek_server::params::InlayHintParams params{{p.uri()}, {{first_line, 0}, {last_line, 0}}};
   std::size_t hints = 0;
   for (auto _ : state) {
-    auto out = tarvek_server::server::handle_inlay_hint(p.server(), params);
+    auto out = tarvek_server::server::handle_inlay_hint(p.server().workspace, params);
     if (!out.ok() || out.value().empty()) {
       state.SkipWithError("no hints");
       return;

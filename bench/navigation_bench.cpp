@@ -49,12 +49,14 @@ OpenFile& big_file() {
 
 void BM_Definition1MB(benchmark::State& state) {
   OpenFile& f = big_file();
-  for (auto _ : state) benchmark::DoNotOptimize(tarvek_server::server::handle_definition(*f.server, f.at));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tarvek_server::server::handle_definition(f.server->workspace, f.at));
 }
 
 void BM_Hover1MB(benchmark::State& state) {
   OpenFile& f = big_file();
-  for (auto _ : state) benchmark::DoNotOptimize(tarvek_server::server::handle_hover(*f.server, f.at));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tarvek_server::server::handle_hover(f.server->workspace, f.at));
 }
 
 const std::vector<Source>& workspace() {

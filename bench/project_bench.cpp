@@ -162,8 +162,8 @@ void BM_ResidentMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(tarvek_server::server::handle_code_action(s, port_actions(p.shared_uri())));
     benchmark::DoNotOptimize(tarvek_server::server::handle_prepare_rename(s, at));
     benchmark::DoNotOptimize(s.request(tarvek_server::message::Request{1, "workspace/symbol", symbols}));
-    benchmark::DoNotOptimize(tarvek_server::server::handle_incoming_calls(s, incoming));
-    benchmark::DoNotOptimize(tarvek_server::server::handle_subtypes(s, subtypes));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_incoming_calls(s.workspace, incoming));
+    benchmark::DoNotOptimize(tarvek_server::server::handle_subtypes(s.workspace, subtypes));
     p.drain();
   }
   const double after = resident_mb();

@@ -25,8 +25,9 @@ json::Json array_of(const std::vector<T>& list) {
 
 }  // namespace
 
-Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrepareParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_prepare_call_hierarchy(const state::Workspace& workspace,
+                                      const params::CallHierarchyPrepareParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
@@ -44,23 +45,25 @@ Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrep
   instantiations::walk(d->file.items, std::nullopt, entries);
   for (const instantiations::Entry& e : entries) {
     if (!holds_inclusive(e.instantiation->module_range, offset)) continue;
-    const auto& defs = s.workspace.index().defs;
+    const auto& defs = workspace.index().defs;
     const auto found = defs.find(e.instantiation->module);
     if (found == defs.end()) return null_answer();
     const std::vector<hierarchy::Item> items =
-        hierarchy::declarations_of(s.workspace, e.instantiation->module, found->second);
+        hierarchy::declarations_of(workspace, e.instantiation->module, found->second);
     return items.empty() ? null_answer() : array_of(items);
   }
   return null_answer();
 }
 
-Outcome handle_incoming_calls(Server& s, const params::CallHierarchyIncomingCallsParams& p) {
+Outcome handle_incoming_calls(const state::Workspace& workspace,
+                              const params::CallHierarchyIncomingCallsParams& p) {
   const std::string names[] = {p.item.name};
-  return array_of(hierarchy::callers_of_each(s.workspace, names).front());
+  return array_of(hierarchy::callers_of_each(workspace, names).front());
 }
 
-Outcome handle_outgoing_calls(Server& s, const params::CallHierarchyOutgoingCallsParams& p) {
-  return array_of(hierarchy::outgoing(s.workspace, p.item));
+Outcome handle_outgoing_calls(const state::Workspace& workspace,
+                              const params::CallHierarchyOutgoingCallsParams& p) {
+  return array_of(hierarchy::outgoing(workspace, p.item));
 }
 
 }  // namespace tarvek_server::server

@@ -48,8 +48,8 @@ support::Result<std::vector<protocol::Location>, std::string> execute(
 namespace tarvek_server::server {
 
 // One pass over the workspace's sites serves every module of the document.
-Outcome handle_code_lens(Server& s, const params::CodeLensParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_code_lens(const state::Workspace& workspace, const params::CodeLensParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   std::vector<instantiations::Decl> decls;
   instantiations::collect(d->file.items, decls);
@@ -59,7 +59,7 @@ Outcome handle_code_lens(Server& s, const params::CodeLensParams& p) {
   std::vector<std::string> names;
   names.reserve(decls.size());
   for (const instantiations::Decl& decl : decls) names.emplace_back(decl.module->name);
-  const auto calls = hierarchy::callers_of_each(s.workspace, names);
+  const auto calls = hierarchy::callers_of_each(workspace, names);
 
   const convert::Positions positions = d->positions();
   json::Json out = json::Json::array();

@@ -6,8 +6,9 @@
 
 namespace tarvek_server::server {
 
-Outcome handle_completion(Server& s, bool snippet_support, const params::CompletionParams& p) {
-  return completion::completions(s.workspace, p.text_document.uri, p.position, snippet_support);
+Outcome handle_completion(const state::Workspace& workspace, bool snippet_support,
+                          const params::CompletionParams& p) {
+  return completion::completions(workspace, p.text_document.uri, p.position, snippet_support);
 }
 
 }  // namespace tarvek_server::server

@@ -6,11 +6,11 @@
 
 namespace tarvek_server::server {
 
-Outcome handle_definition(Server& s, const params::DefinitionParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_definition(const state::Workspace& workspace, const params::DefinitionParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   const std::uint32_t offset = d->positions().offset(p.position);
-  return protocol::to_json(nav::definition(s.workspace, p.text_document.uri, offset));
+  return protocol::to_json(nav::definition(workspace, p.text_document.uri, offset));
 }
 
 }  // namespace tarvek_server::server

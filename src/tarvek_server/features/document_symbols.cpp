@@ -143,8 +143,9 @@ json::Written document_symbols(const state::Document& document) {
 
 namespace tarvek_server::server {
 
-WrittenOutcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+WrittenOutcome handle_document_symbol(const state::Workspace& workspace,
+                                      const params::DocumentSymbolParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return json::Written{"null"};
   return symbols::document_symbols(*d);
 }

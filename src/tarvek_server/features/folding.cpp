@@ -54,8 +54,8 @@ std::vector<Fold> folding_ranges(const state::Document& document) {
 
 namespace tarvek_server::server {
 
-Outcome handle_folding_range(Server& s, const params::FoldingRangeParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_folding_range(const state::Workspace& workspace, const params::FoldingRangeParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   json::Json out = json::Json::array();
   for (const folding::Fold& fold : folding::folding_ranges(*d)) {

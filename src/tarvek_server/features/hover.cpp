@@ -262,11 +262,12 @@ json::Json answer(const convert::Positions& positions, std::string text, TextRan
 // The 1-based line of `offset` in the current text of `path`, as the editor
 // counts lines; none when the text cannot be read (the read checks the file
 // as every read from disk does).
-std::optional<std::uint32_t> line_number(const Server& s, std::string_view path, std::uint32_t offset) {
-  for (const auto& [uri, d] : s.workspace.documents) {
+std::optional<std::uint32_t> line_number(const state::Workspace& workspace, std::string_view path,
+                                         std::uint32_t offset) {
+  for (const auto& [uri, d] : workspace.documents) {
     if (d.path && state::same_path(*d.path, path)) return d.positions().line(offset) + 1;
   }
-  const std::optional<std::string> text = s.workspace.text_of(path);
+  const std::optional<std::string> text = workspace.text_of(path);
   if (!text) return std::nullopt;
   const vlog_parser::line_index::LineIndex lines(*text);
   const convert::LineTable table(*text);
@@ -274,23 +275,24 @@ std::optional<std::uint32_t> line_number(const Server& s, std::string_view path,
 }
 
 // "name.sv:12", or the name alone without a line; none outside the index.
-std::optional<std::string> location_text(const Server& s, ws::FileId file, std::uint32_t offset) {
-  const ws::WorkspaceIndex& index = s.workspace.index();
+std::optional<std::string> location_text(const state::Workspace& workspace, ws::FileId file,
+                                         std::uint32_t offset) {
+  const ws::WorkspaceIndex& index = workspace.index();
   if (ws::index(file) >= index.files.size()) return std::nullopt;
   const std::string& path = index.files[ws::index(file)];
   std::string text = vlog_refactor::scope::display(path);
-  if (const auto line = line_number(s, path, offset)) text += fmt::format(":{}", *line);
+  if (const auto line = line_number(workspace, path, offset)) text += fmt::format(":{}", *line);
   return text;
 }
 
-std::string macro_text(const Server& s, const state::Document& d, std::string_view name,
+std::string macro_text(const state::Workspace& workspace, const state::Document& d, std::string_view name,
                        std::string_view use) {
-  const nav::MacroDefinitions found = nav::macro_definitions(s.workspace, d, name);
+  const nav::MacroDefinitions found = nav::macro_definitions(workspace, d, name);
   if (found.own != nullptr) return hover::define_text(name, *found.own, std::nullopt, use);
   if (found.indexed.empty()) return fmt::format("`` `{} `` — no definition found", name);
   std::vector<std::string> texts;
   for (const auto& [file, define] : found.indexed) {
-    const auto where = location_text(s, file, define->range.start);
+    const auto where = location_text(workspace, file, define->range.start);
     texts.push_back(hover::define_text(name, *define,
                                        where ? std::optional<std::string_view>(*where) : std::nullopt, use));
   }
@@ -317,12 +319,12 @@ std::string declaration_text(const convert::Positions& positions, const model::S
 }
 
 // Where each indexed definition is declared.
-std::string indexed_text(const Server& s, std::span<const ws::Def> defs) {
+std::string indexed_text(const state::Workspace& workspace, std::span<const ws::Def> defs) {
   std::vector<std::string> parts;
   for (const ws::Def& def : defs) {
     // The line of the definition in the file's current text.
-    const auto now = locate::current_range(s.workspace, def);
-    const auto where = location_text(s, def.file, now ? now->start : def.name_range.start);
+    const auto now = locate::current_range(workspace, def);
+    const auto where = location_text(workspace, def.file, now ? now->start : def.name_range.start);
     parts.push_back(fmt::format("**{}** — declared in {}", model::outline_word(def.kind),
                                 hover::inline_code(where.value_or("the workspace"))));
   }
@@ -331,21 +333,21 @@ std::string indexed_text(const Server& s, std::span<const ws::Def> defs) {
 
 }  // namespace
 
-Outcome handle_hover(Server& s, const params::HoverParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_hover(const state::Workspace& workspace, const params::HoverParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
-  if (const auto name = nav::argument_at(s.workspace, *d, offset)) {
+  if (const auto name = nav::argument_at(workspace, *d, offset)) {
     return answer(positions,
                   name->local ? declaration_text(positions, d->semantics.symbol(*name->local))
-                              : indexed_text(s, name->defs),
+                              : indexed_text(workspace, name->defs),
                   name->range);
   }
   if (const auto* token = nav::macro_at(*d, offset)) {
     const std::string_view name = nav::macro_name(token->text);
     if (!name.empty())
-      return answer(positions, macro_text(s, *d, name, token->text), {token->start, token->end});
+      return answer(positions, macro_text(workspace, *d, name, token->text), {token->start, token->end});
   }
   const auto range = hover_range(d->semantics, offset);
   if (!range) return null_answer();
@@ -354,7 +356,7 @@ Outcome handle_hover(Server& s, const params::HoverParams& p) {
   std::string text =
       std::visit(support::overloaded{
                      [&](const ws::site::Local& l) { return declaration_text(positions, *l.symbol); },
-                     [&](const ws::site::External& e) { return indexed_text(s, e.defs); },
+                     [&](const ws::site::External& e) { return indexed_text(workspace, e.defs); },
                  },
                  *site);
   return answer(positions, std::move(text), *range);

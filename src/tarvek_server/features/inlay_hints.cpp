@@ -167,13 +167,13 @@ namespace tarvek_server::server {
 // 1.9 ms median for the last 60 lines of a 1 MB file of instantiations
 // (BM_InlayHints1MB, bench_inlay_hints, release): mostly the walk, which
 // visits every instantiation; only those with a value in range are planned.
-Outcome handle_inlay_hint(Server& s, const params::InlayHintParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_inlay_hint(const state::Workspace& workspace, const params::InlayHintParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   const convert::Positions positions = d->positions();
   const std::uint32_t start = positions.offset(p.range.start);
   const std::uint32_t end = std::max(start, positions.offset(p.range.end));
-  inlay::Hints painter{{}, positions, s.workspace, {}, start, end};
+  inlay::Hints painter{{}, positions, workspace, {}, start, end};
 
   std::vector<instantiations::Entry> entries;
   instantiations::walk(d->file.items, std::nullopt, entries);

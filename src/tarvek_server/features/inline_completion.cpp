@@ -150,10 +150,10 @@ bool paren_is_closed(std::span<const Token> tokens, std::uint32_t start, std::ui
 
 namespace tarvek_server::server {
 
-Outcome handle_inline_completion(Server& s, const params::InlineCompletionParams& p) {
+Outcome handle_inline_completion(const state::Workspace& workspace, const params::InlineCompletionParams& p) {
   namespace it = inline_templates;
-  if (s.workspace.settings.inline_templates == false) return null_answer();
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+  if (workspace.settings.inline_templates == false) return null_answer();
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr || d->tokens.size() == 0) return null_answer();
   const std::uint32_t offset = d->positions().offset(p.position);
   if (!it::rest_is_blank(*d->text, offset)) return null_answer();

@@ -157,8 +157,9 @@ bool word(std::string_view text) {
 
 namespace tarvek_server::server {
 
-Outcome handle_linked_editing_range(Server& s, const params::LinkedEditingRangeParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_linked_editing_range(const state::Workspace& workspace,
+                                    const params::LinkedEditingRangeParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);

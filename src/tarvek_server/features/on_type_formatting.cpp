@@ -417,12 +417,13 @@ Outcome newline(const state::Document& d, const vlog_formatter::format::Options&
 
 }  // namespace
 
-Outcome handle_on_type_formatting(Server& s, const params::DocumentOnTypeFormattingParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_on_type_formatting(const state::Workspace& workspace,
+                                  const params::DocumentOnTypeFormattingParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   // On-type formatting never warns: a broken configuration only means defaults.
   const format::Discovered discovered = format::discover(d->path);
-  const auto options = format::resolve(s.workspace.settings, p.options, discovered.config);
+  const auto options = format::resolve(workspace.settings, p.options, discovered.config);
   if (p.ch == ";") return semicolon(*d, options, p.position);
   if (p.ch == "\n") return newline(*d, options, p.position);
   return empty_list();

@@ -48,8 +48,8 @@ json::Json scope_pairs(const state::Document& document) {
 
 namespace tarvek_server::server {
 
-Outcome handle_scope_pairs(Server& s, const pairs::ScopePairsParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_scope_pairs(const state::Workspace& workspace, const pairs::ScopePairsParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   return pairs::scope_pairs(*d);
 }

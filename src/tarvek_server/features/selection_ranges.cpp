@@ -175,8 +175,8 @@ std::vector<TextRange> chain(const state::Document& document,
 
 namespace tarvek_server::server {
 
-Outcome handle_selection_range(Server& s, const params::SelectionRangeParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_selection_range(const state::Workspace& workspace, const params::SelectionRangeParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::vector<vlog_parser::pairs::Pair>& pairs = d->scope_pairs().pairs;

@@ -155,16 +155,16 @@ namespace tarvek_server::server {
 
 // 1.3 ms median inside the last instantiation of a 1 MB file
 // (BM_SignatureHelp1MB, bench_completion, release): two scans of the tokens.
-Outcome handle_signature_help(Server& s, const params::SignatureHelpParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_signature_help(const state::Workspace& workspace, const params::SignatureHelpParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const std::uint32_t cursor = d->positions().offset(p.position);
   const auto tokens = d->tokens.tokens();
   const auto list = signature::list_at(tokens, cursor);
   if (!list) return null_answer();
-  const auto path = vlog_refactor::instantiate::module_definition(s.workspace.index(), list->module);
+  const auto path = vlog_refactor::instantiate::module_definition(workspace.index(), list->module);
   if (!path) return null_answer();
-  const source_cache::SourceCache::Text text = s.workspace.shared_text_of(*path);
+  const source_cache::SourceCache::Text text = workspace.shared_text_of(*path);
   if (!text.text) return null_answer();
   const auto& plan = completion::cached_plan(*path, *text.text, text.hash, list->module);
   if (!plan) return null_answer();

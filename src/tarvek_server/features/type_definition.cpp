@@ -18,7 +18,7 @@ namespace {
 namespace model = vlog_semantic::model;
 using vlog_parser::span::TextRange;
 
-std::vector<protocol::Location> type_definition(const Server& s, std::string_view uri,
+std::vector<protocol::Location> type_definition(const state::Workspace& workspace, std::string_view uri,
                                                 const state::Document& d, std::uint32_t offset) {
   const auto& sem = d.semantics;
   const auto at = [&](std::uint32_t from) -> std::optional<TextRange> {
@@ -27,7 +27,7 @@ std::vector<protocol::Location> type_definition(const Server& s, std::string_vie
     return vlog_semantic::type_name_range(sem.references, *site);
   };
   if (const auto span = at(offset); span && span->start <= offset && offset < span->end)
-    return nav::definition(s.workspace, uri, span->start);
+    return nav::definition(workspace, uri, span->start);
   if (const auto ref = vlog_semantic::reference_at(sem, offset)) {
     const model::Reference& r = sem.references[*ref];
     const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
@@ -35,24 +35,24 @@ std::vector<protocol::Location> type_definition(const Server& s, std::string_vie
       const model::SymbolKind kind = sem.symbol(local->symbol).kind;
       if (kind == model::SymbolKind::Module || kind == model::SymbolKind::Type ||
           kind == model::SymbolKind::Class)
-        return nav::definition(s.workspace, uri, r.range.start);
+        return nav::definition(workspace, uri, r.range.start);
     }
   }
   const auto target = vlog_semantic::local_target(sem, offset);
   if (!target || model::index(*target) >= sem.symbols.size()) return {};
   const TextRange name = sem.symbol(*target).name_range;
   if (name.start == name.end) return {};
-  if (const auto span = at(name.start)) return nav::definition(s.workspace, uri, span->start);
+  if (const auto span = at(name.start)) return nav::definition(workspace, uri, span->start);
   return {};
 }
 
 }  // namespace
 
-Outcome handle_type_definition(Server& s, const params::TypeDefinitionParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_type_definition(const state::Workspace& workspace, const params::TypeDefinitionParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   const std::uint32_t offset = d->positions().offset(p.position);
-  return protocol::to_json(type_definition(s, p.text_document.uri, *d, offset));
+  return protocol::to_json(type_definition(workspace, p.text_document.uri, *d, offset));
 }
 
 }  // namespace tarvek_server::server

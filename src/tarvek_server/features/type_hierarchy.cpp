@@ -90,8 +90,8 @@ std::optional<ClassDecl> find_class(ast::List<ast::Item> items, std::string_view
 }
 
 // The items of the class that the name at `offset` of `d` refers to.
-std::vector<Item> classes_at(const server::Server& server, const state::Document& d, const std::string& uri,
-                             std::uint32_t offset) {
+std::vector<Item> classes_at(const state::Workspace& workspace, const state::Document& d,
+                             const std::string& uri, std::uint32_t offset) {
   const auto site = d.external.definition_of(d.semantics, offset);
   if (!site) return {};
   if (const auto* local = std::get_if<vlog_semantic::workspace::site::Local>(&*site)) {
@@ -108,7 +108,7 @@ std::vector<Item> classes_at(const server::Server& server, const state::Document
   if (ref == refs.end()) return {};
   std::vector<Item> out;
   hierarchy::for_each_defining_file(
-      server.workspace, std::get<vlog_semantic::workspace::site::External>(*site).defs,
+      workspace, std::get<vlog_semantic::workspace::site::External>(*site).defs,
       vlog_semantic::model::SymbolKind::Class,
       [&](std::string file_uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def) {
         const auto found = find_class(parsed.file.items, ref->name, def.name_range);
@@ -120,24 +120,24 @@ std::vector<Item> classes_at(const server::Server& server, const state::Document
 }
 
 // The items of the class that the requested class extends.
-std::vector<Item> bases_of(const server::Server& server, const state::Document& d, const std::string& uri,
-                           const params::HierarchyItem& requested) {
+std::vector<Item> bases_of(const state::Workspace& workspace, const state::Document& d,
+                           const std::string& uri, const params::HierarchyItem& requested) {
   const convert::Positions positions = d.positions();
   const std::uint32_t start = positions.offset(requested.selection_range.start);
   const std::uint32_t end = std::max(start, positions.offset(requested.selection_range.end));
   const auto found = find_class(d.file.items, requested.name, TextRange{start, end});
   if (!found || found->cls->extends == nullptr || empty(found->cls->extends->base_range)) return {};
-  return classes_at(server, d, uri, found->cls->extends->base_range.end - 1);
+  return classes_at(workspace, d, uri, found->cls->extends->base_range.end - 1);
 }
 
-std::vector<Item> subtypes(const server::Server& server, std::string_view name) {
+std::vector<Item> subtypes(const state::Workspace& workspace, std::string_view name) {
   if (name.empty()) return {};
   std::vector<Item> out;
-  for (state::CollectedSource& source : server.workspace.collect_sources().sources) {
+  for (state::CollectedSource& source : workspace.collect_sources().sources) {
     if (source.text->find(name) == std::string::npos) continue;
     const std::optional<std::string> file_uri = uri::path_to_uri(source.path);
     if (!file_uri) continue;
-    const auto parsed = server.workspace.parsed(source.path, std::move(source.text));
+    const auto parsed = workspace.parsed(source.path, std::move(source.text));
     std::vector<ClassDecl> classes;
     collect(parsed->file.items, classes);
     for (const ClassDecl& c : classes) {
@@ -162,8 +162,9 @@ namespace tarvek_server::server {
 
 namespace th = type_hierarchy;
 
-Outcome handle_prepare_type_hierarchy(Server& s, const params::TypeHierarchyPrepareParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_prepare_type_hierarchy(const state::Workspace& workspace,
+                                      const params::TypeHierarchyPrepareParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
@@ -174,25 +175,25 @@ Outcome handle_prepare_type_hierarchy(Server& s, const params::TypeHierarchyPrep
     if (th::empty(name) || offset < name.start || name.end < offset) continue;
     if (auto made = th::item(p.text_document.uri, positions, c)) return th::array_of({std::move(*made)});
   }
-  const std::vector<th::Item> items = th::classes_at(s, *d, p.text_document.uri, offset);
+  const std::vector<th::Item> items = th::classes_at(workspace, *d, p.text_document.uri, offset);
   return items.empty() ? null_answer() : th::array_of(items);
 }
 
-Outcome handle_supertypes(Server& s, const params::TypeHierarchySupertypesParams& p) {
-  if (const state::Document* d = s.workspace.document(p.item.uri)) {
-    return th::array_of(th::bases_of(s, *d, p.item.uri, p.item));
+Outcome handle_supertypes(const state::Workspace& workspace, const params::TypeHierarchySupertypesParams& p) {
+  if (const state::Document* d = workspace.document(p.item.uri)) {
+    return th::array_of(th::bases_of(workspace, *d, p.item.uri, p.item));
   }
   const std::optional<std::string> path = uri::uri_to_path(p.item.uri);
   if (!path) return empty_list();
-  std::optional<std::string> text = s.workspace.text_of(*path);
+  std::optional<std::string> text = workspace.text_of(*path);
   if (!text) return empty_list();
   // Dropped with the request: analysed against the index as it is now.
-  const state::Document d = state::Document::build(*path, std::move(*text), s.workspace.index());
-  return th::array_of(th::bases_of(s, d, p.item.uri, p.item));
+  const state::Document d = state::Document::build(*path, std::move(*text), workspace.index());
+  return th::array_of(th::bases_of(workspace, d, p.item.uri, p.item));
 }
 
-Outcome handle_subtypes(Server& s, const params::TypeHierarchySubtypesParams& p) {
-  return th::array_of(th::subtypes(s, p.item.name));
+Outcome handle_subtypes(const state::Workspace& workspace, const params::TypeHierarchySubtypesParams& p) {
+  return th::array_of(th::subtypes(workspace, p.item.name));
 }
 
 }  // namespace tarvek_server::server

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "tarvek_server/project/file_ops.h"
 #include "tarvek_server/project/watch.h"
@@ -20,16 +22,21 @@ namespace {
 using json::Json;
 
 // Decodes the parameters into P and answers with what the handler makes of
-// them, a JSON value or written text.
+// them, a JSON value or written text. A handler that reads the workspace only
+// is lent the workspace, read-only; the others the server.
 template <typename P, auto Handler>
 Response run(Server& server, RequestId id, json::Json params) {
   auto decoded = decode<P>(std::move(params));
   if (!decoded) return to_response(std::move(id), support::fail(std::move(decoded).error()));
-  return to_response(std::move(id), Handler(server, *decoded));
+  if constexpr (std::is_invocable_v<decltype(Handler), const state::Workspace&, const P&>) {
+    return to_response(std::move(id), Handler(std::as_const(server.workspace), *decoded));
+  } else {
+    return to_response(std::move(id), Handler(server, *decoded));
+  }
 }
 
-Outcome completion(Server& s, const params::CompletionParams& p) {
-  return handle_completion(s, s.snippet_support, p);
+Outcome completion(const Server& s, const params::CompletionParams& p) {
+  return handle_completion(s.workspace, s.snippet_support, p);
 }
 
 Outcome rename_arm(Server& s, const params::RenameParams& p) {

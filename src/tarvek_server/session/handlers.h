@@ -5,7 +5,12 @@
 // workspace diagnostics are in dispatch.cpp). Each takes the server and its
 // decoded parameters and answers a result or a failure; each encodes its own
 // result. Each feature's handlers live in its own file under features/.
+// A handler's first parameter shows what it may touch: most read the
+// workspace only; those that keep state of the server between requests
+// (semantic-token answers, the refactoring engine's cache, configuration
+// warnings) or send messages of their own take the server.
 
+#include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/failure.h"
 #include "tarvek_server/protocol/params.h"
 
@@ -23,37 +28,45 @@ inline Outcome empty_list() { return json::Json::array(); }
 Outcome handle_formatting(Server& s, const params::DocumentFormattingParams& p);
 Outcome handle_range_formatting(Server& s, const params::DocumentRangeFormattingParams& p);
 Outcome handle_ranges_formatting(Server& s, const format::RangesFormattingParams& p);
-Outcome handle_on_type_formatting(Server& s, const params::DocumentOnTypeFormattingParams& p);
+Outcome handle_on_type_formatting(const state::Workspace& workspace,
+                                  const params::DocumentOnTypeFormattingParams& p);
 Outcome handle_will_save_wait_until(Server& s, const params::WillSaveTextDocumentParams& p);
-Outcome handle_linked_editing_range(Server& s, const params::LinkedEditingRangeParams& p);
-Outcome handle_folding_range(Server& s, const params::FoldingRangeParams& p);
+Outcome handle_linked_editing_range(const state::Workspace& workspace,
+                                    const params::LinkedEditingRangeParams& p);
+Outcome handle_folding_range(const state::Workspace& workspace, const params::FoldingRangeParams& p);
 Outcome handle_semantic_tokens_full(Server& s, const params::SemanticTokensParams& p);
 Outcome handle_semantic_tokens_delta(Server& s, const params::SemanticTokensDeltaParams& p);
 Outcome handle_semantic_tokens_range(Server& s, const params::SemanticTokensRangeParams& p);
-WrittenOutcome handle_document_symbol(Server& s, const params::DocumentSymbolParams& p);
-Outcome handle_scope_pairs(Server& s, const pairs::ScopePairsParams& p);
-Outcome handle_selection_range(Server& s, const params::SelectionRangeParams& p);
-Outcome handle_completion(Server& s, bool snippet_support, const params::CompletionParams& p);
-Outcome handle_inline_completion(Server& s, const params::InlineCompletionParams& p);
-Outcome handle_signature_help(Server& s, const params::SignatureHelpParams& p);
+WrittenOutcome handle_document_symbol(const state::Workspace& workspace,
+                                      const params::DocumentSymbolParams& p);
+Outcome handle_scope_pairs(const state::Workspace& workspace, const pairs::ScopePairsParams& p);
+Outcome handle_selection_range(const state::Workspace& workspace, const params::SelectionRangeParams& p);
+Outcome handle_completion(const state::Workspace& workspace, bool snippet_support,
+                          const params::CompletionParams& p);
+Outcome handle_inline_completion(const state::Workspace& workspace, const params::InlineCompletionParams& p);
+Outcome handle_signature_help(const state::Workspace& workspace, const params::SignatureHelpParams& p);
 
 // Navigation, hierarchies and workspace edits.
-Outcome handle_hover(Server& s, const params::HoverParams& p);
-Outcome handle_definition(Server& s, const params::DefinitionParams& p);
-Outcome handle_type_definition(Server& s, const params::TypeDefinitionParams& p);
-Outcome handle_document_link(Server& s, const params::DocumentLinkParams& p);
+Outcome handle_hover(const state::Workspace& workspace, const params::HoverParams& p);
+Outcome handle_definition(const state::Workspace& workspace, const params::DefinitionParams& p);
+Outcome handle_type_definition(const state::Workspace& workspace, const params::TypeDefinitionParams& p);
+Outcome handle_document_link(const state::Workspace& workspace, const params::DocumentLinkParams& p);
 Outcome handle_references(Server& s, const params::ReferenceParams& p);
 Outcome handle_document_highlight(Server& s, const params::DocumentHighlightParams& p);
-Outcome handle_inlay_hint(Server& s, const params::InlayHintParams& p);
+Outcome handle_inlay_hint(const state::Workspace& workspace, const params::InlayHintParams& p);
 Outcome handle_code_action(Server& s, const params::CodeActionParams& p);
 Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParams& p);
-Outcome handle_code_lens(Server& s, const params::CodeLensParams& p);
-Outcome handle_prepare_call_hierarchy(Server& s, const params::CallHierarchyPrepareParams& p);
-Outcome handle_incoming_calls(Server& s, const params::CallHierarchyIncomingCallsParams& p);
-Outcome handle_outgoing_calls(Server& s, const params::CallHierarchyOutgoingCallsParams& p);
-Outcome handle_prepare_type_hierarchy(Server& s, const params::TypeHierarchyPrepareParams& p);
-Outcome handle_supertypes(Server& s, const params::TypeHierarchySupertypesParams& p);
-Outcome handle_subtypes(Server& s, const params::TypeHierarchySubtypesParams& p);
+Outcome handle_code_lens(const state::Workspace& workspace, const params::CodeLensParams& p);
+Outcome handle_prepare_call_hierarchy(const state::Workspace& workspace,
+                                      const params::CallHierarchyPrepareParams& p);
+Outcome handle_incoming_calls(const state::Workspace& workspace,
+                              const params::CallHierarchyIncomingCallsParams& p);
+Outcome handle_outgoing_calls(const state::Workspace& workspace,
+                              const params::CallHierarchyOutgoingCallsParams& p);
+Outcome handle_prepare_type_hierarchy(const state::Workspace& workspace,
+                                      const params::TypeHierarchyPrepareParams& p);
+Outcome handle_supertypes(const state::Workspace& workspace, const params::TypeHierarchySupertypesParams& p);
+Outcome handle_subtypes(const state::Workspace& workspace, const params::TypeHierarchySubtypesParams& p);
 Outcome handle_will_rename_files(Server& s, const params::RenameFilesParams& p);
 
 // Pulled diagnostics of one document.

@@ -314,7 +314,7 @@ class Project {
     const std::string u = *uri::path_to_uri(tree_.path(rel));
     server_->workspace.set_document(u, text);
     const state::Document* d = server_->workspace.document(u);
-    auto outcome = server::handle_completion(*server_, snippets,
+    auto outcome = server::handle_completion(server_->workspace, snippets,
                                              {{u}, d->positions().position(static_cast<std::uint32_t>(at))});
     EXPECT_TRUE(static_cast<bool>(outcome));
     return outcome ? *outcome : Json();

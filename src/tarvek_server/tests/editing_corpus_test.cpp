@@ -94,14 +94,14 @@ TEST(Corpus, DocumentStructureAnswersStayInsideTheText) {
     s.workspace.set_document(std::string(kUri), tarvek_testing::read(file));
     const state::Document& d = *s.workspace.document(kUri);
     const Checker check(d, name);
-    check.ranges(value(handle_document_symbol(s, {doc}), name), "symbol");
-    const Json folds = value(handle_folding_range(s, {doc}), name);
+    check.ranges(value(handle_document_symbol(s.workspace, {doc}), name), "symbol");
+    const Json folds = value(handle_folding_range(s.workspace, {doc}), name);
     const auto lines = static_cast<std::uint32_t>(d.line_index.line_starts().size());
     for (const Json& f : folds) {
       EXPECT_LT(f["startLine"].get<std::uint32_t>(), f["endLine"].get<std::uint32_t>()) << name;
       EXPECT_LT(f["endLine"].get<std::uint32_t>(), lines) << name;
     }
-    check.ranges(value(handle_scope_pairs(s, {doc}), name), "scope pair");
+    check.ranges(value(handle_scope_pairs(s.workspace, {doc}), name), "scope pair");
     params::SelectionRangeParams selection{doc, {}};
     const convert::Positions positions = d.positions();
     const auto size = static_cast<std::uint32_t>(d.text->size());
@@ -109,9 +109,9 @@ TEST(Corpus, DocumentStructureAnswersStayInsideTheText) {
       selection.positions.push_back(
           positions.position(static_cast<std::uint32_t>(std::uint64_t{size} * k / kProbes)));
     }
-    check.ranges(value(handle_selection_range(s, selection), name), "selection");
+    check.ranges(value(handle_selection_range(s.workspace, selection), name), "selection");
     for (const convert::Position& p : selection.positions) {
-      check.ranges(value(handle_linked_editing_range(s, {doc, p}), name), "linked");
+      check.ranges(value(handle_linked_editing_range(s.workspace, {doc, p}), name), "linked");
     }
     const Json full = value(handle_semantic_tokens_full(s, {doc}), name);
     check.tokens(full["data"]);

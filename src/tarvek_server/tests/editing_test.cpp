@@ -101,13 +101,13 @@ TEST(DocumentSymbols, OutlineWithKindsAndNesting) {
   for (const Case& c : cases) {
     Fixture f(c.text);
     std::vector<std::string> got;
-    const Json answer = value(handle_document_symbol(*f.server, {doc()}));
+    const Json answer = value(handle_document_symbol(f.server->workspace, {doc()}));
     ASSERT_TRUE(answer.is_array()) << c.text;
     outline(answer, 0, got);
     EXPECT_EQ(got, c.want) << c.text;
   }
   Fixture f("module m; endmodule\n");
-  EXPECT_TRUE(value(handle_document_symbol(*f.server, {doc("file:///e/closed.sv")})).is_null());
+  EXPECT_TRUE(value(handle_document_symbol(f.server->workspace, {doc("file:///e/closed.sv")})).is_null());
 }
 
 TEST(DocumentSymbols, EveryKindHasItsProtocolKind) {
@@ -131,10 +131,10 @@ TEST(DocumentSymbols, RangeHoldsTheNameAndNamelessSymbolsAreLeftOut) {
   ASSERT_EQ(symbols.size(), 2u);
   symbols[0].range = {9, 30};  // after the name of `m`
   std::vector<std::string> got;
-  outline(value(handle_document_symbol(*f.server, {doc()})), 0, got);
+  outline(value(handle_document_symbol(f.server->workspace, {doc()})), 0, got);
   EXPECT_EQ(got, (std::vector<std::string>{"m module 5 0:7-0:8 0:7-0:8", "  w net 13 1:7-1:8 1:7-1:8"}));
   symbols[0].name_range = {7, 7};  // the module loses its name, and its subtree goes with it
-  EXPECT_EQ(value(handle_document_symbol(*f.server, {doc()})), Json::array());
+  EXPECT_EQ(value(handle_document_symbol(f.server->workspace, {doc()})), Json::array());
 }
 
 // ---- Folding ranges ----------------------------------------------------------------------
@@ -170,7 +170,7 @@ TEST(FoldingRanges, KeywordPairsAndCommentsFoldOnTheirLines) {
   for (const Case& c : cases) {
     Fixture f(c.text);
     std::vector<std::string> got;
-    const Json answer = value(handle_folding_range(*f.server, {doc()}));
+    const Json answer = value(handle_folding_range(f.server->workspace, {doc()}));
     for (const Json& r : answer) {
       EXPECT_EQ(r.size(), 3u) << r.dump();
       got.push_back(fmt::format("{}-{} {}", r["startLine"].get<int>(), r["endLine"].get<int>(),
@@ -179,7 +179,7 @@ TEST(FoldingRanges, KeywordPairsAndCommentsFoldOnTheirLines) {
     EXPECT_EQ(got, c.want) << c.text;
   }
   Fixture f("module m; endmodule\n");
-  EXPECT_TRUE(value(handle_folding_range(*f.server, {doc("file:///e/closed.sv")})).is_null());
+  EXPECT_TRUE(value(handle_folding_range(f.server->workspace, {doc("file:///e/closed.sv")})).is_null());
 }
 
 // ---- Selection ranges ----------------------------------------------------------------------
@@ -201,7 +201,7 @@ TEST(SelectionRanges, ChainsGrowFromTheTokenToTheWholeText) {
   const std::string text = "module m;\n  always @(posedge c) begin\n    q <= d;\n  end\nendmodule\n";
   Fixture f(text);
   params::SelectionRangeParams p{doc(), {at(text, "d;"), at(text, "q", 0, 1), at(text, "end", 0)}};
-  const auto got = chains(value(handle_selection_range(*f.server, p)));
+  const auto got = chains(value(handle_selection_range(f.server->workspace, p)));
   const std::vector<std::string> inside = {
       "2:9-2:10",  // the identifier
       "2:4-2:11",  // the assignment
@@ -226,16 +226,17 @@ TEST(SelectionRanges, OverlappingPairsAreSkippedAndEmptyTextsAnswerOneRange) {
   // pair overlaps the `begin` pair without holding it.
   const std::string text = "begin fork x end join";
   Fixture f(text);
-  const auto got = chains(value(handle_selection_range(*f.server, {doc(), {at(text, "x")}})));
+  const auto got = chains(value(handle_selection_range(f.server->workspace, {doc(), {at(text, "x")}})));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].front(), "0:11-0:12");
   EXPECT_EQ(got[0].back(), "0:0-0:21");
   for (const auto& r : got[0]) EXPECT_NE(r, "0:6-0:21") << "the fork pair does not hold the begin pair";
 
   Fixture empty("");
-  EXPECT_EQ(chains(value(handle_selection_range(*empty.server, {doc(), {{0, 0}, {3, 1}}}))),
+  EXPECT_EQ(chains(value(handle_selection_range(empty.server->workspace, {doc(), {{0, 0}, {3, 1}}}))),
             (std::vector<std::vector<std::string>>{{"0:0-0:0"}, {"0:0-0:0"}}));
-  EXPECT_TRUE(value(handle_selection_range(*f.server, {doc("file:///e/closed.sv"), {{0, 0}}})).is_null());
+  EXPECT_TRUE(
+      value(handle_selection_range(f.server->workspace, {doc("file:///e/closed.sv"), {{0, 0}}})).is_null());
 }
 
 TEST(SelectionRanges, UnboundedNestingIsCutToTheInnermostStepsAndTheWholeText) {
@@ -245,13 +246,14 @@ TEST(SelectionRanges, UnboundedNestingIsCutToTheInnermostStepsAndTheWholeText) {
   text += "x";
   for (int i = 0; i < 20000; ++i) text += " end";
   Fixture f(text);
-  const auto got = chains(value(handle_selection_range(*f.server, {doc(), {at(text, "x")}})));
+  const auto got = chains(value(handle_selection_range(f.server->workspace, {doc(), {at(text, "x")}})));
   ASSERT_EQ(got.size(), 1u);
   ASSERT_EQ(got[0].size(), selection::kMaxSteps);
   EXPECT_EQ(got[0].front(), "0:120000-0:120001");
   EXPECT_EQ(got[0].back(), fmt::format("0:0-0:{}", text.size()));
   // The answer is written without running deep.
-  EXPECT_FALSE(json::write_text(value(handle_selection_range(*f.server, {doc(), {at(text, "x")}}))).empty());
+  EXPECT_FALSE(
+      json::write_text(value(handle_selection_range(f.server->workspace, {doc(), {at(text, "x")}}))).empty());
 }
 
 TEST(SelectionRanges, GenerateBranchesAndCaseItems) {
@@ -260,7 +262,7 @@ TEST(SelectionRanges, GenerateBranchesAndCaseItems) {
       "  initial case (s)\n    1: z = 0;\n  endcase\nendmodule\n";
   Fixture f(text);
   params::SelectionRangeParams p{doc(), {at(text, "y;"), at(text, "z")}};
-  const auto got = chains(value(handle_selection_range(*f.server, p)));
+  const auto got = chains(value(handle_selection_range(f.server->workspace, p)));
   ASSERT_EQ(got.size(), 2u);
   // y: its token, its declaration, the else-if block, the generate-if item, the module, the text.
   EXPECT_EQ(got[0],
@@ -304,7 +306,7 @@ TEST(LinkedEditing, NameAndEndLabelGoTogether) {
   for (const Case& c : cases) {
     Fixture f(c.text);
     const Json answer =
-        value(handle_linked_editing_range(*f.server, {doc(), at(c.text, c.word, c.nth, c.shift)}));
+        value(handle_linked_editing_range(f.server->workspace, {doc(), at(c.text, c.word, c.nth, c.shift)}));
     std::string got = "null";
     if (!answer.is_null()) {
       EXPECT_EQ(answer["wordPattern"], "^[A-Za-z_][A-Za-z0-9_$]*$");
@@ -333,7 +335,7 @@ TEST(ScopePairs, BeginAndForkPairsWithDepthAndTheUnmatched) {
   };
   for (const Case& c : cases) {
     Fixture f(c.text);
-    const Json answer = value(handle_scope_pairs(*f.server, {doc()}));
+    const Json answer = value(handle_scope_pairs(f.server->workspace, {doc()}));
     std::vector<std::string> pairs;
     for (const Json& p : answer["pairs"]) {
       pairs.push_back(
@@ -345,9 +347,9 @@ TEST(ScopePairs, BeginAndForkPairsWithDepthAndTheUnmatched) {
     EXPECT_EQ(unmatched, c.unmatched) << c.text;
   }
   Fixture f("`bad\n\"");
-  EXPECT_EQ(value(handle_scope_pairs(*f.server, {doc()})),
+  EXPECT_EQ(value(handle_scope_pairs(f.server->workspace, {doc()})),
             (Json{{"pairs", Json::array()}, {"unmatched", Json::array()}}));
-  EXPECT_TRUE(value(handle_scope_pairs(*f.server, {doc("file:///e/closed.sv")})).is_null());
+  EXPECT_TRUE(value(handle_scope_pairs(f.server->workspace, {doc("file:///e/closed.sv")})).is_null());
 }
 
 // ---- Semantic tokens ---------------------------------------------------------------------------

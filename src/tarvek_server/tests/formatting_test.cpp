@@ -513,7 +513,8 @@ TEST(OnTypeFormatting, NewLine) {
   const std::string text = "module m;\n\t wire a;\n  wire b;\nendmodule\n";
   const std::string u = f.open("m.sv", text);
   auto typed = [&](std::uint32_t line, std::uint32_t character, std::string ch, std::uint32_t tab = 4) {
-    return answer(handle_on_type_formatting(*f.server, {{u}, {line, character}, std::move(ch), spaces(tab)}));
+    return answer(
+        handle_on_type_formatting(f.server->workspace, {{u}, {line, character}, std::move(ch), spaces(tab)}));
   };
   const Json edits = typed(1, 0, "\n");
   ASSERT_EQ(edits.size(), 1u);
@@ -526,13 +527,14 @@ TEST(OnTypeFormatting, NewLine) {
   EXPECT_EQ(applied(text, typed(3, 0, "\n")), text);                                  // endmodule at level 0
   EXPECT_EQ(typed(1, 0, "x"), Json::array());
   EXPECT_EQ(typed(1, 0, ";\n"), Json::array());
-  EXPECT_EQ(answer(handle_on_type_formatting(*f.server, {{"file:///x.sv"}, {1, 0}, "\n", spaces(2)})),
-            Json::array());
+  EXPECT_EQ(
+      answer(handle_on_type_formatting(f.server->workspace, {{"file:///x.sv"}, {1, 0}, "\n", spaces(2)})),
+      Json::array());
   f.server->workspace.settings.indent = 3;
   EXPECT_EQ(applied(text, typed(2, 0, "\n")), "module m;\n\t wire a;\n   wire b;\nendmodule\n");
   const std::string crlf = f.open("crlf.sv", "module m;\r\n\r\n  wire a;\rendmodule\r\n");
   auto at = [&](std::uint32_t line) {
-    return answer(handle_on_type_formatting(*f.server, {{crlf}, {line, 0}, "\n", spaces(2)}));
+    return answer(handle_on_type_formatting(f.server->workspace, {{crlf}, {line, 0}, "\n", spaces(2)}));
   };
   EXPECT_EQ(applied(f.text_of(crlf), at(1)), "module m;\r\n   \r\n  wire a;\rendmodule\r\n");
   EXPECT_EQ(at(3), Json::array());  // after a lone "\r"
@@ -544,7 +546,7 @@ TEST(OnTypeFormatting, Semicolon) {
   const std::string text = "module m;\nwire   a ;\nassign a=1;\ninitial $display(\"x;y\");\nendmodule\n";
   const std::string u = f.open("m.sv", text);
   auto typed = [&](const std::string& u2, std::uint32_t line, std::uint32_t character) {
-    return answer(handle_on_type_formatting(*f.server, {{u2}, {line, character}, ";", spaces(2)}));
+    return answer(handle_on_type_formatting(f.server->workspace, {{u2}, {line, character}, ";", spaces(2)}));
   };
   const std::string after = applied(text, typed(u, 2, 11));
   EXPECT_NE(after.find("\n  assign a = 1;\n"), std::string::npos) << after;
@@ -566,7 +568,7 @@ TEST(OnTypeFormatting, SemicolonKeepsTheDocumentsLineEnds) {
     SCOPED_TRACE(style == "\r" ? "lone CR" : style == "\n" ? "LF" : "CRLF");
     Fixture f;
     const std::string u = f.open("m.sv", styled(text, style));
-    const Json edits = answer(handle_on_type_formatting(*f.server, {{u}, {2, 11}, ";", spaces(2)}));
+    const Json edits = answer(handle_on_type_formatting(f.server->workspace, {{u}, {2, 11}, ";", spaces(2)}));
     ASSERT_EQ(edits.size(), 1u) << edits.dump();
     EXPECT_EQ(applied(styled(text, style), edits), styled(want, style));
     EXPECT_EQ(edits[0]["range"]["start"]["line"], 2) << edits.dump();
@@ -575,7 +577,7 @@ TEST(OnTypeFormatting, SemicolonKeepsTheDocumentsLineEnds) {
     const std::string fenced = "// tarvek: off\nmodule   n ;endmodule\n";
     const std::string two = styled(text + fenced, style);
     const std::string v = f.open("two.sv", two);
-    const Json whole = answer(handle_on_type_formatting(*f.server, {{v}, {2, 11}, ";", spaces(2)}));
+    const Json whole = answer(handle_on_type_formatting(f.server->workspace, {{v}, {2, 11}, ";", spaces(2)}));
     EXPECT_EQ(applied(two, whole), styled(want + fenced, style));
   }
 }
@@ -596,7 +598,7 @@ TEST(OnTypeFormatting, SemicolonMatchesTheWholeFileRangePipeline) {
   for (const auto& t : d.tokens.tokens()) {
     if (t.text != ";" || t.kind != vlog_parser::token::TokenKind::Symbol) continue;
     const params::Position at = d.positions().position(t.end);
-    const Json typed = answer(handle_on_type_formatting(*f.server, {{u}, at, ";", spaces(2)}));
+    const Json typed = answer(handle_on_type_formatting(f.server->workspace, {{u}, at, ";", spaces(2)}));
     const params::Range line{{at.line, 0}, {at.line, 0}};
     const auto whole = format::ranges_formatting(d, {100, 2}, std::span<const params::Range>(&line, 1));
     const auto* edit = std::get_if<protocol::TextEdit>(&whole.kind);
@@ -612,11 +614,13 @@ TEST(OnTypeFormatting, SemicolonMatchesTheWholeFileRangePipeline) {
   // A syntax error in another item: nothing, and nothing said.
   const std::string broken =
       f.open("broken2.sv", "module a;\nwire  w ;\nendmodule\nmodule b;\nassign = ;\nendmodule\n");
-  EXPECT_EQ(answer(handle_on_type_formatting(*f.server, {{broken}, {1, 9}, ";", spaces(2)})), Json::array());
+  EXPECT_EQ(answer(handle_on_type_formatting(f.server->workspace, {{broken}, {1, 9}, ";", spaces(2)})),
+            Json::array());
   // A format-off region reaching into the item keeps its lines.
   const std::string fenced =
       f.open("fenced.sv", "// tarvek: off\nmodule a;\nwire  w ;\nendmodule\n// tarvek: on\n");
-  EXPECT_EQ(answer(handle_on_type_formatting(*f.server, {{fenced}, {2, 9}, ";", spaces(2)})), Json::array());
+  EXPECT_EQ(answer(handle_on_type_formatting(f.server->workspace, {{fenced}, {2, 9}, ";", spaces(2)})),
+            Json::array());
   EXPECT_TRUE(f.messages().empty());
 }
 

@@ -210,9 +210,9 @@ TEST(CallHierarchy, PrepareFindsDeclarationsAndInstantiatedModules) {
       {"leaf.sv", 0, 8, {"null"}},  // not open
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(
-        items(p, server::handle_prepare_call_hierarchy(p.server(), at(p.uri(c.file), c.line, c.character))),
-        c.want)
+    EXPECT_EQ(items(p, server::handle_prepare_call_hierarchy(p.server().workspace,
+                                                             at(p.uri(c.file), c.line, c.character))),
+              c.want)
         << c.file << " " << c.line << ":" << c.character;
   }
 }
@@ -220,15 +220,16 @@ TEST(CallHierarchy, PrepareFindsDeclarationsAndInstantiatedModules) {
 TEST(CallHierarchy, IncomingCallsGroupByCallerAndSortByUri) {
   Project p;
   design(p);
-  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server(), about("leaf", "")), "from"),
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
             (std::vector<std::string>{"mid mid.sv 0:7-0:10: 1:2-1:6 2:2-2:6", "top top.sv 0:7-0:10: 3:4-3:8",
                                       "other top.sv 7:7-7:12: 8:2-8:6"}));
-  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server(), about("mid", "")), "from"),
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("mid", "")), "from"),
             (std::vector<std::string>{"top top.sv 0:7-0:10: 1:2-1:5", "nested top.sv 9:9-9:15: 10:4-10:7"}));
-  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server(), about("pkg::leaf", "")), "from"),
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("pkg::leaf", "")), "from"),
             (std::vector<std::string>{"top top.sv 0:7-0:10: 5:2-5:11"}));
-  EXPECT_TRUE(calls(p, server::handle_incoming_calls(p.server(), about("top", "")), "from").empty());
-  EXPECT_TRUE(calls(p, server::handle_incoming_calls(p.server(), about("", "")), "from").empty());
+  EXPECT_TRUE(
+      calls(p, server::handle_incoming_calls(p.server().workspace, about("top", "")), "from").empty());
+  EXPECT_TRUE(calls(p, server::handle_incoming_calls(p.server().workspace, about("", "")), "from").empty());
 }
 
 TEST(CallHierarchy, IncomingCallsFollowOpenDocumentsAndReindexing) {
@@ -239,7 +240,7 @@ TEST(CallHierarchy, IncomingCallsFollowOpenDocumentsAndReindexing) {
   p.open("mid.sv", "module mid;\nendmodule\nmodule mid2; leaf x(); endmodule\n");
   p.open("new.sv", "module fresh; leaf y(); endmodule\n");
   p.open("untitled:Untitled-1", "module scratch; leaf z(); endmodule\n");
-  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server(), about("leaf", "")), "from"),
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
             (std::vector<std::string>{"mid2 mid.sv 2:7-2:11: 2:13-2:17", "fresh new.sv 0:7-0:12: 0:14-0:18",
                                       "top top.sv 0:7-0:10: 3:4-3:8", "other top.sv 7:7-7:12: 8:2-8:6"}));
   // A file changed on disk counts with its new text after the reindex; a
@@ -250,7 +251,7 @@ TEST(CallHierarchy, IncomingCallsFollowOpenDocumentsAndReindexing) {
   p.remove("dup1.sv");
   p.index();
   EXPECT_EQ(
-      calls(p, server::handle_incoming_calls(p.server(), about("leaf", "")), "from"),
+      calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
       (std::vector<std::string>{"mid mid.sv 0:7-0:10: 1:2-1:6 2:2-2:6", "top top.sv 0:7-0:10: 1:2-1:6"}));
 }
 
@@ -279,7 +280,9 @@ TEST(CallHierarchy, OutgoingCallsLeaveOutNestedAndAmbiguousModules) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(
-        calls(p, server::handle_outgoing_calls(p.server(), about(c.name, p.uri(c.file), c.selection)), "to"),
+        calls(p,
+              server::handle_outgoing_calls(p.server().workspace, about(c.name, p.uri(c.file), c.selection)),
+              "to"),
         c.want)
         << c.name;
   }
@@ -310,26 +313,26 @@ TEST(CodeLens, CountsEveryModuleOfTheDocument) {
   p.open("none.sv", "// nothing here\nleaf u();\n");
   // The open top.sv stands in for the disk's, whose two instantiations of leaf are gone.
   EXPECT_EQ(
-      lenses(p, server::handle_code_lens(p.server(), {{p.uri("top.sv")}})),
+      lenses(p, server::handle_code_lens(p.server().workspace, {{p.uri("top.sv")}})),
       (std::vector<std::string>{"0:7-0:10 \"no instantiations\" \"\"",
                                 "3:7-3:11 \"2 instantiations\" \"tarvek.showInstantiations\" [\"leaf\"]",
                                 "4:7-4:10 \"no instantiations\" \"\"", "5:7-5:12 \"no instantiations\" \"\"",
                                 "6:9-6:15 \"no instantiations\" \"\""}));
-  EXPECT_EQ(lenses(p, server::handle_code_lens(p.server(), {{p.uri("mid.sv")}})),
+  EXPECT_EQ(lenses(p, server::handle_code_lens(p.server().workspace, {{p.uri("mid.sv")}})),
             (std::vector<std::string>{"null"}));
   // Two declarations of one name share its count.
   p.open("mid.sv", "module mid; endmodule\nmodule mid; endmodule\n");
   p.open("top.sv", "module top; mid a(); endmodule\nmodule top2; mid b(); endmodule\n");
   EXPECT_EQ(
-      lenses(p, server::handle_code_lens(p.server(), {{p.uri("mid.sv")}})),
+      lenses(p, server::handle_code_lens(p.server().workspace, {{p.uri("mid.sv")}})),
       (std::vector<std::string>{"0:7-0:10 \"2 instantiations\" \"tarvek.showInstantiations\" [\"mid\"]",
                                 "1:7-1:10 \"2 instantiations\" \"tarvek.showInstantiations\" [\"mid\"]"}));
   p.open("mid.sv", "module mid; endmodule\n");
   p.open("top.sv", "module top; mid a(); endmodule\n");
   EXPECT_EQ(
-      lenses(p, server::handle_code_lens(p.server(), {{p.uri("mid.sv")}})),
+      lenses(p, server::handle_code_lens(p.server().workspace, {{p.uri("mid.sv")}})),
       (std::vector<std::string>{"0:7-0:10 \"1 instantiation\" \"tarvek.showInstantiations\" [\"mid\"]"}));
-  EXPECT_EQ(lenses(p, server::handle_code_lens(p.server(), {{p.uri("none.sv")}})),
+  EXPECT_EQ(lenses(p, server::handle_code_lens(p.server().workspace, {{p.uri("none.sv")}})),
             std::vector<std::string>{});
 }
 
@@ -376,9 +379,9 @@ TEST(TypeHierarchy, PrepareSupertypesAndSubtypes) {
       {"use.sv", 0, 3, {"null"}},
   };
   for (const Prepare& c : prepares) {
-    EXPECT_EQ(
-        items(p, server::handle_prepare_type_hierarchy(p.server(), at(p.uri(c.file), c.line, c.character))),
-        c.want)
+    EXPECT_EQ(items(p, server::handle_prepare_type_hierarchy(p.server().workspace,
+                                                             at(p.uri(c.file), c.line, c.character))),
+              c.want)
         << c.file << " " << c.line << ":" << c.character;
   }
   struct Walk {
@@ -402,9 +405,9 @@ TEST(TypeHierarchy, PrepareSupertypesAndSubtypes) {
   };
   for (const Walk& w : walks) {
     const auto request = about(w.name, p.uri(w.file), w.selection);
-    auto super = items(p, server::handle_supertypes(p.server(), request));
+    auto super = items(p, server::handle_supertypes(p.server().workspace, request));
     EXPECT_EQ(super, w.supertypes) << w.name;
-    EXPECT_EQ(items(p, server::handle_subtypes(p.server(), request)), w.subtypes) << w.name;
+    EXPECT_EQ(items(p, server::handle_subtypes(p.server().workspace, request)), w.subtypes) << w.name;
   }
 }
 

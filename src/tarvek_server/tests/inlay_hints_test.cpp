@@ -63,7 +63,7 @@ class Project : public ProjectServer {
   }
 
   Json request(std::string_view rel, convert::Range range) {
-    auto outcome = handle_inlay_hint(*server_, {{uri(rel)}, range});
+    auto outcome = handle_inlay_hint(server_->workspace, {{uri(rel)}, range});
     EXPECT_TRUE(static_cast<bool>(outcome));
     return outcome ? *outcome : Json();
   }
@@ -165,7 +165,7 @@ TEST(InlayHintsCorpus, HintsSitOnValuesInTextOrder) {
     const convert::Positions positions = d.positions();
     std::vector<std::uint32_t> starts;
     for (const auto& token : d.tokens) starts.push_back(token.start);
-    const Outcome answer = handle_inlay_hint(s, {{*u}, {{0, 0}, positions.position(UINT32_MAX)}});
+    const Outcome answer = handle_inlay_hint(s.workspace, {{*u}, {{0, 0}, positions.position(UINT32_MAX)}});
     ASSERT_TRUE(static_cast<bool>(answer)) << file;
     std::optional<std::uint32_t> previous;
     for (const Json& h : *answer) {

@@ -33,7 +33,7 @@ class Inline {
     server_->workspace.set_document(uri, text);
     const state::Document* d = server_->workspace.document(uri);
     const auto pos = d->positions().position(static_cast<std::uint32_t>(cursor));
-    auto outcome = handle_inline_completion(*server_, {{uri}, pos});
+    auto outcome = handle_inline_completion(server_->workspace, {{uri}, pos});
     EXPECT_TRUE(static_cast<bool>(outcome));
     if (!outcome || outcome->is_null()) return {"null"};
     std::vector<std::string> out;

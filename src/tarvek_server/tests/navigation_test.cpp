@@ -133,7 +133,8 @@ TEST(Definition, WithinAFileAcrossFilesAndThroughIncludes) {
       {{"top.sv", "module"}, {}},                             // a keyword
   };
   for (const Case& c : cases) {
-    const Json got = ok(handle_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got =
+        ok(handle_definition(p.server().workspace, p.at(top, c.at.needle, c.at.nth, c.at.shift)));
     EXPECT_EQ(p.locations(got), c.want) << c.at.needle << " #" << c.at.nth << " +" << c.at.shift;
   }
 }
@@ -159,16 +160,17 @@ TEST(Definition, IntoAnEditedOpenDocumentAndPastAByteOrderMark) {
       {{"top.sv", "leaf"}, {"leaf.sv 0:7-0:11"}},
   };
   for (const Case& c : cases) {
-    const Json got = ok(handle_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got =
+        ok(handle_definition(p.server().workspace, p.at(top, c.at.needle, c.at.nth, c.at.shift)));
     EXPECT_EQ(p.locations(got), c.want) << c.at.needle;
   }
-  EXPECT_EQ(p.locations(ok(handle_type_definition(p.server(), p.at(top, "v;")))),
+  EXPECT_EQ(p.locations(ok(handle_type_definition(p.server().workspace, p.at(top, "v;")))),
             (std::vector<std::string>{"pkg.sv 4:22-4:28"}));
-  const Json hover = ok(handle_hover(p.server(), p.at(top, "byte_t")));
+  const Json hover = ok(handle_hover(p.server().workspace, p.at(top, "byte_t")));
   EXPECT_EQ(hover["contents"]["value"], "**type** — declared in `pkg.sv:5`");
   // A definition the edited document no longer holds leads nowhere.
   p.open("pkg.sv", "package pkg;\nendpackage\n");
-  EXPECT_EQ(ok(handle_definition(p.server(), p.at(top, "byte_t"))), Json::array());
+  EXPECT_EQ(ok(handle_definition(p.server().workspace, p.at(top, "byte_t"))), Json::array());
 }
 
 TEST(Definition, UnsavedAndUnopenedDocuments) {
@@ -177,11 +179,11 @@ TEST(Definition, UnsavedAndUnopenedDocuments) {
   p.index();
   const std::string buffer =
       p.open_unsaved("Untitled-1", "module t;\n  wire w;\n  assign w = 1;\n  leaf u();\nendmodule\n");
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(buffer, "w", 2)))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(buffer, "w", 2)))),
             std::vector<std::string>{"untitled:Untitled-1 1:7-1:8"});
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(buffer, "leaf")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(buffer, "leaf")))),
             std::vector<std::string>{"leaf.sv 0:7-0:11"});
-  const Json unopened = ok(handle_definition(p.server(), {{p.uri("leaf.sv")}, {0, 8}}));
+  const Json unopened = ok(handle_definition(p.server().workspace, {{p.uri("leaf.sv")}, {0, 8}}));
   EXPECT_EQ(unopened, Json::array());
 }
 
@@ -193,11 +195,11 @@ TEST(Definition, SeveralDefinitionsInResolutionOrderAndUnreadableOnesLeftOut) {
   p.write("top.sv", "module top;\n  dup u();\nendmodule\n");
   p.index();
   const std::string top = p.open("top.sv");
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "dup")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(top, "dup")))),
             (std::vector<std::string>{"a.sv 0:7-0:10", "b.sv 1:7-1:10", "c.sv 2:7-2:10"}));
   // A file removed since indexing can no longer be read: its entry drops out.
   p.write("b.sv", std::string(70 << 20, ' '));  // and one too large to read
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "dup")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(top, "dup")))),
             (std::vector<std::string>{"a.sv 0:7-0:10", "c.sv 2:7-2:10"}));
 }
 
@@ -266,10 +268,11 @@ TEST(TypeDefinition, FromTypesNamesAndUses) {
       {{"top.sv", "plain"}, {}},            // a port of a built-in type
   };
   for (const Case& c : cases) {
-    const Json got = ok(handle_type_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got =
+        ok(handle_type_definition(p.server().workspace, p.at(top, c.at.needle, c.at.nth, c.at.shift)));
     EXPECT_EQ(p.locations(got), c.want) << c.at.needle << " #" << c.at.nth;
   }
-  EXPECT_EQ(ok(handle_type_definition(p.server(), {{p.uri("leaf.sv")}, {0, 8}})), Json::array());
+  EXPECT_EQ(ok(handle_type_definition(p.server().workspace, {{p.uri("leaf.sv")}, {0, 8}})), Json::array());
 }
 
 // --- References and highlights -------------------------------------------------------------
@@ -382,9 +385,9 @@ TEST(MacroArguments, NamesResolveWhereTheUseStands) {
   p.index();
   const std::string top = p.open("top.sv");
   const auto in_args = p.at(top, "pc ==");
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), in_args))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, in_args))),
             std::vector<std::string>{"top.sv 1:23-1:25"});
-  const Json hover = ok(handle_hover(p.server(), {in_args.text_document, in_args.position}));
+  const Json hover = ok(handle_hover(p.server().workspace, {in_args.text_document, in_args.position}));
   ASSERT_FALSE(hover.is_null());
   EXPECT_EQ(Project::range(hover["range"]), "4:13-4:15");
   EXPECT_NE(hover["contents"]["value"].get<std::string>().find("**port** `pc`"), std::string::npos) << hover;
@@ -395,7 +398,7 @@ TEST(MacroArguments, NamesResolveWhereTheUseStands) {
   EXPECT_EQ(p.locations(ok(handle_references(p.server(), {in_args.text_document, in_args.position, false}))),
             (std::vector<std::string>{"top.sv 3:13-3:15", "top.sv 4:13-4:15"}));
   // The macro's own name still leads to its definition.
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "`CHECK")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(top, "`CHECK")))),
             std::vector<std::string>{"defs.svh 0:8-0:13"});
 }
 
@@ -412,7 +415,7 @@ TEST(DocumentLinks, ResolvedDirectivesOnly) {
           "module top;\nendmodule\n");
   p.index();
   const std::string top = p.open("rtl/top.sv");
-  const Json links = ok(handle_document_link(p.server(), {{top}}));
+  const Json links = ok(handle_document_link(p.server().workspace, {{top}}));
   ASSERT_EQ(links.size(), 2u) << links.dump();
   EXPECT_EQ(Project::range(links[0]["range"]), "0:9-0:19");
   EXPECT_EQ(Project::range(links[1]["range"]), "2:11-2:21");
@@ -421,7 +424,7 @@ TEST(DocumentLinks, ResolvedDirectivesOnly) {
     EXPECT_EQ(l["tooltip"], p.uri("rtl/defs.svh").substr(7));
     EXPECT_FALSE(l.contains("data"));
   }
-  EXPECT_EQ(ok(handle_document_link(p.server(), {{"file:///not/open.sv"}})), Json::array());
+  EXPECT_EQ(ok(handle_document_link(p.server().workspace, {{"file:///not/open.sv"}})), Json::array());
 }
 
 // --- Hover -------------------------------------------------------------------------------------
@@ -529,7 +532,7 @@ TEST(Hover, MacrosOfTheDocumentAndOfTheProject) {
   };
   for (const Case& c : cases) {
     const std::string u = p.open(c.file);
-    const Json got = ok(handle_hover(p.server(), p.at(u, c.needle, 0, 1)));
+    const Json got = ok(handle_hover(p.server().workspace, p.at(u, c.needle, 0, 1)));
     ASSERT_TRUE(got.is_object()) << c.file << " " << c.needle;
     EXPECT_EQ(got["contents"]["kind"], "markdown");
     EXPECT_EQ(got["contents"]["value"], c.want) << c.file << " " << c.needle;
@@ -562,7 +565,7 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
       {{"", "  dup", 0, 1}, std::nullopt},
   };
   for (const Case& c : cases) {
-    const Json got = ok(handle_hover(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got = ok(handle_hover(p.server().workspace, p.at(top, c.at.needle, c.at.nth, c.at.shift)));
     if (!c.want) {
       EXPECT_TRUE(got.is_null()) << c.at.needle << ": " << got.dump();
       continue;
@@ -570,7 +573,7 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
     ASSERT_TRUE(got.is_object()) << c.at.needle << " #" << c.at.nth << ": " << got.dump();
     EXPECT_EQ(got["contents"]["value"], *c.want) << c.at.needle << " #" << c.at.nth;
   }
-  EXPECT_TRUE(ok(handle_hover(p.server(), {{"file:///not/open.sv"}, {0, 0}})).is_null());
+  EXPECT_TRUE(ok(handle_hover(p.server().workspace, {{"file:///not/open.sv"}, {0, 0}})).is_null());
 }
 
 }  // namespace navigation_test

@@ -37,8 +37,8 @@ class Project : public ProjectServer {
     const std::string u = *uri::path_to_uri(tree_.path("top.sv"));
     server_->workspace.set_document(u, text);
     const state::Document* d = server_->workspace.document(u);
-    auto outcome =
-        handle_signature_help(*server_, {{u}, d->positions().position(static_cast<std::uint32_t>(at))});
+    auto outcome = handle_signature_help(server_->workspace,
+                                         {{u}, d->positions().position(static_cast<std::uint32_t>(at))});
     EXPECT_TRUE(static_cast<bool>(outcome));
     return outcome ? *outcome : Json();
   }
