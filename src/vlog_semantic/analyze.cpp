@@ -39,17 +39,15 @@ void settle_imports(std::vector<model::Scope>& scopes, const PackageTable& packa
 }
 
 // Every item of the file bound, in parts on `pool` when there is one and
-// the file is worth it.
+// the file or one of its design units is worth it.
 bind::Binder bind_file(const vlog_parser::ast::SourceFile& file, std::string_view text,
                        support::WorkerPool* pool) {
   model::Scope root;
   root.kind = model::ScopeKind::Root;
   root.range = file.range;
-  if (pool != nullptr) {
-    if (auto joined = bind::bind_in_parts(root, file.items, text, *pool)) return std::move(*joined);
-  }
   bind::Binder binder(std::vector<model::Scope>{std::move(root)}, text);
-  binder.bind_items(file.items, model::kRootScope);
+  binder.pool = pool;
+  binder.bind_body(file.items, model::kRootScope);
   return binder;
 }
 

@@ -23,7 +23,7 @@ std::optional<SymbolId> Binder::declare(ScopeId scope, std::string_view name, Sy
                                         TextRange name_range, TextRange range) {
   if (name.empty()) return std::nullopt;
   model::Scope& s = scopes[model::index(scope)];
-  const SymbolId id{static_cast<std::uint32_t>(symbols.size())};
+  const SymbolId id{symbol_base_ + static_cast<std::uint32_t>(symbols.size())};
   if (!s.names.insert(name, id)) {
     use_name(scope, name, name_range, target::Plain{});
     return std::nullopt;
@@ -46,7 +46,7 @@ ScopeId Binder::new_scope(model::ScopeKind kind, ScopeId parent, TextRange range
 
 void Binder::link(std::optional<SymbolId> symbol, ScopeId body) {
   if (!symbol) return;
-  symbols[model::index(*symbol)].body = body;
+  symbol_at(*symbol).body = body;
   scopes[model::index(body)].owner = *symbol;
 }
 
@@ -110,8 +110,7 @@ void Binder::use_end_label(ScopeId outer, ScopeId inner, std::optional<std::stri
                            std::optional<TextRange> label_range) {
   if (!label || !label_range) return;
   const auto owner = scopes[model::index(inner)].owner;
-  if (!owner || model::plain_spelling(symbols[model::index(*owner)].name) != model::plain_spelling(*label))
-    return;
+  if (!owner || model::plain_spelling(symbol_at(*owner).name) != model::plain_spelling(*label)) return;
   const TextRange r = *label_range;
   if (r.start >= r.end || r.end > text_.size()) return;
   if (is_continuation(text_[r.start]) || (r.end < text_.size() && is_continuation(text_[r.end]))) return;

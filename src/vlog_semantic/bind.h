@@ -95,6 +95,11 @@ class Binder {
   // `scopes` starts with the root scope; `text` is the parsed text.
   Binder(std::vector<model::Scope> scopes, std::string_view text);
 
+  // When set, large bodies (the file's, a module's, an interface's or a
+  // package's items) are bound in parts side by side on it, with the records
+  // binding them in order makes.
+  support::WorkerPool* pool = nullptr;
+
   std::vector<model::Scope> scopes;
   std::vector<model::Symbol> symbols;
   std::vector<Pending> pending;
@@ -109,6 +114,9 @@ class Binder {
   void link(std::optional<SymbolId> symbol, ScopeId body);
 
   void bind_items(ast::List<ast::Item> items, ScopeId scope);
+  // bind_items for the items of a design unit or of the file, in parts on
+  // `pool` when they are large enough.
+  void bind_body(ast::List<ast::Item> items, ScopeId scope);
   void bind_param_ports(const std::optional<ast::List<ast::ParamPort>>& ports, ScopeId scope);
   void bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind kind, const ast::DataType& type,
                         TextRange range, ScopeId scope);
@@ -182,19 +190,19 @@ class Binder {
   void bind_bind(const DeferredBind& entry);
   // The index of the last recorded use when the list grew past `before`.
   std::optional<std::uint32_t> recorded_since(std::size_t before) const;
+  model::Symbol& symbol_at(SymbolId id) { return symbols[model::index(id) - symbol_base_]; }
+  // Binds `items` into `scope` in parts on `pool` and appends the parts'
+  // records; false, changing nothing, when the items are too small for
+  // parts or two parts declare one name in `scope` (which declaration keeps
+  // the name depends on the order).
+  bool bind_in_parts(ast::List<ast::Item> items, ScopeId scope);
 
   std::string_view text_;
+  // The id of symbols[0]. A part bound apart numbers its own symbols from
+  // the count of symbols declared before it, so that the ids it finds in
+  // the names of the scope it starts from stay apart from its own.
+  std::uint32_t symbol_base_ = 0;
   std::vector<const ast::Expr*> chain_stack_;  // operator chains being bound, see tree/chain.h
 };
-
-// Binds the top-level `items` of a file in parts, side by side on `pool`, a
-// binder of its own for each part, and joins the parts into one binder: the
-// scopes, symbols, uses and deferred methods one binder makes of every item
-// in order, with the same ids. `root` is the file's root scope, which every
-// part starts from. None when a text this small is not worth the parts, or
-// when two parts declare one name at the top level: which declaration keeps
-// the name depends on the order, so the caller binds on one thread.
-std::optional<Binder> bind_in_parts(const model::Scope& root, ast::List<ast::Item> items,
-                                    std::string_view text, support::WorkerPool& pool);
 
 }  // namespace vlog_semantic::bind

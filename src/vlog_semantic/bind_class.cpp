@@ -8,7 +8,7 @@ void Binder::bind_package(const ast::item::Package& p, TextRange range, ScopeId 
   const auto symbol = declare(scope, p.name, SymbolKind::Package, p.name_range, range);
   const ScopeId body = new_scope(model::ScopeKind::Package, scope, range);
   link(symbol, body);
-  bind_items(p.items, body);
+  bind_body(p.items, body);
   use_end_label(scope, body, p.end_label, p.end_label_range);
 }
 

@@ -21,7 +21,7 @@ void Binder::bind_module(const ast::item::Module& m, TextRange range, ScopeId sc
   }
   bind_param_ports(m.params, body);
   bind_ports(m.ports, body);
-  bind_items(m.items, body);
+  bind_body(m.items, body);
   use_end_label(scope, body, m.end_label, m.end_label_range);
 }
 

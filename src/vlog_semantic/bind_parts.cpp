@@ -1,7 +1,8 @@
-// Binding a large file's top-level items in parts on a pool. Items bind
-// independently of each other but for the root scope, where each declares
-// its name: a part's ids are its own, counted from its own root, and joining
-// shifts them past the parts before it.
+// Binding a large body (the file's top-level items, or the items of one
+// large design unit) in parts on a pool. Items bind independently of each
+// other but for the scope they share, where each declares its names: a part
+// starts from a copy of that scope and makes scopes and symbols of its own,
+// and joining moves its ids past those of the parts before it.
 
 #include <cstdint>
 #include <utility>
@@ -42,18 +43,24 @@ std::vector<std::uint32_t> part_bounds(ast::List<ast::Item> items, std::size_t t
 }
 
 // Where a part's ids go in the joined model. A part's scope 0 is the shared
-// root; its other scopes follow the scopes of the parts before it.
+// scope; its other scopes follow the scopes of the parts before it. Its
+// symbols are numbered from `base`, the count before the body; ids below
+// that are symbols declared before the body, which keep their ids.
 struct Shift {
-  std::uint32_t scopes = 0;   // joined id of the part's scope 1, less one
-  std::uint32_t symbols = 0;  // joined id of the part's symbol 0
+  ScopeId shared{};
+  std::uint32_t scopes = 0;  // joined id of the part's scope 1, less one
+  std::uint32_t base = 0;
+  std::uint32_t symbols = 0;  // the symbols of the parts before
 
   ScopeId operator()(ScopeId id) const {
-    return model::index(id) == 0 ? id : ScopeId{model::index(id) + scopes};
+    return model::index(id) == 0 ? shared : ScopeId{model::index(id) + scopes};
   }
   std::optional<ScopeId> operator()(std::optional<ScopeId> id) const {
     return id ? std::optional((*this)(*id)) : std::nullopt;
   }
-  SymbolId operator()(SymbolId id) const { return SymbolId{model::index(id) + symbols}; }
+  SymbolId operator()(SymbolId id) const {
+    return model::index(id) < base ? id : SymbolId{model::index(id) + symbols};
+  }
   std::optional<SymbolId> operator()(std::optional<SymbolId> id) const {
     return id ? std::optional((*this)(*id)) : std::nullopt;
   }
@@ -63,23 +70,10 @@ void shift_scope(model::Scope& scope, const Shift& shift) {
   scope.parent = shift(scope.parent);
   for (SymbolId& id : scope.symbols) id = shift(id);
   for (ScopeId& id : scope.children) id = shift(id);
+  // A scope the part opened names only the part's own symbols.
   scope.names.shift_ids(shift.symbols);
   scope.owner = shift(scope.owner);
   // Imports name their package's scope only once the whole file is bound.
-}
-
-// Adds the root declarations of `part` to the joined root; false when the
-// root already has one of their names.
-bool join_root(model::Scope& root, Binder& part, const Shift& shift) {
-  model::Scope& part_root = part.scopes.front();
-  for (const SymbolId local : part_root.symbols) {
-    const SymbolId id = shift(local);
-    if (!root.names.insert(part.symbols[model::index(local)].name, id)) return false;
-    root.symbols.push_back(id);
-  }
-  for (const ScopeId child : part_root.children) root.children.push_back(shift(child));
-  for (model::Import& import : part_root.imports) root.imports.push_back(std::move(import));
-  return true;
 }
 
 // Where a part's records start in the joined lists.
@@ -91,8 +85,8 @@ struct Offsets {
   std::size_t typed = 0;
 };
 
-// Moves the records of `part` but its root into their places in `joined`,
-// whose lists already have room for every part.
+// Moves the records of `part` but its scope 0 into their places in
+// `joined`, whose lists already have room for every part.
 void join_records(Binder& joined, Binder&& part, const Offsets& at) {
   const Shift& shift = at.shift;
   for (std::size_t i = 1; i < part.scopes.size(); ++i) {
@@ -103,7 +97,7 @@ void join_records(Binder& joined, Binder&& part, const Offsets& at) {
     model::Symbol& symbol = part.symbols[i];
     symbol.scope = shift(symbol.scope);
     symbol.body = shift(symbol.body);
-    joined.symbols[i + shift.symbols] = std::move(symbol);
+    joined.symbols[shift.base + shift.symbols + i] = std::move(symbol);
   }
   for (std::size_t i = 0; i < part.pending.size(); ++i) {
     Pending& use = part.pending[i];
@@ -131,26 +125,70 @@ void join_records(Binder& joined, Binder&& part, const Offsets& at) {
 
 }  // namespace
 
-std::optional<Binder> bind_in_parts(const model::Scope& root, ast::List<ast::Item> items,
-                                    std::string_view text, support::WorkerPool& pool) {
-  const std::vector<std::uint32_t> bounds = part_bounds(items, pool.workers() + 1);
+namespace {
+
+// A design unit whose own body is bound in parts: bound by itself, rather
+// than in a part whose records would then be moved twice.
+bool splits_itself(const ast::Item& item) {
+  const bool unit = std::holds_alternative<ast::Box<ast::item::Module>>(item.kind) ||
+                    std::holds_alternative<ast::Box<ast::item::Package>>(item.kind);
+  return unit && bytes_of(item) >= 2 * kMinPartBytes;
+}
+
+}  // namespace
+
+// The runs of items between the design units that split themselves are
+// bound in parts, the units one by one, in order.
+void Binder::bind_body(ast::List<ast::Item> items, ScopeId scope) {
+  if (pool == nullptr) {
+    bind_items(items, scope);
+    return;
+  }
+  std::uint32_t i = 0;
+  while (i < items.size()) {
+    if (splits_itself(items[i])) {
+      bind_item(items[i++], scope);
+      continue;
+    }
+    const std::uint32_t from = i;
+    while (i < items.size() && !splits_itself(items[i])) ++i;
+    const ast::List<ast::Item> run(&items[from], i - from);
+    if (!bind_in_parts(run, scope)) bind_items(run, scope);
+  }
+}
+
+bool Binder::bind_in_parts(ast::List<ast::Item> items, ScopeId scope) {
+  const std::vector<std::uint32_t> bounds = part_bounds(items, pool->workers() + 1);
   const std::size_t parts = bounds.size() - 1;
-  if (parts < 2) return std::nullopt;
+  if (parts < 2) return false;
+  const auto base = static_cast<std::uint32_t>(symbols.size());
+  model::Scope start = scopes[model::index(scope)];
+  start.symbols.clear();
+  start.children.clear();
+  start.imports.clear();
   std::vector<Binder> bound;
   bound.reserve(parts);
-  for (std::size_t p = 0; p < parts; ++p) bound.emplace_back(std::vector<model::Scope>{root}, text);
-  pool.for_each(parts, [&](std::size_t p) {
+  for (std::size_t p = 0; p < parts; ++p) {
+    bound.emplace_back(std::vector<model::Scope>{start}, text_);
+    bound.back().pool = pool;
+    bound.back().symbol_base_ = base;
+  }
+  pool->for_each(parts, [&](std::size_t p) {
     bound[p].bind_items(ast::List<ast::Item>(&items[bounds[p]], bounds[p + 1] - bounds[p]),
                         model::kRootScope);
   });
 
-  // The root first, on this thread: it settles whether the parts can be joined.
-  Binder joined(std::vector<model::Scope>{root}, text);
+  // The shared scope's names first, on this thread: they settle whether the
+  // parts can be joined.
+  model::NameTable names = scopes[model::index(scope)].names;
   std::vector<Offsets> offsets(parts);
-  Offsets next{Shift{0, 0}, 0, 0, 0, 0};
+  Offsets next{Shift{scope, static_cast<std::uint32_t>(scopes.size() - 1), base, 0}, pending.size(),
+               deferred.size(), binds.size(), typed.size()};
   for (std::size_t p = 0; p < parts; ++p) {
     offsets[p] = next;
-    if (!join_root(joined.scopes.front(), bound[p], next.shift)) return std::nullopt;
+    for (const SymbolId local : bound[p].scopes.front().symbols) {
+      if (!names.insert(bound[p].symbol_at(local).name, next.shift(local))) return false;
+    }
     next.shift.scopes += static_cast<std::uint32_t>(bound[p].scopes.size() - 1);
     next.shift.symbols += static_cast<std::uint32_t>(bound[p].symbols.size());
     next.pending += bound[p].pending.size();
@@ -158,15 +196,23 @@ std::optional<Binder> bind_in_parts(const model::Scope& root, ast::List<ast::Ite
     next.binds += bound[p].binds.size();
     next.typed += bound[p].typed.size();
   }
+  model::Scope& shared = scopes[model::index(scope)];
+  shared.names = std::move(names);
+  for (std::size_t p = 0; p < parts; ++p) {
+    model::Scope& part = bound[p].scopes.front();
+    for (const SymbolId local : part.symbols) shared.symbols.push_back(offsets[p].shift(local));
+    for (const ScopeId child : part.children) shared.children.push_back(offsets[p].shift(child));
+    for (model::Import& import : part.imports) shared.imports.push_back(std::move(import));
+  }
   // Then every part's other records, each into its own places.
-  joined.scopes.resize(next.shift.scopes + 1);
-  joined.symbols.resize(next.shift.symbols);
-  joined.pending.resize(next.pending);
-  joined.deferred.resize(next.deferred);
-  joined.binds.resize(next.binds);
-  joined.typed.resize(next.typed);
-  pool.for_each(parts, [&](std::size_t p) { join_records(joined, std::move(bound[p]), offsets[p]); });
-  return joined;
+  scopes.resize(next.shift.scopes + 1);
+  symbols.resize(base + next.shift.symbols);
+  pending.resize(next.pending);
+  deferred.resize(next.deferred);
+  binds.resize(next.binds);
+  typed.resize(next.typed);
+  pool->for_each(parts, [&](std::size_t p) { join_records(*this, std::move(bound[p]), offsets[p]); });
+  return true;
 }
 
 }  // namespace vlog_semantic::bind

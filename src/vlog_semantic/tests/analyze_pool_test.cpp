@@ -9,6 +9,7 @@
 
 #include "support/worker_pool.h"
 #include "testing/corpus.h"
+#include "testing/register_top.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/dump.h"
@@ -66,7 +67,51 @@ std::string across_parts(int modules) {
   return out;
 }
 
+// One design unit of `blocks` blocks of items, large enough to be bound in
+// parts: header ports given their types by body declarations far apart,
+// imports, named generate blocks, functions and blocks with end labels,
+// member uses of instances and a bind directive, in parts of their own.
+std::string one_large_body(const std::string& keyword, int blocks) {
+  std::string out = "package p; typedef logic [3:0] nib_t; localparam int K = 2; endpackage\n";
+  out += "module leaf(input logic a, output logic y); assign y = a; endmodule\n";
+  out += keyword + " big(clk";
+  for (int b = 0; b < blocks; ++b) out += ", in" + std::to_string(b);
+  out += ");\n  input clk;\n";
+  for (int b = 0; b < blocks; ++b) {
+    const std::string n = std::to_string(b);
+    out += "  input nib_t in" + n + ";\n";
+    if (b % 50 == 7) out += "  import p::*;\n";
+    out += "  logic [K:0] s" + n + "; wire w" + n + " = in" + n + "[0] | s" + n + "[1] | unknown" + n + ";\n";
+    out += "  leaf u" + n + " (.a(w" + n + "), .y(s" + n + "[0]));\n";
+    out += "  assign s" + n + "[2] = u" + n + ".y & clk;\n";
+    out += "  for (genvar g = 0; g < K; g++) begin : gen" + n + " wire t; assign t = s" + n +
+           "[g]; end : gen" + n + "\n";
+    out += "  function automatic int f" + n + "(int x); return x + K + gen" + n + "[0].t; endfunction : f" +
+           n + "\n";
+    out += "  always_comb begin : blk" + n + " logic v; v = f" + n + "(1) != 0; end : blk" + n + "\n";
+  }
+  out += "  bind leaf leaf extra (.a(clk), .y());\n";
+  return out + "end" + keyword + " : big\n";
+}
+
+// A package of `count` parameters, types, functions and classes whose
+// methods are defined out of their class, each further on than the last.
+std::string large_package(int count) {
+  std::string out = "package big;\n  localparam int P0 = 0;\n";
+  for (int i = 1; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string before = std::to_string(i - 1);
+    out += "  localparam int P" + n + " = P" + before + " + 1; typedef logic [P" + n + ":0] t" + n + ";\n";
+    out += "  function automatic t" + n + " f" + n + "(t" + before + " x); return x + P" + before +
+           "; endfunction\n";
+    out += "  class c" + n + "; extern function int g(); endclass\n";
+    if (i > 1) out += "  function int c" + before + "::g(); return f" + n + "(P" + n + "); endfunction\n";
+  }
+  return out + "endpackage : big\n";
+}
+
 TEST(AnalyzeOnPool, SameModelAsOnOneThread) {
+  const std::string body = one_large_body("module", 300);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"empty", ""},
       {"few uses", "module a; wire w; assign w = x; endmodule\n"},
@@ -75,6 +120,13 @@ TEST(AnalyzeOnPool, SameModelAsOnOneThread) {
       // Which declaration keeps a top-level name depends on the order: the
       // second `m3` is in another part than the first.
       {"a module declared twice far apart", many_uses(400) + "module m3; wire again; endmodule\n"},
+      {"one large module", one_large_body("module", 300)},
+      {"one large interface", one_large_body("interface", 300)},
+      {"a register top", tarvek_testing::register_top(150)},
+      // The second `w7` is in another part of the body than the first.
+      {"a name declared twice far apart in one module",
+       std::string(body).insert(body.rfind("endmodule"), "  wire w7;\n")},
+      {"a large package", large_package(1500)},
   };
   for (const auto& [label, source] : cases) expect_same_model_on_pools(source, label);
 }
