@@ -109,6 +109,8 @@ class KeywordSet {
   }
   // A keyword token whose word is in the set.
   constexpr bool contains(const Token& t) const { return t.kind == TokenKind::Keyword && contains(t.text); }
+  // The keyword numbered `n` (see keyword_number) is in the set.
+  constexpr bool contains_number(std::uint8_t n) const { return n != kNotKeyword && in_[n]; }
 
  private:
   std::array<bool, kKeywords.size()> in_{};

@@ -173,7 +173,7 @@ ast::item::Module parse_module(Parser& p, std::string_view closer) {
   ast::item::Module m;
   parse_header(p, m);
   ast::ListBuilder<ast::Item> items(p.arena());
-  while (!p.at_body_end(closer)) items.push_back(p.item_or_recover());
+  p.read_body_items(items, closer);
   m.items = items.finish();
   m.end_comments = p.take_dangling();
   p.expect_closer(closer);

@@ -13,7 +13,7 @@ ast::item::Package parse_package(Parser& p) {
   pkg.name_range = name.range;
   p.expect_sym(";");
   ast::ListBuilder<ast::Item> items(p.arena());
-  while (!p.at_body_end("endpackage")) items.push_back(p.item_or_recover());
+  p.read_body_items(items, "endpackage");
   pkg.items = items.finish();
   pkg.end_comments = p.take_dangling();
   p.expect_closer("endpackage");

@@ -43,9 +43,11 @@ namespace parser {
 // alone without one). The token list is cut after the ends of design units
 // (and their labels), and each part is parsed from its cut. A
 // part is kept only where the parse before it ends exactly at its cut with
-// nothing carried over; elsewhere that parse goes on through the part. So
-// the tree and the diagnostics are those of parse_tolerant, whatever the
-// number of threads.
+// nothing carried over; elsewhere that parse goes on through the part. The
+// bodies of large design units are cut too, where their items likely start,
+// and read ahead from there; the parse of a body takes such a part only
+// where it arrives at its cut with nothing carried over. So the tree and the
+// diagnostics are those of parse_tolerant, whatever the number of threads.
 [[nodiscard]] TolerantParse parse_tolerant(const lexer::TokenList& tokens,
                                            std::shared_ptr<const std::string> text,
                                            support::WorkerPool* pool);

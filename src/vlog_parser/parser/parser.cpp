@@ -251,9 +251,51 @@ void Parser::parse_items(ast::ListBuilder<ast::Item>& items, std::size_t stop) {
   while (!at_eof() && pos_ < stop) items.push_back(item_or_recover());
 }
 
-bool Parser::at_clean_cut() const {
+bool Parser::carries_nothing(std::uint32_t depth) const {
   return pending_.empty() && trailing_.empty() && !cur_leading_taken_ && !cur_trailing_taken_ &&
-         cond_depth_ == 0 && depth_ == 0 && chain_ == 0;
+         cond_depth_ == 0 && depth_ == depth && chain_ == 0;
+}
+
+bool Parser::at_clean_cut() const { return carries_nothing(0); }
+
+const BodyPart* Parser::body_part_here() const {
+  if (body_parts_.empty() || !tolerant_ || !carries_nothing(kBodyDepth)) return nullptr;
+  const auto it = std::lower_bound(body_parts_.begin(), body_parts_.end(), pos_,
+                                   [](const BodyPart& part, std::size_t pos) { return part.start < pos; });
+  if (it == body_parts_.end() || it->start != pos_ || !it->usable) return nullptr;
+  return &*it;
+}
+
+// A part read from here reads what this parser would: the same tokens from
+// the same state. Its diagnostics are copied, since another parser that runs
+// on through this body may take the part too.
+void Parser::read_body_items(ast::ListBuilder<ast::Item>& items, std::string_view closer) {
+  while (!at_body_end(closer)) {
+    if (const BodyPart* part = body_part_here()) {
+      for (const ast::Item& item : part->items) items.push_back(item);
+      diagnostics_.insert(diagnostics_.end(), part->diagnostics.begin(), part->diagnostics.end());
+      pos_ = part->end;
+      continue;
+    }
+    items.push_back(item_or_recover());
+  }
+}
+
+// Bodies are read in parts only in a tolerant parse, where a body ends at
+// any sync keyword, and so at the closer of a module, an interface and a
+// package alike: one loop reads the parts of all three.
+void Parser::read_body_part(BodyPart& part, std::size_t stop) {
+  pos_ = part.start;
+  depth_ = kBodyDepth;
+  bool failed = false;
+  try {
+    while (!at_body_end("endmodule") && pos_ < stop) part.items.push_back(item_or_recover());
+  } catch (Failure&) {
+    failed = true;
+  }
+  part.end = pos_;
+  part.diagnostics = std::move(diagnostics_);
+  part.usable = tolerant_ && !failed && carries_nothing(kBodyDepth);
 }
 
 ast::SourceFile Parser::parse_source_file() {

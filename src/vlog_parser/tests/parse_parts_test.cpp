@@ -10,6 +10,7 @@
 #include "support/worker_pool.h"
 #include "testing/corpus.h"
 #include "testing/nesting.h"
+#include "testing/register_top.h"
 #include "testing/synthetic.h"
 #include "vlog_parser/dump/dump.h"
 #include "vlog_parser/parser/parse.h"
@@ -77,6 +78,26 @@ const std::string kModule =
     "  assign q = r ^ {W{1'b1}};\n"
     "endmodule\n";
 
+// Items of a design unit's body of some two hundred tokens, with comments,
+// nestings of every kind that the cuts inside a body step over, and an
+// `else` right after an item's end.
+const std::string kBodyItems =
+    "  // about r#\n"
+    "  logic [7:0] r#; /* between */ wire w# = r#[0]; // after w#\n"
+    "  always_ff @(posedge clk) begin : b# if (w#) r# <= '0; else r# <= r# + 1; end : b#\n"
+    "  always_comb case (r#) 8'd0: x# = 1; default: x# = 0; endcase\n"
+    "  always @(posedge clk) if (w#) x# <= 1; else x# <= 0;\n"
+    "  if (P > #) begin : g# assign y# = r#; end else begin assign y# = '0; end\n"
+    "  function automatic int f#(int a); return a + #; endfunction\n"
+    "  task t#; fork #1; join_none wait fork; endtask\n"
+    "  sub #(.W(#)) u# (.a(r#), .b(w#));\n"
+    "  assert property (@(posedge clk) r# |-> w#) else $error(\"r#\");\n";
+
+// One unit whose body is `count` copies of `items`, between `head` and `tail`.
+std::string one_unit(const std::string& head, const std::string& items, int count, const std::string& tail) {
+  return head + repeated_units(items, count) + tail;
+}
+
 TEST(ParseInParts, SameTreeAsInOnePiece) {
   struct Case {
     std::string label;
@@ -108,6 +129,33 @@ TEST(ParseInParts, SameTreeAsInOnePiece) {
                       1500)},
       {"dangling comments at the end", repeated_units(kModule, 3000) + "// the end\n/* really */\n"},
       {"too small for parts", repeated_units(kModule, 3)},
+      // One large unit: its body is read in parts.
+      {"one large module",
+       one_unit("module big #(parameter P = 4) (input clk);\n", kBodyItems, 1500, "endmodule : big\n")},
+      {"one large interface", one_unit("interface big;\n", kBodyItems, 1500, "endinterface\n")},
+      {"a register top", tarvek_testing::register_top(400)},
+      {"one large package with classes",
+       one_unit("package big;\n",
+                "  typedef logic [#:0] t#;\n  class c#; extern function int g(); pure virtual task v();\n"
+                "  virtual function int h(); return #; endfunction endclass\n"
+                "  function int c#::g(); return #; endfunction\n  import \"DPI-C\" function int d#(int a);\n",
+                3000, "endpackage\n")},
+      // Open conditional regions at cuts inside the body.
+      {"conditional regions in one module",
+       one_unit("module big;\n", "`ifdef A#\n" + kBodyItems + "`else\n  wire z#;\n`endif\n", 1200,
+                "endmodule\n")},
+      // Items that do not parse, and recovery that stops at a nesting's end.
+      {"syntax errors in one module",
+       one_unit("module big;\n", kBodyItems + "  wire e# = ;\n  assign = 1;\n  end\n  logic [ l#;\n", 1200,
+                "endmodule\n")},
+      // A nesting left open runs over the cuts after it.
+      {"an unclosed block in one module", one_unit("module big;\n", kBodyItems, 700, "  initial begin\n") +
+                                              repeated_units(kBodyItems, 700) + "endmodule\n"},
+      {"a module body running to the end of the text", one_unit("module big;\n", kBodyItems, 1500, "")},
+      // Modules declared inside the large one, and a second large one.
+      {"nested modules in one module",
+       one_unit("module big;\n", kBodyItems + "  module in#; wire a; endmodule\n", 1200, "endmodule\n") +
+           one_unit("module big2;\n", kBodyItems, 1200, "endmodule\n")},
   };
   for (const Case& c : cases) expect_same_on_pools(c.source, c.label);
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,21 @@ inline constexpr std::uint32_t kChainLimit = 256;
 // For a directive token, the run of letters, digits and "_" after its
 // backtick ("ifdef"); empty for any other token.
 std::string_view directive_word(const Token& token);
+
+// Items of a design unit's body read ahead by a parser of their own, from
+// a token where an item likely starts: a parser reading that body takes them
+// in place of reading them again when it arrives at that token with nothing
+// carried over (see Parser::read_body_items).
+struct BodyPart {
+  std::size_t start = 0;         // the token the part starts at
+  std::size_t end = 0;           // the token after its last item
+  std::vector<ast::Item> items;  // their nodes in the arena of the part's parser
+  std::vector<ParseDiagnostic> diagnostics;
+  bool usable = false;  // read without failing, and nothing carried over at its end
+};
+
+// The nesting depth at which a top-level design unit's items are read.
+inline constexpr std::uint32_t kBodyDepth = 1;
 
 class Parser;
 // One of the keywords at which tolerant recovery and tolerant body loops stop.
@@ -278,6 +294,19 @@ class Parser {
   // the current token's taken, no conditional region open. A parser in this
   // state reads the rest as a new parser started here would.
   bool at_clean_cut() const;
+  // The items of a design unit's body, up to its closer: the body loop of
+  // modules, interfaces and packages. Where the cursor arrives at the start
+  // of a usable part of `use_body_parts` at depth kBodyDepth with nothing
+  // carried over, the part's items and diagnostics are taken and reading
+  // goes on at its end.
+  void read_body_items(ast::ListBuilder<ast::Item>& items, std::string_view closer);
+  // Parts read ahead, in order of their starts; they must outlive the
+  // parser, which only reads them (several parsers may take one part).
+  void use_body_parts(std::span<const BodyPart> parts) { body_parts_ = parts; }
+  // Reads `part` from its start, as read_body_items reads the items of a
+  // body there, until the cursor is at or past `stop` or at the body's end.
+  // Requires a new parser; its nodes go to its arena.
+  void read_body_part(BodyPart& part, std::size_t stop);
 
  private:
   friend class DepthGuard;
@@ -324,6 +353,10 @@ class Parser {
   std::uint32_t cond_depth_ = 0;
   bool tolerant_ = false;
   std::vector<std::uint32_t> match_;  // matching one-character bracket of each opener; built on first use
+  std::span<const BodyPart> body_parts_;
+
+  bool carries_nothing(std::uint32_t depth) const;
+  const BodyPart* body_part_here() const;
 };
 
 }  // namespace vlog_parser::parser
