@@ -26,21 +26,21 @@ constexpr std::size_t kMinPartTokens = 16u << 10;
 constexpr std::size_t kPartsPerThread = 2;
 constexpr std::size_t kToEnd = static_cast<std::size_t>(-1);
 
-bool is_unit_end(const Token& t) {
-  if (t.kind != TokenKind::Keyword) return false;
-  for (std::string_view w : {"endmodule", "endinterface", "endprogram", "endpackage", "endprimitive"}) {
-    if (token::same_bytes(t.text, w)) return true;
-  }
-  return false;
+constexpr token::KeywordSet kTopUnitEnds = {"endmodule", "endinterface", "endprogram", "endpackage",
+                                            "endprimitive"};
+
+// Symbol tests by their bytes: they run for every token of a large file.
+bool is_symbol_char(const Token& t, char c) {
+  return t.kind == TokenKind::Symbol && t.text.size() == 1 && t.text[0] == c;
 }
 
 // The token after the end of a design unit and its label, if any: most
 // likely where a top-level item starts.
 bool is_cut(std::span<const Token> tokens, std::size_t i) {
-  if (tokens[i].kind == TokenKind::Symbol && tokens[i].text == ":") return false;  // the label follows
-  if (i >= 1 && is_unit_end(tokens[i - 1])) return true;
-  return i >= 3 && tokens[i - 1].kind == TokenKind::Ident && tokens[i - 2].kind == TokenKind::Symbol &&
-         tokens[i - 2].text == ":" && is_unit_end(tokens[i - 3]);
+  if (is_symbol_char(tokens[i], ':')) return false;  // the label follows
+  if (i >= 1 && kTopUnitEnds.contains(tokens[i - 1])) return true;
+  return i >= 3 && tokens[i - 1].kind == TokenKind::Ident && is_symbol_char(tokens[i - 2], ':') &&
+         kTopUnitEnds.contains(tokens[i - 3]);
 }
 
 // The token each part starts at: 0, then a cut at or after each share of the tokens.
@@ -74,13 +74,21 @@ constexpr token::KeywordSet kNotOpening = {"wait", "disable", "typedef", "assert
 // Words up to three tokens before an opener that make it a prototype.
 constexpr token::KeywordSet kPrototype = {"extern", "pure"};
 
-bool is_semicolon(const Token& t) { return t.kind == TokenKind::Symbol && t.text == ";"; }
-
 int bracket_change(const Token& t) {
-  if (t.kind != TokenKind::Symbol) return 0;
-  if (t.text == "(" || t.text == "[" || t.text == "{" || t.text == "'{") return 1;
-  if (t.text == ")" || t.text == "]" || t.text == "}") return -1;
-  return 0;
+  if (t.kind != TokenKind::Symbol || t.text.empty() || t.text.size() > 2) return 0;
+  if (t.text.size() == 2) return t.text[0] == '\'' && t.text[1] == '{' ? 1 : 0;
+  switch (t.text[0]) {
+    case '(':
+    case '[':
+    case '{':
+      return 1;
+    case ')':
+    case ']':
+    case '}':
+      return -1;
+    default:
+      return 0;
+  }
 }
 
 bool opens_nesting(std::span<const Token> tokens, std::size_t i) {
@@ -113,7 +121,7 @@ std::vector<std::size_t> body_starts(std::span<const Token> tokens, std::size_t 
     const std::uint8_t word =
         t.kind == TokenKind::Keyword ? token::keyword_number(t.text) : token::kNotKeyword;
     const bool item_ended =
-        before != token::kNotKeyword ? kClosers.contains_number(before) : is_semicolon(tokens[i - 1]);
+        before != token::kNotKeyword ? kClosers.contains_number(before) : is_symbol_char(tokens[i - 1], ';');
     before = word;
     if (!in_unit) {
       in_unit = kUnitStarts.contains_number(word) && !Parser::is_kw(tokens[i - 1], "virtual");
