@@ -105,8 +105,8 @@ bool opens_nesting(std::span<const Token> tokens, std::size_t i) {
   return true;
 }
 
-// Where items of the bodies of design units likely start, roughly `share`
-// tokens apart: tokens at the unit's own level (outside brackets and
+// Where items of the bodies of design units of two shares or more likely
+// start, roughly `share` tokens apart: tokens at the unit's own level (outside brackets and
 // nestings) that follow the end of an item and may begin one. A token taken
 // wrongly costs only the time of reading its part: the part is used only
 // where the parse of the body arrives at its start.
@@ -116,6 +116,7 @@ std::vector<std::size_t> body_starts(std::span<const Token> tokens, std::size_t 
   std::int64_t nesting = 0, brackets = 0;
   std::size_t next = share;
   std::uint8_t before = token::kNotKeyword;  // the keyword number of the token before
+  std::size_t unit_start = 0, unit_cuts = 0;
   for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
     const Token& t = tokens[i];
     const std::uint8_t word =
@@ -126,6 +127,8 @@ std::vector<std::size_t> body_starts(std::span<const Token> tokens, std::size_t 
     if (!in_unit) {
       in_unit = kUnitStarts.contains_number(word) && !Parser::is_kw(tokens[i - 1], "virtual");
       nesting = brackets = 0;
+      unit_start = i;
+      unit_cuts = starts.size();
       continue;
     }
     if (word == token::kNotKeyword) {
@@ -138,6 +141,8 @@ std::vector<std::size_t> body_starts(std::span<const Token> tokens, std::size_t 
     }
     if (nesting == 0 && brackets == 0) {
       if (kUnitEnds.contains_number(word)) {
+        // The parts of a unit smaller than that are the parts of the file's.
+        if (i - unit_start < 2 * share) starts.resize(unit_cuts);
         in_unit = false;
         continue;
       }
