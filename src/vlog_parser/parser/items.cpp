@@ -209,12 +209,19 @@ ast::Item Parser::item_or_recover() {
   List<Comment> taken;
   std::optional<ParseError> failed;
   ast::Item item{Meta{}, ast::item::Unparsed{}, {}};
-  try {
-    DepthGuard guard(*this);
-    read_item(*this, s0, taken, failed, item);
-    if (!failed) return item;
-  } catch (Failure& failure) {
-    failed = std::move(failure.error);
+  // Items past the depth limit fail without a throw: a long run of them (a
+  // hundred thousand unclosed class heads) would otherwise throw once each,
+  // and a throw from deep in the stack is costly under the address sanitizer.
+  if (depth_ >= kDepthLimit) {
+    failed = too_deep_error();
+  } else {
+    try {
+      DepthGuard guard(*this);
+      read_item(*this, s0, taken, failed, item);
+      if (!failed) return item;
+    } catch (Failure& failure) {
+      failed = std::move(failure.error);
+    }
   }
   if (!tolerant_) throw Failure{std::move(*failed)};
   ast::RawText raw = recover(p0, s0, *failed);

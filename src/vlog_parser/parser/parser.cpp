@@ -96,7 +96,11 @@ void Parser::fail(std::string_view message) const { throw Failure{make_error(mes
 
 void Parser::fail_expected(std::string_view what) const { fail(fmt::format("expected `{}`", what)); }
 
-void Parser::fail_too_deep() const { fail(fmt::format("nesting too deep (limit {})", kDepthLimit)); }
+ParseError Parser::too_deep_error() const {
+  return make_error(fmt::format("nesting too deep (limit {})", kDepthLimit));
+}
+
+void Parser::fail_too_deep() const { throw Failure{too_deep_error()}; }
 
 std::string_view Parser::copy_text(std::string_view text) { return arena_->copy(text); }
 

@@ -314,6 +314,7 @@ class Parser {
 
   std::span<const Comment> cur_leading() const;
   void keep_comments_of(const Token& t);  // its unclaimed comments into the pending lists
+  ParseError too_deep_error() const;      // "nesting too deep" at the current token
   [[noreturn]] void fail_too_deep() const;
   std::string_view copy_text(std::string_view text);  // into the arena
   void collect_into(ast::ListBuilder<Comment>& out);
