@@ -39,24 +39,56 @@ std::string FormatError::display() const {
                     kind);
 }
 
-support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
-  auto source = std::make_shared<const std::string>(text);
-  auto parsed = vlog_parser::parse_source(source);
+namespace {
+
+// `format_once` of `*source`, whose tokens are `tokens`.
+support::Result<std::string, vlog_parser::Error> format_tokens(const vlog_parser::lexer::TokenList& tokens,
+                                                               std::shared_ptr<const std::string> source,
+                                                               const Options& options) {
+  auto parsed = vlog_parser::parser::parse_strict(tokens, source);
   if (!parsed.ok()) return support::fail(std::move(parsed).error());
   const ast::SourceFile& file = parsed.value();
   doc::Arena arena;
   Fmt fmt(*source, fence::collect(*source, file), options, arena);
   std::string printed = render(fmt, file, options.width, options.indent);
   // A byte-order mark is not part of any token; it is written back where it stood.
-  if (text.starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
+  if (source->starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
   return printed;
 }
 
+}  // namespace
+
+support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
+  auto source = std::make_shared<const std::string>(text);
+  auto tokens = vlog_parser::lexer::tokenize(*source);
+  if (!tokens.ok()) return support::fail(vlog_parser::Error{std::move(tokens).error()});
+  return format_tokens(tokens.value(), std::move(source), options);
+}
+
+// The steps of `verified`, with each text lexed once: its tokens serve both
+// its parse and the proof that input and output lex alike.
 support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
-  auto first = format_once(text, options);
+  auto source = std::make_shared<const std::string>(text);
+  auto input = vlog_parser::lexer::tokenize(*source);
+  if (!input.ok()) return support::fail(FormatError{vlog_parser::Error{std::move(input).error()}});
+  auto first = format_tokens(input.value(), source, options);
   if (!first.ok()) return support::fail(FormatError{std::move(first).error()});
-  return verified(text, std::move(first).value(),
-                  [&](std::string_view output) { return format_once(output, options); });
+  auto printed = std::make_shared<std::string>(std::move(first).value());
+  auto output = vlog_parser::lexer::tokenize(*printed);
+  if (!output.ok()) {
+    return support::fail(FormatError{verify::VerificationError{
+        verify::error::CannotReLex{std::move(output).error(), verify::Side::Output}}});
+  }
+  auto same = verify::verify_equivalence(input.value(), output.value());
+  if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
+  auto second = format_tokens(output.value(), printed, options);
+  if (!second.ok()) {
+    return support::fail(
+        FormatError{verify::VerificationError{verify::error::NoLongerParses{std::move(second).error()}}});
+  }
+  auto stable = verify::verify_convergence(*printed, second.value());
+  if (!stable.ok()) return support::fail(FormatError{std::move(stable).error()});
+  return std::move(*printed);
 }
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,

@@ -28,15 +28,19 @@ struct ItemRef {
   ItemKind kind;
 };
 
-// The compared items of one text with what their texts view into.
+// The compared items of one text with what their texts view into: the
+// token list (the stream's own, or one the caller keeps) and normalised texts.
 struct Stream {
-  vlog_parser::lexer::TokenList tokens;
+  vlog_parser::lexer::TokenList own;
+  const vlog_parser::lexer::TokenList* kept = nullptr;  // null: the stream's own list
   std::deque<std::string> owned;
   std::vector<ItemRef> items;
 
+  const vlog_parser::lexer::TokenList& tokens() const { return kept != nullptr ? *kept : own; }
+
   Item item(std::size_t i) const {
     const ItemRef& r = items[i];
-    auto [line, column] = tokens.line_index().line_col(r.offset);
+    auto [line, column] = tokens().line_index().line_col(r.offset);
     return Item{std::string(r.text), line, column, r.kind};
   }
 };
@@ -115,20 +119,42 @@ class StreamBuilder {
   Stream& s_;
 };
 
-support::Result<Stream, VerificationError> build_stream(std::string_view text, Side side) {
-  auto lexed = vlog_parser::lexer::tokenize(text);
-  if (!lexed.ok()) return support::fail(VerificationError{error::CannotReLex{lexed.error(), side}});
-  Stream s;
-  s.tokens = std::move(lexed).value();
-  s.items.reserve(s.tokens.size());
+// Fills `s.items` from its tokens.
+void collect_items(Stream& s) {
+  s.items.reserve(s.tokens().size());
   StreamBuilder b(s);
-  for (const Token& t : s.tokens) {
+  for (const Token& t : s.tokens()) {
     for (const auto& c : t.leading()) b.comment(c);
     if (t.kind == TokenKind::Eof) break;
     b.token(t);
     if (const auto* c = t.trailing()) b.comment(*c);
   }
+}
+
+support::Result<Stream, VerificationError> build_stream(std::string_view text, Side side) {
+  auto lexed = vlog_parser::lexer::tokenize(text);
+  if (!lexed.ok()) return support::fail(VerificationError{error::CannotReLex{lexed.error(), side}});
+  Stream s;
+  s.own = std::move(lexed).value();
+  collect_items(s);
   return s;
+}
+
+// The first difference of two streams, or success.
+support::Result<std::monostate, VerificationError> compare(const Stream& a, const Stream& b) {
+  std::size_t n = std::min(a.items.size(), b.items.size());
+  for (std::size_t i = 0; i <= n; ++i) {
+    bool a_has = i < a.items.size();
+    bool b_has = i < b.items.size();
+    if (!a_has && !b_has) break;
+    if (a_has && b_has && a.items[i].kind == b.items[i].kind && a.items[i].text == b.items[i].text) continue;
+    error::Diverges d;
+    d.index = static_cast<std::uint32_t>(i);
+    if (a_has) d.input = a.item(i);
+    if (b_has) d.output = b.item(i);
+    return support::fail(VerificationError{std::move(d)});
+  }
+  return std::monostate{};
 }
 
 // Line `n` (0-based) of `text` without its line ending, or nullopt past the last line.
@@ -222,21 +248,18 @@ support::Result<std::monostate, VerificationError> verify_equivalence(std::strin
   if (!in.ok()) return support::fail(std::move(in).error());
   auto out = build_stream(output, Side::Output);
   if (!out.ok()) return support::fail(std::move(out).error());
-  const Stream& a = in.value();
-  const Stream& b = out.value();
-  std::size_t n = std::min(a.items.size(), b.items.size());
-  for (std::size_t i = 0; i <= n; ++i) {
-    bool a_has = i < a.items.size();
-    bool b_has = i < b.items.size();
-    if (!a_has && !b_has) break;
-    if (a_has && b_has && a.items[i].kind == b.items[i].kind && a.items[i].text == b.items[i].text) continue;
-    error::Diverges d;
-    d.index = static_cast<std::uint32_t>(i);
-    if (a_has) d.input = a.item(i);
-    if (b_has) d.output = b.item(i);
-    return support::fail(VerificationError{std::move(d)});
-  }
-  return std::monostate{};
+  return compare(in.value(), out.value());
+}
+
+support::Result<std::monostate, VerificationError> verify_equivalence(
+    const vlog_parser::lexer::TokenList& input, const vlog_parser::lexer::TokenList& output) {
+  Stream a;
+  a.kept = &input;
+  collect_items(a);
+  Stream b;
+  b.kept = &output;
+  collect_items(b);
+  return compare(a, b);
 }
 
 support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,

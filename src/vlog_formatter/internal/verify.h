@@ -14,6 +14,7 @@
 
 #include "support/result.h"
 #include "vlog_formatter/verify_error.h"
+#include "vlog_parser/lexer/lexer.h"
 
 namespace vlog_formatter::verify {
 
@@ -25,6 +26,10 @@ std::string_view side_word(Side side);
 // Success, or CannotReLex / Diverges at the first difference of the two streams.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_equivalence(std::string_view input,
                                                                                     std::string_view output);
+
+// The same proof on texts the caller has lexed already (and keeps for its own use).
+[[nodiscard]] support::Result<std::monostate, VerificationError> verify_equivalence(
+    const vlog_parser::lexer::TokenList& input, const vlog_parser::lexer::TokenList& output);
 
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,

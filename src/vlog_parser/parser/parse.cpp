@@ -23,13 +23,7 @@ ast::SourceFile run(parser::Parser& p, std::shared_ptr<const std::string> text,
 support::Result<ast::SourceFile, Error> parse_source(std::shared_ptr<const std::string> text) {
   auto tokens = lexer::tokenize(*text);
   if (!tokens.ok()) return support::fail(Error{std::move(tokens).error()});
-  auto arena = std::make_unique<ast::Arena>();
-  parser::Parser p(tokens.value(), *text, *arena, false);
-  try {
-    return run(p, std::move(text), std::move(arena));
-  } catch (parser::Parser::Failure& failure) {
-    return support::fail(Error{std::move(failure.error)});
-  }
+  return parser::parse_strict(tokens.value(), std::move(text));
 }
 
 TolerantParse parse_source_tolerant(std::shared_ptr<const std::string> text) {
@@ -43,6 +37,17 @@ TolerantParse parse_source_tolerant(std::shared_ptr<const std::string> text) {
 }
 
 namespace parser {
+
+support::Result<ast::SourceFile, Error> parse_strict(const lexer::TokenList& tokens,
+                                                     std::shared_ptr<const std::string> text) {
+  auto arena = std::make_unique<ast::Arena>();
+  Parser p(tokens, *text, *arena, false);
+  try {
+    return run(p, std::move(text), std::move(arena));
+  } catch (Parser::Failure& failure) {
+    return support::fail(Error{std::move(failure.error)});
+  }
+}
 
 TolerantParse parse_tolerant(const lexer::TokenList& tokens, std::shared_ptr<const std::string> text) {
   auto arena = std::make_unique<ast::Arena>();

@@ -34,6 +34,12 @@ struct TolerantParse {
 
 namespace parser {
 
+// Strict parsing of a token list made by `lexer::tokenize` from `*text`, for a
+// caller that keeps the tokens for its own use.
+// The tree copies what it needs from `tokens`, which may be dropped afterwards.
+[[nodiscard]] support::Result<ast::SourceFile, Error> parse_strict(const lexer::TokenList& tokens,
+                                                                   std::shared_ptr<const std::string> text);
+
 // Tolerant parsing of a token list made by `lexer::tokenize` from `*text`.
 // The tree copies what it needs from `tokens`, which may be dropped afterwards.
 [[nodiscard]] TolerantParse parse_tolerant(const lexer::TokenList& tokens,
