@@ -4,6 +4,7 @@
 
 #include "support/overloaded.h"
 #include "vlog_linter/visit.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/tree/chain.h"
 
 namespace vlog_linter::signals {
@@ -14,10 +15,6 @@ using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
 namespace {
-
-bool is_word_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -245,12 +242,12 @@ void Scanner::words(const Token& token) {
   const std::string_view text = token.text;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!is_word_byte(text[i])) {
+    if (!vlog_parser::token::is_identifier_byte(text[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && is_word_byte(text[end])) ++end;
+    while (end < text.size() && vlog_parser::token::is_identifier_byte(text[end])) ++end;
     if (!is_digit(text[i]) && (i == 0 || text[i - 1] != '\'')) {
       const std::string_view word = text.substr(i, end - i);
       table.occurrences[word].push_back(token.start + static_cast<std::uint32_t>(i));

@@ -4,6 +4,7 @@
 #include <bit>
 #include <functional>
 
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/token.h"
 
 namespace vlog_semantic::model {
@@ -25,18 +26,12 @@ std::string_view outline_word(SymbolKind kind) { return kKindWords[static_cast<s
 
 std::string_view scope_word(ScopeKind kind) { return kScopeWords[static_cast<std::size_t>(kind)]; }
 
-namespace {
-
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_word_char(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '$'; }
-
-}  // namespace
-
 std::string_view plain_spelling(std::string_view name) {
-  if (name.size() < 2 || name.front() != '\\' || !is_letter(name[1])) return name;
+  if (name.size() < 2 || name.front() != '\\' || !vlog_parser::token::is_identifier_start(name[1]))
+    return name;
   const std::string_view body = name.substr(1);
   for (char c : body) {
-    if (!is_word_char(c)) return name;
+    if (!vlog_parser::token::is_identifier_byte(c)) return name;
   }
   return vlog_parser::token::is_keyword(body) ? name : body;
 }

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "vlog_parser/lexer/identifier.h"
+
 namespace vlog_semantic::scan {
 
 namespace {
 
-bool is_word_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c == '\\';
-}
+using vlog_parser::token::is_identifier_byte;
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+// The first byte of a name the scanner reads: that of a simple identifier, of
+// a system name (`$`) or of an escaped identifier (a backslash).
+bool is_word_start(char c) { return vlog_parser::token::is_identifier_start(c) || c == '$' || c == '\\'; }
 
 // White space that ends an escaped identifier; a vertical tab does not.
 bool ends_escaped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -59,7 +59,7 @@ void NameScanner::skip_word() {
     while (pos_ < end_ && !ends_escaped(text_[pos_])) ++pos_;
     return;
   }
-  while (pos_ < text_.size() && is_word_char(text_[pos_])) ++pos_;
+  while (pos_ < text_.size() && is_identifier_byte(text_[pos_])) ++pos_;
 }
 
 void NameScanner::skip_string() {

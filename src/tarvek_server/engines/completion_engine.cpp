@@ -13,6 +13,7 @@
 #include "tarvek_server/engines/templates.h"
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/protocol/line_ends.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/token.h"
 #include "vlog_semantic/lookup.h"
 
@@ -49,10 +50,6 @@ constexpr std::array<KindInfo, vlog_semantic::model::kSymbolKindCount> kKinds = 
 }};
 
 const KindInfo& info(SymbolKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
-
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 
 template <std::size_t N>
 bool one_of(std::string_view word, const std::array<std::string_view, N>& words) {
@@ -326,7 +323,7 @@ json::Json completions(const state::Workspace& workspace, std::string_view uri, 
   if (in_literal_or_comment(tokens, offset)) return json::Json(nullptr);
 
   std::uint32_t word_start = offset;
-  while (word_start > 0 && is_word_char(text[word_start - 1])) --word_start;
+  while (word_start > 0 && vlog_parser::token::is_identifier_byte(text[word_start - 1])) --word_start;
   const bool after_backtick = word_start > 0 && text[word_start - 1] == '`';
   const std::string_view prefix = text.substr(word_start, offset - word_start);
 

@@ -7,6 +7,7 @@
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/lookup.h"
 
@@ -82,10 +83,6 @@ std::vector<protocol::Location> indexed_locations(const state::Workspace& worksp
       out.push_back(std::move(*located));
   }
   return out;
-}
-
-bool is_name_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
 // The definitions of the macro used at `offset`; none when no macro is used there.
@@ -169,7 +166,7 @@ std::vector<TextRange> document_occurrences(const state::Workspace& workspace, c
 
 std::string_view macro_name(std::string_view use) {
   std::size_t end = 1;
-  while (end < use.size() && is_name_character(use[end])) ++end;
+  while (end < use.size() && vlog_parser::token::is_identifier_byte(use[end])) ++end;
   return use.substr(1, end - 1);
 }
 

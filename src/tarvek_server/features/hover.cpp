@@ -14,6 +14,7 @@
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/lookup.h"
 
@@ -23,10 +24,6 @@ namespace {
 
 using vlog_parser::defines::Define;
 namespace ws = vlog_semantic::workspace;
-
-bool is_word(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) {
@@ -52,7 +49,7 @@ std::size_t longest_backtick_run(std::string_view s) {
 bool has_nested_use(std::string_view body) {
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
     if (body[i] != '`' || (i > 0 && body[i - 1] == '`')) continue;
-    if (is_word(body[i + 1])) return true;
+    if (vlog_parser::token::is_identifier_byte(body[i + 1])) return true;
   }
   return false;
 }
@@ -131,7 +128,8 @@ std::optional<std::vector<Param>> bind_params(const std::vector<std::string>& pa
     const std::size_t eq = text.find('=');
     const std::string_view name = trim(text.substr(0, eq));
     const std::string_view fallback = eq == std::string_view::npos ? "" : trim(text.substr(eq + 1));
-    if (name.empty() || !std::all_of(name.begin(), name.end(), is_word)) return std::nullopt;
+    if (name.empty() || !std::all_of(name.begin(), name.end(), vlog_parser::token::is_identifier_byte))
+      return std::nullopt;
     out.push_back({name, (*args)[k].empty() ? fallback : (*args)[k]});
   }
   return out;
@@ -160,14 +158,14 @@ std::string substitute(std::string_view body, const std::vector<Param>& params) 
                (body[i + 1] == '"' || body[i + 1] == '\\' || body[i + 1] == '`')) {
       out += body.substr(i, 2);
       i += 2;
-    } else if (c == '`' && i + 1 < body.size() && is_word(body[i + 1])) {
+    } else if (c == '`' && i + 1 < body.size() && vlog_parser::token::is_identifier_byte(body[i + 1])) {
       std::size_t end = i + 1;
-      while (end < body.size() && is_word(body[end])) ++end;
+      while (end < body.size() && vlog_parser::token::is_identifier_byte(body[end])) ++end;
       out += body.substr(i, end - i);
       i = end;
-    } else if (is_word(c)) {
+    } else if (vlog_parser::token::is_identifier_byte(c)) {
       std::size_t end = i;
-      while (end < body.size() && is_word(body[end])) ++end;
+      while (end < body.size() && vlog_parser::token::is_identifier_byte(body[end])) ++end;
       const std::string_view word = body.substr(i, end - i);
       const auto param =
           std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.name == word; });
@@ -204,8 +202,6 @@ std::size_t prefix_of_characters(std::string_view text, std::size_t count) {
 }
 
 }  // namespace
-
-bool is_name_character(char c) { return is_word(c); }
 
 std::string inline_code(std::string_view text) {
   const std::size_t run = longest_backtick_run(text);

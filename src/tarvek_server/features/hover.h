@@ -26,9 +26,6 @@ inline constexpr std::size_t kExpansionCap = 2000;
 std::string define_text(std::string_view name, const vlog_parser::defines::Define& define,
                         std::optional<std::string_view> location, std::optional<std::string_view> use);
 
-// An ASCII letter, digit, `_` or `$`: the characters of a macro name.
-bool is_name_character(char c);
-
 // `text` as a markdown code span that no backtick in it can close: between
 // single backticks, or padded between more when it holds some.
 std::string inline_code(std::string_view text);

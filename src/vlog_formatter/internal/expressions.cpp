@@ -9,6 +9,7 @@
 #include "support/unicode.h"
 #include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/printer.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/tree/chain.h"
 
@@ -37,10 +38,6 @@ bool has_comments(const ast::TernaryComments* c) {
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 
 bool is_operator_char(char c) {
   return std::string_view("+-*/%&|^~!<>=?:'#@").find(c) != std::string_view::npos;
@@ -104,7 +101,7 @@ bool would_join(std::string_view left, std::string_view right) {
   if (left.empty() || right.empty()) return false;
   const char a = left.back();
   const char b = right.front();
-  if (is_word_char(a) && is_word_char(b)) return true;
+  if (vlog_parser::token::is_identifier_byte(a) && vlog_parser::token::is_identifier_byte(b)) return true;
   if (!is_operator_char(a) || !is_operator_char(b)) return false;
   if (a == '/' && (b == '/' || b == '*')) return true;
   std::string_view tail = left.substr(left.size() - std::min<std::size_t>(left.size(), 3));

@@ -1,16 +1,13 @@
 #include "vlog_parser/lexer/defines.h"
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/identifier.h"
 
 namespace vlog_parser::defines {
 
 using token::TokenKind;
 
 namespace {
-
-bool is_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 
 // Length of the continuation at `i`, or 0: a backslash, blanks and CRs, and
 // a line feed; or a backslash, blanks and a CR that ends the line by itself.
@@ -81,7 +78,7 @@ std::optional<Define> read_directive(const token::Token& tok, bool undef, std::s
   const std::string_view text = tok.text;
   const std::size_t name_start = skip_blanks_and_continuations(text, word_end);
   std::size_t name_end = name_start;
-  while (name_end < text.size() && is_name_byte(text[name_end])) ++name_end;
+  while (name_end < text.size() && token::is_identifier_byte(text[name_end])) ++name_end;
   if (name_end == name_start) return std::nullopt;
 
   Define d;
@@ -107,7 +104,7 @@ std::optional<Define> read_directive(const token::Token& tok, bool undef, std::s
 std::string_view directive_word(std::string_view text) {
   std::size_t start = !text.empty() && text[0] == '`' ? 1 : 0;
   std::size_t end = start;
-  while (end < text.size() && is_name_byte(text[end])) ++end;
+  while (end < text.size() && token::is_identifier_byte(text[end])) ++end;
   return text.substr(start, end - start);
 }
 

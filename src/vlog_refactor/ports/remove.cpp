@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
@@ -37,9 +37,7 @@ bool is_conditional(const Directive& d) {
   for (const std::string_view word : {"`ifdef", "`ifndef", "`elsif", "`else", "`endif"}) {
     if (!t.starts_with(word)) continue;
     const std::string_view rest = t.substr(word.size());
-    if (rest.empty() ||
-        !(std::isalnum(static_cast<unsigned char>(rest[0])) || rest[0] == '_' || rest[0] == '$'))
-      return true;
+    if (rest.empty() || !vlog_parser::token::is_identifier_byte(rest[0])) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/resolve.h"
@@ -33,12 +34,12 @@ bool whole_tokens(std::string_view body, std::string_view param, std::string_vie
       ++i;
       continue;
     }
-    if (!is_word_byte(c)) {
+    if (!vlog_parser::token::is_identifier_byte(c)) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < body.size() && is_word_byte(body[end])) ++end;
+    while (end < body.size() && vlog_parser::token::is_identifier_byte(body[end])) ++end;
     const std::string_view word = body.substr(i, end - i);
     const bool pasted_before = i >= 2 && body.substr(i - 2, 2) == "``";
     const bool macro_use = i > 0 && body[i - 1] == '`' && !pasted_before;
@@ -72,7 +73,7 @@ std::optional<MacroArguments> macro_arguments(const Token& use) {
     return std::nullopt;
   const std::size_t paren = use.text.find('(');
   std::string_view macro = use.text.substr(1, paren - 1);
-  while (!macro.empty() && !is_word_byte(macro.back())) macro.remove_suffix(1);
+  while (!macro.empty() && !vlog_parser::token::is_identifier_byte(macro.back())) macro.remove_suffix(1);
   const std::string_view args = use.text.substr(paren + 1, use.text.size() - paren - 2);
   auto lexed = vlog_parser::lexer::tokenize(args);
   if (!lexed) return std::nullopt;

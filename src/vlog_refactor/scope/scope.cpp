@@ -7,6 +7,7 @@
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
@@ -273,16 +274,12 @@ std::string display(std::string_view path) {
   return std::string(last);
 }
 
-bool is_word_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
-
 bool contains_word(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
   for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-    const bool before = at > 0 && is_word_byte(text[at - 1]);
+    const bool before = at > 0 && vlog_parser::token::is_identifier_byte(text[at - 1]);
     const std::size_t after = at + word.size();
-    const bool following = after < text.size() && is_word_byte(text[after]);
+    const bool following = after < text.size() && vlog_parser::token::is_identifier_byte(text[after]);
     if (!before && !following) return true;
   }
   return false;

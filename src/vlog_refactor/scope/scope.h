@@ -191,9 +191,6 @@ std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& to
 // is not valid UTF-8.
 std::string display(std::string_view path);
 
-// Whether `c` is an ASCII letter or digit, `_` or `$`: a byte of a word.
-bool is_word_byte(char c);
-
 // Whether `text` contains `word` with no letter, digit, `_` or `$` directly
 // before or after it.
 bool contains_word(std::string_view text, std::string_view word);

@@ -13,6 +13,7 @@
 
 #include "support/result.h"
 #include "support/unicode.h"
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/token.h"
 
@@ -114,11 +115,14 @@ enum CharClass : std::uint8_t {
 constexpr std::array<std::uint8_t, 256> make_classes() {
   std::array<std::uint8_t, 256> c{};
   for (unsigned char b : {' ', '\t', '\r', '\n'}) c[b] |= kSpace;
-  for (int b = 'a'; b <= 'z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
-  for (int b = 'A'; b <= 'Z'; ++b) c[b] |= kIdentStart | kIdentPart | kDigitRun;
-  for (int b = '0'; b <= '9'; ++b) c[b] |= kIdentPart | kDigit | kDigitRun;
-  c['_'] |= kIdentStart | kIdentPart | kDigitRun;
-  c['$'] |= kIdentPart;
+  for (int b = 0; b < 256; ++b) {
+    if (token::is_identifier_start(static_cast<char>(b))) c[b] |= kIdentStart;
+    if (token::is_identifier_byte(static_cast<char>(b))) c[b] |= kIdentPart;
+  }
+  for (int b = 'a'; b <= 'z'; ++b) c[b] |= kDigitRun;
+  for (int b = 'A'; b <= 'Z'; ++b) c[b] |= kDigitRun;
+  for (int b = '0'; b <= '9'; ++b) c[b] |= kDigit | kDigitRun;
+  c['_'] |= kDigitRun;
   c['?'] |= kDigitRun;
   for (unsigned char b : std::string_view("01BDHOSXZbdhosxz")) c[b] |= kBasedStart;
   for (unsigned char b : std::string_view("+-*/%&|^~!<>=?:;,.#@()[]{}'$")) c[b] |= kSingleSymbol;
