@@ -4,7 +4,8 @@
 // a release build: under 16 ms, as for the 1 MB synthetic file) and the
 // whole-file formatting (target: under 150 ms). A generate ladder of 20,000
 // `else if` branches against 20,000 separate generate ifs of the same size,
-// from opening to the published diagnostics: both linear.
+// from opening to the published diagnostics: both linear. A procedural
+// ladder of 20,000 `else if` branches in one always_comb block, the same way.
 
 #include <benchmark/benchmark.h>
 
@@ -131,5 +132,10 @@ void BM_OpenSeparateGenerateIfs(benchmark::State& state) {
   run_open(state, text);
 }
 BENCHMARK(BM_OpenSeparateGenerateIfs)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenProceduralLadder(benchmark::State& state) {
+  run_open(state, tarvek_testing::procedural_ladder(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_OpenProceduralLadder)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

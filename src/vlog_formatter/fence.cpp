@@ -5,6 +5,7 @@
 #include "support/overloaded.h"
 #include "support/unicode.h"
 #include "vlog_formatter/internal/fence_scan.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_formatter::fence {
 
@@ -46,17 +47,7 @@ void scan_block(std::string_view text, const ast::GenBlock& block, std::vector<R
 }
 
 void scan_gen_if(std::string_view text, const ast::GenIf& gen_if, std::vector<Region>& out) {
-  for (const ast::GenIf* g = &gen_if; g != nullptr;) {
-    scan_block(text, g->then_block, out);
-    const ast::GenElse* e = g->else_part;
-    g = nullptr;
-    if (e == nullptr) break;
-    if (const auto* chain = std::get_if<ast::gen_else::If>(e)) {
-      g = chain->gen_if;
-    } else {
-      scan_block(text, std::get<ast::gen_else::Block>(*e).block, out);
-    }
-  }
+  ast::for_each_branch(gen_if, [&](const ast::GenBlock& block) { scan_block(text, block, out); });
 }
 
 }  // namespace

@@ -61,9 +61,14 @@ void walk_stmts(const ast::Stmt& stmt, StmtVisitor visitor) {
                  [&](const s::Fork& f) {
                    for (const auto& inner : f.stmts) walk_stmts(inner, visitor);
                  },
-                 [&](const s::If& i) {
-                   walk(i.then_stmt, visitor);
-                   walk(i.else_stmt, visitor);
+                 [&](const s::If& first) {
+                   ast::for_each_if_link(
+                       first,
+                       [&](const ast::Stmt* link, const s::If& i) {
+                         if (link != nullptr) visitor(*link);
+                         walk(i.then_stmt, visitor);
+                       },
+                       [&](const ast::Stmt& last) { walk_stmts(last, visitor); });
                  },
                  [&](const s::Case& c) { case_items(c.items, visitor); },
                  [&](const s::RandCase& c) { case_items(c.items, visitor); },

@@ -2,6 +2,7 @@
 // their blocks.
 
 #include "support/overloaded.h"
+#include "vlog_parser/tree/chain.h"
 #include "vlog_semantic/bind.h"
 
 namespace vlog_semantic::bind {
@@ -26,19 +27,13 @@ void Binder::bind_gen_block(const ast::GenBlock& block, ScopeId scope, ScopeId l
 // The else chain is followed iteratively: a long `else if` ladder nests in
 // the tree but not on the stack.
 void Binder::bind_gen_if(const ast::GenIf& first, ScopeId scope) {
-  for (const ast::GenIf* g = &first; g != nullptr;) {
-    bind_expr(g->cond, scope);
-    bind_gen_block(g->then_block, scope);
-    const ast::GenIf* next = nullptr;
-    if (g->else_part != nullptr) {
-      std::visit(support::overloaded{
-                     [&](const ast::gen_else::If& e) { next = e.gen_if; },
-                     [&](const ast::gen_else::Block& e) { bind_gen_block(e.block, scope); },
-                 },
-                 *g->else_part);
-    }
-    g = next;
-  }
+  ast::for_each_gen_if_link(
+      first,
+      [&](const ast::gen_else::If*, const ast::GenIf& g) {
+        bind_expr(g.cond, scope);
+        bind_gen_block(g.then_block, scope);
+      },
+      [&](const ast::gen_else::Block& last) { bind_gen_block(last.block, scope); });
 }
 
 void Binder::bind_gen_for(const ast::item::GenFor& loop, TextRange range, ScopeId scope) {

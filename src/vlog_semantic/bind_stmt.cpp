@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "support/overloaded.h"
+#include "vlog_parser/tree/chain.h"
 #include "vlog_semantic/bind.h"
 #include "vlog_semantic/scan.h"
 
@@ -84,10 +85,14 @@ void Binder::bind_stmt(const ast::Stmt* stmt, ScopeId scope) {
   ast::visit(support::overloaded{
                  [&](const st::Block& b) { block(b); },
                  [&](const st::Fork& b) { block(b); },
-                 [&](const st::If& n) {
-                   bind_expr(n.cond, scope);
-                   bind_stmt(n.then_stmt, scope);
-                   bind_stmt(n.else_stmt, scope);
+                 [&](const st::If& first) {
+                   ast::for_each_if_link(
+                       first,
+                       [&](const ast::Stmt*, const st::If& n) {
+                         bind_expr(n.cond, scope);
+                         bind_stmt(n.then_stmt, scope);
+                       },
+                       [&](const ast::Stmt& last) { bind_stmt(&last, scope); });
                  },
                  [&](const st::Case& n) {
                    bind_expr(n.subject, scope);

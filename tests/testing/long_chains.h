@@ -3,7 +3,8 @@
 // Generated code with very long flat constructs: operator chains of one
 // precedence level, as register tops generated from a register description
 // have, and generate `if ... else if ...` ladders. Each is valid code of any
-// length; every walk over it must stay linear and shallow.
+// length; every walk over it must stay linear and shallow. Procedural
+// `if ... else if ...` ladders, as generated address decoders have, too.
 
 #include <cstddef>
 #include <string>
@@ -40,11 +41,24 @@ inline std::string generate_ladder(std::size_t branches) {
   return out;
 }
 
+// A module `top` with one always_comb block whose body is an else-if ladder
+// of `branches` branches, each a single blocking assignment, and a final else.
+inline std::string procedural_ladder(std::size_t branches) {
+  std::string out = "module top (input logic [31:0] sel, output logic [15:0] y);\n  always_comb\n";
+  for (std::size_t i = 0; i < branches; ++i) {
+    const std::string n = std::to_string(i);
+    out += (i == 0 ? "    if (sel == " : "    else if (sel == ") + n + ") y = 16'd" +
+           std::to_string(i % 65536) + ";\n";
+  }
+  out += "    else y = '0;\nendmodule\n";
+  return out;
+}
+
 // The long flat constructs, each `terms` long, in one module `top` each: a chain
 // on the right of a continuous assignment, one in a procedural assignment,
 // one in the compact form between square brackets, a chain mixing two
 // levels, a conditional in parentheses in every other link, and a generate
-// ladder of a fifth as many branches.
+// ladder of a fifth as many branches, and a procedural ladder of as many.
 inline std::vector<LongSource> long_sources(std::size_t terms) {
   const std::string head = "module top (input logic [999:0] a, output logic y, output logic [3:0] z);\n";
   std::string decls;
@@ -59,6 +73,7 @@ inline std::vector<LongSource> long_sources(std::size_t terms) {
       {"two_levels", start + "  assign y = " + flat_chain(terms, "| a1 &") + ";\nendmodule\n"},
       {"conditions", start + "  assign y = " + flat_chain(terms, "^ (a2 ? a3 : a4) ^") + ";\nendmodule\n"},
       {"generate_ladder", generate_ladder(terms / 5)},
+      {"procedural_ladder", procedural_ladder(terms)},
   };
 }
 

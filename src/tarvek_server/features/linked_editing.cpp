@@ -66,8 +66,7 @@ void stmt_pairs(const ast::Stmt* stmt, Pairs& out) {
                    stmt_pairs(s.stmt, out);
                  },
                  [&](const ast::stmt::If& s) {
-                   stmt_pairs(s.then_stmt, out);
-                   stmt_pairs(s.else_stmt, out);
+                   ast::for_each_if_branch(s, [&](const ast::Stmt& branch) { stmt_pairs(&branch, out); });
                  },
                  [&](const ast::stmt::Case& s) { case_pairs(s.items, out); },
                  [&](const ast::stmt::RandCase& s) { case_pairs(s.items, out); },

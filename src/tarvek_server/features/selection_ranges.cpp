@@ -8,6 +8,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace tarvek_server::selection {
 
@@ -78,18 +79,7 @@ bool block(const ast::GenBlock& b, std::uint32_t w, Ranges& out) {
 }
 
 void gen_if(const ast::GenIf& g, std::uint32_t w, Ranges& out) {
-  block(g.then_block, w, out);
-  const ast::GenElse* rest = g.else_part;
-  while (rest != nullptr) {
-    if (const auto* next = std::get_if<ast::gen_else::If>(rest)) {
-      if (next->gen_if == nullptr) return;
-      block(next->gen_if->then_block, w, out);
-      rest = next->gen_if->else_part;
-    } else {
-      block(std::get<ast::gen_else::Block>(*rest).block, w, out);
-      return;
-    }
-  }
+  ast::for_each_branch(g, [&](const ast::GenBlock& b) { block(b, w, out); });
 }
 
 void item(const ast::Item& it, std::uint32_t w, Ranges& out) {

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "vlog_parser/tree/chain.h"
+
 namespace tarvek_server::instantiations {
 
 namespace ast = vlog_parser::ast;
@@ -20,17 +22,7 @@ void collect(ast::List<ast::Item> items, std::vector<Decl>& out) {
 namespace {
 
 void walk_gen_if(const ast::GenIf& gen_if, const std::optional<Decl>& enclosing, std::vector<Entry>& out) {
-  walk(gen_if.then_block.items, enclosing, out);
-  // The chain is followed iteratively: an else-if ladder can be long.
-  for (const ast::GenElse* next = gen_if.else_part; next != nullptr;) {
-    if (const auto* chained = std::get_if<ast::gen_else::If>(next)) {
-      walk(chained->gen_if->then_block.items, enclosing, out);
-      next = chained->gen_if->else_part;
-    } else {
-      walk(std::get<ast::gen_else::Block>(*next).block.items, enclosing, out);
-      next = nullptr;
-    }
-  }
+  ast::for_each_branch(gen_if, [&](const ast::GenBlock& block) { walk(block.items, enclosing, out); });
 }
 
 }  // namespace

@@ -204,7 +204,10 @@ class Fmt {
   const Doc* block_doc(const ast::stmt::Block& block) const;
   // Statements one level deeper, then the comments before the closing keyword.
   const Doc* seq_body(std::span<const ast::Stmt> stmts, std::span<const ast::Comment> end_comments) const;
-  const Doc* if_stmt(const ast::stmt::If& s) const;
+  const Doc* if_stmt(const ast::stmt::If& first) const;
+  // One link of an if ladder: its head and then branch, and the `else` that
+  // follows it when there is one.
+  void if_link(const ast::stmt::If& s, Docs& docs) const;
   const Doc* case_body(std::span<const ast::CaseItem> items,
                        std::span<const ast::Comment> end_comments) const;
   // One case item: its labels and its body.

@@ -6,6 +6,7 @@
 
 #include "support/overloaded.h"
 #include "vlog_formatter/internal/fmt.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_formatter::format {
 
@@ -52,24 +53,22 @@ void Fmt::else_keyword(Docs& docs, const ast::Meta& meta, bool after_begin) cons
 const Doc* Fmt::gen_if(const ast::GenIf& gen_if, std::uint32_t depth) const {
   // Each branch is built apart from what came before it, so that its head
   // and a bare item can share one group.
-  Docs branch{text_doc("if "), parens(*gen_if.cond)};
-  bool begun = gen_block(branch, gen_if.then_block, depth);
-  Docs docs = branch;
-  for (const ast::GenElse* part = gen_if.else_part; part != nullptr;) {
-    if (const auto* chained = std::get_if<ast::gen_else::If>(part)) {
-      else_keyword(docs, chained->meta, begun);
-      branch = {text_doc(" if "), parens(*chained->gen_if->cond)};
-      begun = gen_block(branch, chained->gen_if->then_block, depth);
-      part = chained->gen_if->else_part;
-    } else {
-      const auto& last = std::get<ast::gen_else::Block>(*part);
-      else_keyword(docs, last.meta, begun);
-      branch.clear();
-      gen_block(branch, last.block, depth);
-      part = nullptr;
-    }
-    append(docs, branch);
-  }
+  Docs docs;
+  bool begun = false;
+  ast::for_each_gen_if_link(
+      gen_if,
+      [&](const ast::gen_else::If* via, const ast::GenIf& g) {
+        if (via != nullptr) else_keyword(docs, via->meta, begun);
+        Docs branch{text_doc(via != nullptr ? " if " : "if "), parens(*g.cond)};
+        begun = gen_block(branch, g.then_block, depth);
+        append(docs, branch);
+      },
+      [&](const ast::gen_else::Block& last) {
+        else_keyword(docs, last.meta, begun);
+        Docs branch;
+        gen_block(branch, last.block, depth);
+        append(docs, branch);
+      });
   return concat(docs);
 }
 

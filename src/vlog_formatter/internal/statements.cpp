@@ -3,9 +3,11 @@
 // and delay controls.
 
 #include <string>
+#include <vector>
 
 #include "support/overloaded.h"
 #include "vlog_formatter/internal/fmt.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_formatter::format {
 
@@ -94,13 +96,38 @@ const Doc* Fmt::seq_body(std::span<const ast::Stmt> stmts, std::span<const ast::
   return indent(body);
 }
 
-const Doc* Fmt::if_stmt(const ast::stmt::If& s) const {
+// A ladder is laid out by a loop, link after link on one level of the
+// document: each chained if's leading comments come before it, and its
+// trailing ones after everything it holds, the innermost link's first.
+const Doc* Fmt::if_stmt(const ast::stmt::If& first) const {
+  Docs docs;
+  std::vector<const ast::Meta*> open;
+  ast::for_each_if_link(
+      first,
+      [&](const ast::Stmt* link, const ast::stmt::If& s) {
+        if (link != nullptr) {
+          docs.push_back(text_doc(" "));
+          Docs lead = leading(link->meta);
+          docs.insert(docs.end(), lead.begin(), lead.end());
+          open.push_back(&link->meta);
+        }
+        if_link(s, docs);
+      },
+      [&](const ast::Stmt& last) { docs.push_back(stmt_as_body(text_doc(""), last)); });
+  for (auto meta = open.rbegin(); meta != open.rend(); ++meta) {
+    Docs after = trailing(**meta);
+    docs.insert(docs.end(), after.begin(), after.end());
+  }
+  return concat(docs);
+}
+
+void Fmt::if_link(const ast::stmt::If& s, Docs& docs) const {
   Docs head;
   if (s.qualifier) head.push_back(text_doc(std::string(*s.qualifier) + " "));
   head.push_back(text_doc("if "));
   head.push_back(parens(*s.cond));
-  Docs docs{stmt_as_body(concat(head), *s.then_stmt)};
-  if (s.else_stmt == nullptr) return concat(docs);
+  docs.push_back(stmt_as_body(concat(head), *s.then_stmt));
+  if (s.else_stmt == nullptr) return;
   if (!s.else_comments.empty()) {
     docs.push_back(doc::hard_line());
     for (const ast::Comment& c : s.else_comments) {
@@ -115,14 +142,6 @@ const Doc* Fmt::if_stmt(const ast::stmt::If& s) const {
     docs.push_back(doc::hard_line());
     docs.push_back(text_doc("else"));
   }
-  const ast::Stmt& other = *s.else_stmt;
-  if (const auto* chained = ast::get_if<ast::stmt::If>(other.kind)) {
-    docs.push_back(text_doc(" "));
-    docs.push_back(with_meta(other.meta, if_stmt(*chained)));
-  } else {
-    docs.push_back(stmt_as_body(text_doc(""), other));
-  }
-  return concat(docs);
 }
 
 const Doc* Fmt::case_body(std::span<const ast::CaseItem> items,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "testing/long_chains.h"
 #include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/printer.h"
 
@@ -67,6 +71,22 @@ TEST(FormatFile, Table) {
     auto checked = format_file(c.input, kOptions);
     EXPECT_TRUE(checked.ok()) << c.name << ": " << (checked.ok() ? "" : checked.error().display());
   }
+}
+
+// An else-if ladder of any length is laid out link after link, one branch a
+// line, as short ones are.
+TEST(FormatFile, ProceduralLadderOfAnyLength) {
+  const std::string text = tarvek_testing::procedural_ladder(100000);
+  auto formatted = format_file(text, kOptions);
+  ASSERT_TRUE(formatted.ok()) << formatted.error().display();
+  // Compared from the first difference, so that a failure prints a line and not the file.
+  const std::string& got = formatted.value();
+  const std::size_t same = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), text.size())),
+                    text.begin())
+          .first -
+      got.begin());
+  EXPECT_EQ(got.substr(same, 80), text.substr(same, 80));
 }
 
 TEST(FormatFile, RefusesTextsThatDoNotParse) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lint_fixture.h"
+#include "testing/long_chains.h"
 
 namespace vlog_linter {
 namespace procedural_rules_test {
@@ -35,6 +38,18 @@ TEST(AlwaysCombBlocking, Fixtures) {
            "endgenerate\nendmodule\n",
            "2:59 always-comb-blocking 68..75 non-blocking assignment `<=` in `always_comb`; use `=`\n"},
       });
+}
+
+// Every branch of an else-if ladder is judged, however long the ladder.
+TEST(AlwaysCombBlocking, EveryBranchOfALongLadder) {
+  constexpr std::size_t kBranches = 100000;
+  std::string text = tarvek_testing::procedural_ladder(kBranches);
+  for (std::size_t at = text.find(" y = "); at != std::string::npos; at = text.find(" y = ", at)) {
+    text.replace(at, 5, " y <= ");
+  }
+  const testing::Parsed p(text);
+  ASSERT_TRUE(p.parsed().diagnostics.empty());
+  EXPECT_EQ(p.lint(testing::rules({"always-comb-blocking"})).size(), kBranches + 1);
 }
 
 TEST(AlwaysFfNonBlocking, Fixtures) {

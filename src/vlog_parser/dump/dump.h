@@ -8,8 +8,10 @@
 // Binary of its left edge from the innermost up as a "link" with its comments
 // and "rhs", then its own comments and "rhs"; an else-if ladder of a generate
 // if lists each following link's "cond", "then" and "else" under an "else: If"
-// line at the first if's depth. Tests compare
-// dumps; the format only changes together with its golden texts.
+// line at the first if's depth, and so does a procedural one (the link's
+// comments and qualifier nested under that line, its "before_else" after its
+// "then"). Tests compare dumps; the format only changes together with its
+// golden texts.
 // A dump is an owned string; it only reads the tree, which never changes after
 // parsing, so any thread may dump any tree.
 

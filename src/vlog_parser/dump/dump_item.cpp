@@ -6,6 +6,7 @@
 #include "support/overloaded.h"
 #include "vlog_parser/dump/internal/dump_stmt.h"
 #include "vlog_parser/dump/internal/dump_writer.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_parser::dump {
 
@@ -85,25 +86,23 @@ class ItemWriter {
   void gen_if(const ast::GenIf& first) {
     w_.line("gen_if", r(first.range));
     Writer::Nest n(w_);
-    for (const ast::GenIf* g = &first; g != nullptr;) {
-      w_.expr("cond", g->cond);
-      gen_block("then", g->then_block);
-      const ast::GenElse* rest = g->else_part;
-      g = nullptr;
-      if (rest == nullptr) break;
-      if (const auto* chained = std::get_if<ast::gen_else::If>(rest)) {
-        w_.line("else", "If " + r(chained->gen_if->range));
-        Writer::Nest m(w_);
-        w_.meta(chained->meta);
-        g = chained->gen_if;
-      } else {
-        const auto& last = std::get<ast::gen_else::Block>(*rest);
-        w_.line("else", "Block");
-        Writer::Nest m(w_);
-        w_.meta(last.meta);
-        gen_block("block", last.block);
-      }
-    }
+    ast::for_each_gen_if_link(
+        first,
+        [&](const ast::gen_else::If* via, const ast::GenIf& g) {
+          if (via != nullptr) {
+            w_.line("else", "If " + r(g.range));
+            Writer::Nest m(w_);
+            w_.meta(via->meta);
+          }
+          w_.expr("cond", g.cond);
+          gen_block("then", g.then_block);
+        },
+        [&](const ast::gen_else::Block& last) {
+          w_.line("else", "Block");
+          Writer::Nest m(w_);
+          w_.meta(last.meta);
+          gen_block("block", last.block);
+        });
   }
 
   void gen_for(const ast::item::GenFor& f) {

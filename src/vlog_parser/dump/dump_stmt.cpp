@@ -6,6 +6,7 @@
 
 #include "support/overloaded.h"
 #include "vlog_parser/dump/internal/dump_writer.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_parser::dump {
 
@@ -105,12 +106,23 @@ class StmtWriter {
     w_.text("join", f.join);
     label("end_label", f.end_label, f.end_label_range);
   }
-  void payload(const ast::stmt::If& s) {
-    if (s.qualifier) w_.text("qualifier", *s.qualifier);
-    w_.expr("cond", s.cond);
-    stmt("then", s.then_stmt);
-    w_.comments("before_else", s.else_comments);
-    stmt("else", s.else_stmt);
+  // The links of an else-if ladder follow each other at one depth.
+  void payload(const ast::stmt::If& first) {
+    if (first.qualifier) w_.text("qualifier", *first.qualifier);
+    ast::for_each_if_link(
+        first,
+        [&](const ast::Stmt* link, const ast::stmt::If& s) {
+          if (link != nullptr) {
+            w_.line("else", "If " + r(link->range));
+            Writer::Nest n(w_);
+            w_.meta(link->meta);
+            if (s.qualifier) w_.text("qualifier", *s.qualifier);
+          }
+          w_.expr("cond", s.cond);
+          stmt("then", s.then_stmt);
+          w_.comments("before_else", s.else_comments);
+        },
+        [&](const ast::Stmt& last) { stmt("else", &last); });
   }
   void payload(const ast::stmt::Case& s) {
     if (s.qualifier) w_.text("qualifier", *s.qualifier);

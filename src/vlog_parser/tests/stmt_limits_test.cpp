@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vlog_parser/tests/stmt_fixture.h"
@@ -92,7 +94,8 @@ TEST(StatementDepth, DeepNestingFailsCleanly) {
   const std::vector<std::string> openers = {"begin ",
                                             "fork ",
                                             "if (a) ",
-                                            "if (a) ; else ",
+                                            "if (a) begin ",
+                                            "if (a) ; else begin ",
                                             "forever ",
                                             "do ",
                                             "#1 ",
@@ -122,6 +125,51 @@ TEST(StatementDepth, DeepNestingFailsCleanly) {
       }
       EXPECT_EQ(run.p().depth(), 0u) << opener;
     }
+  }
+}
+
+// An else-if ladder is flat code: it is read by a loop and costs one level
+// however long, while the statements inside its branches still nest.
+TEST(StatementDepth, ElseIfLaddersHaveNoLimit) {
+  constexpr std::size_t kBranches = 100000;
+  std::string source = "if (a) x = 0;";
+  for (std::size_t i = 1; i < kBranches; ++i) source += " else if (a) x = 1;";
+  source += " else x = 2;";
+  // The ladder reads under as many enclosing levels as its first if alone.
+  int outer = 0;
+  while (run_reader("if (a) x = 0;", [&](parser::Parser& p) {
+           std::vector<std::unique_ptr<parser::Parser::DepthGuard>> guards;
+           for (int i = 0; i <= outer; ++i) guards.push_back(std::make_unique<parser::Parser::DepthGuard>(p));
+           return dump::stmt(parser::parse_stmt(p));
+         }).substr(0, 6) != "error:") {
+    ++outer;
+  }
+  ASSERT_GT(outer, 50);
+  ParserRun run(source);
+  std::vector<std::unique_ptr<parser::Parser::DepthGuard>> guards;
+  for (int i = 0; i < outer; ++i) guards.push_back(std::make_unique<parser::Parser::DepthGuard>(run.p()));
+  ast::Stmt ladder = parser::parse_stmt(run.p());
+  EXPECT_TRUE(run.p().at_eof());
+  std::size_t links = 0;
+  for (const ast::Stmt* s = &ladder; const auto* i = ast::get_if<ast::stmt::If>(s->kind); s = i->else_stmt) {
+    EXPECT_EQ(s->range.end, source.size()) << links;
+    ++links;
+  }
+  EXPECT_EQ(links, kBranches);
+  const std::string dumped = dump::stmt(ladder);
+  std::size_t dumped_links = 0;
+  for (std::size_t at = dumped.find("\n  else: If "); at != std::string::npos;
+       at = dumped.find("\n  else: If ", at + 1)) {
+    ++dumped_links;
+  }
+  EXPECT_EQ(dumped_links, kBranches - 1);
+
+  for (std::string_view nested : {"if (a) begin ", "if (a) ; else begin ", "if (b) ; else if (a) "}) {
+    EXPECT_EQ(run_reader(repeat(nested, 70) + ";",
+                         [](parser::Parser& p) { return dump::stmt(parser::parse_stmt(p)); })
+                  .substr(0, 34),
+              "error: nesting too deep (limit 64)")
+        << nested;
   }
 }
 

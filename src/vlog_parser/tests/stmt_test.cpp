@@ -834,11 +834,41 @@ else x = 2;)d",
     op: "="
     rhs: Number "1" 20..21
   else: If 28..41
-    cond: Ident "b" 32..33
-    then: Assign 35..41
-      lhs: Ident "x" 35..36
-      op: "="
-      rhs: Number "2" 39..40
+  cond: Ident "b" 32..33
+  then: Assign 35..41
+    lhs: Ident "x" 35..36
+    op: "="
+    rhs: Number "2" 39..40
+)d"},
+      // A ladder is read by a loop; each link keeps the comments, qualifier
+      // and range a nested reading gives it.
+      {R"d(if (a) x = 1;
+/* e */ else /* l */ unique if (b) x = 2;
+else if (c) begin end
+else x = 3; // t)d",
+       R"d(If 0..89
+  cond: Ident "a" 4..5
+  then: Assign 7..13
+    lhs: Ident "x" 7..8
+    op: "="
+    rhs: Number "1" 11..12
+  before_else: comment "/* e */" 14..21
+  else: If 35..89
+    leading: comment "/* l */" 27..34
+    qualifier: "unique"
+  cond: Ident "b" 46..47
+  then: Assign 49..55
+    lhs: Ident "x" 49..50
+    op: "="
+    rhs: Number "2" 53..54
+  else: If 61..89
+  cond: Ident "c" 65..66
+  then: Block 68..77
+  else: Assign 83..89
+    trailing: comment "// t" 90..94
+    lhs: Ident "x" 83..84
+    op: "="
+    rhs: Number "3" 87..88
 )d"},
       {"unique0 case (s) default x = 0; endcase",
        R"d(Case 0..39

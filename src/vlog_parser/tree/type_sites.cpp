@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "support/overloaded.h"
+#include "vlog_parser/tree/chain.h"
 
 namespace vlog_parser::type_sites {
 
@@ -39,23 +40,11 @@ std::optional<Site> list_site(ast::List<Entry> entries, std::uint32_t offset) {
 }
 
 std::optional<Site> gen_if_site(const ast::GenIf& g, std::uint32_t offset) {
-  if (holds(g.then_block.range, offset)) {
-    if (auto s = site_at(g.then_block.items, offset)) return s;
-  }
-  const ast::GenElse* next = g.else_part;
-  while (next != nullptr) {
-    if (const auto* branch = std::get_if<ast::gen_else::If>(next)) {
-      if (holds(branch->gen_if->then_block.range, offset)) {
-        if (auto s = site_at(branch->gen_if->then_block.items, offset)) return s;
-      }
-      next = branch->gen_if->else_part;
-    } else {
-      const auto& last = std::get<ast::gen_else::Block>(*next);
-      if (holds(last.block.range, offset)) return site_at(last.block.items, offset);
-      next = nullptr;
-    }
-  }
-  return std::nullopt;
+  std::optional<Site> found;
+  ast::for_each_branch(g, [&](const ast::GenBlock& block) {
+    if (!found && holds(block.range, offset)) found = site_at(block.items, offset);
+  });
+  return found;
 }
 
 std::optional<Site> first_of(std::initializer_list<std::optional<Site>> sites) {
@@ -168,7 +157,11 @@ std::optional<Site> stmt_site(const ast::Stmt& stmt, std::uint32_t offset) {
                         [&](const ast::stmt::Block& b) { return each(b.stmts); },
                         [&](const ast::stmt::Fork& f) { return each(f.stmts); },
                         [&](const ast::stmt::If& i) {
-                          return first_of({in(i.then_stmt), in(i.else_stmt)});
+                          std::optional<Site> found;
+                          ast::for_each_if_branch(i, [&](const ast::Stmt& branch) {
+                            if (!found) found = in(&branch);
+                          });
+                          return found;
                         },
                         [&](const ast::stmt::Case& c) { return items(c.items); },
                         [&](const ast::stmt::RandCase& c) { return items(c.items); },

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "vlog_parser/parser/parse.h"
+#include "vlog_parser/tree/chain.h"
 #include "vlog_refactor/check/splice.h"
 #include "vlog_semantic/path_order.h"
 
@@ -30,16 +31,7 @@ void collect_block(const ast::GenBlock& block, std::vector<const ast::Instantiat
 }
 
 void collect_gen_if(const ast::GenIf& gen_if, std::vector<const ast::Instantiation*>& out) {
-  collect_block(gen_if.then_block, out);
-  for (const ast::GenElse* e = gen_if.else_part; e != nullptr;) {
-    if (const auto* chained = std::get_if<ast::gen_else::If>(e)) {
-      collect_block(chained->gen_if->then_block, out);
-      e = chained->gen_if->else_part;
-    } else {
-      collect_block(std::get<ast::gen_else::Block>(*e).block, out);
-      e = nullptr;
-    }
-  }
+  ast::for_each_branch(gen_if, [&](const ast::GenBlock& block) { collect_block(block, out); });
 }
 
 std::vector<std::string> connection_names(const ast::Connections& connections) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/long_chains.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/workspace_dump.h"
@@ -51,6 +52,17 @@ TEST(Rename, NewNameChecks) {
   const auto nothing = rename(kProject, "rtl/top.sv", 0, "data");
   ASSERT_FALSE(nothing.ok());
   EXPECT_EQ(nothing.error(), "there is no symbol to rename at this position.");
+}
+
+// A signal assigned in every branch of a long else-if ladder is renamed in
+// every branch.
+TEST(Rename, EveryBranchOfALongLadder) {
+  constexpr std::size_t kBranches = 100000;
+  const std::vector<Source> sources = {{"rtl/top.sv", tarvek_testing::procedural_ladder(kBranches)}};
+  const auto r = rename(sources, "rtl/top.sv", at(sources[0].second, "y);"), "result");
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(r->edits.size(), 1u);
+  EXPECT_EQ(r->edits[0].second.size(), kBranches + 2);  // the port and every assignment
 }
 
 TEST(Rename, SignalRenameLeavesTheSameNamedPortAlone) {

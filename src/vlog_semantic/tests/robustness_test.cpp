@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "testing/long_chains.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/check.h"
+#include "vlog_semantic/dump.h"
 
 namespace vlog_semantic {
 namespace robustness_test {
@@ -46,6 +48,27 @@ void expect_sound(const std::string& source) {
 TEST(SemanticRobustness, EveryPrefixOfASampleAnalysesSoundly) {
   const std::string sample = kSample;
   for (std::size_t n = 0; n <= sample.size(); ++n) expect_sound(sample.substr(0, n));
+}
+
+// An else-if ladder of any length binds every condition and branch, and is
+// analysed and dumped without recursing along it.
+TEST(SemanticRobustness, ProceduralLadderOfAnyLength) {
+  constexpr std::size_t kBranches = 100000;
+  auto text = std::make_shared<const std::string>(tarvek_testing::procedural_ladder(kBranches));
+  const auto parsed = vlog_parser::parse_source_tolerant(text);
+  ASSERT_TRUE(parsed.diagnostics.empty());
+  const Semantics sem = analyze(parsed.file, *text);
+  EXPECT_EQ(check_invariants(sem, *text), "");
+  std::size_t conditions = 0;
+  std::size_t assigned = 0;
+  for (const model::Reference& r : sem.references) {
+    const bool local = std::holds_alternative<model::resolution::Local>(r.resolution);
+    conditions += r.name == "sel" && local;
+    assigned += r.name == "y" && local;
+  }
+  EXPECT_EQ(conditions, kBranches);
+  EXPECT_EQ(assigned, kBranches + 1);
+  EXPECT_FALSE(dump::semantics(sem).empty());
 }
 
 TEST(SemanticRobustness, MangledTextsAnalyseSoundly) {
