@@ -213,6 +213,111 @@ void add_words(const candidates::Candidates& c, std::span<const Token> tokens, s
   }
 }
 
+// --- Whether a block is procedural, on tokens alone ---------------------------------------
+
+constexpr std::array<std::string_view, 7> kProcedureHeads = {
+    "@", "always", "always_ff", "always_comb", "always_latch", "initial", "final"};
+constexpr std::array<std::string_view, 8> kStatementEnds = {";",         "end",   "join",    "join_any",
+                                                            "join_none", "begin", "endcase", "generate"};
+constexpr std::array<std::string_view, 4> kCaseOpeners = {"case", "casex", "casez", "randcase"};
+constexpr std::array<std::string_view, 5> kBlockClosers = {"end", "join", "join_any", "join_none", "endcase"};
+// The statements an `else` may belong to.
+constexpr std::array<std::string_view, 4> kElseOwners = {"if", "assert", "assume", "cover"};
+
+bool is_keyword(const Token& t, std::string_view word) {
+  return t.kind == TokenKind::Keyword && t.text == word;
+}
+
+// Whether the token at `k` opens a begin, fork or case block ("wait fork"
+// and "disable fork" open nothing).
+bool opens_block(std::span<const Token> tokens, std::size_t k) {
+  const Token& t = tokens[k];
+  if (t.kind != TokenKind::Keyword) return false;
+  if (t.text == "fork") return k == 0 || (tokens[k - 1].text != "wait" && tokens[k - 1].text != "disable");
+  return t.text == "begin" || one_of(t.text, kCaseOpeners);
+}
+
+bool closes_block(const Token& t) { return t.kind == TokenKind::Keyword && one_of(t.text, kBlockClosers); }
+
+// The index of the "(" that the ")" at `k` closes; 0 when there is none.
+std::size_t open_paren_of(std::span<const Token> tokens, std::size_t k) {
+  int depth = 0;
+  for (std::size_t j = k + 1; j > 0;) {
+    --j;
+    if (tokens[j].kind != TokenKind::Symbol) continue;
+    if (tokens[j].text == ")") ++depth;
+    if (tokens[j].text == "(" && --depth == 0) return j;
+  }
+  return 0;
+}
+
+// Looking back from `k` (exclusive) over whole blocks and parentheses: the
+// first token that `stop` accepts at the block level of `k`, or the opener
+// of the block around `k` when `stop` accepts none before it.
+template <typename Stop>
+std::optional<std::size_t> back_at_level(std::span<const Token> tokens, std::size_t k, Stop stop) {
+  int depth = 0;
+  for (std::size_t j = k; j > 0;) {
+    --j;
+    const Token& t = tokens[j];
+    if (t.kind == TokenKind::Symbol && t.text == ")") {
+      j = open_paren_of(tokens, j);
+    } else if (closes_block(t)) {
+      ++depth;
+    } else if (opens_block(tokens, j)) {
+      if (depth == 0) return j;
+      --depth;
+    } else if (depth == 0 && stop(t)) {
+      return j;
+    }
+  }
+  return std::nullopt;
+}
+
+// The if (or assertion) that the `else` at `k` belongs to: the nearest one at
+// its level not taken by a later else.
+std::optional<std::size_t> else_owner(std::span<const Token> tokens, std::size_t k) {
+  int open_elses = 1;
+  const auto owner = back_at_level(tokens, k, [&](const Token& t) {
+    if (is_keyword(t, "else")) ++open_elses;
+    if (t.kind == TokenKind::Keyword && one_of(t.text, kElseOwners)) --open_elses;
+    return open_elses == 0;
+  });
+  if (!owner || opens_block(tokens, *owner)) return std::nullopt;
+  return owner;
+}
+
+// Looking back from the statement at `from`: a procedure's head before any
+// statement end decides it. An `else` continues from its if, so that every
+// branch of a ladder under an always block is procedural; a statement that
+// starts after an earlier one inside a case continues from the case keyword,
+// so that the later items of an always_comb case are. Parentheses are passed
+// whole (loop headers hold ";").
+bool procedural_from(std::span<const Token> tokens, std::size_t from) {
+  for (std::size_t j = from; j > 0;) {
+    --j;
+    const Token& t = tokens[j];
+    if (one_of(t.text, kProcedureHeads)) return true;
+    if (t.kind == TokenKind::Symbol && t.text == ")") {
+      j = open_paren_of(tokens, j);
+      continue;
+    }
+    if (is_keyword(t, "else")) {
+      const std::optional<std::size_t> owner = else_owner(tokens, j);
+      if (!owner) return false;
+      // An assertion's action blocks are statements wherever it stands.
+      if (tokens[*owner].text != "if") return true;
+      from = j = *owner;
+      continue;
+    }
+    if (!one_of(t.text, kStatementEnds)) continue;
+    const auto around = back_at_level(tokens, from, [](const Token&) { return false; });
+    if (!around || !one_of(tokens[*around].text, kCaseOpeners)) return false;
+    from = j = *around;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::span<const std::string_view> keywords() { return vlog_parser::token::keywords(); }
@@ -221,16 +326,7 @@ bool is_procedural(std::span<const Token> tokens, std::uint32_t begin_start) {
   const auto it = std::partition_point(tokens.begin(), tokens.end(),
                                        [&](const Token& t) { return t.start < begin_start; });
   if (it == tokens.end() || it->start != begin_start || it == tokens.begin()) return false;
-  static constexpr std::array<std::string_view, 7> kYes = {
-      "@", "always", "always_ff", "always_comb", "always_latch", "initial", "final"};
-  static constexpr std::array<std::string_view, 8> kNo = {";",         "end",   "join",    "join_any",
-                                                          "join_none", "begin", "endcase", "generate"};
-  for (auto t = it; t != tokens.begin();) {
-    --t;
-    if (one_of(t->text, kYes)) return true;
-    if (one_of(t->text, kNo)) return false;
-  }
-  return false;
+  return procedural_from(tokens, static_cast<std::size_t>(it - tokens.begin()));
 }
 
 vlog_refactor::instantiate::Layout layout_at(std::optional<std::uint32_t> indent, std::string_view text,

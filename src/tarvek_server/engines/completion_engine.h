@@ -26,7 +26,10 @@ std::span<const std::string_view> keywords();
 
 // Whether the begin token starting at `begin_start` opens a procedural block:
 // looking back from it, an event control or an always/initial/final keyword
-// comes before a statement end or another block keyword.
+// comes before a statement end or another block keyword. Parentheses are
+// passed whole; an `else` continues from the if it belongs to (the action
+// blocks of an assertion are procedural), and a statement end inside a case
+// continues from the case keyword.
 bool is_procedural(std::span<const vlog_parser::token::Token> tokens, std::uint32_t begin_start);
 
 // The indentation for text inserted at `offset`: the blanks that start its

@@ -254,6 +254,25 @@ TEST(Context, ModuleLevelStatementOrNeither) {
       {"module m;\n  if (P) begin\n    always_ff @(posedge c) begin\n    end\n    |\n  end\nendmodule\n",
        true, false},
       {"module m;\n  if (P) begin\n    initial fork\n      |\n    join\n  end\nendmodule\n", false, false},
+      // Procedural blocks whose begin has no procedure head of its own before
+      // it, in generate regions without begin and at module level.
+      {"module m;\n  for (genvar i = 0; i < 4; i++)\n    always_ff @(posedge c) if (a) x <= 1; else begin\n"
+       "      |\n    end\nendmodule\n",
+       false, true},
+      {"module m;\n  if (P)\n    always_ff @(posedge c)\n      if (a) x <= 1;\n      else if (b) x <= 2;\n"
+       "      else begin\n        |\n      end\nendmodule\n",
+       false, true},
+      {"module m;\n  if (P)\n    always_comb case (s)\n      0: y = 1;\n      1: begin\n        |\n"
+       "      end\n    endcase\nendmodule\n",
+       false, true},
+      {"module m;\n  always_comb for (int i = 0; i < 4; i++) begin\n    |\n  end\nendmodule\n", false, true},
+      // Generate constructs stay module level.
+      {"module m;\n  if (P) begin\n  end else if (Q) begin\n  end else begin\n    |\n  end\nendmodule\n",
+       true, false},
+      {"module m;\n  always_comb y = 1;\n  if (P) assign x = 1;\n  else begin\n    |\n  end\nendmodule\n",
+       true, false},
+      {"module m;\n  case (P)\n    0: begin end\n    1: begin\n      |\n    end\n  endcase\nendmodule\n",
+       false, false},
   };
   for (const auto& c : cases) {
     const Context got = context_of(c.text);
@@ -276,6 +295,19 @@ TEST(Context, ProceduralBegins) {
       {"final if (a) begin", true},
       {"generate begin", false},
       {"end begin", false},
+      {"always @(posedge c) if (a) x = 1; else begin", true},
+      {"always @(posedge c) if (a) if (b) x = 1; else y = 1; else if (d) begin end else begin", true},
+      {"initial if (a) begin end else @(e) begin", true},
+      {"always_comb unique case (s) 0: x = 1; 1: begin end 2: if (a) x = 2; else begin", true},
+      {"always_comb for (int i = 0; i < 2; i++) begin", true},
+      {"always_comb while (a) begin", true},
+      {"assert property (p) else begin", true},
+      {"x = 1; if (a) y = 1; else begin", false},
+      {"for (genvar i = 0; i < 2; i++) begin", false},
+      {"case (p) 0: assign x = 1; 1: begin", false},
+      {"always_comb y = 1; if (p) begin end else begin", false},
+      {"always_comb y = 1; else begin", false},
+      {"always_comb case (s) 0: wait fork; 1: begin", true},
   };
   for (const auto& c : cases) {
     const auto tokens = vlog_parser::lexer::tokenize(c.text);
@@ -428,14 +460,25 @@ TEST(Completion, TemplatesFollowContextAndDialect) {
             (V{"else if", "else begin/end"}));
   EXPECT_EQ(templates_of(p.complete("a.sv", "module m;\n  initial begin\n    x = el|\n  end\nendmodule\n")),
             V{});
-  const std::string in_generate =
-      "module m;\n  for (genvar i = 0; i < 2; i++) begin : g\n    always_ff @(posedge clk) begin\n"
-      "      |\n    end\n  end\nendmodule\n";
-  std::string typed = in_generate;
-  EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "if"))),
-            (V{"if begin/end", "if/else"}));
-  typed = in_generate;
-  EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "alw"))), V{});
+  // Procedural blocks inside generate constructs, with and without a begin
+  // of the construct's own.
+  for (const std::string in_generate :
+       {"module m;\n  for (genvar i = 0; i < 2; i++) begin : g\n    always_ff @(posedge clk) begin\n"
+        "      |\n    end\n  end\nendmodule\n",
+        "module m;\n  for (genvar i = 0; i < 2; i++)\n    always_ff @(posedge clk)\n      if (rst) q <= 0;\n"
+        "      else begin\n        |\n      end\nendmodule\n",
+        "module m;\n  if (P)\n    always_comb\n      unique case (s)\n        0: y = 0;\n        default: "
+        "begin\n"
+        "          |\n        end\n      endcase\nendmodule\n"}) {
+    std::string typed = in_generate;
+    EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "if"))),
+              (V{"if begin/end", "if/else"}))
+        << in_generate;
+    typed = in_generate;
+    EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "alw"))), V{}) << in_generate;
+    typed = in_generate;
+    EXPECT_EQ(templates_of(p.complete("a.sv", typed.insert(typed.find('|'), "ini"))), V{}) << in_generate;
+  }
 }
 
 TEST(Completion, TemplateItemsAreLaidOutAtTheCursor) {
