@@ -28,30 +28,31 @@ inline std::string flat_chain(std::size_t terms, const std::string& op) {
   return out;
 }
 
+// The lines of an else-if ladder of `branches` branches at `indent`: branch i
+// tests `sel == i` and does `action` with the value i, a final else does it
+// with '0.
+inline std::string ladder_lines(std::size_t branches, const std::string& indent, const std::string& sel,
+                                const std::string& action) {
+  std::string out;
+  for (std::size_t i = 0; i < branches; ++i) {
+    out += indent + (i == 0 ? "if (" : "else if (") + sel + " == " + std::to_string(i) + ") " + action +
+           "16'd" + std::to_string(i % 65536) + ";\n";
+  }
+  return out + indent + "else " + action + "'0;\n";
+}
+
 // A module `top` with one generate ladder of `branches` branches, each a single
 // continuous assignment, and a final else.
 inline std::string generate_ladder(std::size_t branches) {
-  std::string out = "module top #(parameter int SEL = 0) (output logic [15:0] y);\n";
-  for (std::size_t i = 0; i < branches; ++i) {
-    const std::string n = std::to_string(i);
-    out += (i == 0 ? "  if (SEL == " : "  else if (SEL == ") + n + ") assign y = 16'd" +
-           std::to_string(i % 65536) + ";\n";
-  }
-  out += "  else assign y = '0;\nendmodule\n";
-  return out;
+  return "module top #(parameter int SEL = 0) (output logic [15:0] y);\n" +
+         ladder_lines(branches, "  ", "SEL", "assign y = ") + "endmodule\n";
 }
 
 // A module `top` with one always_comb block whose body is an else-if ladder
 // of `branches` branches, each a single blocking assignment, and a final else.
 inline std::string procedural_ladder(std::size_t branches) {
-  std::string out = "module top (input logic [31:0] sel, output logic [15:0] y);\n  always_comb\n";
-  for (std::size_t i = 0; i < branches; ++i) {
-    const std::string n = std::to_string(i);
-    out += (i == 0 ? "    if (sel == " : "    else if (sel == ") + n + ") y = 16'd" +
-           std::to_string(i % 65536) + ";\n";
-  }
-  out += "    else y = '0;\nendmodule\n";
-  return out;
+  return "module top (input logic [31:0] sel, output logic [15:0] y);\n  always_comb\n" +
+         ladder_lines(branches, "    ", "sel", "y = ") + "endmodule\n";
 }
 
 // The long flat constructs, each `terms` long, in one module `top` each: a chain
