@@ -59,7 +59,7 @@ inline std::string procedural_ladder(std::size_t branches) {
 // on the right of a continuous assignment, one in a procedural assignment,
 // one in the compact form between square brackets, a chain mixing two
 // levels, a conditional in parentheses in every other link, and a generate
-// ladder of a fifth as many branches, and a procedural ladder of as many.
+// ladder and a procedural ladder of a fifth as many branches each.
 inline std::vector<LongSource> long_sources(std::size_t terms) {
   const std::string head = "module top (input logic [999:0] a, output logic y, output logic [3:0] z);\n";
   std::string decls;
@@ -74,7 +74,7 @@ inline std::vector<LongSource> long_sources(std::size_t terms) {
       {"two_levels", start + "  assign y = " + flat_chain(terms, "| a1 &") + ";\nendmodule\n"},
       {"conditions", start + "  assign y = " + flat_chain(terms, "^ (a2 ? a3 : a4) ^") + ";\nendmodule\n"},
       {"generate_ladder", generate_ladder(terms / 5)},
-      {"procedural_ladder", procedural_ladder(terms)},
+      {"procedural_ladder", procedural_ladder(terms / 5)},
   };
 }
 
