@@ -2,7 +2,8 @@
 // 32 MB) written to a temporary folder and indexed once, as a server that an
 // editor opened on it: the references of a module instantiated in 100 files,
 // first and warm; the references of a module instantiated 3,000 times in one
-// closed file; code actions at a port of an open module; and the resident
+// closed file; code actions at a port of an open module, off its ports, and
+// at a port in the middle of an open 1 MB file; and the resident
 // memory after indexing and after a sequence of project-wide requests.
 // Targets in a release build: references first under 300 ms and warm under
 // 30 ms, 3,000 hits in a closed file under 30 ms, code actions under 20 ms,
@@ -12,9 +13,12 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "indexed_server.h"
@@ -30,8 +34,10 @@ namespace params = tarvek_server::params;
 
 constexpr std::size_t kFiles = 4000;
 constexpr std::size_t kBytesEach = 8000;
-constexpr std::size_t kHosts = 100;  // files that instantiate `shared_cell`
-constexpr std::size_t kHits = 3000;  // instances of `leaf_cell` in one closed file
+constexpr std::size_t kHosts = 100;            // files that instantiate `shared_cell`
+constexpr std::size_t kHits = 3000;            // instances of `leaf_cell` in one closed file
+constexpr std::size_t kLargeBytes = 1u << 20;  // the open file code actions are asked in
+constexpr std::string_view kPortLine = "  input  logic [W-1:0] a, b,";
 
 // The resident memory of the process in MB.
 double resident_mb() {
@@ -59,17 +65,28 @@ class Project {
     std::string many = "module many_leaves;\n";
     for (std::size_t k = 0; k < kHits; ++k) many += fmt::format("  leaf_cell u_{}();\n", k);
     tree_.write("src/leaf/many_leaves.sv", many + "endmodule\n");
+    large_text_ = tarvek_bench::synthetic_workspace(1, kLargeBytes).front().text;
+    tree_.write("src/large/large.sv", large_text_);
 
     indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
     server_ = indexed_->server.get();
     server_->workspace.set_document(shared_uri(), shared_text_);
     server_->workspace.set_document(leaf_uri(), leaf_text_);
+    server_->workspace.set_document(large_uri(), large_text_);
     after_indexing_mb_ = resident_mb();
   }
 
   Server& server() { return *server_; }
   std::string shared_uri() const { return "file://" + tree_.path("src/shared/shared_cell.sv"); }
   std::string leaf_uri() const { return "file://" + tree_.path("src/leaf/leaf_cell.sv"); }
+  std::string large_uri() const { return "file://" + tree_.path("src/large/large.sv"); }
+  // On the port `a` of the module in the middle of the large file.
+  tarvek_server::convert::Position large_port() const {
+    const std::size_t middle = large_text_.find(kPortLine, large_text_.size() / 2);
+    const auto line =
+        static_cast<std::uint32_t>(std::count(large_text_.begin(), large_text_.begin() + middle, '\n'));
+    return {line, static_cast<std::uint32_t>(kPortLine.find(" a,") + 1)};
+  }
   double after_indexing_mb() const { return after_indexing_mb_; }
   // Drains what the server sent, so that the memory counts requests alone.
   void drain() {
@@ -81,6 +98,7 @@ class Project {
   tarvek_testing::ProjectTree tree_;
   std::string shared_text_;
   std::string leaf_text_;
+  std::string large_text_;
   std::unique_ptr<tarvek_bench::IndexedServer> indexed_;
   Server* server_ = nullptr;
   double after_indexing_mb_ = 0;
@@ -123,22 +141,39 @@ BENCHMARK(BM_ReferencesOfModuleWarm)->Unit(benchmark::kMillisecond);
 void BM_ReferencesManyHitsInClosedFile(benchmark::State& state) { references(state, project().leaf_uri()); }
 BENCHMARK(BM_ReferencesManyHitsInClosedFile)->Unit(benchmark::kMillisecond);
 
-// On the port `a` of `shared_cell`.
-params::CodeActionParams port_actions(const std::string& uri) {
+// At `position` of the document `uri`.
+params::CodeActionParams actions_at(const std::string& uri, tarvek_server::convert::Position position) {
   params::CodeActionParams p;
   p.text_document.uri = uri;
-  p.range = {{0, 31}, {0, 31}};
+  p.range = {position, position};
   return p;
 }
 
-void BM_CodeActionsAtPort(benchmark::State& state) {
+// On the port `a` of `shared_cell`.
+params::CodeActionParams port_actions(const std::string& uri) { return actions_at(uri, {0, 31}); }
+
+void code_actions(benchmark::State& state, const params::CodeActionParams& request) {
   Project& p = project();
-  const auto request = port_actions(p.shared_uri());
   std::size_t actions = 0;
   for (auto _ : state) actions = answer_size(tarvek_server::server::handle_code_action(p.server(), request));
   state.counters["actions"] = static_cast<double>(actions);
 }
+
+void BM_CodeActionsAtPort(benchmark::State& state) {
+  code_actions(state, port_actions(project().shared_uri()));
+}
 BENCHMARK(BM_CodeActionsAtPort)->Unit(benchmark::kMillisecond);
+
+// On `endmodule` of `shared_cell`: no port action applies.
+void BM_CodeActionsOffPort(benchmark::State& state) {
+  code_actions(state, actions_at(project().shared_uri(), {1, 3}));
+}
+BENCHMARK(BM_CodeActionsOffPort)->Unit(benchmark::kMillisecond);
+
+void BM_CodeActionsInLargeFile(benchmark::State& state) {
+  code_actions(state, actions_at(project().large_uri(), project().large_port()));
+}
+BENCHMARK(BM_CodeActionsInLargeFile)->Unit(benchmark::kMillisecond);
 
 // The resident memory after indexing and after each round of project-wide
 // requests (references of both modules, code actions, prepareRename,

@@ -63,12 +63,20 @@ std::size_t tab_width(const server::Server& s, const state::Document& d) {
 }
 
 // The findings with their fixes' text written with the document's line ends.
+// The document's own lint run used the default indent; only another indent
+// needs a run of its own.
 std::vector<Violation> findings(const server::Server& s, const state::Document& d) {
   auto context =
       vlog_linter::context::LintContext::from_parse(*d.text, d.tokens.tokens(), d.file, d.line_index, d.path);
-  context.borrow_semantics(d.semantics);
-  context.indent = tab_width(s, d);
-  std::vector<Violation> found = vlog_linter::lint(context, vlog_linter::registry::default_rules());
+  const std::size_t indent = tab_width(s, d);
+  std::vector<Violation> found;
+  if (indent == context.indent) {
+    found = d.findings;
+  } else {
+    context.borrow_semantics(d.semantics);
+    context.indent = indent;
+    found = vlog_linter::lint(context, vlog_linter::registry::default_rules());
+  }
   const std::string_view style = line_ends::style_of(*d.text);
   for (Violation& v : found) {
     if (!v.fix) continue;
@@ -154,32 +162,46 @@ std::string instantiation_detail(std::uint32_t count) {
   return fmt::format("updates {} instantiations", count);
 }
 
-// The refactorings verify their own edits, so the cheap test on the
-// document's text guards them; a refusal just leaves its action out.
+// The refactorings verify their own edits over the whole project, so the
+// cheap tests on the document's own parse come first: where no port or
+// instantiation stands, nothing is read. A refusal just leaves its action out.
 void port_actions(const server::Server& s, const state::Document& d, convert::Position at,
                   std::vector<json::Json>& out) {
   if (!d.path) return;
   const std::uint32_t offset = d.positions().offset(at);
-  if (!vlog_refactor::ports::may_have_port_action(*d.text, offset)) return;
+  bool on_port = vlog_refactor::ports::port_at(d.file, offset).has_value();
+  bool on_instance = vlog_refactor::ports::on_instantiation(d.file, offset);
+  if (!on_port && !on_instance) return;
   const auto sources = s.workspace.sources();
   const auto source = std::find_if(sources.begin(), sources.end(),
                                    [&](const auto& src) { return state::same_path(src.first, *d.path); });
-  if (source == sources.end() || !vlog_refactor::ports::may_have_port_action(source->second, offset)) return;
+  if (source == sources.end()) return;
+  if (source->second != *d.text) {
+    // The project holds another text at this path: the tests are made again on it.
+    const auto parsed = vlog_refactor::ports::tolerant_tree(source->second);
+    on_port = vlog_refactor::ports::port_at(parsed.file, offset).has_value();
+    on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
+  }
   auto* cache = &rename_support::engine_cache();
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit(s, sources, edit.edits);
     if (!converted) return;
     out.push_back({{"title", std::move(title)}, {"kind", kPorts}, {"edit", protocol::to_json(*converted)}});
   };
-  if (auto removed = vlog_refactor::ports::removal(sources, source->first, offset, cache)) {
-    action(fmt::format("tarvek: remove port `{}` ({})", removed->port,
-                       instantiation_detail(removed->instantiations)),
-           removed->edit);
+  if (on_port) {
+    if (auto removed = vlog_refactor::ports::removal(sources, source->first, offset, cache, &d.file)) {
+      action(fmt::format("tarvek: remove port `{}` ({})", removed->port,
+                         instantiation_detail(removed->instantiations)),
+             removed->edit);
+    }
   }
-  if (auto connected = vlog_refactor::ports::propagate_ports(sources, source->first, offset, cache)) {
-    std::size_t count = 0;
-    for (const auto& [path, edits] : connected->edit.edits) count += edits.size();
-    action(fmt::format("tarvek: connect {} missing port{}", count, count == 1 ? "" : "s"), connected->edit);
+  if (on_instance) {
+    if (auto connected =
+            vlog_refactor::ports::propagate_ports(sources, source->first, offset, cache, &d.file)) {
+      std::size_t count = 0;
+      for (const auto& [path, edits] : connected->edit.edits) count += edits.size();
+      action(fmt::format("tarvek: connect {} missing port{}", count, count == 1 ? "" : "s"), connected->edit);
+    }
   }
 }
 

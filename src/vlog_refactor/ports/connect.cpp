@@ -8,6 +8,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/trees.h"
 
 namespace vlog_refactor::ports {
 
@@ -55,15 +56,16 @@ Refusable<Chosen> choose(std::string_view text, std::span<const ast::Instantiati
 }  // namespace
 
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
-                                    std::uint32_t offset, scope::Cache* cache) {
+                                    std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked) {
   scope::Scope scope = scope::Scope::build(sources, cache);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
   const scope::FileText file = scope.sources()[*source];
   const std::string_view text = file.text;
-  const auto parsed = tolerant_tree(text);
+  Trees trees;
+  if (asked != nullptr) trees.lend(*asked);
   std::vector<const ast::Instantiation*> all;
-  collect_instantiations(parsed.file.items, all);
+  collect_instantiations(trees.of(text).items, all);
   auto chosen = choose(text, all, offset);
   if (!chosen) return support::fail(std::move(chosen).error());
   const ast::Instance& instance = *chosen->instance;
@@ -89,8 +91,7 @@ Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std:
   const std::string& module = located->name;
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module);
   if (located->source >= scope.sources().size()) return support::fail(gone);
-  const auto declaring = tolerant_tree(scope.sources()[located->source].text);
-  const auto found = ast::find_module(declaring.file.items, module);
+  const auto found = ast::find_module(trees.of(scope.sources()[located->source].text).items, module);
   if (!found) return support::fail(gone);
   std::vector<std::string> missing;
   for (DeclaredPort& p : declared_ports(*found->first)) {
@@ -139,7 +140,7 @@ Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std:
   }
   plan.add(*source, std::move(edits));
   plan.instantiations = 1;
-  Shape expected = shape(text, module);
+  Shape expected = shape(trees.of(text), module);
   for (auto& [name, names] : expected.instances) {
     if (name == instance.name) names = connected;
   }
@@ -147,16 +148,22 @@ Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std:
   return finish(scope, std::move(plan), module, fmt::format("connecting the missing ports of `{}`", module));
 }
 
-bool may_have_port_action(std::string_view text, std::uint32_t offset) {
-  const auto parsed = tolerant_tree(text);
+bool on_instantiation(const ast::SourceFile& file, std::uint32_t offset) {
+  const std::string_view text = file.text ? std::string_view(*file.text) : std::string_view();
   std::vector<const ast::Instantiation*> all;
-  collect_instantiations(parsed.file.items, all);
+  collect_instantiations(file.items, all);
   for (const ast::Instantiation* inst : all) {
     if (holds(statement_range(text, *inst), offset)) return true;
     for (const ast::Instance& i : inst->instances) {
       if (holds(i.range, offset)) return true;
     }
   }
+  return false;
+}
+
+bool may_have_port_action(std::string_view text, std::uint32_t offset) {
+  const auto parsed = tolerant_tree(text);
+  if (on_instantiation(parsed.file, offset)) return true;
   const std::optional<std::string> name = module_at(parsed.file.items, offset);
   if (!name) return false;
   const auto found = ast::find_module(parsed.file.items, *name);

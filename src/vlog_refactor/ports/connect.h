@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/ports/model.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -15,9 +16,16 @@ namespace vlog_refactor::ports {
 // Appends to the named connection list of the instance at `offset` of the
 // file at `path` a connection of every port its module declares and it does
 // not connect yet, in the module's port order: the proved edit (one
-// instantiation), or one refusal sentence.
+// instantiation), or one refusal sentence. `asked`, when given, is the
+// tolerant parse of that file the caller holds; it serves only if it was made
+// from the very text the scope reads there.
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
-                                    std::uint32_t offset, scope::Cache* cache = nullptr);
+                                    std::uint32_t offset, scope::Cache* cache = nullptr,
+                                    const vlog_parser::ast::SourceFile* asked = nullptr);
+
+// Whether `offset` lies on an instantiation statement of the tolerantly
+// parsed `file`: elsewhere propagate_ports has no instance to connect.
+bool on_instantiation(const vlog_parser::ast::SourceFile& file, std::uint32_t offset);
 
 // Whether `offset` of `text` lies on an instantiation, on a header port of the
 // enclosing module or on a declarator of one of its body port declarations.

@@ -146,16 +146,17 @@ std::vector<DeclaredPort> declared_ports(const ast::item::Module& module) {
   return out;
 }
 
-Shape shape(std::string_view text, std::string_view name) {
-  const auto parsed = tolerant_tree(text);
+Shape shape(std::string_view text, std::string_view name) { return shape(tolerant_tree(text).file, name); }
+
+Shape shape(const ast::SourceFile& file, std::string_view name) {
   Shape out;
-  if (const auto found = ast::find_module(parsed.file.items, name)) {
+  if (const auto found = ast::find_module(file.items, name)) {
     std::vector<std::string> names;
     for (DeclaredPort& p : declared_ports(*found->first)) names.push_back(std::move(p.name));
     out.ports = std::move(names);
   }
   std::vector<const ast::Instantiation*> all;
-  collect_instantiations(parsed.file.items, all);
+  collect_instantiations(file.items, all);
   for (const ast::Instantiation* inst : all) {
     if (inst->module != name) continue;
     for (const ast::Instance& i : inst->instances) {

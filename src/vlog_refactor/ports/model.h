@@ -137,6 +137,8 @@ std::vector<DeclaredPort> declared_ports(const vlog_parser::ast::item::Module& m
 
 // The signature that `text` gives module `name`.
 Shape shape(std::string_view text, std::string_view name);
+// The same from the text's tolerant parse `file`.
+Shape shape(const vlog_parser::ast::SourceFile& file, std::string_view name);
 
 // Sorts each entry's edits by (start, end), keeping the order of equal ones,
 // then the entries by source; a refusal when two edits of a file overlap

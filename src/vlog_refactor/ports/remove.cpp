@@ -288,12 +288,12 @@ Refusable<std::vector<TextEdit>> body_deletions(std::string_view text, const ast
 // Removes the port's connection from every instance of the module in one
 // source; the count of instances edited, or a refusal.
 Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_view text,
-                                            std::string_view module, std::string_view port,
-                                            std::vector<TextEdit>& edits, std::vector<std::string>& notes,
+                                            const ast::SourceFile& parsed, std::string_view module,
+                                            std::string_view port, std::vector<TextEdit>& edits,
+                                            std::vector<std::string>& notes,
                                             std::vector<TextRange>& placeholders) {
-  const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
-  collect_instantiations(parsed.file.items, all);
+  collect_instantiations(parsed.items, all);
   const vlog_parser::line_index::LineIndex lines(text);
   std::uint32_t updated = 0;
   for (const ast::Instantiation* inst : all) {
@@ -475,13 +475,15 @@ Refusable<std::vector<TextEdit>> remove_element(std::string_view text, std::span
   return std::vector<TextEdit>{{{c, f}, ""}, {whole_line(text, element.start, element.end), ""}};
 }
 
-Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, std::string_view port) {
+Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, std::string_view port,
+                            Trees* trees) {
+  Trees made_here;
+  Trees& parses = trees != nullptr ? *trees : made_here;
   const auto sources = scope.sources();
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
   if (module.source >= sources.size()) return support::fail(gone);
   const std::string_view text = sources[module.source].text;
-  const auto parsed = tolerant_tree(text);
-  const auto found = ast::find_module(parsed.file.items, module.name);
+  const auto found = ast::find_module(parses.of(text).items, module.name);
   if (!found) return support::fail(gone);
   const ast::item::Module& decl = *found->first;
   const std::vector<DeclaredPort> declared = declared_ports(decl);
@@ -512,8 +514,8 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
     if (sources[s].text.find(module.name) == std::string_view::npos) continue;
     std::vector<TextEdit> edits;
     std::vector<TextRange> placeholders;
-    auto count = remove_connections(sources[s].path, sources[s].text, module.name, port, edits, plan.notes,
-                                    placeholders);
+    auto count = remove_connections(sources[s].path, sources[s].text, parses.of(sources[s].text), module.name,
+                                    port, edits, plan.notes, placeholders);
     if (!count) return support::fail(std::move(count).error());
     for (const TextRange r : placeholders) plan.placeholders.emplace_back(s, r);
     plan.instantiations += *count;
@@ -526,7 +528,7 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
   for (const std::uint32_t s : touched) macro_notes(scope, s, port, plan.notes);
 
   for (const EditGroup& g : plan.edits) {
-    Shape expected = shape(sources[g.first].text, module.name);
+    Shape expected = shape(parses.of(sources[g.first].text), module.name);
     if (g.first == module.source && expected.ports) erase_first(*expected.ports, port);
     for (auto& [name, connections] : expected.instances) erase_first(connections, port);
     plan.shapes.emplace_back(g.first, std::move(expected));
@@ -534,52 +536,54 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
   return plan;
 }
 
+std::optional<PortAt> port_at(const ast::SourceFile& file, std::uint32_t offset) {
+  std::optional<std::string> name = module_at(file.items, offset);
+  if (!name) return std::nullopt;
+  const auto found = ast::find_module(file.items, *name);
+  if (!found) return std::nullopt;
+  const std::vector<DeclaredPort> declared = declared_ports(*found->first);
+  for (const DeclaredPort& p : declared) {
+    if (holds(p.range, offset)) return PortAt{std::move(*name), p.name};
+  }
+  std::optional<std::string> port;
+  for (const ast::Item& item : found->first->items) {
+    const ast::PortDecl* p = body_port_decl(item);
+    if (p == nullptr) continue;
+    for (const ast::Declarator& d : p->declarators) {
+      if (!holds(d.range, offset) && !holds(d.name_range, offset)) continue;
+      const bool in_header = std::any_of(declared.begin(), declared.end(),
+                                         [&](const DeclaredPort& h) { return h.name == d.name; });
+      if (in_header) port = std::string(d.name);
+    }
+  }
+  if (!port) return std::nullopt;
+  return PortAt{std::move(*name), std::move(*port)};
+}
+
 Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
-                           std::uint32_t offset, scope::Cache* cache) {
+                           std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked) {
   scope::Scope scope = scope::Scope::build(sources, cache);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
-  const std::string none = "there is no module port at this position.";
-  const auto parsed = tolerant_tree(scope.sources()[*source].text);
-  const std::optional<std::string> name = module_at(parsed.file.items, offset);
-  if (!name) return support::fail(none);
-  const auto found = ast::find_module(parsed.file.items, *name);
-  if (!found) return support::fail(none);
-  const std::vector<DeclaredPort> declared = declared_ports(*found->first);
-  std::optional<std::string> port;
-  for (const DeclaredPort& p : declared) {
-    if (holds(p.range, offset)) {
-      port = p.name;
-      break;
-    }
-  }
-  if (!port) {
-    for (const ast::Item& item : found->first->items) {
-      const ast::PortDecl* p = body_port_decl(item);
-      if (p == nullptr) continue;
-      for (const ast::Declarator& d : p->declarators) {
-        if (!holds(d.range, offset) && !holds(d.name_range, offset)) continue;
-        const bool in_header = std::any_of(declared.begin(), declared.end(),
-                                           [&](const DeclaredPort& h) { return h.name == d.name; });
-        if (in_header) port = std::string(d.name);
-      }
-    }
-  }
-  if (!port) return support::fail(none);
-  auto located = locate_module(scope, module_target::Named{*name});
+  Trees trees;
+  if (asked != nullptr) trees.lend(*asked);
+  std::optional<PortAt> at = port_at(trees.of(scope.sources()[*source].text), offset);
+  if (!at) return support::fail(std::string("there is no module port at this position."));
+  const std::string& name = at->module;
+  auto located = locate_module(scope, module_target::Named{name});
   if (!located) return support::fail(std::move(located).error());
   if (located->source != *source) {
     return support::fail(
         fmt::format("`{}` is declared in more than one indexed file; tarvek will not guess which module's "
                     "ports these are.",
-                    *name));
+                    name));
   }
-  auto plan = plan_remove(scope, *located, *port);
+  auto plan = plan_remove(scope, *located, at->port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
-  const std::string action = fmt::format("removing port `{}` from `{}`", *port, *name);
-  auto finished = finish(scope, std::move(*plan), *name, action);
+  const std::string action = fmt::format("removing port `{}` from `{}`", at->port, name);
+  auto finished = finish(scope, std::move(*plan), name, action);
   if (!finished) return support::fail(std::move(finished).error());
-  return Removal{std::move(finished->edit), std::move(*port), finished->instantiations};
+  return Removal{std::move(finished->edit), std::move(at->port), finished->instantiations};
 }
 
 }  // namespace vlog_refactor::ports

@@ -5,14 +5,17 @@
 // every instance of the module, proved as one edit or refused as a whole.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/edit.h"
 #include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/ports/trees.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -28,12 +31,29 @@ struct Removal {
 // Removes the port whose header entry or body declarator holds `offset` of
 // the file at `path` from its module and from every instance in `sources`;
 // or one refusal sentence. `cache`, when given, lets unchanged files skip
-// their analysis.
+// their analysis. `asked`, when given, is the tolerant parse of that file the
+// caller holds; it serves only if it was made from the very text the scope
+// reads there.
 Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
-                           std::uint32_t offset, scope::Cache* cache = nullptr);
+                           std::uint32_t offset, scope::Cache* cache = nullptr,
+                           const vlog_parser::ast::SourceFile* asked = nullptr);
 
-// Plans the removal of port `port` from `module`: deletions only.
-Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, std::string_view port);
+// A port the position of a removal names: the module and the port.
+struct PortAt {
+  std::string module;
+  std::string port;
+};
+
+// The port whose header entry holds `offset` of the tolerantly parsed `file`,
+// or whose body declarator does when the header lists it too; none where
+// `removal` finds no port to remove.
+std::optional<PortAt> port_at(const vlog_parser::ast::SourceFile& file, std::uint32_t offset);
+
+// Plans the removal of port `port` from `module`: deletions only. `trees`,
+// when given, holds the parses the operation made so far and gets those
+// made here.
+Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, std::string_view port,
+                            Trees* trees = nullptr);
 
 // The deletions that take element `index` of a comma-separated list (the
 // elements' ranges, in list order) out of `text` with one separating comma.

@@ -194,6 +194,66 @@ TEST(MayHavePortAction, TruthTable) {
   EXPECT_FALSE(may_have_port_action(text, static_cast<std::uint32_t>(text.size())));
 }
 
+// The two tests the code-action handler makes on a parse it holds: an
+// instantiation to connect, and the port that removal would take.
+TEST(PortActionSites, InstantiationsAndRemovablePorts) {
+  const std::string text =
+      "module m(input a, output q);\n"
+      "  wire w;\n"
+      "  leaf #(.W(1)) u0(.x(w)), u1(.x(w));\n"
+      "  function automatic f(input fa);\n    return fa;\n  endfunction\n"
+      "endmodule\n"
+      "module n(c, d);\n  input c, d;\n  output e;\n  wire [1:0] nw;\nendmodule\n";
+  struct Case {
+    std::string needle;
+    bool instantiation;
+    std::string port;  // "module.port", or "" for none
+  };
+  const std::vector<Case> cases = {
+      {"leaf #", true, ""},  {"x(w)), u1", true, ""},  {"input a", false, "m.a"},
+      {"q);", false, "m.q"}, {"c, d);", false, "n.c"}, {"d;\n  output", false, "n.d"},
+      {"e;", false, ""},  // declared in the body but not listed in the header
+      {"wire w", false, ""}, {"fa);", false, ""},      {"module n", false, ""},
+  };
+  const auto parsed = tolerant_tree(text);
+  for (const Case& c : cases) {
+    const std::uint32_t offset = at(text, c.needle);
+    EXPECT_EQ(on_instantiation(parsed.file, offset), c.instantiation) << c.needle;
+    const std::optional<PortAt> port = port_at(parsed.file, offset);
+    EXPECT_EQ(port ? port->module + "." + port->port : "", c.port) << c.needle;
+  }
+}
+
+// A parse the caller lends serves only the text it was made from: one of an
+// older text changes nothing in the answer.
+TEST(PortActionSites, LentParseOfAnotherTextIsNotUsed) {
+  const std::string leaf = "module leaf(input a, input b);\nendmodule\n";
+  const std::string top = "module top;\n  wire a, b;\n  leaf u0(.a(a), .b(b));\nendmodule\n";
+  const std::vector<Source> sources = {{"rtl/leaf.sv", leaf}, {"rtl/top.sv", top}};
+  const auto same = tolerant_tree(leaf);
+  const auto older = tolerant_tree("module leaf(input b, input a);\nendmodule\n");
+  const auto expected = removal(sources, "rtl/leaf.sv", at(leaf, "a,"));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(expected->port, "a");
+  for (const auto* lent : {&same.file, &older.file}) {
+    const auto got = removal(sources, "rtl/leaf.sv", at(leaf, "a,"), nullptr, lent);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->port, expected->port);
+    EXPECT_EQ(got->edit.edits, expected->edit.edits);
+    EXPECT_EQ(got->instantiations, expected->instantiations);
+  }
+  // Lent the parse of `top`, whose u0 connects every port, the answer for
+  // a u0 that leaves `b` out would be a refusal.
+  const std::string narrower = "module top;\n  wire a;\n  leaf u0(.a(a));\nendmodule\n";
+  const std::vector<Source> edited = {{"rtl/leaf.sv", leaf}, {"rtl/top.sv", narrower}};
+  const auto wider = tolerant_tree(top);
+  const auto connected = propagate_ports(edited, "rtl/top.sv", at(narrower, "u0"), nullptr, &wider.file);
+  ASSERT_TRUE(connected) << connected.error();
+  const auto fresh = propagate_ports(edited, "rtl/top.sv", at(narrower, "u0"));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(connected->edit.edits, fresh->edit.edits);
+}
+
 // Adding a port to a module instantiated in several files and removing it
 // again gives back every text byte for byte, also where the addition could
 // only write a placeholder connection.
