@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "support/unicode.h"
@@ -15,22 +14,6 @@ namespace tarvek_server::completion {
 namespace {
 
 namespace inst = vlog_refactor::instantiate;
-
-struct CachedPlan {
-  std::uint64_t text_hash = 0;
-  std::size_t text_size = 0;
-  inst::Refusable<inst::InstantiationPlan> plan;
-};
-
-// Keyed by path, a NUL, and the module name. Requests run on the main thread
-// only, one at a time.
-std::unordered_map<std::string, CachedPlan>& plan_cache() {
-  static std::unordered_map<std::string, CachedPlan> cache;
-  return cache;
-}
-
-// Bounds the cache in a long session over a changing project.
-constexpr std::size_t kMaxCachedPlans = 4096;
 
 std::string file_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -110,22 +93,6 @@ std::pair<std::vector<std::string_view>, bool> first_module_names(
 
 }  // namespace
 
-const inst::Refusable<inst::InstantiationPlan>& cached_plan(std::string_view path, std::string_view text,
-                                                            std::uint64_t hash, std::string_view name) {
-  auto& cache = plan_cache();
-  std::string key;
-  key.reserve(path.size() + name.size() + 1);
-  key.append(path).push_back('\0');
-  key.append(name);
-  auto it = cache.find(key);
-  if (it != cache.end() && it->second.text_hash == hash && it->second.text_size == text.size()) {
-    return it->second.plan;
-  }
-  if (it == cache.end() && cache.size() >= kMaxCachedPlans) cache.clear();
-  CachedPlan entry{hash, text.size(), inst::instantiation_plan(name, text, nullptr, 0)};
-  return cache.insert_or_assign(std::move(key), std::move(entry)).first->second.plan;
-}
-
 json::Json item(const inst::InstantiationPlan& plan, std::string_view path, const inst::Layout& layout,
                 bool snippets, const protocol::Range& range) {
   const bool as_snippet = snippets && !plan.has_escaped_identifier();
@@ -159,7 +126,7 @@ void add_instantiations(const state::Workspace& workspace, const state::Document
     // and hashes no file that did not change.
     const source_cache::SourceCache::Text text = workspace.shared_text_of(*path);
     if (!text.text) continue;
-    const auto& cached = cached_plan(*path, *text.text, text.hash, names[k]);
+    const auto& cached = workspace.instantiation_plan(*path, *text.text, text.hash, names[k]);
     if (!cached) continue;
     inst::InstantiationPlan plan = *cached;
     for (inst::PlanPort& p : plan.ports) {

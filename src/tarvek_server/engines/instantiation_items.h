@@ -1,7 +1,7 @@
 #pragma once
 
 // Completion items that insert a ready instantiation of a project module,
-// and the cache of instantiation plans they and signature help share.
+// made from the instantiation plans the workspace keeps.
 
 #include <cstdint>
 #include <string>
@@ -15,13 +15,6 @@ namespace tarvek_server::completion {
 
 // At most this many modules are resolved, read and planned per request.
 inline constexpr std::size_t kMaxInstantiations = 64;
-
-// The plan of module `name` declared in `text` (the file at `path`, whose
-// text has vlog_semantic's hash_text `text_hash`), without in-scope marks;
-// kept per (path, text, module) so that typing does not parse the declaring
-// files again. Valid until the next call.
-const vlog_refactor::instantiate::Refusable<vlog_refactor::instantiate::InstantiationPlan>& cached_plan(
-    std::string_view path, std::string_view text, std::uint64_t text_hash, std::string_view name);
 
 // The item for `plan`, declared in the file at `path`: its rendering at
 // `layout` as a snippet (when `snippets` and no escaped names) or as plain

@@ -78,7 +78,7 @@ std::optional<PlanNames> names_of(const state::Workspace& workspace, std::string
   if (!path) return std::nullopt;
   const source_cache::SourceCache::Text text = workspace.shared_text_of(*path);
   if (!text.text) return std::nullopt;
-  const auto& plan = completion::cached_plan(*path, *text.text, text.hash, module);
+  const auto& plan = workspace.instantiation_plan(*path, *text.text, text.hash, module);
   if (!plan || !plan->notes.empty()) return std::nullopt;
   PlanNames names;
   names.params.reserve(plan->params.size());

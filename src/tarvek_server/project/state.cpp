@@ -154,6 +154,11 @@ std::shared_ptr<const parse_cache::ParsedText> Workspace::parsed(
   return parses_.parse(path, std::move(text));
 }
 
+const plan_cache::Plan& Workspace::instantiation_plan(std::string_view path, std::string_view text,
+                                                      std::uint64_t text_hash, std::string_view name) const {
+  return plans_.plan(path, text, text_hash, name);
+}
+
 support::WorkerPool& Workspace::pool() const {
   if (!pool_) pool_ = std::make_unique<support::WorkerPool>(support::available_processors() - 1);
   return *pool_;

@@ -22,6 +22,7 @@
 #include "tarvek_server/project/candidates.h"
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/parse_cache.h"
+#include "tarvek_server/project/plan_cache.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/project/source_cache.h"
@@ -154,6 +155,11 @@ struct Workspace {
   // parses kept stay small.
   std::shared_ptr<const parse_cache::ParsedText> parsed(const std::string& path,
                                                         std::shared_ptr<const std::string> text) const;
+  // The instantiation plan of module `name` declared in `text`, the text of
+  // the file at `path` with hash `text_hash`, made once per text and kept
+  // (plan_cache::PlanCache::plan). Valid until the next call.
+  const plan_cache::Plan& instantiation_plan(std::string_view path, std::string_view text,
+                                             std::uint64_t text_hash, std::string_view name) const;
 
   // --- Sources and the index built from them (sources.cpp).
 
@@ -194,6 +200,7 @@ struct Workspace {
   // What collect_sources() last read from disk.
   mutable source_cache::SourceCache source_cache_;
   mutable parse_cache::ParseCache parses_;
+  mutable plan_cache::PlanCache plans_;
 };
 
 }  // namespace tarvek_server::state
