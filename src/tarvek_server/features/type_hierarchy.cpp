@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "tarvek_server/engines/hierarchy.h"
+#include "tarvek_server/project/analysis.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
-#include "vlog_parser/parser/parse.h"
 
 namespace tarvek_server::type_hierarchy {
 
@@ -89,16 +89,27 @@ std::optional<ClassDecl> find_class(ast::List<ast::Item> items, std::string_view
   return classes.front();
 }
 
+// What the hierarchy reads of one analysed file: an open document's, or a
+// closed file's made for the request. Borrows all of it.
+struct Analysed {
+  const ast::SourceFile& file;
+  const analysis::Semantics& semantics;
+  const analysis::ExternalResolutions& external;
+  convert::Positions positions;
+};
+
+Analysed analysed(const state::Document& d) { return {d.file, d.semantics, d.external, d.positions()}; }
+
 // The items of the class that the name at `offset` of `d` refers to.
-std::vector<Item> classes_at(const state::Workspace& workspace, const state::Document& d,
-                             const std::string& uri, std::uint32_t offset) {
+std::vector<Item> classes_at(const state::Workspace& workspace, const Analysed& d, const std::string& uri,
+                             std::uint32_t offset) {
   const auto site = d.external.definition_of(d.semantics, offset);
   if (!site) return {};
   if (const auto* local = std::get_if<vlog_semantic::workspace::site::Local>(&*site)) {
     if (local->symbol->kind != vlog_semantic::model::SymbolKind::Class) return {};
     const auto found = find_class(d.file.items, local->symbol->name, local->symbol->name_range);
     if (!found) return {};
-    auto made = item(uri, d.positions(), *found);
+    auto made = item(uri, d.positions, *found);
     return made ? std::vector<Item>{std::move(*made)} : std::vector<Item>{};
   }
   const auto& refs = d.semantics.references;
@@ -120,11 +131,10 @@ std::vector<Item> classes_at(const state::Workspace& workspace, const state::Doc
 }
 
 // The items of the class that the requested class extends.
-std::vector<Item> bases_of(const state::Workspace& workspace, const state::Document& d,
-                           const std::string& uri, const params::HierarchyItem& requested) {
-  const convert::Positions positions = d.positions();
-  const std::uint32_t start = positions.offset(requested.selection_range.start);
-  const std::uint32_t end = std::max(start, positions.offset(requested.selection_range.end));
+std::vector<Item> bases_of(const state::Workspace& workspace, const Analysed& d, const std::string& uri,
+                           const params::HierarchyItem& requested) {
+  const std::uint32_t start = d.positions.offset(requested.selection_range.start);
+  const std::uint32_t end = std::max(start, d.positions.offset(requested.selection_range.end));
   const auto found = find_class(d.file.items, requested.name, TextRange{start, end});
   if (!found || found->cls->extends == nullptr || empty(found->cls->extends->base_range)) return {};
   return classes_at(workspace, d, uri, found->cls->extends->base_range.end - 1);
@@ -175,21 +185,26 @@ Outcome handle_prepare_type_hierarchy(const state::Workspace& workspace,
     if (th::empty(name) || offset < name.start || name.end < offset) continue;
     if (auto made = th::item(p.text_document.uri, positions, c)) return th::array_of({std::move(*made)});
   }
-  const std::vector<th::Item> items = th::classes_at(workspace, *d, p.text_document.uri, offset);
+  const std::vector<th::Item> items =
+      th::classes_at(workspace, th::analysed(*d), p.text_document.uri, offset);
   return items.empty() ? null_answer() : th::array_of(items);
 }
 
 Outcome handle_supertypes(const state::Workspace& workspace, const params::TypeHierarchySupertypesParams& p) {
   if (const state::Document* d = workspace.document(p.item.uri)) {
-    return th::array_of(th::bases_of(workspace, *d, p.item.uri, p.item));
+    return th::array_of(th::bases_of(workspace, th::analysed(*d), p.item.uri, p.item));
   }
   const std::optional<std::string> path = uri::uri_to_path(p.item.uri);
   if (!path) return empty_list();
-  std::optional<std::string> text = workspace.text_of(*path);
+  std::shared_ptr<const std::string> text = workspace.shared_text_of(*path).text;
   if (!text) return empty_list();
-  // Dropped with the request: analysed against the index as it is now.
-  const state::Document d = state::Document::build(*path, std::move(*text), workspace.index());
-  return th::array_of(th::bases_of(workspace, d, p.item.uri, p.item));
+  // The parse is kept with the file's text; the model is made for the
+  // request, against the index as it is now.
+  const auto parsed = workspace.parsed(*path, std::move(text));
+  const analysis::Semantics semantics = analysis::analyze(parsed->file, *parsed->file.text);
+  const analysis::ExternalResolutions external = analysis::resolve_external(semantics, workspace.index());
+  const th::Analysed closed{parsed->file, semantics, external, parsed->positions()};
+  return th::array_of(th::bases_of(workspace, closed, p.item.uri, p.item));
 }
 
 Outcome handle_subtypes(const state::Workspace& workspace, const params::TypeHierarchySubtypesParams& p) {
