@@ -166,7 +166,7 @@ Outcome handle_signature_help(const state::Workspace& workspace, const params::S
   if (!path) return null_answer();
   const source_cache::SourceCache::Text text = workspace.shared_text_of(*path);
   if (!text.text) return null_answer();
-  const auto& plan = s.workspace.instantiation_plan(*path, *text.text, text.hash, list->module);
+  const auto& plan = workspace.instantiation_plan(*path, *text.text, text.hash, list->module);
   if (!plan) return null_answer();
   std::vector<std::string> names;
   if (list->parameters) {
