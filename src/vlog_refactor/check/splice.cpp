@@ -41,6 +41,7 @@ struct Edited {
   std::string path;
   std::string text;
   std::shared_ptr<const vlog_semantic::Semantics> semantics;
+  std::optional<vlog_parser::ast::SourceFile> tree;  // of `text`, holding its own copy
   ws::DefineTable defines;
   // The ports of the old text and of the edited one.
   std::vector<PortSignature> ports_before;
@@ -54,6 +55,8 @@ class Splice {
       : scope_(scope), groups_(groups), action_(action), droppable_(droppable) {}
 
   Verdict run(std::string_view word);
+  // The edited texts' parses, by source; once, after a run that proved the edit.
+  std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>> take_trees();
 
  private:
   Verdict fallback() const {
@@ -132,6 +135,7 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   file.semantics =
       std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(parsed.file, *new_owned));
   file.defines = vlog_parser::defines::collect_defines(after->tokens.tokens());
+  file.tree = std::move(parsed.file);
   return support::Unit{};
 }
 
@@ -197,12 +201,20 @@ Verdict Splice::run(std::string_view word) {
     if (source >= sources.size()) return fallback();
     std::optional<std::string> text = vlog_refactor::apply(sources[source].text, edits);
     if (!text) return fallback();
-    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}, {}, {}});
+    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}, {}, {}, {}});
   }
   for (std::size_t k = 0; k < groups_.size(); ++k) {
     if (auto r = check_lexing(edited_[k], groups_[k].second); !r) return r;
   }
   return check_meaning(word);
+}
+
+std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>> Splice::take_trees() {
+  std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>> out;
+  for (Edited& e : edited_) {
+    if (e.tree) out.emplace_back(e.source, std::move(*e.tree));
+  }
+  return out;
 }
 
 }  // namespace
@@ -275,9 +287,12 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 }
 
 Verdict verify_splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
-                      std::string_view action,
-                      std::span<const std::pair<std::uint32_t, TextRange>> droppable) {
-  return Splice(scope, groups, action, droppable).run(word);
+                      std::string_view action, std::span<const std::pair<std::uint32_t, TextRange>> droppable,
+                      std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited) {
+  Splice splice(scope, groups, action, droppable);
+  Verdict verdict = splice.run(word);
+  if (verdict && edited != nullptr) *edited = splice.take_trees();
+  return verdict;
 }
 
 }  // namespace vlog_refactor::check

@@ -20,6 +20,7 @@
 
 #include "support/result.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -77,9 +78,12 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 // as a whole word are checked for changes of meaning too. Only the scope's
 // cache of analyses changes; unchanged files reuse what it holds. The block
 // comments at `droppable` (source index, range) were written by tarvek as
-// placeholders and may be deleted; every other comment must stay.
+// placeholders and may be deleted; every other comment must stay. When the
+// edit is proved and `edited` is given, it receives each edited source's
+// tolerant parse of its edited text (which the tree holds), in group order.
 support::Result<support::Unit, std::string> verify_splice(
     scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word, std::string_view action,
-    std::span<const std::pair<std::uint32_t, TextRange>> droppable = {});
+    std::span<const std::pair<std::uint32_t, TextRange>> droppable = {},
+    std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited = nullptr);
 
 }  // namespace vlog_refactor::check

@@ -186,7 +186,10 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
   if (plan.edits.empty()) return support::fail(fmt::format("tarvek found nothing to change for {}.", action));
   auto settled = settle(std::move(plan.edits));
   if (!settled) return support::fail(std::move(settled).error());
-  if (auto verified = check::verify_splice(scope, *settled, module, action, plan.placeholders); !verified) {
+  // The verification parses every edited text; the signatures are read off those parses.
+  std::vector<std::pair<std::uint32_t, ast::SourceFile>> trees;
+  if (auto verified = check::verify_splice(scope, *settled, module, action, plan.placeholders, &trees);
+      !verified) {
     return support::fail(std::move(verified).error());
   }
   const auto sources = scope.sources();
@@ -194,12 +197,20 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
     if (source >= sources.size()) {
       return support::fail(fmt::format("tarvek could not re-read a file it edited for {}.", action));
     }
-    std::span<const TextEdit> edits;
-    for (const EditGroup& g : *settled) {
-      if (g.first == source) edits = g.second;
+    const auto tree =
+        std::find_if(trees.begin(), trees.end(), [&](const auto& t) { return t.first == source; });
+    std::optional<Shape> got;
+    if (tree != trees.end()) {
+      got = shape(tree->second, module);
+    } else {
+      std::span<const TextEdit> edits;
+      for (const EditGroup& g : *settled) {
+        if (g.first == source) edits = g.second;
+      }
+      if (const std::optional<std::string> edited = vlog_refactor::apply(sources[source].text, edits))
+        got = shape(*edited, module);
     }
-    const std::optional<std::string> edited = vlog_refactor::apply(sources[source].text, edits);
-    if (!edited || shape(*edited, module) != expected) {
+    if (!got || *got != expected) {
       return support::fail(
           fmt::format("{} would not leave {} with the signature tarvek intended; no edits were made.", action,
                       scope::display(sources[source].path)));

@@ -236,6 +236,27 @@ bool may_select_port(scope::Scope& scope, std::uint32_t s, const Token& prefix, 
   return true;
 }
 
+// Whether `text` may select `word` after a dot: it spells the word where only
+// blanks stand between it and a `.`, a backslash or the end of a comment
+// before it on its line, or where the word opens its line (a comment or a
+// line break may stand between a dot and the word). A text for which this is
+// false holds no such selection, so its tokens need no look.
+bool may_select_word(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const std::size_t after = at + word.size();
+    if ((at > 0 && vlog_parser::token::is_identifier_byte(text[at - 1])) ||
+        (after < text.size() && vlog_parser::token::is_identifier_byte(text[after])))
+      continue;
+    std::size_t p = at;
+    while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\f' || text[p - 1] == '\v'))
+      --p;
+    if (p == 0) continue;
+    const char before = text[p - 1];
+    if (before == '.' || before == '\\' || before == '/' || before == '\n' || before == '\r') return true;
+  }
+  return false;
+}
+
 // Selections of the port through a path (`u.port`, `top.u.port`, `bus.port`)
 // anywhere in the project that may reach it: its removal would leave them
 // naming nothing.
@@ -244,7 +265,7 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
   std::vector<std::string> places;
   std::size_t more = 0;
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (!scope::contains_word(sources[s].text, port)) continue;
+    if (!may_select_word(sources[s].text, port)) continue;
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
     for (std::size_t i = 0; i < tokens->size(); ++i) {

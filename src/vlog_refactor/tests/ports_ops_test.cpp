@@ -254,6 +254,33 @@ TEST(PortActionSites, LentParseOfAnotherTextIsNotUsed) {
   EXPECT_EQ(connected->edit.edits, fresh->edit.edits);
 }
 
+// Removal looks for selections of the port in every file, however the dot
+// and the name are set apart; a file that only spells the name elsewhere
+// does not stop it.
+TEST(Removal, RefusesSelectionsWrittenAnyWay) {
+  const std::string leaf = "module leaf(input logic e, output logic q);\n  assign q = 1'b0;\nendmodule\n";
+  const std::string top = "module top(input logic e);\n  logic q;\n  leaf u(.e(e), .q(q));\nendmodule\n";
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"t.u.e", true},       {"t.u . e", true},          {"t.u./* c */e", true},
+      {"t.u.\n    e", true}, {"t.u. // c\n    e", true}, {"t.u.\r    e", true},
+      {"t.u\t.\te", true},   {"t.u.q + e", false},       {"e", false},
+  };
+  for (const auto& [selection, refused] : cases) {
+    const std::string tb =
+        "module tb;\n  logic e;\n  top t(.e(e));\n  initial $display(" + selection + ");\nendmodule\n";
+    const std::vector<Source> sources = {{"leaf.sv", leaf}, {"tb.sv", tb}, {"top.sv", top}};
+    const auto got = removal(sources, "leaf.sv", at(leaf, "e,"));
+    if (!refused) {
+      ASSERT_TRUE(got) << selection << ": " << got.error();
+      EXPECT_EQ(got->instantiations, 1u) << selection;
+      continue;
+    }
+    ASSERT_FALSE(got) << selection;
+    EXPECT_NE(got.error().find("hierarchical path at tb.sv:"), std::string::npos)
+        << selection << ": " << got.error();
+  }
+}
+
 // Adding a port to a module instantiated in several files and removing it
 // again gives back every text byte for byte, also where the addition could
 // only write a placeholder connection.
