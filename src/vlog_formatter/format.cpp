@@ -1,6 +1,8 @@
 #include "vlog_formatter/format.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "support/overloaded.h"
@@ -41,19 +43,23 @@ std::string FormatError::display() const {
 
 namespace {
 
-// `format_once` of `*source`, whose tokens are `tokens`.
-support::Result<std::string, vlog_parser::Error> format_tokens(const vlog_parser::lexer::TokenList& tokens,
-                                                               std::shared_ptr<const std::string> source,
-                                                               const Options& options) {
+// `format_once` of `*source`, whose tokens are `tokens`, with the tokens of
+// the result when the layout lexed it.
+support::Result<Rendered, vlog_parser::Error> format_tokens(const vlog_parser::lexer::TokenList& tokens,
+                                                            std::shared_ptr<const std::string> source,
+                                                            const Options& options) {
   auto parsed = vlog_parser::parser::parse_strict(tokens, source);
   if (!parsed.ok()) return support::fail(std::move(parsed).error());
   const ast::SourceFile& file = parsed.value();
   doc::Arena arena;
   Fmt fmt(*source, fence::collect(*source, file), options, arena);
-  std::string printed = render(fmt, file, options.width, options.indent);
+  Rendered rendered = render_checked(fmt, file, tokens);
   // A byte-order mark is not part of any token; it is written back where it stood.
-  if (source->starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
-  return printed;
+  if (source->starts_with(kByteOrderMark)) {
+    rendered.text = std::make_shared<const std::string>(std::string(kByteOrderMark) + *rendered.text);
+    rendered.tokens.reset();
+  }
+  return rendered;
 }
 
 }  // namespace
@@ -62,7 +68,9 @@ support::Result<std::string, vlog_parser::Error> format_once(std::string_view te
   auto source = std::make_shared<const std::string>(text);
   auto tokens = vlog_parser::lexer::tokenize(*source);
   if (!tokens.ok()) return support::fail(vlog_parser::Error{std::move(tokens).error()});
-  return format_tokens(tokens.value(), std::move(source), options);
+  auto rendered = format_tokens(tokens.value(), std::move(source), options);
+  if (!rendered.ok()) return support::fail(std::move(rendered).error());
+  return std::string(*rendered.value().text);
 }
 
 // The steps of `verified`, with each text lexed once: its tokens serve both
@@ -73,22 +81,26 @@ support::Result<std::string, FormatError> format_file(std::string_view text, con
   if (!input.ok()) return support::fail(FormatError{vlog_parser::Error{std::move(input).error()}});
   auto first = format_tokens(input.value(), source, options);
   if (!first.ok()) return support::fail(FormatError{std::move(first).error()});
-  auto printed = std::make_shared<std::string>(std::move(first).value());
-  auto output = vlog_parser::lexer::tokenize(*printed);
-  if (!output.ok()) {
-    return support::fail(FormatError{verify::VerificationError{
-        verify::error::CannotReLex{std::move(output).error(), verify::Side::Output}}});
+  const std::shared_ptr<const std::string> printed = first.value().text;
+  std::optional<vlog_parser::lexer::TokenList> output = std::move(first.value().tokens);
+  if (!output) {
+    auto lexed = vlog_parser::lexer::tokenize(*printed);
+    if (!lexed.ok()) {
+      return support::fail(FormatError{verify::VerificationError{
+          verify::error::CannotReLex{std::move(lexed).error(), verify::Side::Output}}});
+    }
+    output = std::move(lexed).value();
   }
-  auto same = verify::verify_equivalence(input.value(), output.value());
+  auto same = verify::verify_equivalence(input.value(), *output);
   if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
-  auto second = format_tokens(output.value(), printed, options);
+  auto second = format_tokens(*output, printed, options);
   if (!second.ok()) {
     return support::fail(
         FormatError{verify::VerificationError{verify::error::NoLongerParses{std::move(second).error()}}});
   }
-  auto stable = verify::verify_convergence(*printed, second.value());
+  auto stable = verify::verify_convergence(*printed, *second.value().text);
   if (!stable.ok()) return support::fail(FormatError{std::move(stable).error()});
-  return std::move(*printed);
+  return std::string(*printed);
 }
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,

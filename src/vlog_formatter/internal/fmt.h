@@ -5,10 +5,12 @@
 // Only the formatter's own entry points (format.h) and tests use it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/result.h"
@@ -17,6 +19,7 @@
 #include "vlog_formatter/internal/doc.h"
 #include "vlog_formatter/internal/fence_scan.h"
 #include "vlog_formatter/internal/range.h"
+#include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/error.h"
 #include "vlog_parser/tree/ast.h"
 
@@ -66,6 +69,18 @@ std::string join_paths(std::span<const ast::ImportPath> paths);
 // "import " and the linkage of a DPI import, with its property and C name.
 std::string dpi_import_prefix(const ast::DpiImport& dpi);
 
+// A stretch of the source text: its start and end offsets.
+using Stretch = std::pair<std::uint32_t, std::uint32_t>;
+
+// One item of a sequence as laid out: the line break before it (none for the
+// first) and its documents. `unchecked` holds the stretch of an item whose
+// comment order was left for the caller to check (`Fmt::item_units`).
+struct ItemUnit {
+  const Doc* separator = nullptr;
+  Docs docs;
+  std::optional<Stretch> unchecked;
+};
+
 // The state of one formatting run, read by every layout operation. Views
 // the text and the regions it was made with; documents it builds live in
 // `arena` and are valid while that lives.
@@ -86,6 +101,7 @@ class Fmt {
   // The partially selected scopes of a range formatting, in visiting order.
   std::span<const range::Split> splits() const { return splits_; }
   const Options& options() const { return options_; }
+  bool selected() const { return selected_; }
   doc::Arena& arena() const { return arena_; }
 
   // The source text from `start` to `end`; empty when the offsets do not
@@ -104,8 +120,17 @@ class Fmt {
   // (a blank line where one stood before the item). `depth` is the nesting
   // of the scope, 0 for the file.
   Docs item_seq(std::span<const ast::Item> items, std::uint32_t depth) const;
+  // The items of `item_seq`, one unit per item that gives documents. With
+  // `defer_checks` an item whose comment order would be checked by printing
+  // and lexing it is laid out unchecked, its stretch left in its unit.
+  std::vector<ItemUnit> item_units(std::span<const ast::Item> items, std::uint32_t depth,
+                                   bool defer_checks) const;
   // The documents of one item (none for an item inside a region that began earlier).
   Docs item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const;
+  // As above; when `unchecked` is given, the comment order check is not made
+  // and the stretch it would compare is stored there.
+  Docs item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth,
+                 std::optional<Stretch>* unchecked) const;
   // The documents of a module, interface or package that a range formatting
   // split: its head and end copied or laid out, its body laid out item by
   // item. nullopt when the item is not split or its head has no layout.
@@ -135,7 +160,12 @@ class Fmt {
   // had them. Comments the parser hung on an enclosing entry (one written
   // inside brackets, say) cannot always be put back in place; such an item
   // is copied as written instead of failing the file's verification.
-  bool keeps_comment_order(const ast::Item& item, const Docs& docs) const;
+  // The check prints the documents and compares them, as the file's
+  // verification does, with the item's `comment_stretch`.
+  bool keeps_comment_order(Stretch stretch, const Docs& docs) const;
+  // The source stretch of an item with the comments it prints, or nullopt
+  // when no comment lies in it (its order needs no check).
+  std::optional<Stretch> comment_stretch(const ast::Item& item) const;
   // The alignment row of an item, present only for a parameter declaration
   // whose one declarator has an initialiser and no comments of its own.
   std::optional<align::Row> param_row(const ast::Item& item) const;
@@ -345,5 +375,20 @@ std::string selected_layout(std::string_view text, const ast::SourceFile& file,
 
 // The printed layout of a parsed file under `fmt`.
 std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent);
+
+// A printed layout with the tokens of its text, which they view into.
+struct Rendered {
+  std::shared_ptr<const std::string> text;
+  std::optional<vlog_parser::lexer::TokenList> tokens;  // absent when not lexed
+};
+
+// `render` of a file whose text lexed to `input`, with the tokens of the
+// result. The file's items are printed once: the comment order of each is
+// checked on the lexed result, against the stretch of `input` it came from,
+// and only where the two lists cannot tell is an item printed and lexed
+// alone. Where any item fails the check (rare), the file is rendered again
+// by `render`, which copies such items as written.
+Rendered render_checked(const Fmt& fmt, const ast::SourceFile& file,
+                        const vlog_parser::lexer::TokenList& input);
 
 }  // namespace vlog_formatter::format

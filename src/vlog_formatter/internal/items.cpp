@@ -61,6 +61,16 @@ std::optional<ast::Item> without_earlier_comments(const ast::Item& item, std::ui
 }  // namespace
 
 Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const {
+  Docs docs;
+  for (ItemUnit& unit : item_units(items, depth, false)) {
+    if (unit.separator != nullptr) docs.push_back(unit.separator);
+    docs.insert(docs.end(), unit.docs.begin(), unit.docs.end());
+  }
+  return docs;
+}
+
+std::vector<ItemUnit> Fmt::item_units(std::span<const ast::Item> items, std::uint32_t depth,
+                                      bool defer_checks) const {
   // Parameter declarations keep the alignment the input showed where it still fits.
   std::vector<std::optional<align::Row>> rows;
   std::vector<std::optional<align::Align>> plans;
@@ -78,24 +88,25 @@ Docs Fmt::item_seq(std::span<const ast::Item> items, std::uint32_t depth) const 
     }
     plans = align_groups(rows, std::span<const bool>(starts.get(), items.size()), align::kParamGaps, depth);
   }
-  Docs docs;
+  std::vector<ItemUnit> units;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const align::Align* plan = !plans.empty() && plans[i] ? &*plans[i] : nullptr;
     std::optional<ast::Item> trimmed;
     if (i > 0) trimmed = without_earlier_comments(items[i], items[i - 1].range.end);
     const ast::Item& item = trimmed ? *trimmed : items[i];
-    Docs one = item_docs(item, plan, depth);
-    if (one.empty()) continue;
-    if (!docs.empty()) {
-      const Doc* separator = item.meta.blank_before ? doc::blank_line() : doc::hard_line();
+    ItemUnit unit;
+    unit.docs = item_docs(item, plan, depth, defer_checks ? &unit.unchecked : nullptr);
+    if (unit.docs.empty()) continue;
+    if (!units.empty()) {
+      unit.separator = item.meta.blank_before ? doc::blank_line() : doc::hard_line();
       if (selected_) {
-        separator = break_between(emitted_end(items[i - 1]), range::item_start(item), depth, separator);
+        unit.separator =
+            break_between(emitted_end(items[i - 1]), range::item_start(item), depth, unit.separator);
       }
-      docs.push_back(separator);
     }
-    docs.insert(docs.end(), one.begin(), one.end());
+    units.push_back(std::move(unit));
   }
-  return docs;
+  return units;
 }
 
 std::optional<align::Row> Fmt::param_row(const ast::Item& item) const {
@@ -120,6 +131,11 @@ std::optional<align::Row> Fmt::param_row(const ast::Item& item) const {
 }
 
 Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth) const {
+  return item_docs(item, plan, depth, nullptr);
+}
+
+Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth,
+                    std::optional<Stretch>* unchecked) const {
   if (!splits_.empty()) {
     if (std::optional<Docs> split = split_scope(item, depth)) return std::move(*split);
   }
@@ -136,7 +152,12 @@ Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32
   docs.push_back(laid_out);
   Docs after = trailing(item.meta);
   docs.insert(docs.end(), after.begin(), after.end());
-  if (!keeps_comment_order(item, docs)) return verbatim(item.meta, item.range, nested_trailing(item));
+  const std::optional<Stretch> stretch = comment_stretch(item);
+  if (stretch && unchecked != nullptr) {
+    *unchecked = stretch;
+  } else if (stretch && !keeps_comment_order(*stretch, docs)) {
+    return verbatim(item.meta, item.range, nested_trailing(item));
+  }
   return docs;
 }
 
@@ -168,13 +189,16 @@ bool holds_comment(std::string_view text) {
 
 }  // namespace
 
-bool Fmt::keeps_comment_order(const ast::Item& item, const Docs& docs) const {
+std::optional<Stretch> Fmt::comment_stretch(const ast::Item& item) const {
   auto [start, end] = extent(item, regions_);
-  const std::string_view source =
-      slice(start, std::min<std::uint32_t>(end, static_cast<std::uint32_t>(text_.size())));
-  if (!holds_comment(source)) return true;
+  end = std::min<std::uint32_t>(end, static_cast<std::uint32_t>(text_.size()));
+  if (!holds_comment(slice(start, end))) return std::nullopt;
+  return Stretch{start, end};
+}
+
+bool Fmt::keeps_comment_order(Stretch stretch, const Docs& docs) const {
   const std::string printed = printer::print(*concat(docs), options_.width, options_.indent);
-  return verify::verify_equivalence(source, printed).ok();
+  return verify::verify_equivalence(slice(stretch.first, stretch.second), printed).ok();
 }
 
 // The one place where an item kind chooses its layout. Directives,

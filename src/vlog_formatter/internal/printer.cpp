@@ -1,41 +1,48 @@
 #include "vlog_formatter/internal/printer.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "support/unicode.h"
 
 namespace vlog_formatter::printer {
 
-namespace {
-
 using doc::Doc;
 using doc::KindId;
 
-struct Entry {
-  std::uint32_t level;
-  bool flat;
-  const Doc* doc;
-};
-
-enum class Outcome { Continue, Fits, Fails };
-
-class Printer {
+class Printer::Impl {
  public:
-  Printer(std::uint32_t width, std::uint32_t indent_width) : width_(width), indent_width_(indent_width) {}
+  Impl(std::uint32_t width, std::uint32_t indent_width) : width_(width), indent_width_(indent_width) {}
 
-  std::string run(const Doc& root) {
-    stack_.push_back({0, false, &root});
+  void add(const Doc& d) {
+    stack_.push_back({0, false, &d});
     while (!stack_.empty()) {
       Entry e = stack_.back();
       stack_.pop_back();
       step(e);
     }
-    finish();
+  }
+
+  std::string_view text() const { return out_; }
+
+  std::string finish() {
+    std::size_t n = out_.size();
+    while (n > 0 && (out_[n - 1] == ' ' || out_[n - 1] == '\n')) --n;
+    out_.resize(n);
+    out_ += '\n';
     return std::move(out_);
   }
 
  private:
+  struct Entry {
+    std::uint32_t level;
+    bool flat;
+    const Doc* doc;
+  };
+
+  enum class Outcome { Continue, Fits, Fails };
+
   void step(const Entry& e) {
     const Doc& d = *e.doc;
     switch (d.id()) {
@@ -144,13 +151,6 @@ class Printer {
     out_.append(column_, ' ');
   }
 
-  void finish() {
-    std::size_t n = out_.size();
-    while (n > 0 && (out_[n - 1] == ' ' || out_[n - 1] == '\n')) --n;
-    out_.resize(n);
-    out_ += '\n';
-  }
-
   // True when the group prints flat: its flat content and what follows it on
   // the print stack, up to the first line break, stay within the width.
   bool fits(const Doc& group) {
@@ -243,11 +243,21 @@ class Printer {
   std::vector<Cursor> cursor_;
 };
 
-}  // namespace
+Printer::Printer(std::uint32_t width, std::uint32_t indent_width)
+    : impl_(std::make_unique<Impl>(width, indent_width)) {}
+
+Printer::~Printer() = default;
+
+void Printer::add(const doc::Doc& d) { impl_->add(d); }
+
+std::string_view Printer::text() const { return impl_->text(); }
+
+std::string Printer::finish() && { return impl_->finish(); }
 
 std::string print(const doc::Doc& root, std::uint32_t width, std::uint32_t indent_width) {
   Printer p(width, indent_width);
-  return p.run(root);
+  p.add(root);
+  return std::move(p).finish();
 }
 
 }  // namespace vlog_formatter::printer

@@ -189,7 +189,10 @@ std::optional<Docs> Fmt::split_scope(const ast::Item& item, std::uint32_t depth)
     push_end(*this, docs, item, *parts);
   }
   // As for a whole item: comments the layout cannot put back in place leave it laid out whole.
-  if (!parts->package && !keeps_comment_order(item, docs)) return std::nullopt;
+  if (!parts->package) {
+    const std::optional<Stretch> stretch = comment_stretch(item);
+    if (stretch && !keeps_comment_order(*stretch, docs)) return std::nullopt;
+  }
   return docs;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "support/overloaded.h"
@@ -129,6 +130,40 @@ void collect_items(Stream& s) {
     b.token(t);
     if (const auto* c = t.trailing()) b.comment(*c);
   }
+}
+
+// Fills `s.items` from the items of its tokens that lie in `within`; false
+// when one crosses its ends or a comment in it trails a token before it.
+bool collect_within(Stream& s, const Within& within) {
+  const std::span<const Token> all = s.tokens().tokens();
+  auto first = std::lower_bound(all.begin(), all.end(), within.start,
+                                [](const Token& t, std::uint32_t at) { return t.start < at; });
+  // The token before the stretch may trail a comment into it; its own end must not reach in.
+  if (first != all.begin()) {
+    const Token& before = *(first - 1);
+    if (before.end > within.start) return false;
+    if (const auto* c = before.trailing(); c != nullptr && c->end > within.start) return false;
+  }
+  auto inside = [&](std::uint32_t start, std::uint32_t end, bool& keep) {
+    keep = start >= within.start && start < within.end;
+    return start >= within.end || (start < within.start ? end <= within.start : end <= within.end);
+  };
+  StreamBuilder b(s);
+  bool keep = false;
+  for (auto t = first; t != all.end(); ++t) {
+    for (const auto& c : t->leading()) {
+      if (!inside(c.start, c.end, keep)) return false;
+      if (keep) b.comment(c);
+    }
+    if (t->kind == TokenKind::Eof || t->start >= within.end) break;
+    if (!inside(t->start, t->end, keep)) return false;
+    b.token(*t);
+    if (const auto* c = t->trailing()) {
+      if (!inside(c->start, c->end, keep)) return false;
+      if (keep) b.comment(*c);
+    }
+  }
+  return true;
 }
 
 support::Result<Stream, VerificationError> build_stream(std::string_view text, Side side) {
@@ -260,6 +295,19 @@ support::Result<std::monostate, VerificationError> verify_equivalence(
   b.kept = &output;
   collect_items(b);
   return compare(a, b);
+}
+
+std::optional<bool> same_within(const Within& input, const Within& output) {
+  Stream a;
+  a.kept = input.tokens;
+  Stream b;
+  b.kept = output.tokens;
+  if (!collect_within(a, input) || !collect_within(b, output)) return std::nullopt;
+  if (a.items.size() != b.items.size()) return false;
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (a.items[i].kind != b.items[i].kind || a.items[i].text != b.items[i].text) return false;
+  }
+  return true;
 }
 
 support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,

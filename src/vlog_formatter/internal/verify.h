@@ -31,6 +31,20 @@ std::string_view side_word(Side side);
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_equivalence(
     const vlog_parser::lexer::TokenList& input, const vlog_parser::lexer::TokenList& output);
 
+// A stretch of a lexed text: the items that start at or after `start` and before `end`.
+struct Within {
+  const vlog_parser::lexer::TokenList* tokens = nullptr;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+// Whether the items of the two stretches are equal, as `verify_equivalence`
+// of the two slices would find them; nullopt when that cannot be told from
+// the lists: a token or comment of either list crosses its stretch's ends,
+// or a comment in a stretch trails a token before it (lexed alone, the
+// slice would have no token for it to trail, nor join it to the next one).
+std::optional<bool> same_within(const Within& input, const Within& output);
+
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
                                                                                     std::string_view second);

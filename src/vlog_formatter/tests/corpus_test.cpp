@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "vlog_formatter/fence.h"
 #include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
 
@@ -162,6 +165,23 @@ std::string mutated(const std::string& source,
   return out;
 }
 
+// The source with a few insertions at token starts (`tokens` are its own,
+// the end included) that `random` picks.
+std::string random_mutant(const std::string& source, const vlog_parser::lexer::TokenList& tokens,
+                          std::mt19937& random, std::string& shown) {
+  constexpr std::uint32_t kInsertionsPerMutant = 3;
+  const auto token_count = static_cast<std::uint32_t>(tokens.size() - 1);  // not the end
+  std::vector<std::pair<std::uint32_t, std::string>> insertions;
+  for (std::uint32_t i = 0; i < kInsertionsPerMutant; ++i) {
+    const std::uint32_t offset = tokens[random() % token_count].start;
+    insertions.emplace_back(offset,
+                            inserted_text(source, offset, kInsertions[random() % std::size(kInsertions)]));
+  }
+  std::stable_sort(insertions.begin(), insertions.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return mutated(source, insertions, shown);
+}
+
 struct MutantCounts {
   std::size_t mutants = 0;
   std::size_t formatted = 0;
@@ -175,24 +195,14 @@ struct MutantCounts {
 // its output formats to itself.
 void format_mutants(const std::filesystem::path& path, int count, std::mt19937& random,
                     MutantCounts& counts) {
-  constexpr std::uint32_t kInsertionsPerMutant = 3;
   const format::Options options{80, 2};
   const std::string source = tarvek_testing::read(path);
   if (!vlog_parser::parse_source(std::make_shared<const std::string>(source)).ok()) return;
   auto tokens = vlog_parser::lexer::tokenize(source);
   if (!tokens.ok() || tokens.value().size() < 2) return;
-  const auto token_count = static_cast<std::uint32_t>(tokens.value().size() - 1);  // not the end
   for (int m = 0; m < count && counts.failed < 10; ++m) {  // a few failing mutants say enough
-    std::vector<std::pair<std::uint32_t, std::string>> insertions;
-    for (std::uint32_t i = 0; i < kInsertionsPerMutant; ++i) {
-      const std::uint32_t offset = tokens.value()[random() % token_count].start;
-      insertions.emplace_back(offset,
-                              inserted_text(source, offset, kInsertions[random() % std::size(kInsertions)]));
-    }
-    std::stable_sort(insertions.begin(), insertions.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string shown;
-    const std::string mutant = mutated(source, insertions, shown);
+    const std::string mutant = random_mutant(source, tokens.value(), random, shown);
     ++counts.mutants;
     auto result = format::format_file(mutant, options);
     if (!result.ok() && std::holds_alternative<vlog_parser::Error>(result.error().kind)) {
@@ -226,6 +236,60 @@ TEST(FormatCorpus, MutantsWithInsertedCommentsVerifyAndConverge) {
               counts.not_parsed);
   EXPECT_GT(counts.formatted, counts.mutants / 2);
   if (files.empty()) GTEST_SKIP() << "no corpus: run scripts/corpus and set TARVEK_CORPUS_DIR to its folder";
+}
+
+}  // namespace corpus_test
+}  // namespace vlog_formatter
+
+namespace vlog_formatter {
+namespace corpus_test {
+
+// The file printed once with its items' comment order checked on the lexed
+// result, and printed with each item checked alone; nullopt when it does not parse.
+std::optional<std::pair<std::string, std::string>> both_layouts(const std::string& source,
+                                                                const format::Options& options) {
+  auto text = std::make_shared<const std::string>(source);
+  auto tokens = vlog_parser::lexer::tokenize(*text);
+  if (!tokens.ok()) return std::nullopt;
+  auto parsed = vlog_parser::parser::parse_strict(tokens.value(), text);
+  if (!parsed.ok()) return std::nullopt;
+  doc::Arena checked_arena;
+  doc::Arena alone_arena;
+  const format::Fmt checked(*text, fence::collect(*text, parsed.value()), options, checked_arena);
+  const format::Fmt alone(*text, fence::collect(*text, parsed.value()), options, alone_arena);
+  return std::pair{*format::render_checked(checked, parsed.value(), tokens.value()).text,
+                   format::render(alone, parsed.value(), options.width, options.indent)};
+}
+
+// Every corpus file, and mutants whose inserted comments make items fail
+// their check: both ways give the same text.
+TEST(FormatCorpus, CheckedRenderEqualsItemByItemChecks) {
+  std::mt19937 random(7);
+  std::vector<std::filesystem::path> files = tarvek_testing::corpus_files();
+  files.push_back(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "scopes_seed.sv");
+  std::size_t compared = 0;
+  for (const auto& path : files) {
+    const std::string source = tarvek_testing::read(path);
+    auto tokens = vlog_parser::lexer::tokenize(source);
+    if (!tokens.ok() || tokens.value().size() < 2) continue;
+    std::vector<std::pair<std::string, std::string>> texts = {{source, ""}};
+    for (int m = 0; m < 4; ++m) {
+      std::string shown;
+      std::string mutant = random_mutant(source, tokens.value(), random, shown);
+      texts.emplace_back(std::move(mutant), std::move(shown));
+    }
+    for (const auto& [text, shown] : texts) {
+      for (const format::Options& options : {format::Options{40, 2}, format::Options{100, 4}}) {
+        const auto layouts = both_layouts(text, options);
+        if (!layouts) continue;
+        ++compared;
+        ASSERT_EQ(layouts->first, layouts->second)
+            << path.string() << shown << " (width " << options.width << ")";
+      }
+    }
+  }
+  std::printf("layouts compared: %zu\n", compared);
+  EXPECT_GT(compared, 0u);
 }
 
 }  // namespace corpus_test

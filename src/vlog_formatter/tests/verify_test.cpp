@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "vlog_parser/parser/parse.h"
 
@@ -112,6 +115,62 @@ TEST(Verify, LexStreamItems) {
   EXPECT_EQ(items.value(), expected);
   EXPECT_EQ(expected[2].display(), "comment \"/* b\\nc */\" at 2:3");
   EXPECT_EQ(comment_item("/*  x  \n\t y \n */", 4, 5), (Item{"/*  x\ny\n*/", 4, 5, ItemKind::Comment}));
+}
+
+// A text with its stretch marked by "{{" and "}}", which are not part of it.
+struct Marked {
+  std::string text;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+
+  explicit Marked(std::string_view marked) {
+    const std::size_t open = marked.find("{{");
+    const std::size_t close = marked.find("}}");
+    text = std::string(marked.substr(0, open)) + std::string(marked.substr(open + 2, close - open - 2)) +
+           std::string(marked.substr(close + 2));
+    start = static_cast<std::uint32_t>(open);
+    end = static_cast<std::uint32_t>(close - 2);
+  }
+};
+
+struct WithinCase {
+  const char* name;
+  std::string_view input;
+  std::string_view output;
+  std::optional<bool> expected;
+};
+
+TEST(Verify, SameWithin) {
+  const WithinCase cases[] = {
+      {"same items, other blanks", "a;\n{{b = c; // x}}\nd;", "{{b  =  c;  // x}}\n", true},
+      {"what lies outside is not compared", "// x\n{{b;}} c;", "{{b;}}\n", true},
+      {"a comment moved past a token", "{{b = /* x */ c;}}", "{{b = c; /* x */}}", false},
+      {"an item missing", "{{b; c;}}", "{{b;}}", false},
+      {"@(*) as @*", "{{always @(*) a = b;}}", "{{always @* a = b;}}", true},
+      {"a sized number crossing the end", "{{x = 8}} 'h ff;", "{{x = 8}}", std::nullopt},
+      {"a sized number crossing the start", "x = 8 {{'h ff;}}", "{{'h ff;}}", std::nullopt},
+      {"joined trailing comments crossing the end", "{{a; /* x */}} // y\n", "{{a; /* x */}}", std::nullopt},
+      {"a comment trailing a token before", "a; {{/* x */ b;}}", "{{/* x */ b;}}", std::nullopt},
+      {"a block comment crossing the start", "/* x {{*/ b;}}", "{{b;}}", std::nullopt},
+  };
+  for (const WithinCase& c : cases) {
+    const Marked in(c.input);
+    const Marked out(c.output);
+    auto in_tokens = vlog_parser::lexer::tokenize(in.text);
+    auto out_tokens = vlog_parser::lexer::tokenize(out.text);
+    ASSERT_TRUE(in_tokens.ok() && out_tokens.ok()) << c.name;
+    EXPECT_EQ(same_within({&in_tokens.value(), in.start, in.end}, {&out_tokens.value(), out.start, out.end}),
+              c.expected)
+        << c.name;
+    // Where the lists tell, they tell what comparing the two slices finds.
+    if (c.expected) {
+      const bool sliced =
+          verify_equivalence(std::string_view(in.text).substr(in.start, in.end - in.start),
+                             std::string_view(out.text).substr(out.start, out.end - out.start))
+              .ok();
+      EXPECT_EQ(sliced, *c.expected) << c.name;
+    }
+  }
 }
 
 TEST(Verify, LineStartsInsideString) {
