@@ -9,6 +9,7 @@
 #include "tarvek_server/protocol/uri.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_parser/tree/instantiations.h"
 
 namespace tarvek_server::hierarchy {
 
@@ -122,27 +123,12 @@ json::Json to_json(const OutgoingCall& call) {
   return {{"to", to_json(call.to)}, {"fromRanges", ranges_json(call.from_ranges)}};
 }
 
-std::optional<Item> item(std::string uri, const convert::Positions& positions,
-                         const instantiations::Decl& decl) {
+std::optional<Item> item(std::string uri, const convert::Positions& positions, const ast::ModuleDecl& decl) {
   const TextRange name = decl.module->name_range;
   if (name.start == name.end) return std::nullopt;
   const bool holds = decl.range.start <= name.start && name.end <= decl.range.end;
   return Item{std::string(decl.module->name), std::move(uri), positions.range(holds ? decl.range : name),
               positions.range(name)};
-}
-
-std::optional<instantiations::Decl> find_module(ast::List<ast::Item> items, std::string_view name,
-                                                std::optional<TextRange> hint) {
-  std::vector<instantiations::Decl> decls;
-  instantiations::collect(items, decls);
-  std::erase_if(decls, [&](const instantiations::Decl& d) { return d.module->name != name; });
-  if (decls.empty()) return std::nullopt;
-  if (hint) {
-    for (const instantiations::Decl& d : decls) {
-      if (d.module->name_range.start == hint->start && d.module->name_range.end == hint->end) return d;
-    }
-  }
-  return decls.front();
 }
 
 bool with_parse(const state::Workspace& workspace, std::string_view path,
@@ -179,9 +165,10 @@ std::vector<Item> declarations_of(const state::Workspace& workspace, std::string
   for_each_defining_file(
       workspace, defs, vlog_semantic::model::SymbolKind::Module,
       [&](std::string file_uri, const Parsed& parsed, const vlog_semantic::workspace::Def& def) {
-        const auto decl = find_module(parsed.file.items, name, def.name_range);
-        if (!decl) return;
-        if (auto made = item(std::move(file_uri), parsed.positions(), *decl)) out.push_back(std::move(*made));
+        const auto found = ast::find_module(parsed.file.items, name, def.name_range);
+        if (!found) return;
+        const ast::ModuleDecl decl{found->first, found->second};
+        if (auto made = item(std::move(file_uri), parsed.positions(), decl)) out.push_back(std::move(*made));
       });
   return out;
 }
@@ -231,14 +218,14 @@ std::vector<OutgoingCall> outgoing_from(const state::Workspace& workspace, const
   const convert::Positions positions = parsed.positions();
   const std::uint32_t start = positions.offset(requested.selection_range.start);
   const std::uint32_t end = std::max(start, positions.offset(requested.selection_range.end));
-  const auto decl = find_module(parsed.file.items, requested.name, TextRange{start, end});
-  if (!decl) return {};
+  const auto found = ast::find_module(parsed.file.items, requested.name, TextRange{start, end});
+  if (!found) return {};
 
-  std::vector<instantiations::Entry> entries;
-  instantiations::walk(decl->module->items, std::nullopt, entries);
+  std::vector<ast::EnclosedInstantiation> entries;
+  ast::collect_instantiations(found->first->items, std::nullopt, entries);
   // Names in order of first appearance, each with its instantiations.
   std::vector<std::pair<std::string_view, std::vector<convert::Range>>> groups;
-  for (const instantiations::Entry& e : entries) {
+  for (const ast::EnclosedInstantiation& e : entries) {
     if (e.decl) continue;  // inside a nested declaration: that one's call
     auto g = std::find_if(groups.begin(), groups.end(),
                           [&](const auto& group) { return group.first == e.instantiation->module; });

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/convert.h"
@@ -23,6 +22,7 @@
 #include "tarvek_server/transport/json_read.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_parser/tree/modules.h"
 #include "vlog_semantic/workspace.h"
 
 namespace tarvek_server::hierarchy {
@@ -67,13 +67,7 @@ json::Json to_json(const OutgoingCall& call);
 
 // The item of `decl`, whose text `positions` views; none when its name is empty.
 std::optional<Item> item(std::string uri, const convert::Positions& positions,
-                         const instantiations::Decl& decl);
-
-// The first declaration of `name` among `items` (nested ones included), the
-// one whose name lies exactly at `hint` when there is one; borrows from the tree.
-std::optional<instantiations::Decl> find_module(vlog_parser::ast::List<vlog_parser::ast::Item> items,
-                                                std::string_view name,
-                                                std::optional<vlog_parser::span::TextRange> hint);
+                         const vlog_parser::ast::ModuleDecl& decl);
 
 // Each definition of `kind` among `defs` whose file can be read, with the
 // file's URI and the parse of its text, in the index's order.

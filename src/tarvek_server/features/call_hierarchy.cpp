@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "tarvek_server/engines/hierarchy.h"
-#include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/tree/instantiations.h"
 
 namespace tarvek_server::server {
+
+namespace ast = vlog_parser::ast;
 
 namespace {
 
@@ -32,18 +34,18 @@ Outcome handle_prepare_call_hierarchy(const state::Workspace& workspace,
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
 
-  std::vector<instantiations::Decl> decls;
-  instantiations::collect(d->file.items, decls);
-  for (const instantiations::Decl& decl : decls) {
+  std::vector<ast::ModuleDecl> decls;
+  ast::collect_modules(d->file.items, decls);
+  for (const ast::ModuleDecl& decl : decls) {
     if (!holds_inclusive(decl.module->name_range, offset)) continue;
     if (auto made = hierarchy::item(p.text_document.uri, positions, decl)) {
       return array_of(std::vector<hierarchy::Item>{std::move(*made)});
     }
   }
 
-  std::vector<instantiations::Entry> entries;
-  instantiations::walk(d->file.items, std::nullopt, entries);
-  for (const instantiations::Entry& e : entries) {
+  std::vector<ast::EnclosedInstantiation> entries;
+  ast::collect_instantiations(d->file.items, std::nullopt, entries);
+  for (const ast::EnclosedInstantiation& e : entries) {
     if (!holds_inclusive(e.instantiation->module_range, offset)) continue;
     const auto& defs = workspace.index().defs;
     const auto found = defs.find(e.instantiation->module);

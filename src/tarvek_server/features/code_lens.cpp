@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "tarvek_server/engines/hierarchy.h"
-#include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/tree/modules.h"
 
 namespace tarvek_server::lens {
 
@@ -47,18 +47,20 @@ support::Result<std::vector<protocol::Location>, std::string> execute(
 
 namespace tarvek_server::server {
 
+namespace ast = vlog_parser::ast;
+
 // One pass over the workspace's sites serves every module of the document.
 Outcome handle_code_lens(const state::Workspace& workspace, const params::CodeLensParams& p) {
   const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
-  std::vector<instantiations::Decl> decls;
-  instantiations::collect(d->file.items, decls);
-  std::erase_if(decls, [](const instantiations::Decl& decl) {
+  std::vector<ast::ModuleDecl> decls;
+  ast::collect_modules(d->file.items, decls);
+  std::erase_if(decls, [](const ast::ModuleDecl& decl) {
     return decl.module->name_range.start == decl.module->name_range.end;
   });
   std::vector<std::string> names;
   names.reserve(decls.size());
-  for (const instantiations::Decl& decl : decls) names.emplace_back(decl.module->name);
+  for (const ast::ModuleDecl& decl : decls) names.emplace_back(decl.module->name);
   const auto calls = hierarchy::callers_of_each(workspace, names);
 
   const convert::Positions positions = d->positions();

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tarvek_server/engines/instantiation_items.h"
-#include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/tree/instantiations.h"
 
 namespace tarvek_server::inlay {
 
@@ -164,6 +164,8 @@ json::Json Hints::to_json() const {
 
 namespace tarvek_server::server {
 
+namespace ast = vlog_parser::ast;
+
 // 1.9 ms median for the last 60 lines of a 1 MB file of instantiations
 // (BM_InlayHints1MB, bench_inlay_hints, release): mostly the walk, which
 // visits every instantiation; only those with a value in range are planned.
@@ -175,16 +177,16 @@ Outcome handle_inlay_hint(const state::Workspace& workspace, const params::Inlay
   const std::uint32_t end = std::max(start, positions.offset(p.range.end));
   inlay::Hints painter{{}, positions, workspace, {}, start, end};
 
-  std::vector<instantiations::Entry> entries;
-  instantiations::walk(d->file.items, std::nullopt, entries);
+  std::vector<ast::EnclosedInstantiation> entries;
+  ast::collect_instantiations(d->file.items, std::nullopt, entries);
   std::vector<inlay::Candidate> candidates;
-  for (const instantiations::Entry& entry : entries) {
-    const vlog_parser::ast::Instantiation& inst = *entry.instantiation;
+  for (const ast::EnclosedInstantiation& entry : entries) {
+    const ast::Instantiation& inst = *entry.instantiation;
     if (inst.params) {
       inlay::parameter_candidates(*inst.params, candidates);
       painter.paint(candidates, inlay::ListKind::Parameters, inst.module);
     }
-    for (const vlog_parser::ast::Instance& instance : inst.instances) {
+    for (const ast::Instance& instance : inst.instances) {
       inlay::port_candidates(instance, candidates);
       painter.paint(candidates, inlay::ListKind::Ports, inst.module);
     }

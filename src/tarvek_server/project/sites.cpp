@@ -4,17 +4,19 @@
 #include <unordered_set>
 #include <utility>
 
-#include "tarvek_server/project/instantiations.h"
 #include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/tree/instantiations.h"
 
 namespace tarvek_server::sites {
+
+namespace ast = vlog_parser::ast;
 
 namespace {
 
 bool holds(TextRange outer, TextRange inner) { return outer.start <= inner.start && inner.end <= outer.end; }
 
 // The index of the caller for `decl`, added on its first site.
-std::uint32_t caller_of(const instantiations::Decl& decl, const convert::Positions& positions,
+std::uint32_t caller_of(const ast::ModuleDecl& decl, const convert::Positions& positions,
                         std::vector<Caller>& callers) {
   for (std::uint32_t i = static_cast<std::uint32_t>(callers.size()); i-- > 0;) {
     if (callers[i].range.start == decl.range.start && callers[i].range.end == decl.range.end) return i;
@@ -31,19 +33,20 @@ std::uint32_t caller_of(const instantiations::Decl& decl, const convert::Positio
 namespace {
 
 // The instantiations that have a site: inside a named declaration.
-std::vector<instantiations::Entry> entries_of(const vlog_parser::ast::SourceFile& file) {
-  std::vector<instantiations::Entry> entries;
-  instantiations::walk(file.items, std::nullopt, entries);
-  std::erase_if(entries, [](const instantiations::Entry& e) {
+std::vector<ast::EnclosedInstantiation> entries_of(const ast::SourceFile& file) {
+  std::vector<ast::EnclosedInstantiation> entries;
+  ast::collect_instantiations(file.items, std::nullopt, entries);
+  std::erase_if(entries, [](const ast::EnclosedInstantiation& e) {
     return !e.decl || e.decl->module->name_range.start == e.decl->module->name_range.end;
   });
   return entries;
 }
 
-FileSites sites_from(const std::vector<instantiations::Entry>& entries, const convert::Positions& positions) {
+FileSites sites_from(const std::vector<ast::EnclosedInstantiation>& entries,
+                     const convert::Positions& positions) {
   FileSites out;
   out.sites.reserve(entries.size());
-  for (const instantiations::Entry& e : entries) {
+  for (const ast::EnclosedInstantiation& e : entries) {
     const std::uint32_t caller = caller_of(*e.decl, positions, out.callers);
     out.sites.push_back(
         Site{std::string(e.instantiation->module), caller, positions.range(e.instantiation->module_range)});
@@ -53,8 +56,8 @@ FileSites sites_from(const std::vector<instantiations::Entry>& entries, const co
 
 }  // namespace
 
-FileSites sites_of(const vlog_parser::ast::SourceFile& file) {
-  const std::vector<instantiations::Entry> entries = entries_of(file);
+FileSites sites_of(const ast::SourceFile& file) {
+  const std::vector<ast::EnclosedInstantiation> entries = entries_of(file);
   if (entries.empty() || !file.text) return {};
   const std::string_view text = *file.text;
   const vlog_parser::line_index::LineIndex lines(text);
@@ -62,7 +65,7 @@ FileSites sites_of(const vlog_parser::ast::SourceFile& file) {
   return sites_from(entries, convert::Positions(text, lines, table));
 }
 
-FileSites sites_of(const vlog_parser::ast::SourceFile& file, const convert::Positions& positions) {
+FileSites sites_of(const ast::SourceFile& file, const convert::Positions& positions) {
   return sites_from(entries_of(file), positions);
 }
 

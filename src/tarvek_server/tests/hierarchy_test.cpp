@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tarvek_server/project/instantiations.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
@@ -25,58 +24,6 @@ using json::Json;
 
 vlog_parser::ast::SourceFile parse(std::string text) {
   return vlog_parser::parse_source_tolerant(std::make_shared<const std::string>(std::move(text))).file;
-}
-
-// "inst<enclosing>" for each walker entry, "-" for none.
-std::string walked(const vlog_parser::ast::SourceFile& file) {
-  std::vector<instantiations::Entry> entries;
-  instantiations::walk(file.items, std::nullopt, entries);
-  std::string out;
-  for (const auto& e : entries) {
-    out += fmt::format("{}<{}> ", e.instantiation->module, e.decl ? e.decl->module->name : "-");
-  }
-  return out;
-}
-
-std::string collected(const vlog_parser::ast::SourceFile& file) {
-  std::vector<instantiations::Decl> decls;
-  instantiations::collect(file.items, decls);
-  std::string out;
-  for (const auto& d : decls) out += fmt::format("{} ", d.module->name);
-  return out;
-}
-
-TEST(Instantiations, WalkAndCollectFollowTheDesignHierarchy) {
-  struct Case {
-    std::string text;
-    std::string walk;
-    std::string collect;
-  };
-  const Case cases[] = {
-      {"module a; b u1(); c u2(); endmodule\nmodule d; b u3(); endmodule\n", "b<a> c<a> b<d> ", "a d "},
-      // Every generate construct holds instantiations; the whole else chain counts.
-      {"module g;\n generate x u0(); endgenerate\n"
-       " if (P) begin x u1(); end else if (Q) begin y u2(); end else z u3();\n"
-       " for (genvar i = 0; i < 2; i++) begin : l w u4(); end\n"
-       " case (P) 0: v u5(); default: begin t u6(); end endcase\nendmodule\n",
-       "x<g> x<g> y<g> z<g> w<g> v<g> t<g> ", "g "},
-      // Classes, functions and tasks are not walked; packages are, without a declaration.
-      {"package p; q u0(); endpackage\nmodule m;\n function void f(); endfunction\nendmodule\n"
-       "class k; endclass\n",
-       "q<-> ", "m "},
-      // Nested declarations enclose their own instantiations; interfaces are modules.
-      {"module outer; a u1(); module inner; b u2(); endmodule endmodule\n"
-       "interface bus; d u4(); endinterface\n",
-       "a<outer> b<inner> d<bus> ", "outer inner bus "},
-      // A bind carries an instantiation; a package-scoped name is joined.
-      {"module top; bind top chk u0(); p::leaf u1(); endmodule\n", "chk<top> p::leaf<top> ", "top "},
-      {"top u0();\n", "top<-> ", ""},
-  };
-  for (const Case& c : cases) {
-    const auto file = parse(c.text);
-    EXPECT_EQ(walked(file), c.walk) << c.text;
-    EXPECT_EQ(collected(file), c.collect) << c.text;
-  }
 }
 
 TEST(Instantiations, SitesKeepOnlyNamedCallersWithProtocolPositions) {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "vlog_parser/parser/parse.h"
-#include "vlog_parser/tree/chain.h"
 #include "vlog_refactor/check/splice.h"
 #include "vlog_semantic/path_order.h"
 
@@ -25,14 +24,6 @@ std::uint32_t line_of(const vlog_parser::line_index::LineIndex& lines, std::uint
 }
 
 namespace {
-
-void collect_block(const ast::GenBlock& block, std::vector<const ast::Instantiation*>& out) {
-  collect_instantiations(block.items, out);
-}
-
-void collect_gen_if(const ast::GenIf& gen_if, std::vector<const ast::Instantiation*>& out) {
-  ast::for_each_branch(gen_if, [&](const ast::GenBlock& block) { collect_block(block, out); });
-}
 
 std::vector<std::string> connection_names(const ast::Connections& connections) {
   std::vector<std::string> out;
@@ -110,30 +101,6 @@ Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& 
   if (ws::index(def->file) < index.files.size()) source = scope.index_of(index.files[ws::index(def->file)]);
   if (!source) return support::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
   return LocatedModule{std::move(name), *source};
-}
-
-void collect_instantiations(ast::List<ast::Item> items, std::vector<const ast::Instantiation*>& out) {
-  for (const ast::Item& item : items) {
-    ast::visit(
-        [&](const auto& k) {
-          using K = std::decay_t<decltype(k)>;
-          if constexpr (std::is_same_v<K, ast::item::Module> || std::is_same_v<K, ast::item::Package> ||
-                        std::is_same_v<K, ast::item::Generate>) {
-            collect_instantiations(k.items, out);
-          } else if constexpr (std::is_same_v<K, ast::item::Instantiation>) {
-            out.push_back(&k.inst);
-          } else if constexpr (std::is_same_v<K, ast::item::Bind>) {
-            out.push_back(&k.instantiation);
-          } else if constexpr (std::is_same_v<K, ast::item::GenIf>) {
-            collect_gen_if(k.gen_if, out);
-          } else if constexpr (std::is_same_v<K, ast::item::GenFor>) {
-            collect_block(k.body, out);
-          } else if constexpr (std::is_same_v<K, ast::item::GenCase>) {
-            for (const ast::GenCaseItem& c : k.items) collect_block(c.body, out);
-          }
-        },
-        item.kind);
-  }
 }
 
 std::vector<DeclaredPort> declared_ports(const ast::item::Module& module) {

@@ -18,6 +18,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/ast.h"
+#include "vlog_parser/tree/instantiations.h"
 #include "vlog_parser/tree/modules.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/edit.h"
@@ -126,11 +127,8 @@ inline bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset 
 // The refusal for a file outside the scope.
 std::string not_in_scope(std::string_view path);
 
-// Appends every instantiation among `items` (through module and package
-// bodies, generate blocks, branches, loops and case items, and bind
-// directives) in encounter order. Views into the tree.
-void collect_instantiations(vlog_parser::ast::List<vlog_parser::ast::Item> items,
-                            std::vector<const vlog_parser::ast::Instantiation*>& out);
+// Every instantiation of a tree, in text order: the parser's walk.
+using vlog_parser::ast::collect_instantiations;
 
 // The ports of a module header, in header order.
 std::vector<DeclaredPort> declared_ports(const vlog_parser::ast::item::Module& module);
