@@ -39,51 +39,17 @@ constexpr std::array<std::string_view, 33> kItemNames = {
 
 using detail::r;
 
-class Dumper {
+// The tree dump: a writer that also writes expressions, data types,
+// timing controls and items itself.
+class Dumper : public detail::Writer {
  public:
-  std::string out;
-
-  void line(std::string_view role, std::string_view text) {
-    out.append(static_cast<std::size_t>(indent_) * 2, ' ');
-    if (!role.empty()) {
-      out += role;
-      out += ": ";
-    }
-    out += text;
-    out += '\n';
-  }
-
-  void comment(std::string_view role, const ast::Comment& c) {
-    line(role,
-         fmt::format("comment {} {}{}", quote(c.text), r({c.start, c.end}), c.blank_before ? " blank" : ""));
-  }
-  void comments(std::string_view role, ast::List<ast::Comment> list) {
-    for (const ast::Comment& c : list) comment(role, c);
-  }
-  void raw(std::string_view role, const ast::RawText& t) {
-    line(role, fmt::format("raw {} {} col {}", quote(t.text), r(t.range), t.column));
-  }
-
-  void meta(const ast::Meta& m) {
-    comments("leading", m.leading());
-    comments("before_sep", m.before_sep());
-    for (const ast::RawText& a : m.attributes()) raw("attribute", a);
-    if (m.trailing) comment("trailing", *m.trailing);
-    if (m.blank_before) line("", "blank_before");
-    if (m.blank_after_comments) line("", "blank_after_comments");
-  }
+  using Writer::Writer;
 
   void expr(std::string_view role, const ast::Expr* e) {
     if (e == nullptr) return;
     ast::visit([&](const auto& k) { expr_kind(role, *e, k); }, e->kind);
   }
 
-  void expr_item(std::string_view role, const ast::ExprItem& item) {
-    line(role, fmt::format("item {}", r(item.range)));
-    Nest n(*this);
-    meta(item.meta);
-    expr("expr", item.expr);
-  }
   void expr_items(std::string_view role, ast::List<ast::ExprItem> items) {
     for (const ast::ExprItem& item : items) expr_item(role, item);
   }
@@ -103,20 +69,6 @@ class Dumper {
     if (t.extra != nullptr) type_extra(*t.extra);
   }
 
-  void dim(const ast::Dim& d) {
-    std::visit(support::overloaded{
-                   [&](const ast::dim::Bounds& b) {
-                     line("dim", "Bounds " + r(d.range));
-                     Nest n(*this);
-                     expr("first", b.first);
-                     expr("second", b.second);
-                   },
-                   [&](const ast::dim::Unsized&) { line("dim", "Unsized " + r(d.range)); },
-                   [&](const ast::dim::Wildcard&) { line("dim", "Wildcard " + r(d.range)); },
-               },
-               d.kind);
-  }
-
   void type_extra(const ast::TypeExtra& extra) {
     std::visit(support::overloaded{
                    [&](const ast::TypeParams& p) { raw("params", p.params); },
@@ -124,7 +76,7 @@ class Dumper {
                      line("extra", "Enum");
                      Nest n(*this);
                      if (e.base != nullptr) data_type("base", *e.base);
-                     enum_body(out, e, indent_);
+                     enum_body(out_, e, depth_);
                    },
                    [&](const ast::StructType& s) {
                      std::string head = "Struct " + quote(s.keyword);
@@ -132,7 +84,7 @@ class Dumper {
                      if (s.signing) head += " signing=" + quote(*s.signing);
                      line("extra", head);
                      Nest n(*this);
-                     struct_body(out, s, indent_);
+                     struct_body(out_, s, depth_);
                    },
                },
                extra);
@@ -201,9 +153,9 @@ class Dumper {
                    [&](const ast::item::Verbatim& v) { raw("text", v.text); },
                    [&](const ast::item::Unparsed& u) { raw("text", u.text); },
                    [&](const auto&) {
-                     item_payload(out, it.kind, indent_);
-                     design_item_payload(out, it.kind, indent_);
-                     sv_item_payload(out, it.kind, indent_);
+                     item_payload(out_, it.kind, depth_);
+                     design_item_payload(out_, it.kind, depth_);
+                     sv_item_payload(out_, it.kind, depth_);
                    },
                },
                it.kind);
@@ -217,12 +169,6 @@ class Dumper {
   }
 
  private:
-  struct Nest {
-    explicit Nest(Dumper& d) : d(d) { ++d.indent_; }
-    ~Nest() { --d.indent_; }
-    Dumper& d;
-  };
-
   void head(std::string_view role, const ast::Expr& e, std::string_view extra = {}) {
     std::string text(kExprNames[e.kind.index()]);
     if (!extra.empty()) {
@@ -421,46 +367,60 @@ class Dumper {
     expr("typ", k.typ);
     expr("max", k.max);
   }
-
-  int indent_ = 0;
 };
 
 }  // namespace
 
+namespace detail {
+
+void Writer::expr(std::string_view role, const ast::Expr* e) { Dumper(out_, depth_).expr(role, e); }
+void Writer::data_type(std::string_view role, const ast::DataType& t) {
+  Dumper(out_, depth_).data_type(role, t);
+}
+void Writer::timing(std::string_view role, const ast::TimingControl& t) {
+  Dumper(out_, depth_).timing(role, t);
+}
+void Writer::items(ast::List<ast::Item> list) {
+  Dumper d(out_, depth_);
+  for (const ast::Item& it : list) d.item(it);
+}
+
+}  // namespace detail
+
 std::string item(const ast::Item& it) {
-  Dumper d;
-  d.item(it);
-  return d.out;
+  std::string out;
+  Dumper(out, 0).item(it);
+  return out;
 }
 
 std::string tree(const ast::SourceFile& file) {
-  Dumper d;
-  d.file(file);
-  return d.out;
+  std::string out;
+  Dumper(out, 0).file(file);
+  return out;
 }
 
 std::string expr(const ast::Expr& e) {
-  Dumper d;
-  d.expr("", &e);
-  return d.out;
+  std::string out;
+  Dumper(out, 0).expr("", &e);
+  return out;
 }
 
 std::string data_type(const ast::DataType& type) {
-  Dumper d;
-  d.data_type("", type);
-  return d.out;
+  std::string out;
+  Dumper(out, 0).data_type("", type);
+  return out;
 }
 
 std::string timing(const ast::TimingControl& control) {
-  Dumper d;
-  d.timing("", control);
-  return d.out;
+  std::string out;
+  Dumper(out, 0).timing("", control);
+  return out;
 }
 
 std::string sens_list(const ast::SensList& list) {
-  Dumper d;
-  d.sens("", list);
-  return d.out;
+  std::string out;
+  Dumper(out, 0).sens("", list);
+  return out;
 }
 
 }  // namespace vlog_parser::dump

@@ -23,9 +23,7 @@ class ItemWriter {
  public:
   explicit ItemWriter(Writer& w) : w_(w) {}
 
-  void items(ast::List<ast::Item> list) {
-    for (const ast::Item& it : list) w_.embed("", dump::item(it));
-  }
+  void items(ast::List<ast::Item> list) { w_.items(list); }
 
   void module(const ast::item::Module& m) {
     w_.text("keyword", m.keyword);

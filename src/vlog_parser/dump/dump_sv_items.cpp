@@ -24,9 +24,7 @@ class SvItemWriter {
  public:
   explicit SvItemWriter(Writer& w) : w_(w) {}
 
-  void items(ast::List<ast::Item> list) {
-    for (const ast::Item& it : list) w_.embed("", dump::item(it));
-  }
+  void items(ast::List<ast::Item> list) { w_.items(list); }
 
   void package(const ast::item::Package& pkg) {
     w_.text("keyword", pkg.keyword);

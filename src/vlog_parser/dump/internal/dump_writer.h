@@ -1,8 +1,9 @@
 #pragma once
 
-// Line writer shared by the dumps of statements and declarations. It writes
-// the same line forms as the tree dump (dump.h) and embeds that dump's
-// expressions, data types and timing controls at its own indentation.
+// The line writer of every dump (dump.h): the tree dump builds on it, and the
+// dumps of statements, declarations and items write through it. Expressions,
+// data types, timing controls and items are written by the tree dump at the
+// writer's own indentation.
 
 #include <fmt/format.h>
 
@@ -77,11 +78,11 @@ class Writer {
   }
   void text(std::string_view role, std::string_view t) { line(role, parser::quote(t)); }
 
-  void expr(std::string_view role, const ast::Expr* e) {
-    if (e != nullptr) embed(role, dump::expr(*e));
-  }
-  void data_type(std::string_view role, const ast::DataType& t) { embed(role, dump::data_type(t)); }
-  void timing(std::string_view role, const ast::TimingControl& t) { embed(role, dump::timing(t)); }
+  // Written by the tree dump (dump.cpp) in place.
+  void expr(std::string_view role, const ast::Expr* e);
+  void data_type(std::string_view role, const ast::DataType& t);
+  void timing(std::string_view role, const ast::TimingControl& t);
+  void items(ast::List<ast::Item> list);
 
   void expr_item(std::string_view role, const ast::ExprItem& item) {
     line(role, "item " + r(item.range));
@@ -121,7 +122,7 @@ class Writer {
     Writer& w;
   };
 
- private:
+ protected:
   std::string& out_;
   int depth_;
 };
