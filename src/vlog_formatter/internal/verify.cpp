@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
@@ -120,50 +121,107 @@ class StreamBuilder {
   Stream& s_;
 };
 
+// The comments and tokens of a stretch of a token list, one at a time in
+// text order. The walk ends early, `crossed` set, at one that crosses the
+// stretch's ends or at a comment in it that trails a token before it.
+class Walk {
+ public:
+  explicit Walk(const Within& within) : within_(within), all_(within.tokens->tokens()) {
+    auto first = std::lower_bound(all_.begin(), all_.end(), within.start,
+                                  [](const Token& t, std::uint32_t at) { return t.start < at; });
+    at_ = static_cast<std::size_t>(first - all_.begin());
+    // The token before the stretch may trail a comment into it; its own end must not reach in.
+    if (at_ > 0) {
+      const Token& before = all_[at_ - 1];
+      const auto* c = before.trailing();
+      crossed_ = before.end > within.start || (c != nullptr && c->end > within.start);
+    }
+  }
+
+  // The next comment or token (the other left null); false at the end.
+  bool next(const vlog_parser::token::Comment*& comment, const Token*& token) {
+    while (!crossed_ && at_ < all_.size()) {
+      comment = nullptr;
+      token = nullptr;
+      const Token& t = all_[at_];
+      const std::uint32_t part = part_++;
+      if (part < t.leading_count) {
+        comment = &t.leading()[part];
+      } else if (part == t.leading_count) {
+        if (t.kind == TokenKind::Eof || t.start >= within_.end) break;
+        token = &t;
+      } else {
+        ++at_;
+        part_ = 0;
+        comment = t.trailing();
+        if (comment == nullptr) continue;
+      }
+      const std::uint32_t start = comment != nullptr ? comment->start : token->start;
+      const std::uint32_t end = comment != nullptr ? comment->end : token->end;
+      if (start < within_.start ? end > within_.start : start < within_.end && end > within_.end) {
+        crossed_ = true;
+        break;
+      }
+      if (start >= within_.start && start < within_.end) return true;
+    }
+    at_ = all_.size();
+    comment = nullptr;
+    token = nullptr;
+    return false;
+  }
+
+  bool crossed() const { return crossed_; }
+
+ private:
+  Within within_;
+  std::span<const Token> all_;
+  std::size_t at_ = 0;
+  std::uint32_t part_ = 0;  // leading comments, then the token, then its trailing comment
+  bool crossed_ = false;
+};
+
+constexpr std::uint32_t kWholeText = std::numeric_limits<std::uint32_t>::max();
+
+// Fills `s.items` from the items of its tokens that lie in `within`; false
+// when the walk over them crossed.
+bool collect_within(Stream& s, const Within& within) {
+  StreamBuilder b(s);
+  Walk walk(within);
+  const vlog_parser::token::Comment* comment = nullptr;
+  const Token* token = nullptr;
+  while (walk.next(comment, token)) {
+    if (comment != nullptr) {
+      b.comment(*comment);
+    } else {
+      b.token(*token);
+    }
+  }
+  return !walk.crossed();
+}
+
 // Fills `s.items` from its tokens.
 void collect_items(Stream& s) {
   s.items.reserve(s.tokens().size());
-  StreamBuilder b(s);
-  for (const Token& t : s.tokens()) {
-    for (const auto& c : t.leading()) b.comment(c);
-    if (t.kind == TokenKind::Eof) break;
-    b.token(t);
-    if (const auto* c = t.trailing()) b.comment(*c);
-  }
+  collect_within(s, {&s.tokens(), 0, kWholeText});
 }
 
-// Fills `s.items` from the items of its tokens that lie in `within`; false
-// when one crosses its ends or a comment in it trails a token before it.
-bool collect_within(Stream& s, const Within& within) {
-  const std::span<const Token> all = s.tokens().tokens();
-  auto first = std::lower_bound(all.begin(), all.end(), within.start,
-                                [](const Token& t, std::uint32_t at) { return t.start < at; });
-  // The token before the stretch may trail a comment into it; its own end must not reach in.
-  if (first != all.begin()) {
-    const Token& before = *(first - 1);
-    if (before.end > within.start) return false;
-    if (const auto* c = before.trailing(); c != nullptr && c->end > within.start) return false;
+// True when both stretches hold the same comments and tokens as lexed,
+// before any normalisation: then their items are equal too. A walk without
+// a list of items, for the common case; false says nothing.
+bool lexed_alike(const Within& a, const Within& b) {
+  Walk x(a);
+  Walk y(b);
+  const vlog_parser::token::Comment* xc = nullptr;
+  const vlog_parser::token::Comment* yc = nullptr;
+  const Token* xt = nullptr;
+  const Token* yt = nullptr;
+  while (true) {
+    const bool x_has = x.next(xc, xt);
+    const bool y_has = y.next(yc, yt);
+    if (!x_has || !y_has) return !x_has && !y_has && !x.crossed() && !y.crossed();
+    if ((xc != nullptr) != (yc != nullptr)) return false;
+    if (xc != nullptr ? xc->text != yc->text : xt->kind != yt->kind || xt->text != yt->text) return false;
   }
-  auto inside = [&](std::uint32_t start, std::uint32_t end, bool& keep) {
-    keep = start >= within.start && start < within.end;
-    return start >= within.end || (start < within.start ? end <= within.start : end <= within.end);
-  };
-  StreamBuilder b(s);
-  bool keep = false;
-  for (auto t = first; t != all.end(); ++t) {
-    for (const auto& c : t->leading()) {
-      if (!inside(c.start, c.end, keep)) return false;
-      if (keep) b.comment(c);
-    }
-    if (t->kind == TokenKind::Eof || t->start >= within.end) break;
-    if (!inside(t->start, t->end, keep)) return false;
-    b.token(*t);
-    if (const auto* c = t->trailing()) {
-      if (!inside(c->start, c->end, keep)) return false;
-      if (keep) b.comment(*c);
-    }
-  }
-  return true;
 }
 
 support::Result<Stream, VerificationError> build_stream(std::string_view text, Side side) {
@@ -288,6 +346,7 @@ support::Result<std::monostate, VerificationError> verify_equivalence(std::strin
 
 support::Result<std::monostate, VerificationError> verify_equivalence(
     const vlog_parser::lexer::TokenList& input, const vlog_parser::lexer::TokenList& output) {
+  if (lexed_alike({&input, 0, kWholeText}, {&output, 0, kWholeText})) return std::monostate{};
   Stream a;
   a.kept = &input;
   collect_items(a);
@@ -298,6 +357,7 @@ support::Result<std::monostate, VerificationError> verify_equivalence(
 }
 
 std::optional<bool> same_within(const Within& input, const Within& output) {
+  if (lexed_alike(input, output)) return true;
   Stream a;
   a.kept = input.tokens;
   Stream b;
