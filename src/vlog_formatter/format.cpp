@@ -53,6 +53,7 @@ support::Result<Rendered, vlog_parser::Error> format_tokens(const vlog_parser::l
   const ast::SourceFile& file = parsed.value();
   doc::Arena arena;
   Fmt fmt(*source, fence::collect(*source, file), options, arena);
+  fmt.set_source_tokens(tokens);
   Rendered rendered = render_checked(fmt, file, tokens);
   // A byte-order mark is not part of any token; it is written back where it stood.
   if (source->starts_with(kByteOrderMark)) {

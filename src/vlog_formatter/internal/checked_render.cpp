@@ -71,6 +71,7 @@ Rendered render_checked(const Fmt& fmt, const ast::SourceFile& file, const Token
   // Each unit is followed by a line break, so it prints as within the whole.
   const Options& o = fmt.options();
   printer::Printer p(o.width, o.indent);
+  p.reserve(fmt.text().size() + fmt.text().size() / 4);
   std::vector<Unchecked> unchecked;
   for (const ItemUnit& unit : units) {
     if (unit.separator != nullptr) {

@@ -97,6 +97,10 @@ class Fmt {
         selected_(selected) {}
 
   std::string_view text() const { return text_; }
+  // The tokens of the text, when the caller has them: checks then read
+  // the source's items off them instead of lexing it again. They must
+  // outlive this.
+  void set_source_tokens(const vlog_parser::lexer::TokenList& tokens) { tokens_ = &tokens; }
   std::span<const fence::Region> regions() const { return regions_; }
   // The partially selected scopes of a range formatting, in visiting order.
   std::span<const range::Split> splits() const { return splits_; }
@@ -351,6 +355,7 @@ class Fmt {
   std::optional<const Doc*> region_comment(const ast::Comment& c) const;
 
   std::string_view text_;
+  const vlog_parser::lexer::TokenList* tokens_ = nullptr;  // of `text_`, when set
   std::vector<fence::Region> regions_;
   std::vector<range::Split> splits_;
   Options options_;

@@ -198,6 +198,15 @@ std::optional<Stretch> Fmt::comment_stretch(const ast::Item& item) const {
 
 bool Fmt::keeps_comment_order(Stretch stretch, const Docs& docs) const {
   const std::string printed = printer::print(*concat(docs), options_.width, options_.indent);
+  if (tokens_ != nullptr) {
+    // The source's items as its own lexing gave them, where they are the slice's.
+    auto lexed = vlog_parser::lexer::tokenize(printed);
+    if (lexed.ok()) {
+      const std::optional<bool> same =
+          verify::same_within({tokens_, stretch.first, stretch.second}, {&lexed.value()});
+      if (same) return *same;
+    }
+  }
   return verify::verify_equivalence(slice(stretch.first, stretch.second), printed).ok();
 }
 

@@ -26,6 +26,8 @@ class Printer::Impl {
 
   std::string_view text() const { return out_; }
 
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   std::string finish() {
     std::size_t n = out_.size();
     while (n > 0 && (out_[n - 1] == ' ' || out_[n - 1] == '\n')) --n;
@@ -247,6 +249,8 @@ Printer::Printer(std::uint32_t width, std::uint32_t indent_width)
     : impl_(std::make_unique<Impl>(width, indent_width)) {}
 
 Printer::~Printer() = default;
+
+void Printer::reserve(std::size_t bytes) { impl_->reserve(bytes); }
 
 void Printer::add(const doc::Doc& d) { impl_->add(d); }
 

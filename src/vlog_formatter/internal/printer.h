@@ -5,6 +5,7 @@
 // measures taken at construction and walks the rest of the stack in place.
 // Widths and columns count characters; indentation is spaces only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
+  // Room for `bytes` of text, so that a long text is not copied as it grows.
+  void reserve(std::size_t bytes);
   void add(const doc::Doc& d);
   // The text printed so far; a line break added next first drops the blanks at its end.
   std::string_view text() const;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <limits>
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
@@ -180,8 +179,6 @@ class Walk {
   bool crossed_ = false;
 };
 
-constexpr std::uint32_t kWholeText = std::numeric_limits<std::uint32_t>::max();
-
 // Fills `s.items` from the items of its tokens that lie in `within`; false
 // when the walk over them crossed.
 bool collect_within(Stream& s, const Within& within) {
@@ -202,7 +199,7 @@ bool collect_within(Stream& s, const Within& within) {
 // Fills `s.items` from its tokens.
 void collect_items(Stream& s) {
   s.items.reserve(s.tokens().size());
-  collect_within(s, {&s.tokens(), 0, kWholeText});
+  collect_within(s, {&s.tokens(), 0, kTextEnd});
 }
 
 // True when both stretches hold the same comments and tokens as lexed,
@@ -346,7 +343,7 @@ support::Result<std::monostate, VerificationError> verify_equivalence(std::strin
 
 support::Result<std::monostate, VerificationError> verify_equivalence(
     const vlog_parser::lexer::TokenList& input, const vlog_parser::lexer::TokenList& output) {
-  if (lexed_alike({&input, 0, kWholeText}, {&output, 0, kWholeText})) return std::monostate{};
+  if (lexed_alike({&input, 0, kTextEnd}, {&output, 0, kTextEnd})) return std::monostate{};
   Stream a;
   a.kept = &input;
   collect_items(a);

@@ -6,6 +6,7 @@
 // "@(*)" written as "@*"), and formatting the output again changes nothing.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,14 @@ std::string_view side_word(Side side);
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_equivalence(
     const vlog_parser::lexer::TokenList& input, const vlog_parser::lexer::TokenList& output);
 
+// An end past every text: a stretch to it holds the rest of its text.
+inline constexpr std::uint32_t kTextEnd = std::numeric_limits<std::uint32_t>::max();
+
 // A stretch of a lexed text: the items that start at or after `start` and before `end`.
 struct Within {
   const vlog_parser::lexer::TokenList* tokens = nullptr;
   std::uint32_t start = 0;
-  std::uint32_t end = 0;
+  std::uint32_t end = kTextEnd;
 };
 
 // Whether the items of the two stretches are equal, as `verify_equivalence`

@@ -245,7 +245,8 @@ namespace vlog_formatter {
 namespace corpus_test {
 
 // The file printed once with its items' comment order checked on the lexed
-// result, and printed with each item checked alone; nullopt when it does not parse.
+// result (reading the source's items off its tokens), and printed with each
+// item checked alone, its source lexed again; nullopt when it does not parse.
 std::optional<std::pair<std::string, std::string>> both_layouts(const std::string& source,
                                                                 const format::Options& options) {
   auto text = std::make_shared<const std::string>(source);
@@ -255,7 +256,8 @@ std::optional<std::pair<std::string, std::string>> both_layouts(const std::strin
   if (!parsed.ok()) return std::nullopt;
   doc::Arena checked_arena;
   doc::Arena alone_arena;
-  const format::Fmt checked(*text, fence::collect(*text, parsed.value()), options, checked_arena);
+  format::Fmt checked(*text, fence::collect(*text, parsed.value()), options, checked_arena);
+  checked.set_source_tokens(tokens.value());
   const format::Fmt alone(*text, fence::collect(*text, parsed.value()), options, alone_arena);
   return std::pair{*format::render_checked(checked, parsed.value(), tokens.value()).text,
                    format::render(alone, parsed.value(), options.width, options.indent)};
