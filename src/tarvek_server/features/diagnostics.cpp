@@ -99,10 +99,10 @@ json::Json Server::workspace_report(const params::WorkspaceDiagnosticParams& par
   return {{"items", std::move(items)}};
 }
 
-Outcome handle_document_diagnostic(Server& s, const params::DocumentDiagnosticParams& p) {
-  const std::string id = std::to_string(s.generation);
+Outcome handle_document_diagnostic(RequestContext cx, const params::DocumentDiagnosticParams& p) {
+  const std::string id = std::to_string(cx.generation());
   if (p.previous_result_id == id) return unchanged_report(id);
-  return full_report(id, s.diagnostics_of(p.text_document.uri));
+  return full_report(id, cx.diagnostics_of(p.text_document.uri));
 }
 
 }  // namespace tarvek_server::server

@@ -201,16 +201,16 @@ std::vector<std::string> candidate_spellings(const includes::IncludeGraph& graph
   return out;
 }
 
-support::Result<IncludeUpdate, std::string> will_rename(const server::Server& server,
+support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& workspace,
                                                         const std::vector<params::FileRename>& renames) {
   IncludeUpdate out;
   const Moves moves = moves_of(renames);
   if (moves.empty()) return out;
-  const includes::IncludeGraph& graph = server.workspace.includes;
+  const includes::IncludeGraph& graph = workspace.includes;
   const includes::ExistsFn now = includes::file_exists;
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
-  for (const auto& [includer, text] : server.workspace.sources()) {
+  for (const auto& [includer, text] : workspace.sources()) {
     if (text.find("`include") == std::string::npos) continue;
     const std::string includer_after = moves.after(includer).value_or(includer);
     const Rewrite rewrite{graph, moves, text, includer_after};
@@ -275,10 +275,10 @@ support::Result<IncludeUpdate, std::string> will_rename(const server::Server& se
 
 namespace tarvek_server::server {
 
-Outcome handle_will_rename_files(Server& s, const params::RenameFilesParams& p) {
-  auto update = file_ops::will_rename(s, p.files);
+Outcome handle_will_rename_files(RequestContext cx, const params::RenameFilesParams& p) {
+  auto update = file_ops::will_rename(cx.workspace(), p.files);
   if (!update) return support::fail(failed(std::move(update).error()));
-  Server::report_scope(s.connection, std::move(update->notes));
+  cx.report_scope(std::move(update->notes));
   if (!update->edit) return null_answer();
   return to_value(*update->edit);
 }

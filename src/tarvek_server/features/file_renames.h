@@ -11,12 +11,9 @@
 
 #include "support/result.h"
 #include "tarvek_server/project/includes.h"
+#include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/params.h"
 #include "tarvek_server/protocol/results.h"
-
-namespace tarvek_server::server {
-class Server;
-}
 
 namespace tarvek_server::file_ops {
 
@@ -58,7 +55,7 @@ struct IncludeUpdate {
   std::optional<protocol::WorkspaceEdit> edit;
   std::vector<std::string> notes;
 };
-support::Result<IncludeUpdate, std::string> will_rename(const server::Server& server,
+support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& workspace,
                                                         const std::vector<params::FileRename>& renames);
 
 }  // namespace tarvek_server::file_ops

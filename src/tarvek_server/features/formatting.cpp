@@ -157,45 +157,45 @@ namespace {
 // The steps every formatting request shares once its document is open: the
 // configuration, the options, the pipeline, the one warning and the answer.
 template <typename Pipeline>
-Outcome format_request(Server& s, const std::string& uri, const state::Document& document,
+Outcome format_request(RequestContext& cx, const std::string& uri, const state::Document& document,
                        const std::optional<params::FormattingOptions>& request, Pipeline&& pipeline) {
   format::Discovered discovered = format::discover(document.path);
-  const auto options = format::resolve(s.workspace.settings, request, discovered.config);
+  const auto options = format::resolve(cx.workspace().settings, request, discovered.config);
   const FormattingOutcome result = pipeline(options);
-  s.warn_about_config(uri, discovered.problem);
-  return Server::edits(s.connection, result);
+  cx.warn_about_config(uri, discovered.problem);
+  return cx.edits(result);
 }
 
 }  // namespace
 
-Outcome handle_formatting(Server& s, const params::DocumentFormattingParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_formatting(RequestContext cx, const params::DocumentFormattingParams& p) {
+  const state::Document* d = cx.workspace().document(p.text_document.uri);
   if (d == nullptr) return null_answer();
-  return format_request(s, p.text_document.uri, *d, p.options,
+  return format_request(cx, p.text_document.uri, *d, p.options,
                         [&](const auto& options) { return format::formatting(*d, options); });
 }
 
-Outcome handle_range_formatting(Server& s, const params::DocumentRangeFormattingParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_range_formatting(RequestContext cx, const params::DocumentRangeFormattingParams& p) {
+  const state::Document* d = cx.workspace().document(p.text_document.uri);
   if (d == nullptr) return null_answer();
-  return format_request(s, p.text_document.uri, *d, p.options, [&](const auto& options) {
+  return format_request(cx, p.text_document.uri, *d, p.options, [&](const auto& options) {
     return format::ranges_formatting(*d, options, std::span<const params::Range>(&p.range, 1));
   });
 }
 
-Outcome handle_ranges_formatting(Server& s, const format::RangesFormattingParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_ranges_formatting(RequestContext cx, const format::RangesFormattingParams& p) {
+  const state::Document* d = cx.workspace().document(p.text_document.uri);
   if (d == nullptr) return null_answer();
-  return format_request(s, p.text_document.uri, *d, p.options, [&](const auto& options) {
+  return format_request(cx, p.text_document.uri, *d, p.options, [&](const auto& options) {
     return format::ranges_formatting(*d, options, p.ranges);
   });
 }
 
-Outcome handle_will_save_wait_until(Server& s, const params::WillSaveTextDocumentParams& p) {
-  if (!s.workspace.settings.format_on_save) return null_answer();
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_will_save_wait_until(RequestContext cx, const params::WillSaveTextDocumentParams& p) {
+  if (!cx.workspace().settings.format_on_save) return null_answer();
+  const state::Document* d = cx.workspace().document(p.text_document.uri);
   if (d == nullptr) return null_answer();
-  return format_request(s, p.text_document.uri, *d, std::nullopt,
+  return format_request(cx, p.text_document.uri, *d, std::nullopt,
                         [&](const auto& options) { return format::formatting(*d, options); });
 }
 

@@ -51,9 +51,10 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
 
 // The symbol of the document named at `offset`, in its text or in the
 // arguments of a macro use.
-std::optional<model::SymbolId> target_at(const Server& s, const state::Document& d, std::uint32_t offset) {
+std::optional<model::SymbolId> target_at(const state::Workspace& workspace, const state::Document& d,
+                                         std::uint32_t offset) {
   if (auto target = vlog_semantic::local_target(d.semantics, offset)) return target;
-  if (auto name = nav::argument_at(s.workspace, d, offset)) return name->local;
+  if (auto name = nav::argument_at(workspace, d, offset)) return name->local;
   return std::nullopt;
 }
 
@@ -75,7 +76,7 @@ std::vector<protocol::Location> project_wide(const Server& s, const std::string&
 std::vector<protocol::Location> document_local(const Server& s, const state::Document& d,
                                                std::string_view uri, std::uint32_t offset,
                                                bool include_declaration) {
-  const auto target = target_at(s, d, offset);
+  const auto target = target_at(s.workspace, d, offset);
   if (!target) return {};
   const auto own = nav::path_to_uri_or_self(s.workspace, uri);
   if (!own) return {};
@@ -104,8 +105,9 @@ Outcome handle_references(Server& s, const params::ReferenceParams& p) {
   return protocol::to_json(document_local(s, *d, p.text_document.uri, offset, p.include_declaration));
 }
 
-Outcome handle_document_highlight(Server& s, const params::DocumentHighlightParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_document_highlight(const state::Workspace& workspace,
+                                  const params::DocumentHighlightParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
@@ -118,9 +120,9 @@ Outcome handle_document_highlight(Server& s, const params::DocumentHighlightPara
     out.push_back(highlight(positions, pair.close));
     return out;
   }
-  const auto target = target_at(s, *d, offset);
+  const auto target = target_at(workspace, *d, offset);
   if (!target) return null_answer();
-  const auto ranges = nav::document_occurrences(s.workspace, *d, *target, true);
+  const auto ranges = nav::document_occurrences(workspace, *d, *target, true);
   if (ranges.empty()) return null_answer();
   json::Json out = json::Json::array();
   for (const TextRange r : ranges) out.push_back(highlight(positions, r));

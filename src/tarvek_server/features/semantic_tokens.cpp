@@ -332,37 +332,38 @@ std::string Server::remember_tokens(std::string uri, std::vector<SemanticToken> 
   return id;
 }
 
-Outcome handle_semantic_tokens_full(Server& s, const params::SemanticTokensParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_semantic_tokens_full(RequestContext cx, const params::SemanticTokensParams& p) {
+  const state::Document* d = cx.workspace().document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   std::vector<SemanticToken> data = tokens::semantic_tokens(*d);
   json::Json encoded = numbers(data);
-  std::string id = s.remember_tokens(p.text_document.uri, std::move(data));
+  std::string id = cx.remember_tokens(p.text_document.uri, std::move(data));
   return json::Json{{"resultId", std::move(id)}, {"data", std::move(encoded)}};
 }
 
-Outcome handle_semantic_tokens_delta(Server& s, const params::SemanticTokensDeltaParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_semantic_tokens_delta(RequestContext cx, const params::SemanticTokensDeltaParams& p) {
+  const state::Document* d = cx.workspace().document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   std::vector<SemanticToken> data = tokens::semantic_tokens(*d);
-  const auto last = s.tokens.find(p.text_document.uri);
+  const TokenAnswer* last = cx.last_tokens(p.text_document.uri);
   std::optional<json::Json> edits;
-  if (last != s.tokens.end() && last->second.result_id == p.previous_result_id) {
+  if (last != nullptr && last->result_id == p.previous_result_id) {
     edits = json::Json::array();
-    if (const auto edit = tokens::edit_between(last->second.data, data)) {
+    if (const auto edit = tokens::edit_between(last->data, data)) {
       edits->push_back({{"start", 5 * edit->start},
                         {"deleteCount", 5 * edit->delete_count},
                         {"data", numbers(edit->data)}});
     }
   }
   json::Json encoded = edits ? json::Json() : numbers(data);
-  std::string id = s.remember_tokens(p.text_document.uri, std::move(data));
+  std::string id = cx.remember_tokens(p.text_document.uri, std::move(data));
   if (edits) return json::Json{{"resultId", std::move(id)}, {"edits", std::move(*edits)}};
   return json::Json{{"resultId", std::move(id)}, {"data", std::move(encoded)}};
 }
 
-Outcome handle_semantic_tokens_range(Server& s, const params::SemanticTokensRangeParams& p) {
-  const state::Document* d = s.workspace.document(p.text_document.uri);
+Outcome handle_semantic_tokens_range(const state::Workspace& workspace,
+                                     const params::SemanticTokensRangeParams& p) {
+  const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   const convert::Position from = p.range.start;
   const convert::Position to = p.range.end;

@@ -23,13 +23,16 @@ using json::Json;
 
 // Decodes the parameters into P and answers with what the handler makes of
 // them, a JSON value or written text. A handler that reads the workspace only
-// is lent the workspace, read-only; the others the server.
+// is lent the workspace, read-only; one that also sends or keeps something
+// on the server's account a RequestContext; the others the server.
 template <typename P, auto Handler>
 Response run(Server& server, RequestId id, json::Json params) {
   auto decoded = decode<P>(std::move(params));
   if (!decoded) return to_response(std::move(id), support::fail(std::move(decoded).error()));
   if constexpr (std::is_invocable_v<decltype(Handler), const state::Workspace&, const P&>) {
     return to_response(std::move(id), Handler(std::as_const(server.workspace), *decoded));
+  } else if constexpr (std::is_invocable_v<decltype(Handler), RequestContext, const P&>) {
+    return to_response(std::move(id), Handler(RequestContext(server), *decoded));
   } else {
     return to_response(std::move(id), Handler(server, *decoded));
   }

@@ -522,7 +522,7 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
       renames.push_back({from.find(':') != std::string::npos ? from : p.uri(from),
                          to.find(':') != std::string::npos ? to : p.uri(to)});
     }
-    const auto result = file_ops::will_rename(p.server(), renames);
+    const auto result = file_ops::will_rename(p.server().workspace, renames);
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     const file_ops::IncludeUpdate& got = *result;
     EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit)) : std::vector<std::string>{}, c.edits)
@@ -543,7 +543,8 @@ TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
   p.write("rtl/dup.sv", "`include \"defs.vh\"\n");
   p.write("rtl\\dup.sv", "`include \"rtl/defs.vh\"\n");
   p.index();
-  const auto got = file_ops::will_rename(p.server(), {{p.uri("rtl/defs.vh"), p.uri("rtl/sub/defs.vh")}});
+  const auto got =
+      file_ops::will_rename(p.server().workspace, {{p.uri("rtl/defs.vh"), p.uri("rtl/sub/defs.vh")}});
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(),
             fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",

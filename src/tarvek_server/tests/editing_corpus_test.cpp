@@ -116,7 +116,7 @@ TEST(Corpus, DocumentStructureAnswersStayInsideTheText) {
     const Json full = value(handle_semantic_tokens_full(s, {doc}), name);
     check.tokens(full["data"]);
     const Json range =
-        value(handle_semantic_tokens_range(s, {doc, {{0, 0}, positions.position(size)}}), name);
+        value(handle_semantic_tokens_range(s.workspace, {doc, {{0, 0}, positions.position(size)}}), name);
     EXPECT_EQ(range["data"], full["data"]) << name;
   }
 }

@@ -517,7 +517,7 @@ TEST(SemanticTokens, RangeKeepsTokensOverlappingIt) {
   const std::string text = "/* one\ntwo */ module m;\n  wire w;\nendmodule\n";
   Fixture f(text);
   const auto range = [&](convert::Position a, convert::Position b) {
-    const Json answer = value(handle_semantic_tokens_range(*f.server, {doc(), {a, b}}));
+    const Json answer = value(handle_semantic_tokens_range(f.server->workspace, {doc(), {a, b}}));
     EXPECT_FALSE(answer.contains("resultId"));
     return answer["data"].get<std::vector<int>>();
   };
@@ -528,8 +528,9 @@ TEST(SemanticTokens, RangeKeepsTokensOverlappingIt) {
   EXPECT_EQ(range({2, 3}, {2, 3}), std::vector<int>{});
   EXPECT_EQ(range({2, 3}, {1, 0}), std::vector<int>{});
   EXPECT_EQ(f.server->token_counter, 0u);
-  EXPECT_TRUE(value(handle_semantic_tokens_range(*f.server, {doc("file:///e/closed.sv"), {{0, 0}, {1, 0}}}))
-                  .is_null());
+  EXPECT_TRUE(
+      value(handle_semantic_tokens_range(f.server->workspace, {doc("file:///e/closed.sv"), {{0, 0}, {1, 0}}}))
+          .is_null());
 }
 
 }  // namespace editing_test

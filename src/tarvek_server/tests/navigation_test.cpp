@@ -357,7 +357,8 @@ TEST(Highlights, KeywordPairsThenSymbols) {
       {{"", "end\n", 1}, {}},  // a closer without its opener
   };
   for (const Case& c : cases) {
-    const Json got = ok(handle_document_highlight(p.server(), p.at(u, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got =
+        ok(handle_document_highlight(p.server().workspace, p.at(u, c.at.needle, c.at.nth, c.at.shift)));
     std::vector<std::string> ranges;
     if (!got.is_null()) {
       for (const Json& h : got) {
@@ -368,7 +369,7 @@ TEST(Highlights, KeywordPairsThenSymbols) {
     }
     EXPECT_EQ(ranges, c.want) << c.at.needle << " #" << c.at.nth << " +" << c.at.shift;
   }
-  EXPECT_TRUE(ok(handle_document_highlight(p.server(), {{"untitled:none"}, {0, 0}})).is_null());
+  EXPECT_TRUE(ok(handle_document_highlight(p.server().workspace, {{"untitled:none"}, {0, 0}})).is_null());
 }
 
 // --- Document links -------------------------------------------------------------------------
@@ -391,7 +392,8 @@ TEST(MacroArguments, NamesResolveWhereTheUseStands) {
   ASSERT_FALSE(hover.is_null());
   EXPECT_EQ(Project::range(hover["range"]), "4:13-4:15");
   EXPECT_NE(hover["contents"]["value"].get<std::string>().find("**port** `pc`"), std::string::npos) << hover;
-  const Json lit = ok(handle_document_highlight(p.server(), {in_args.text_document, in_args.position}));
+  const Json lit =
+      ok(handle_document_highlight(p.server().workspace, {in_args.text_document, in_args.position}));
   std::vector<std::string> ranges;
   for (const Json& h : lit) ranges.push_back(Project::range(h["range"]));
   EXPECT_EQ(ranges, (std::vector<std::string>{"1:23-1:25", "3:13-3:15", "4:13-4:15"}));
