@@ -31,7 +31,8 @@ endfunction()
 
 # tarvek_glob_library(NAME [DEPS lib...])
 # The library made of every .cpp beside its CMakeLists (subfolders listed in
-# SUBDIRS too) and its test executable made of tests/*_test.cpp.
+# SUBDIRS too), its test executable made of tests/*_test.cpp, and the pool
+# tests' executable.
 function(tarvek_glob_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;TEST_DEPS" ${ARGN})
   set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -41,6 +42,13 @@ function(tarvek_glob_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   tarvek_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  # The tests of work shared out on the pool (tests/*_pool_test.cpp) form their
+  # own small executable, which the ThreadSanitizer run builds alone.
+  file(GLOB pool_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_pool_test.cpp")
+  if(pool_tests)
+    list(REMOVE_ITEM tests ${pool_tests})
+    tarvek_tests(${name}_pool_tests SOURCES ${pool_tests} DEPS ${name} ${ARG_TEST_DEPS})
+  endif()
   if(tests)
     tarvek_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
   endif()

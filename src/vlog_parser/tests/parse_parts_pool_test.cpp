@@ -16,7 +16,7 @@
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_parser::parser {
-namespace parse_parts_test {
+namespace parse_parts_pool_test {
 
 std::string describe(const TolerantParse& parse) {
   std::string out = dump::tree(parse.file);
@@ -185,5 +185,5 @@ TEST(ParseInParts, CorpusTextsAsInOnePiece) {
   }
 }
 
-}  // namespace parse_parts_test
+}  // namespace parse_parts_pool_test
 }  // namespace vlog_parser::parser
