@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,67 +100,115 @@ std::string one_unit(const std::string& head, const std::string& items, int coun
   return head + repeated_units(items, count) + tail;
 }
 
-TEST(ParseInParts, SameTreeAsInOnePiece) {
-  struct Case {
-    std::string label;
-    std::string source;
-  };
-  const std::vector<Case> cases = {
-      {"modules", repeated_units(kModule, 3000)},
+// Texts whose parse in parts is compared with the parse in one piece, each a
+// test of its own: their sources are made only when the test runs.
+struct SameTreeCase {
+  std::string label;
+  std::string (*source)();
+};
+
+const std::vector<SameTreeCase>& same_tree_cases() {
+  static const std::vector<SameTreeCase> cases = {
+      {"modules", [] { return repeated_units(kModule, 3000); }},
       {"end labels and comments between units",
-       repeated_units("// about m#\n/* and more */\n" + kModule.substr(0, kModule.size() - 1) +
-                          " : m# // the end of m#\n\n",
-                      3000)},
+       [] {
+         return repeated_units("// about m#\n/* and more */\n" + kModule.substr(0, kModule.size() - 1) +
+                                   " : m# // the end of m#\n\n",
+                               3000);
+       }},
       // Every cut lands before a module declared inside another.
       {"nested modules",
-       repeated_units(
-           "module o#; module i#; wire a; endmodule module j#; wire b; endmodule " + kModule + " endmodule\n",
-           1000)},
+       [] {
+         return repeated_units("module o#; module i#; wire a; endmodule module j#; wire b; endmodule " +
+                                   kModule + " endmodule\n",
+                               1000);
+       }},
       // Open conditional regions at every cut.
-      {"conditional regions", repeated_units("`ifdef A#\n" + kModule + kModule + "`endif\n", 1500)},
+      {"conditional regions",
+       [] { return repeated_units("`ifdef A#\n" + kModule + kModule + "`endif\n", 1500); }},
       // Items that do not parse, so that recovery skips ahead over what follows.
-      {"syntax errors", repeated_units(kModule + "module bad#; wire w = ; always begin endmodule\n" +
-                                           "module worse#; initial fork endmodule\n" + "endcase\n",
-                                       1200)},
+      {"syntax errors",
+       [] {
+         return repeated_units(kModule + "module bad#; wire w = ; always begin endmodule\n" +
+                                   "module worse#; initial fork endmodule\n" + "endcase\n",
+                               1200);
+       }},
       // An unclosed covergroup runs through the next module to its `endgroup`,
       // so parts that start at that module are not kept.
       {"items running over cuts",
-       repeated_units("module cg#; covergroup g; coverpoint x { bins b = {1}; endmodule\n" +
-                          tarvek_testing::synthetic_replace_all(kModule, " // the register", "") +
-                          "endgroup endmodule\n",
-                      1500)},
-      {"dangling comments at the end", repeated_units(kModule, 3000) + "// the end\n/* really */\n"},
-      {"too small for parts", repeated_units(kModule, 3)},
+       [] {
+         return repeated_units("module cg#; covergroup g; coverpoint x { bins b = {1}; endmodule\n" +
+                                   tarvek_testing::synthetic_replace_all(kModule, " // the register", "") +
+                                   "endgroup endmodule\n",
+                               1500);
+       }},
+      {"dangling comments at the end",
+       [] { return repeated_units(kModule, 3000) + "// the end\n/* really */\n"; }},
+      {"too small for parts", [] { return repeated_units(kModule, 3); }},
       // One large unit: its body is read in parts.
       {"one large module",
-       one_unit("module big #(parameter P = 4) (input clk);\n", kBodyItems, 1500, "endmodule : big\n")},
-      {"one large interface", one_unit("interface big;\n", kBodyItems, 1500, "endinterface\n")},
-      {"a register top", tarvek_testing::register_top(400)},
+       [] {
+         return one_unit("module big #(parameter P = 4) (input clk);\n", kBodyItems, 1500,
+                         "endmodule : big\n");
+       }},
+      {"one large interface",
+       [] { return one_unit("interface big;\n", kBodyItems, 1500, "endinterface\n"); }},
+      {"a register top", [] { return tarvek_testing::register_top(400); }},
       {"one large package with classes",
-       one_unit("package big;\n",
-                "  typedef logic [#:0] t#;\n  class c#; extern function int g(); pure virtual task v();\n"
-                "  virtual function int h(); return #; endfunction endclass\n"
-                "  function int c#::g(); return #; endfunction\n  import \"DPI-C\" function int d#(int a);\n",
-                3000, "endpackage\n")},
+       [] {
+         return one_unit(
+             "package big;\n",
+             "  typedef logic [#:0] t#;\n  class c#; extern function int g(); pure virtual task v();\n"
+             "  virtual function int h(); return #; endfunction endclass\n"
+             "  function int c#::g(); return #; endfunction\n  import \"DPI-C\" function int d#(int a);\n",
+             3000, "endpackage\n");
+       }},
       // Open conditional regions at cuts inside the body.
       {"conditional regions in one module",
-       one_unit("module big;\n", "`ifdef A#\n" + kBodyItems + "`else\n  wire z#;\n`endif\n", 1200,
-                "endmodule\n")},
+       [] {
+         return one_unit("module big;\n", "`ifdef A#\n" + kBodyItems + "`else\n  wire z#;\n`endif\n", 1200,
+                         "endmodule\n");
+       }},
       // Items that do not parse, and recovery that stops at a nesting's end.
       {"syntax errors in one module",
-       one_unit("module big;\n", kBodyItems + "  wire e# = ;\n  assign = 1;\n  end\n  logic [ l#;\n", 1200,
-                "endmodule\n")},
+       [] {
+         return one_unit("module big;\n", kBodyItems + "  wire e# = ;\n  assign = 1;\n  end\n  logic [ l#;\n",
+                         1200, "endmodule\n");
+       }},
       // A nesting left open runs over the cuts after it.
-      {"an unclosed block in one module", one_unit("module big;\n", kBodyItems, 700, "  initial begin\n") +
-                                              repeated_units(kBodyItems, 700) + "endmodule\n"},
-      {"a module body running to the end of the text", one_unit("module big;\n", kBodyItems, 1500, "")},
+      {"an unclosed block in one module",
+       [] {
+         return one_unit("module big;\n", kBodyItems, 700, "  initial begin\n") +
+                repeated_units(kBodyItems, 700) + "endmodule\n";
+       }},
+      {"a module body running to the end of the text",
+       [] { return one_unit("module big;\n", kBodyItems, 1500, ""); }},
       // Modules declared inside the large one, and a second large one.
       {"nested modules in one module",
-       one_unit("module big;\n", kBodyItems + "  module in#; wire a; endmodule\n", 1200, "endmodule\n") +
-           one_unit("module big2;\n", kBodyItems, 1200, "endmodule\n")},
+       [] {
+         return one_unit("module big;\n", kBodyItems + "  module in#; wire a; endmodule\n", 1200,
+                         "endmodule\n") +
+                one_unit("module big2;\n", kBodyItems, 1200, "endmodule\n");
+       }},
   };
-  for (const Case& c : cases) expect_same_on_pools(c.source, c.label);
+  return cases;
 }
+
+class SameTree : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SameTree, AsInOnePiece) {
+  const SameTreeCase& c = same_tree_cases()[GetParam()];
+  expect_same_on_pools(c.source(), c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(ParseInParts, SameTree, ::testing::Range<std::size_t>(0, same_tree_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = same_tree_cases()[info.param].label;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 // A nesting too deep for the parser in the middle of a text of many parts.
 TEST(ParseInParts, NestingTooDeepInAPart) {
