@@ -83,6 +83,8 @@ support::Result<std::string, FormatError> format_file(std::string_view text, con
   auto first = format_tokens(input.value(), source, options);
   if (!first.ok()) return support::fail(FormatError{std::move(first).error()});
   const std::shared_ptr<const std::string> printed = first.value().text;
+  // A text that formats to itself lexes alike, and formatting it again gives it again.
+  if (*printed == text) return std::string(text);
   std::optional<vlog_parser::lexer::TokenList> output = std::move(first.value().tokens);
   if (!output) {
     auto lexed = vlog_parser::lexer::tokenize(*printed);

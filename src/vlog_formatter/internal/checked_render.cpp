@@ -47,6 +47,8 @@ std::optional<Stretch> printed_stretch(std::string_view out, std::size_t start) 
 // finds it; from the two token lists where they can tell.
 bool keeps_order(const Fmt& fmt, const Unchecked& item, const TokenList& input, const TokenList& output) {
   if (item.printed) {
+    // The same stretch of the same list: a text that came out as it went in.
+    if (&input == &output && *item.printed == item.source) return true;
     const std::optional<bool> same =
         verify::same_within({&input, item.source.first, item.source.second},
                             {&output, item.printed->first, item.printed->second});
@@ -87,12 +89,18 @@ Rendered render_checked(const Fmt& fmt, const ast::SourceFile& file, const Token
     p.add(*fmt.concat(tail));
   }
   auto text = std::make_shared<const std::string>(std::move(p).finish());
-  auto output = vlog_parser::lexer::tokenize(*text);
-  if (!output.ok()) return plain(fmt, file);
-  for (const Unchecked& item : unchecked) {
-    if (!keeps_order(fmt, item, input, output.value())) return plain(fmt, file);
+  // A text that came out as it went in (formatting a formatted file) lexes as its source did.
+  std::optional<TokenList> lexed;
+  if (*text != fmt.text()) {
+    auto output = vlog_parser::lexer::tokenize(*text);
+    if (!output.ok()) return plain(fmt, file);
+    lexed = std::move(output).value();
   }
-  return {std::move(text), std::move(output).value()};
+  const TokenList& output = lexed ? *lexed : input;
+  for (const Unchecked& item : unchecked) {
+    if (!keeps_order(fmt, item, input, output)) return plain(fmt, file);
+  }
+  return {std::move(text), std::move(lexed)};
 }
 
 }  // namespace vlog_formatter::format

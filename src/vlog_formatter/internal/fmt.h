@@ -384,7 +384,9 @@ std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t wi
 // A printed layout with the tokens of its text, which they view into.
 struct Rendered {
   std::shared_ptr<const std::string> text;
-  std::optional<vlog_parser::lexer::TokenList> tokens;  // absent when not lexed
+  // Absent when not lexed: where the layout was not checked that way, or
+  // where the text came out as the source was (its tokens are the source's).
+  std::optional<vlog_parser::lexer::TokenList> tokens;
 };
 
 // `render` of a file whose text lexed to `input`, with the tokens of the

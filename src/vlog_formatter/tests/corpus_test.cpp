@@ -263,8 +263,8 @@ std::optional<std::pair<std::string, std::string>> both_layouts(const std::strin
                    format::render(alone, parsed.value(), options.width, options.indent)};
 }
 
-// Every corpus file, and mutants whose inserted comments make items fail
-// their check: both ways give the same text.
+// Every corpus file, its formatted text, and mutants whose inserted
+// comments make items fail their check: both ways give the same text.
 TEST(FormatCorpus, CheckedRenderEqualsItemByItemChecks) {
   std::mt19937 random(7);
   std::vector<std::filesystem::path> files = tarvek_testing::corpus_files();
@@ -275,6 +275,10 @@ TEST(FormatCorpus, CheckedRenderEqualsItemByItemChecks) {
     auto tokens = vlog_parser::lexer::tokenize(source);
     if (!tokens.ok() || tokens.value().size() < 2) continue;
     std::vector<std::pair<std::string, std::string>> texts = {{source, ""}};
+    // A formatted text comes out as it went in; its checks read the source's tokens twice.
+    if (auto formatted = format::format_once(source, {100, 4}); formatted.ok()) {
+      texts.emplace_back(std::move(formatted).value(), " (formatted)");
+    }
     for (int m = 0; m < 4; ++m) {
       std::string shown;
       std::string mutant = random_mutant(source, tokens.value(), random, shown);
