@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <variant>
 
+#include "vlog_parser/lexer/span_holds.h"
+
 namespace vlog_semantic {
 
 namespace {
 
+using vlog_parser::span::holds;
 using vlog_parser::span::TextRange;
-
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
 }  // namespace
 
@@ -50,7 +51,7 @@ std::optional<model::ScopeId> innermost_scope(const Semantics& semantics, std::u
   std::uint32_t best_size = 0;
   for (std::uint32_t k = 0; k < semantics.scopes.size(); ++k) {
     const auto& r = semantics.scopes[k].range;
-    if (!(r.start <= offset && offset < r.end)) continue;
+    if (!holds(r, offset)) continue;
     const std::uint32_t size = r.end - r.start;
     if (!best || size < best_size) {
       best = model::ScopeId{k};

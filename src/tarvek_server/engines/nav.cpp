@@ -8,6 +8,7 @@
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/span_holds.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/lookup.h"
 
@@ -15,11 +16,10 @@ namespace tarvek_server::nav {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
+using vlog_parser::span::holds;
 using vlog_parser::span::TextRange;
 
 namespace {
-
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
 // The definitions whose file is among `reachable` (paths compared as paths),
 // in their order; a file id outside the index is left out.

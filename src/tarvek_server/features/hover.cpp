@@ -15,6 +15,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/span_holds.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/lookup.h"
 
@@ -246,9 +247,8 @@ namespace {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
+using vlog_parser::span::holds;
 using vlog_parser::span::TextRange;
-
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
 json::Json answer(const convert::Positions& positions, std::string text, TextRange range) {
   return {{"contents", {{"kind", "markdown"}, {"value", std::move(text)}}},

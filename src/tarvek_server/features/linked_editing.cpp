@@ -7,6 +7,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/span_holds.h"
 #include "vlog_parser/tree/chain.h"
 
 namespace tarvek_server::linked {
@@ -138,9 +139,6 @@ void items_pairs(ast::List<ast::Item> items, Pairs& out) {
   for (const ast::Item& item : items) item_pairs(item, out);
 }
 
-// Both ends count: a cursor just after a name still edits it.
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset <= r.end; }
-
 bool word(std::string_view text) {
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
   if (text.empty() || !letter(text.front())) return false;
@@ -165,7 +163,9 @@ Outcome handle_linked_editing_range(const state::Workspace& workspace,
   linked::Pairs pairs;
   linked::items_pairs(d->file.items, pairs);
   for (const linked::Pair& pair : pairs) {
-    if (!linked::holds(pair.open, offset) && !linked::holds(pair.close, offset)) continue;
+    // Both ends count: a cursor just after a name still edits it.
+    if (!vlog_parser::span::touches(pair.open, offset) && !vlog_parser::span::touches(pair.close, offset))
+      continue;
     const std::string_view text = *d->text;
     const auto slice = [&](vlog_parser::span::TextRange r) {
       return r.end <= text.size() ? text.substr(r.start, r.end - r.start) : std::string_view();

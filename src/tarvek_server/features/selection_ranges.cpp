@@ -8,6 +8,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/span_holds.h"
 #include "vlog_parser/tree/chain.h"
 
 namespace tarvek_server::selection {
@@ -17,15 +18,14 @@ namespace {
 namespace ast = vlog_parser::ast;
 using vlog_parser::span::TextRange;
 using Ranges = std::vector<TextRange>;
-
 // Both ends count: a cursor just after a construct still selects it.
-bool holds(TextRange r, std::uint32_t w) { return r.start <= w && w <= r.end; }
+using vlog_parser::span::touches;
 
 void statement(const ast::Stmt* stmt, std::uint32_t w, Ranges& out);
 
 void case_items(ast::List<ast::CaseItem> items, std::uint32_t w, Ranges& out) {
   for (const ast::CaseItem& item : items) {
-    if (!holds(item.range, w)) continue;
+    if (!touches(item.range, w)) continue;
     out.push_back(item.range);
     statement(item.body, w, out);
   }
@@ -33,7 +33,7 @@ void case_items(ast::List<ast::CaseItem> items, std::uint32_t w, Ranges& out) {
 
 void statement(const ast::Stmt* stmt, std::uint32_t w, Ranges& out) {
   // Chains of else and loop bodies are followed in the loop, not by recursion.
-  while (stmt != nullptr && holds(stmt->range, w)) {
+  while (stmt != nullptr && touches(stmt->range, w)) {
     out.push_back(stmt->range);
     const ast::Stmt* next = nullptr;
     const auto each = [&](ast::List<ast::Stmt> stmts) {
@@ -72,7 +72,7 @@ void items(ast::List<ast::Item> list, std::uint32_t w, Ranges& out);
 
 // A generate block that holds w is added and its items walked.
 bool block(const ast::GenBlock& b, std::uint32_t w, Ranges& out) {
-  if (!holds(b.range, w)) return false;
+  if (!touches(b.range, w)) return false;
   out.push_back(b.range);
   items(b.items, w, out);
   return true;
@@ -101,7 +101,7 @@ void item(const ast::Item& it, std::uint32_t w, Ranges& out) {
                  [&](const ast::item::GenFor& g) { block(g.body, w, out); },
                  [&](const ast::item::GenCase& g) {
                    for (const ast::GenCaseItem& c : g.items) {
-                     if (!holds(c.range, w)) continue;
+                     if (!touches(c.range, w)) continue;
                      out.push_back(c.range);
                      block(c.body, w, out);
                    }
@@ -113,7 +113,7 @@ void item(const ast::Item& it, std::uint32_t w, Ranges& out) {
 
 void items(ast::List<ast::Item> list, std::uint32_t w, Ranges& out) {
   for (const ast::Item& it : list) {
-    if (holds(it.range, w)) item(it, w, out);
+    if (touches(it.range, w)) item(it, w, out);
   }
 }
 
@@ -152,7 +152,7 @@ std::vector<TextRange> chain(const state::Document& document,
   items(document.file.items, offset, candidates);
   for (const vlog_parser::pairs::Pair& p : pairs) {
     const TextRange r{p.open.start, p.close.end};
-    if (holds(r, offset)) candidates.push_back(r);
+    if (touches(r, offset)) candidates.push_back(r);
   }
   const auto size = static_cast<std::uint32_t>(document.text->size());
   candidates.push_back({0, size});

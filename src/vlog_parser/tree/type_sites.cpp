@@ -7,15 +7,15 @@
 #include <variant>
 
 #include "support/overloaded.h"
+#include "vlog_parser/lexer/span_holds.h"
 #include "vlog_parser/tree/chain.h"
 
 namespace vlog_parser::type_sites {
 
+using span::holds;
 using span::TextRange;
 
 namespace {
-
-bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
 std::optional<Site> written(std::string_view text, std::uint32_t start, std::uint32_t end) {
   if (text.empty()) return std::nullopt;
