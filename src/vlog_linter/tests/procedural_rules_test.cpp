@@ -43,10 +43,16 @@ TEST(AlwaysCombBlocking, Fixtures) {
 // Every branch of an else-if ladder is judged, however long the ladder.
 TEST(AlwaysCombBlocking, EveryBranchOfALongLadder) {
   constexpr std::size_t kBranches = 100000;
-  std::string text = tarvek_testing::procedural_ladder(kBranches);
-  for (std::size_t at = text.find(" y = "); at != std::string::npos; at = text.find(" y = ", at)) {
-    text.replace(at, 5, " y <= ");
+  const std::string ladder = tarvek_testing::procedural_ladder(kBranches);
+  // Copied in one pass: replacing in place would move the tail once per branch.
+  std::string text;
+  text.reserve(ladder.size() + kBranches + 1);
+  std::size_t from = 0;
+  for (std::size_t at = ladder.find(" y = "); at != std::string::npos; at = ladder.find(" y = ", from)) {
+    text.append(ladder, from, at - from).append(" y <= ");
+    from = at + 5;
   }
+  text.append(ladder, from);
   const testing::Parsed p(text);
   ASSERT_TRUE(p.parsed().diagnostics.empty());
   EXPECT_EQ(p.lint(testing::rules({"always-comb-blocking"})).size(), kBranches + 1);
