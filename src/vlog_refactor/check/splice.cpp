@@ -51,8 +51,8 @@ struct Edited {
 class Splice {
  public:
   Splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view action,
-         std::span<const std::pair<std::uint32_t, TextRange>> droppable)
-      : scope_(scope), groups_(groups), action_(action), droppable_(droppable) {}
+         std::span<const std::pair<std::uint32_t, TextRange>> droppable, const UneditedFn& unedited)
+      : scope_(scope), groups_(groups), action_(action), droppable_(droppable), unedited_(unedited) {}
 
   Verdict run(std::string_view word);
   // The edited texts' parses, by source; once, after a run that proved the edit.
@@ -69,22 +69,36 @@ class Splice {
   std::span<const EditGroup> groups_;
   std::string_view action_;
   std::span<const std::pair<std::uint32_t, TextRange>> droppable_;
+  const UneditedFn& unedited_;
   std::vector<Edited> edited_;
 };
 
 Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   const std::string_view old_text = scope_.sources()[file.source].text;
   const std::string shown = scope::display(file.path);
+  // The old text's tokens and parse come from the caller when it made them.
+  std::optional<Unedited> known = unedited_ ? unedited_(file.source) : std::nullopt;
+  if (known && (known->tokens == nullptr || known->tree == nullptr || !known->tree->text ||
+                *known->tree->text != old_text))
+    known.reset();
   // The trees below view into the texts their tokens were lexed from.
-  const auto old_owned = std::make_shared<const std::string>(old_text);
+  std::shared_ptr<const std::string> old_owned;
+  std::optional<Pieces> lexed_before;
+  std::vector<Placed> before;
+  if (known) {
+    before = piece_list(*known->tokens);
+  } else {
+    old_owned = std::make_shared<const std::string>(old_text);
+    lexed_before = pieces(*old_owned);
+    if (lexed_before) before = std::move(lexed_before->list);
+  }
   const auto new_owned = std::make_shared<const std::string>(file.text);
-  std::optional<Pieces> before = pieces(*old_owned);
   std::optional<Pieces> after = pieces(*new_owned);
-  if (!before || !after) {
+  if ((!known && !lexed_before) || !after) {
     return support::fail(fmt::format("{} would no longer lex after {}; no edits were made.", shown, action_));
   }
   std::size_t first = 0;  // the first edit that may still cut a piece
-  for (const auto& [range, p] : before->list) {
+  for (const auto& [range, p] : before) {
     while (first < edits.size() && edits[first].range.end <= range.start) ++first;
     const bool droppable =
         std::find(droppable_.begin(), droppable_.end(), std::pair(file.source, range)) != droppable_.end();
@@ -112,7 +126,7 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
     }
   };
   first = 0;
-  for (const auto& [range, p] : before->list) {
+  for (const auto& [range, p] : before) {
     emit_up_to(range.start);
     while (first < edits.size() && edits[first].range.end <= range.start) ++first;
     if (!cutting(edits, first, range)) expected.push_back(p);
@@ -123,10 +137,16 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   for (const Placed& p : after->list) written.push_back(p.second);
   if (auto refusal = compare_pieces(expected, written, action_, shown))
     return support::fail(std::move(*refusal));
-  const vlog_parser::TolerantParse parsed_before =
-      vlog_parser::parser::parse_tolerant(before->tokens, old_owned);
-  const std::size_t problems_before = parsed_before.diagnostics.size();
-  file.ports_before = port_signatures(parsed_before.file, *old_owned);
+  std::size_t problems_before = 0;
+  if (known) {
+    problems_before = known->problems;
+    file.ports_before = port_signatures(*known->tree, old_text);
+  } else {
+    const vlog_parser::TolerantParse parsed_before =
+        vlog_parser::parser::parse_tolerant(lexed_before->tokens, old_owned);
+    problems_before = parsed_before.diagnostics.size();
+    file.ports_before = port_signatures(parsed_before.file, *old_owned);
+  }
   vlog_parser::TolerantParse parsed = vlog_parser::parser::parse_tolerant(after->tokens, new_owned);
   file.ports_after = port_signatures(parsed.file, *new_owned);
   if (parsed.diagnostics.size() > problems_before) {
@@ -243,24 +263,29 @@ std::optional<std::string> compare_pieces(std::span<const Piece> expected, std::
   return std::nullopt;
 }
 
+std::vector<Placed> piece_list(const vlog_parser::lexer::TokenList& tokens) {
+  std::vector<Placed> out;
+  out.reserve(tokens.size());
+  for (const Token& t : tokens) {
+    for (const vlog_parser::token::Comment& c : t.leading()) {
+      out.emplace_back(TextRange{c.start, c.end}, piece::Comment{c.text});
+    }
+    if (t.kind != TokenKind::Eof) out.emplace_back(TextRange{t.start, t.end}, piece::Token{t.text, t.kind});
+    if (const vlog_parser::token::Comment* c = t.trailing()) {
+      out.emplace_back(TextRange{c->start, c->end}, piece::Comment{c->text});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) {
+    return a.first.start != b.first.start ? a.first.start < b.first.start : a.first.end < b.first.end;
+  });
+  return out;
+}
+
 std::optional<Pieces> pieces(std::string_view text) {
   auto lexed = vlog_parser::lexer::tokenize(text);
   if (!lexed) return std::nullopt;
   Pieces out{std::move(lexed).value(), {}};
-  out.list.reserve(out.tokens.size());
-  for (const Token& t : out.tokens) {
-    for (const vlog_parser::token::Comment& c : t.leading()) {
-      out.list.emplace_back(TextRange{c.start, c.end}, piece::Comment{c.text});
-    }
-    if (t.kind != TokenKind::Eof)
-      out.list.emplace_back(TextRange{t.start, t.end}, piece::Token{t.text, t.kind});
-    if (const vlog_parser::token::Comment* c = t.trailing()) {
-      out.list.emplace_back(TextRange{c->start, c->end}, piece::Comment{c->text});
-    }
-  }
-  std::stable_sort(out.list.begin(), out.list.end(), [](const Placed& a, const Placed& b) {
-    return a.first.start != b.first.start ? a.first.start < b.first.start : a.first.end < b.first.end;
-  });
+  out.list = piece_list(out.tokens);
   return out;
 }
 
@@ -288,8 +313,9 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 
 Verdict verify_splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
                       std::string_view action, std::span<const std::pair<std::uint32_t, TextRange>> droppable,
+                      const UneditedFn& unedited,
                       std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited) {
-  Splice splice(scope, groups, action, droppable);
+  Splice splice(scope, groups, action, droppable, unedited);
   Verdict verdict = splice.run(word);
   if (verdict && edited != nullptr) *edited = splice.take_trees();
   return verdict;

@@ -8,7 +8,9 @@
 // edits, in the edited files and in every file that mentions the word, must
 // keep its meaning.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -54,6 +56,8 @@ struct Pieces {
 
 // The pieces of `text`, or nothing when it does not lex.
 std::optional<Pieces> pieces(std::string_view text);
+// The same list from the tokens lexed from a text; valid while that text lives.
+std::vector<std::pair<TextRange, Piece>> piece_list(const vlog_parser::lexer::TokenList& tokens);
 
 // The refusal for the first place where the pieces an edited file shows
 // (`written`) depart from those it should show (`expected`), or nothing when
@@ -72,18 +76,31 @@ struct Excluded {
 // source are left out).
 Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> groups);
 
+// What a caller already made of a source's unedited text: its tokens and
+// their tolerant parse, so that the proof does not lex and parse it again.
+struct Unedited {
+  const vlog_parser::lexer::TokenList* tokens = nullptr;  // lexed from the source's text
+  const vlog_parser::ast::SourceFile* tree = nullptr;     // the tolerant parse of those tokens
+  std::size_t problems = 0;                               // that parse's diagnostics
+};
+// The unedited text's tokens and parse of a source, by source index; none
+// when the caller has not made them.
+using UneditedFn = std::function<std::optional<Unedited>(std::uint32_t source)>;
+
 // Proves the edit `groups` (each sorted by (start, end), without overlaps)
 // over `scope`: success, or one refusal sentence opened by `action` (such as
 // "adding port `c` to `leaf`"). Unedited sources whose text contains `word`
 // as a whole word are checked for changes of meaning too. Only the scope's
 // cache of analyses changes; unchanged files reuse what it holds. The block
 // comments at `droppable` (source index, range) were written by tarvek as
-// placeholders and may be deleted; every other comment must stay. When the
-// edit is proved and `edited` is given, it receives each edited source's
-// tolerant parse of its edited text (which the tree holds), in group order.
+// placeholders and may be deleted; every other comment must stay. `unedited`,
+// when given, hands over what the caller made of the edited sources' texts
+// before the edit. When the edit is proved and `edited` is given, it receives
+// each edited source's tolerant parse of its edited text (which the tree
+// holds), in group order.
 support::Result<support::Unit, std::string> verify_splice(
     scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word, std::string_view action,
-    std::span<const std::pair<std::uint32_t, TextRange>> droppable = {},
+    std::span<const std::pair<std::uint32_t, TextRange>> droppable = {}, const UneditedFn& unedited = {},
     std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited = nullptr);
 
 }  // namespace vlog_refactor::check

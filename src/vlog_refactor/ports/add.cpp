@@ -129,12 +129,12 @@ Refusable<std::vector<TextEdit>> header_edits(scope::Scope& scope, const Located
 // Gives every instance of the module in source `s` its connection of the new
 // port; a refusal when an instance cannot be edited safely.
 Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const LocatedModule& module,
-                                    std::size_t declared_count, const NewPort& port, Plan& plan) {
+                                    std::size_t declared_count, const NewPort& port, Plan& plan,
+                                    Trees& trees) {
   const scope::FileText file = scope.sources()[s];
   const std::string_view text = file.text;
-  const auto parsed = tolerant_tree(text);
   std::vector<const ast::Instantiation*> all;
-  collect_instantiations(parsed.file.items, all);
+  collect_instantiations(trees.of(text).items, all);
   const vlog_parser::line_index::LineIndex lines(text);
   const std::string shown = scope::display(file.path);
   std::vector<const ast::Instance*> wildcard;
@@ -230,8 +230,8 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
 }
 
 // The signature a file must show once the port is added.
-Shape expected_shape(std::string_view text, bool own, const NewPort& port, std::string_view module) {
-  Shape out = shape(text, module);
+Shape expected_shape(const ast::SourceFile& file, bool own, const NewPort& port, std::string_view module) {
+  Shape out = shape(file, module);
   if (own && out.ports) out.ports->push_back(port.name);
   for (auto& [name, connections] : out.instances) {
     if (connections.empty()) continue;
@@ -283,12 +283,14 @@ Refusable<NewPort> read_declaration(std::string_view declaration) {
   return NewPort{std::string(p.name), std::string(trimmed)};
 }
 
-Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port) {
+Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port,
+                         Trees* trees) {
+  Trees made_here;
+  Trees& parses = trees != nullptr ? *trees : made_here;
   const auto sources = scope.sources();
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module.name);
   if (module.source >= sources.size()) return support::fail(gone);
-  const auto parsed = tolerant_tree(sources[module.source].text);
-  const auto found = ast::find_module(parsed.file.items, module.name);
+  const auto found = ast::find_module(parses.of(sources[module.source].text).items, module.name);
   if (!found) return support::fail(gone);
   const std::vector<DeclaredPort> declared = declared_ports(*found->first);
   if (std::any_of(declared.begin(), declared.end(),
@@ -301,12 +303,12 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   plan.add(module.source, std::move(*own));
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
     if (sources[s].text.find(module.name) == std::string_view::npos) continue;
-    if (auto ok = connect_in(scope, s, module, declared.size(), port, plan); !ok)
+    if (auto ok = connect_in(scope, s, module, declared.size(), port, plan, parses); !ok)
       return support::fail(std::move(ok).error());
   }
   for (const EditGroup& g : plan.edits) {
-    plan.shapes.emplace_back(
-        g.first, expected_shape(sources[g.first].text, g.first == module.source, port, module.name));
+    plan.shapes.emplace_back(g.first, expected_shape(parses.of(sources[g.first].text),
+                                                     g.first == module.source, port, module.name));
   }
   return plan;
 }
@@ -316,12 +318,13 @@ Refusable<Finished> add_port(std::span<const scope::Source> sources, const Modul
   auto port = read_declaration(declaration);
   if (!port) return support::fail(std::move(port).error());
   scope::Scope scope = scope::Scope::build(sources, cache);
-  auto located = locate_module(scope, target);
+  Trees trees;
+  auto located = locate_module(scope, target, &trees);
   if (!located) return support::fail(std::move(located).error());
-  auto plan = plan_add(scope, *located, *port);
+  auto plan = plan_add(scope, *located, *port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
   return finish(scope, std::move(*plan), located->name,
-                fmt::format("adding port `{}` to `{}`", port->name, located->name));
+                fmt::format("adding port `{}` to `{}`", port->name, located->name), &trees);
 }
 
 }  // namespace vlog_refactor::ports

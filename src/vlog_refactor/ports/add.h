@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/ports/trees.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -34,7 +35,9 @@ Refusable<Finished> add_port(std::span<const scope::Source> sources, const Modul
                              std::string_view declaration, scope::Cache* cache = nullptr);
 
 // Plans the header (and, for a non-ANSI header, body) edits and one
-// connection per instance of `module`.
-Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port);
+// connection per instance of `module`. `trees`, when given, holds the parses
+// the operation made so far and gets those made here.
+Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port,
+                         Trees* trees = nullptr);
 
 }  // namespace vlog_refactor::ports

@@ -145,7 +145,8 @@ Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std:
     if (name == instance.name) names = connected;
   }
   plan.shapes.emplace_back(*source, std::move(expected));
-  return finish(scope, std::move(plan), module, fmt::format("connecting the missing ports of `{}`", module));
+  return finish(scope, std::move(plan), module, fmt::format("connecting the missing ports of `{}`", module),
+                &trees);
 }
 
 bool on_instantiation(const ast::SourceFile& file, std::uint32_t offset) {

@@ -7,6 +7,7 @@
 
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/splice.h"
+#include "vlog_refactor/ports/trees.h"
 #include "vlog_semantic/path_order.h"
 
 namespace vlog_refactor::ports {
@@ -68,13 +69,14 @@ std::string not_in_scope(std::string_view path) {
       scope::display(path));
 }
 
-Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& target) {
+Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& target, Trees* trees) {
   std::string name;
   if (const auto* at = std::get_if<module_target::At>(&target)) {
     const std::optional<std::uint32_t> source = scope.index_of(at->path);
     if (!source) return support::fail(not_in_scope(at->path));
-    const auto parsed = tolerant_tree(scope.sources()[*source].text);
-    std::optional<std::string> found = module_at(parsed.file.items, at->offset);
+    Trees made_here;
+    Trees& parses = trees != nullptr ? *trees : made_here;
+    std::optional<std::string> found = module_at(parses.of(scope.sources()[*source].text).items, at->offset);
     if (!found) return support::fail(std::string("there is no module declaration at this position."));
     name = std::move(*found);
   } else {
@@ -149,25 +151,34 @@ Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits) {
   return edits;
 }
 
-Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action) {
+Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action,
+                           const Trees* trees) {
   if (plan.edits.empty()) return support::fail(fmt::format("tarvek found nothing to change for {}.", action));
   auto settled = settle(std::move(plan.edits));
   if (!settled) return support::fail(std::move(settled).error());
+  const auto sources = scope.sources();
+  check::UneditedFn unedited;
+  if (trees != nullptr) {
+    unedited = [&](std::uint32_t source) -> std::optional<check::Unedited> {
+      if (source >= sources.size()) return std::nullopt;
+      return trees->unedited(sources[source].text);
+    };
+  }
   // The verification parses every edited text; the signatures are read off those parses.
-  std::vector<std::pair<std::uint32_t, ast::SourceFile>> trees;
-  if (auto verified = check::verify_splice(scope, *settled, module, action, plan.placeholders, &trees);
+  std::vector<std::pair<std::uint32_t, ast::SourceFile>> edited;
+  if (auto verified =
+          check::verify_splice(scope, *settled, module, action, plan.placeholders, unedited, &edited);
       !verified) {
     return support::fail(std::move(verified).error());
   }
-  const auto sources = scope.sources();
   for (const auto& [source, expected] : plan.shapes) {
     if (source >= sources.size()) {
       return support::fail(fmt::format("tarvek could not re-read a file it edited for {}.", action));
     }
     const auto tree =
-        std::find_if(trees.begin(), trees.end(), [&](const auto& t) { return t.first == source; });
+        std::find_if(edited.begin(), edited.end(), [&](const auto& t) { return t.first == source; });
     std::optional<Shape> got;
-    if (tree != trees.end()) {
+    if (tree != edited.end()) {
       got = shape(tree->second, module);
     } else {
       std::span<const TextEdit> edits;

@@ -26,6 +26,8 @@
 
 namespace vlog_refactor::ports {
 
+class Trees;
+
 // The tolerant parse of a text the port operations read (the tree owns a copy).
 vlog_parser::TolerantParse tolerant_tree(std::string_view text);
 
@@ -118,8 +120,11 @@ struct Finished {
 std::optional<std::string> module_at(vlog_parser::ast::List<vlog_parser::ast::Item> items,
                                      std::uint32_t offset);
 
-// The module `target` names, declared in exactly one source of `scope`, or a refusal.
-Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& target);
+// The module `target` names, declared in exactly one source of `scope`, or a
+// refusal. `trees`, when given, holds the operation's parses and gets the
+// one made here.
+Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& target,
+                                       Trees* trees = nullptr);
 
 // Whether byte `offset` lies inside `r`.
 inline bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
@@ -147,6 +152,9 @@ Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits);
 // the word whose files are watched, `action` opens the refusal sentences),
 // checks each expected signature, and answers the edits by file, files
 // sorted by path, with the plan's notes; or exactly one refusal sentence.
-Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action);
+// `trees`, when given, holds the operation's parses of the unedited texts,
+// which the verification then does not make again.
+Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action,
+                           const Trees* trees = nullptr);
 
 }  // namespace vlog_refactor::ports

@@ -602,7 +602,7 @@ Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_v
   auto plan = plan_remove(scope, *located, at->port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
   const std::string action = fmt::format("removing port `{}` from `{}`", at->port, name);
-  auto finished = finish(scope, std::move(*plan), name, action);
+  auto finished = finish(scope, std::move(*plan), name, action, &trees);
   if (!finished) return support::fail(std::move(finished).error());
   return Removal{std::move(finished->edit), std::move(at->port), finished->instantiations};
 }

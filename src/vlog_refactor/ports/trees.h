@@ -1,18 +1,22 @@
 #pragma once
 
 // The tolerant parses one port operation reads, one per text: a file that
-// several steps look at (finding the port, planning, the signature check) is
-// parsed once, and a parse the caller already holds is parsed not at all.
+// several steps look at (finding the port, planning, the signature check, the
+// proof of the edit) is lexed and parsed once, and a parse the caller already
+// holds is parsed not at all.
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/ast.h"
+#include "vlog_refactor/check/splice.h"
 
 namespace vlog_refactor::ports {
 
@@ -27,11 +31,27 @@ class Trees {
   // parse is valid as long.
   const vlog_parser::ast::SourceFile& of(std::string_view text);
 
+  // The tokens and parse made here of `text`, which the splice proof takes
+  // in place of its own; none for a text not parsed yet, one the lent parse
+  // served, or one that does not lex.
+  std::optional<check::Unedited> unedited(std::string_view text) const;
+
  private:
+  // A text lexed and parsed here; the tree holds a copy of the text, which
+  // the tokens view into.
+  struct Made {
+    std::optional<vlog_parser::lexer::TokenList> tokens;  // none when the text does not lex
+    vlog_parser::TolerantParse parse;
+  };
+  struct Found {
+    const vlog_parser::ast::SourceFile* file = nullptr;
+    const Made* made = nullptr;  // null for the lent parse
+  };
+
   const vlog_parser::ast::SourceFile* lent_ = nullptr;
-  // Each text's parse by where the text lies: a lent one or one of `made_`.
-  std::map<std::pair<const char*, std::size_t>, const vlog_parser::ast::SourceFile*> found_;
-  std::vector<std::unique_ptr<const vlog_parser::ast::SourceFile>> made_;
+  // Each text's parse by where the text lies.
+  std::map<std::pair<const char*, std::size_t>, Found> found_;
+  std::vector<std::unique_ptr<const Made>> made_;
 };
 
 }  // namespace vlog_refactor::ports

@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/corpus.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace vlog_refactor::check {
 namespace splice_test {
@@ -167,6 +170,43 @@ TEST(VerifySplice, WarmCacheGivesTheVerdictsOfAColdOne) {
       Scope again = Scope::build(all[k].sources, &cache);
       EXPECT_EQ(verdict(again, all[k].request), expected);
     }
+  }
+}
+
+// The tokens and parses a caller hands over for the unedited texts give the
+// verdicts the verification reaches lexing and parsing them itself; a parse
+// of another text is not taken for the source's.
+TEST(VerifySplice, HandedOverParsesGiveTheVerdictsOfItsOwn) {
+  struct Lexed {
+    vlog_parser::lexer::TokenList tokens;
+    vlog_parser::TolerantParse parse;
+  };
+  for (const Fixture& f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    Scope scope = Scope::build(f.sources);
+    std::vector<std::optional<Lexed>> made;
+    for (const scope::FileText& file : scope.sources()) {
+      auto text = std::make_shared<const std::string>(file.text);
+      auto tokens = vlog_parser::lexer::tokenize(*text);
+      if (!tokens) {
+        made.emplace_back();
+        continue;
+      }
+      auto parse = vlog_parser::parser::parse_tolerant(tokens.value(), text);
+      made.push_back(Lexed{std::move(tokens).value(), std::move(parse)});
+    }
+    const auto handed = [&](std::uint32_t tree_of) -> std::optional<Unedited> {
+      if (tree_of >= made.size() || !made[tree_of]) return std::nullopt;
+      return Unedited{&made[tree_of]->tokens, &made[tree_of]->parse.file,
+                      made[tree_of]->parse.diagnostics.size()};
+    };
+    const std::vector<EditGroup> groups = groups_of(scope, f.request);
+    const UneditedFn own = [&](std::uint32_t source) { return handed(source); };
+    const auto with_own = verify_splice(scope, groups, f.request.word, f.request.action, {}, own);
+    EXPECT_EQ(with_own ? std::string("ok") : with_own.error(), f.expected);
+    const UneditedFn other = [&](std::uint32_t source) { return handed(source + 1); };
+    const auto with_other = verify_splice(scope, groups, f.request.word, f.request.action, {}, other);
+    EXPECT_EQ(with_other ? std::string("ok") : with_other.error(), f.expected);
   }
 }
 
