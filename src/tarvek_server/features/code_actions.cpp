@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,28 +65,59 @@ std::size_t tab_width(const server::Server& s, const state::Document& d) {
   return width ? std::clamp<std::size_t>(*width, 1, 8) : 2;
 }
 
+// Whether a fix writes a line break, which a document with other line ends
+// needs written its way.
+bool writes_line_break(const Violation& v) {
+  return v.fix && std::any_of(v.fix->edits.begin(), v.fix->edits.end(),
+                              [](const auto& e) { return e.text.find('\n') != std::string::npos; });
+}
+
 // The findings with their fixes' text written with the document's line ends.
 // The document's own lint run used the default indent; only another indent
-// needs a run of its own.
-std::vector<Violation> findings(const server::Server& s, const state::Document& d) {
+// needs a run of its own, and only fixes that break lines in a document not
+// written with "\n" need a copy. `own` holds what is made here; the answer
+// views into it or into the document.
+std::span<const Violation> findings(const server::Server& s, const state::Document& d,
+                                    std::vector<Violation>& own) {
   auto context =
       vlog_linter::context::LintContext::from_parse(*d.text, d.tokens.tokens(), d.file, d.line_index, d.path);
   const std::size_t indent = tab_width(s, d);
-  std::vector<Violation> found;
-  if (indent == context.indent) {
-    found = d.findings;
-  } else {
+  const bool default_run = indent == context.indent;
+  if (!default_run) {
     context.borrow_semantics(d.semantics);
     context.indent = indent;
-    found = vlog_linter::lint(context, vlog_linter::registry::default_rules());
+    own = vlog_linter::lint(context, vlog_linter::registry::default_rules());
   }
   const std::string_view style = line_ends::style_of(*d.text);
-  for (Violation& v : found) {
+  if (style == "\n")
+    return default_run ? std::span<const Violation>(d.findings) : std::span<const Violation>(own);
+  if (default_run) {
+    if (std::none_of(d.findings.begin(), d.findings.end(), writes_line_break)) return d.findings;
+    own = d.findings;
+  }
+  for (Violation& v : own) {
     if (!v.fix) continue;
     for (vlog_linter::violation::Edit& e : v.fix->edits)
       e.text = line_ends::in_style(std::move(e.text), style);
   }
-  return found;
+  return own;
+}
+
+// The starts of the lines that may hold a fence comment, in text order: a
+// fence line spells one of the fence words, so no other line needs a look.
+std::vector<std::uint32_t> fence_candidates(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  for (const std::string_view word : {std::string_view("tarvek: o"), std::string_view("verilog_format: o")}) {
+    const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
+    for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
+         at = std::search(at + 1, text.end(), searcher)) {
+      const std::size_t before = text.find_last_of("\r\n", static_cast<std::size_t>(at - text.begin()));
+      out.push_back(before == std::string_view::npos ? 0 : static_cast<std::uint32_t>(before + 1));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 // The formatter's own format-off regions, then those of fence comments
@@ -95,8 +129,7 @@ std::vector<Region> protected_regions(const state::Document& d) {
   // Where the fence that is open began; none while no fence is open.
   constexpr std::uint32_t kClosed = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t open = kClosed;
-  std::uint32_t start = 0;
-  while (start <= text.size()) {
+  for (const std::uint32_t start : fence_candidates(text)) {
     // The line's "\n" or its lone "\r", which ends a line too.
     std::size_t stop = text.find_first_of("\r\n", start);
     if (stop == std::string_view::npos) stop = text.size();
@@ -107,8 +140,6 @@ std::vector<Region> protected_regions(const state::Document& d) {
       out.push_back(Region{open, open, static_cast<std::uint32_t>(stop)});
       open = kClosed;
     }
-    if (stop == text.size()) break;
-    start = static_cast<std::uint32_t>(stop) + 1;
   }
   if (open != kClosed) out.push_back(Region{open, open, static_cast<std::uint32_t>(text.size())});
   return out;
@@ -146,7 +177,7 @@ json::Json quick_fix(const std::string& uri, const convert::Positions& positions
 }
 
 std::optional<json::Json> fix_all(const std::string& uri, const convert::Positions& positions,
-                                  std::string_view text, const std::vector<Violation>& fixable) {
+                                  std::string_view text, std::span<const Violation> fixable) {
   const auto applied = vlog_linter::violation::apply_fixes(text, fixable);
   if (applied.fixes == 0 || applied.text == text) return std::nullopt;
   const protocol::TextEdit whole{{{0, 0}, positions.position(static_cast<std::uint32_t>(text.size()))},
@@ -220,14 +251,20 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
   const bool all = selects(p.only, kFixAll);
   if (quick || all) {
     const convert::Positions positions = d->positions();
-    std::vector<vlog_linter::violation::Violation> fixable = findings(s, *d);
+    std::vector<vlog_linter::violation::Violation> own;
+    std::span<const vlog_linter::violation::Violation> fixable = findings(s, *d, own);
     const auto regions = protected_regions(*d);
-    std::erase_if(fixable, [&](const vlog_linter::violation::Violation& v) {
+    const auto withheld = [&](const vlog_linter::violation::Violation& v) {
       return v.fix && std::any_of(v.fix->edits.begin(), v.fix->edits.end(), [&](const auto& e) {
                return std::any_of(regions.begin(), regions.end(),
                                   [&](const Region& r) { return touches(e, r); });
              });
-    });
+    };
+    std::vector<vlog_linter::violation::Violation> kept;
+    if (!regions.empty() && std::any_of(fixable.begin(), fixable.end(), withheld)) {
+      std::copy_if(fixable.begin(), fixable.end(), std::back_inserter(kept), std::not_fn(withheld));
+      fixable = kept;
+    }
     if (quick) {
       for (const auto& v : fixable) {
         if (!safe(v)) continue;

@@ -197,6 +197,34 @@ TEST(CodeActions, TabWidthFollowsSettingsAndIsClampedAndUnclosedFenceProtectsToT
   EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.open("v.sv"), 0, 3))), Json::array());
 }
 
+// Inside statements, where the formatter sees no fences, only a fence comment
+// alone on its line opens or closes a fenced region, with either line end; a
+// second "off" keeps the first one's start, and "verilog_format" fences count
+// as well.
+TEST(CodeActions, FenceLinesProtectTheLinesBetweenThemWithAnyLineEnds) {
+  const std::vector<std::string> lines = {
+      "module m;", "  logic x, y, z, w, v;",    "  initial begin", "    // tarvek: off",
+      "\tx = 1;",  "    //   tarvek: off  ",    "\ty = 1;",        "    // verilog_format: on",
+      "\tz = 1;",  "    w = 1; // tarvek: off", "\tv = 1;",        "  end",
+      "endmodule"};
+  // The tabs of lines 8 and 10 alone are outside the fenced lines 3 to 7.
+  const std::vector<std::string> expected = {"m.sv 8:0-8:1 ->   ", "m.sv 10:0-10:1 ->   "};
+  for (const std::string_view end : {"\n", "\r\n"}) {
+    Project p;
+    std::string text;
+    for (const std::string& line : lines) text += line + std::string(end);
+    p.write("m.sv", text);
+    p.index();
+    const Json got = ok(handle_code_action(
+        p.server(), action_params(p.open("m.sv"), 0, 12, std::vector<std::string>{"quickfix"})));
+    std::vector<std::string> fixed;
+    for (const Json& a : got) {
+      for (const std::string& e : p.edits(a["edit"])) fixed.push_back(e);
+    }
+    EXPECT_EQ(fixed, expected) << (end == "\n" ? "LF" : "CRLF");
+  }
+}
+
 // leaf has ports a and b; top connects only a.
 void write_ports(Project& p) {
   p.write("leaf.sv", "module leaf(input logic a, input logic b);\nendmodule\n");
