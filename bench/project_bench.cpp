@@ -164,6 +164,12 @@ void BM_CodeActionsAtPort(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeActionsAtPort)->Unit(benchmark::kMillisecond);
 
+// The same request once more, after the first has analysed what it reads.
+void BM_CodeActionsAtPortAgain(benchmark::State& state) {
+  code_actions(state, port_actions(project().shared_uri()));
+}
+BENCHMARK(BM_CodeActionsAtPortAgain)->Unit(benchmark::kMillisecond);
+
 // On `endmodule` of `shared_cell`: no port action applies.
 void BM_CodeActionsOffPort(benchmark::State& state) {
   code_actions(state, actions_at(project().shared_uri(), {1, 3}));

@@ -220,7 +220,8 @@ void port_actions(const server::Server& s, const state::Document& d, convert::Po
     out.push_back({{"title", std::move(title)}, {"kind", kPorts}, {"edit", protocol::to_json(*converted)}});
   };
   if (on_port) {
-    if (auto removed = vlog_refactor::ports::removal(sources, source->first, offset, cache, &d.file)) {
+    if (auto removed = vlog_refactor::ports::removal(sources, source->first, offset, cache, &d.file,
+                                                     &s.workspace.pool())) {
       action(fmt::format("tarvek: remove port `{}` ({})", removed->port,
                          instantiation_detail(removed->instantiations)),
              removed->edit);

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "support/unicode.h"
@@ -106,14 +108,16 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
     const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
   protocol::WorkspaceEdit out;
   std::map<std::string, std::string> path_of_uri;
+  // Each edited file's text by its path as the sources spell it, the first
+  // source of a path winning.
+  std::unordered_map<std::string_view, const std::string*> text_at;
+  if (!edits.empty()) {
+    text_at.reserve(sources.size());
+    for (const auto& [p, t] : sources) text_at.emplace(p, &t);
+  }
   for (const auto& [path, file_edits] : edits) {
-    const std::string* text = nullptr;
-    for (const auto& [p, t] : sources) {
-      if (p == path) {
-        text = &t;
-        break;
-      }
-    }
+    const auto found = text_at.find(path);
+    const std::string* text = found == text_at.end() ? nullptr : found->second;
     std::optional<std::string> held;
     if (text == nullptr && (held = server.workspace.text_of(path))) text = &*held;
     const std::optional<std::string> file_uri = uri::path_to_uri(path);
@@ -160,7 +164,8 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     auto module = module_target(s, arguments, *t);
     if (!module) return support::fail(std::move(module).error());
     sources = s.workspace.sources();
-    auto added = vlog_refactor::ports::add_port(sources, *module, arguments[2].get<std::string>(), cache);
+    auto added = vlog_refactor::ports::add_port(sources, *module, arguments[2].get<std::string>(), cache,
+                                                &s.workspace.pool());
     if (!added) return support::fail(std::move(added).error());
     return std::move(added->edit);
   }
@@ -168,7 +173,8 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   if (!offset) return support::fail(std::move(offset).error());
   sources = s.workspace.sources();
   if (command == kRemove) {
-    auto removed = vlog_refactor::ports::removal(sources, t->path, *offset, cache);
+    auto removed =
+        vlog_refactor::ports::removal(sources, t->path, *offset, cache, nullptr, &s.workspace.pool());
     if (!removed) return support::fail(std::move(removed).error());
     return std::move(removed->edit);
   }

@@ -51,8 +51,14 @@ struct Edited {
 class Splice {
  public:
   Splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view action,
-         std::span<const std::pair<std::uint32_t, TextRange>> droppable, const UneditedFn& unedited)
-      : scope_(scope), groups_(groups), action_(action), droppable_(droppable), unedited_(unedited) {}
+         std::span<const std::pair<std::uint32_t, TextRange>> droppable, const UneditedFn& unedited,
+         support::WorkerPool* pool)
+      : scope_(scope),
+        groups_(groups),
+        action_(action),
+        droppable_(droppable),
+        unedited_(unedited),
+        pool_(pool) {}
 
   Verdict run(std::string_view word);
   // The edited texts' parses, by source; once, after a run that proved the edit.
@@ -70,6 +76,7 @@ class Splice {
   std::string_view action_;
   std::span<const std::pair<std::uint32_t, TextRange>> droppable_;
   const UneditedFn& unedited_;
+  support::WorkerPool* pool_;
   std::vector<Edited> edited_;
 };
 
@@ -223,8 +230,13 @@ Verdict Splice::run(std::string_view word) {
     if (!text) return fallback();
     edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}, {}, {}, {}});
   }
-  for (std::size_t k = 0; k < groups_.size(); ++k) {
-    if (auto r = check_lexing(edited_[k], groups_[k].second); !r) return r;
+  // Each file's check reads only its own texts, so the files are checked side
+  // by side; the first refusal in group order is the answer.
+  std::vector<std::optional<Verdict>> lexing(groups_.size());
+  support::for_each(pool_, groups_.size(),
+                    [&](std::size_t k) { lexing[k] = check_lexing(edited_[k], groups_[k].second); });
+  for (std::optional<Verdict>& r : lexing) {
+    if (!*r) return std::move(*r);
   }
   return check_meaning(word);
 }
@@ -314,8 +326,9 @@ Excluded excluded(std::span<const FileText> sources, std::span<const EditGroup> 
 Verdict verify_splice(scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word,
                       std::string_view action, std::span<const std::pair<std::uint32_t, TextRange>> droppable,
                       const UneditedFn& unedited,
-                      std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited) {
-  Splice splice(scope, groups, action, droppable, unedited);
+                      std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited,
+                      support::WorkerPool* pool) {
+  Splice splice(scope, groups, action, droppable, unedited, pool);
   Verdict verdict = splice.run(word);
   if (verdict && edited != nullptr) *edited = splice.take_trees();
   return verdict;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/check/shifts.h"
@@ -97,10 +98,12 @@ using UneditedFn = std::function<std::optional<Unedited>(std::uint32_t source)>;
 // when given, hands over what the caller made of the edited sources' texts
 // before the edit. When the edit is proved and `edited` is given, it receives
 // each edited source's tolerant parse of its edited text (which the tree
-// holds), in group order.
+// holds), in group order. The edited files are lexed, parsed and analysed
+// side by side on `pool` when one is given; the answer is the same.
 support::Result<support::Unit, std::string> verify_splice(
     scope::Scope& scope, std::span<const EditGroup> groups, std::string_view word, std::string_view action,
     std::span<const std::pair<std::uint32_t, TextRange>> droppable = {}, const UneditedFn& unedited = {},
-    std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited = nullptr);
+    std::vector<std::pair<std::uint32_t, vlog_parser::ast::SourceFile>>* edited = nullptr,
+    support::WorkerPool* pool = nullptr);
 
 }  // namespace vlog_refactor::check

@@ -301,8 +301,7 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
   if (!own) return support::fail(std::move(own).error());
   plan.add(module.source, std::move(*own));
-  for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (sources[s].text.find(module.name) == std::string_view::npos) continue;
+  for (const std::uint32_t s : parsed_spelling(sources, module.name, parses)) {
     if (auto ok = connect_in(scope, s, module, declared.size(), port, plan, parses); !ok)
       return support::fail(std::move(ok).error());
   }
@@ -314,11 +313,11 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
 }
 
 Refusable<Finished> add_port(std::span<const scope::Source> sources, const ModuleTarget& target,
-                             std::string_view declaration, scope::Cache* cache) {
+                             std::string_view declaration, scope::Cache* cache, support::WorkerPool* pool) {
   auto port = read_declaration(declaration);
   if (!port) return support::fail(std::move(port).error());
   scope::Scope scope = scope::Scope::build(sources, cache);
-  Trees trees;
+  Trees trees(pool);
   auto located = locate_module(scope, target, &trees);
   if (!located) return support::fail(std::move(located).error());
   auto plan = plan_add(scope, *located, *port, &trees);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/worker_pool.h"
 #include "vlog_refactor/ports/model.h"
 #include "vlog_refactor/ports/trees.h"
 #include "vlog_refactor/scope/scope.h"
@@ -28,11 +29,13 @@ Refusable<NewPort> read_declaration(std::string_view declaration);
 // Adds the port `declaration` declares to the module `target` names and
 // connects it in every instance in `sources`: the proved edit and the count
 // of instances given a connection, or one refusal sentence. `cache`, when
-// given, lets unchanged files skip their analysis.
+// given, lets unchanged files skip their analysis; `pool`, when given, parses
+// and checks files side by side.
 // With a warm cache (bench_ports, shared machine under load): a module
 // instantiated in 200 of 5,000 files, 150 to 215 ms, verification included.
 Refusable<Finished> add_port(std::span<const scope::Source> sources, const ModuleTarget& target,
-                             std::string_view declaration, scope::Cache* cache = nullptr);
+                             std::string_view declaration, scope::Cache* cache = nullptr,
+                             support::WorkerPool* pool = nullptr);
 
 // Plans the header (and, for a non-ANSI header, body) edits and one
 // connection per instance of `module`. `trees`, when given, holds the parses

@@ -105,6 +105,19 @@ Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& 
   return LocatedModule{std::move(name), *source};
 }
 
+std::vector<std::uint32_t> parsed_spelling(std::span<const scope::FileText> sources, std::string_view name,
+                                           Trees& trees) {
+  std::vector<std::uint32_t> out;
+  std::vector<std::string_view> texts;
+  for (std::uint32_t s = 0; s < sources.size(); ++s) {
+    if (sources[s].text.find(name) == std::string_view::npos) continue;
+    out.push_back(s);
+    texts.push_back(sources[s].text);
+  }
+  trees.prepare(texts);
+  return out;
+}
+
 std::vector<DeclaredPort> declared_ports(const ast::item::Module& module) {
   std::vector<DeclaredPort> out;
   if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&module.ports)) {
@@ -166,8 +179,8 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
   }
   // The verification parses every edited text; the signatures are read off those parses.
   std::vector<std::pair<std::uint32_t, ast::SourceFile>> edited;
-  if (auto verified =
-          check::verify_splice(scope, *settled, module, action, plan.placeholders, unedited, &edited);
+  if (auto verified = check::verify_splice(scope, *settled, module, action, plan.placeholders, unedited,
+                                           &edited, trees != nullptr ? trees->pool() : nullptr);
       !verified) {
     return support::fail(std::move(verified).error());
   }

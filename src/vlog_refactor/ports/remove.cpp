@@ -529,10 +529,10 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
   if (auto paths = check_paths(scope, module.name, port); !paths)
     return support::fail(std::move(paths).error());
 
+  const std::vector<std::uint32_t> hosts = parsed_spelling(sources, module.name, parses);
   Plan plan;
   plan.add(module.source, std::move(own));
-  for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (sources[s].text.find(module.name) == std::string_view::npos) continue;
+  for (const std::uint32_t s : hosts) {
     std::vector<TextEdit> edits;
     std::vector<TextRange> placeholders;
     auto count = remove_connections(sources[s].path, sources[s].text, parses.of(sources[s].text), module.name,
@@ -582,11 +582,12 @@ std::optional<PortAt> port_at(const ast::SourceFile& file, std::uint32_t offset)
 }
 
 Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
-                           std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked) {
+                           std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked,
+                           support::WorkerPool* pool) {
   scope::Scope scope = scope::Scope::build(sources, cache);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
-  Trees trees;
+  Trees trees(pool);
   if (asked != nullptr) trees.lend(*asked);
   std::optional<PortAt> at = port_at(trees.of(scope.sources()[*source].text), offset);
   if (!at) return support::fail(std::string("there is no module port at this position."));

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/edit.h"
 #include "vlog_refactor/ports/model.h"
@@ -33,10 +34,11 @@ struct Removal {
 // or one refusal sentence. `cache`, when given, lets unchanged files skip
 // their analysis. `asked`, when given, is the tolerant parse of that file the
 // caller holds; it serves only if it was made from the very text the scope
-// reads there.
+// reads there. `pool`, when given, parses and checks files side by side.
 Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
                            std::uint32_t offset, scope::Cache* cache = nullptr,
-                           const vlog_parser::ast::SourceFile* asked = nullptr);
+                           const vlog_parser::ast::SourceFile* asked = nullptr,
+                           support::WorkerPool* pool = nullptr);
 
 // A port the position of a removal names: the module and the port.
 struct PortAt {

@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/ast.h"
@@ -22,6 +24,12 @@ namespace vlog_refactor::ports {
 
 class Trees {
  public:
+  // Parses made together, and the operation's proof, run on `pool` when one
+  // is given.
+  explicit Trees(support::WorkerPool* pool = nullptr) : pool_(pool) {}
+
+  support::WorkerPool* pool() const { return pool_; }
+
   // Lets `file`, borrowed, serve as the parse of every text equal to its own;
   // it must be a tolerant parse and outlive these Trees.
   void lend(const vlog_parser::ast::SourceFile& file) { lent_ = &file; }
@@ -30,6 +38,9 @@ class Trees {
   // where they lie, so `text` must stay in place while these Trees live; the
   // parse is valid as long.
   const vlog_parser::ast::SourceFile& of(std::string_view text);
+  // Makes the parses of `texts` that are not made yet, side by side on the
+  // pool; `of` then finds them. The same rules hold as for `of`.
+  void prepare(std::span<const std::string_view> texts);
 
   // The tokens and parse made here of `text`, which the splice proof takes
   // in place of its own; none for a text not parsed yet, one the lent parse
@@ -48,6 +59,12 @@ class Trees {
     const Made* made = nullptr;  // null for the lent parse
   };
 
+  // The lent parse when it serves `text`, else null.
+  const vlog_parser::ast::SourceFile* lent_for(std::string_view text) const;
+  static std::unique_ptr<const Made> make(std::string_view text);
+  void keep(std::string_view text, std::unique_ptr<const Made> made);
+
+  support::WorkerPool* pool_ = nullptr;
   const vlog_parser::ast::SourceFile* lent_ = nullptr;
   // Each text's parse by where the text lies.
   std::map<std::pair<const char*, std::size_t>, Found> found_;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "testing/corpus.h"
 #include "testing/golden_folders.h"
 #include "testing/verilator.h"
@@ -83,8 +84,10 @@ struct Answer {
   std::string text;  // as expected.txt holds it
 };
 
-// The refusal, or each edited file's text after the edits, the notes and the count.
-Answer answer(const std::vector<Source>& sources, const Request& request) {
+// The refusal, or each edited file's text after the edits, the notes and the
+// count; files are parsed and checked on `pool` when one is given.
+Answer answer(const std::vector<Source>& sources, const Request& request,
+              support::WorkerPool* pool = nullptr) {
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {
@@ -96,7 +99,7 @@ Answer answer(const std::vector<Source>& sources, const Request& request) {
     }
   }
   if (request.op == "remove") {
-    auto r = removal(sources, at, offset);
+    auto r = removal(sources, at, offset, nullptr, nullptr, pool);
     if (!r) return {std::nullopt, "refused: " + r.error() + "\n"};
     std::string text = "port: " + r->port + "\n" + render(sources, r->edit, r->instantiations);
     return {std::move(r->edit), std::move(text)};
@@ -105,7 +108,7 @@ Answer answer(const std::vector<Source>& sources, const Request& request) {
   if (request.op == "add") {
     const ModuleTarget target = request.module.empty() ? ModuleTarget(module_target::At{at, offset})
                                                        : ModuleTarget(module_target::Named{request.module});
-    r = add_port(sources, target, request.decl);
+    r = add_port(sources, target, request.decl, nullptr, pool);
   } else if (request.op == "connect") {
     r = propagate_ports(sources, at, offset);
   }
@@ -117,6 +120,14 @@ Answer answer(const std::vector<Source>& sources, const Request& request) {
 TEST(PortsGolden, EveryFixtureFolder) {
   tarvek_testing::check_golden_folders("ports", [](const std::vector<Source>& sources, const fs::path& dir) {
     return answer(sources, read_request(dir / "request.txt")).text;
+  });
+}
+
+// Files parsed and checked side by side give the answers of one thread.
+TEST(PortsGolden, EveryFixtureFolderOnAPool) {
+  support::WorkerPool pool(3);
+  tarvek_testing::check_golden_folders("ports", [&](const std::vector<Source>& sources, const fs::path& dir) {
+    return answer(sources, read_request(dir / "request.txt"), &pool).text;
   });
 }
 
