@@ -7,7 +7,9 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/external.h"
@@ -42,10 +44,29 @@ bool contains(TextRange outer, TextRange inner) {
   return outer.start <= inner.start && inner.end <= outer.end;
 }
 
-bool overlaps(std::span<const TextRange> ranges, std::uint32_t start, std::uint32_t end) {
-  return std::any_of(ranges.begin(), ranges.end(),
-                     [&](TextRange r) { return r.start < end && start < r.end; });
-}
+// The ranges an edit changes in one source, asked per identifier: sorted by
+// start, with the greatest end up to each, so that a question costs a binary
+// search however many ranges there are.
+class Covered {
+ public:
+  Covered() = default;
+  explicit Covered(std::vector<TextRange> ranges) : ranges_(std::move(ranges)) {
+    std::sort(ranges_.begin(), ranges_.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
+    ends_.reserve(ranges_.size());
+    for (const TextRange r : ranges_) ends_.push_back(ends_.empty() ? r.end : std::max(ends_.back(), r.end));
+  }
+  // Whether some range overlaps [start, end).
+  bool overlaps(std::uint32_t start, std::uint32_t end) const {
+    const auto before = std::lower_bound(ranges_.begin(), ranges_.end(), end,
+                                         [](TextRange r, std::uint32_t at) { return r.start < at; });
+    const std::size_t n = static_cast<std::size_t>(before - ranges_.begin());
+    return n > 0 && ends_[n - 1] > start;
+  }
+
+ private:
+  std::vector<TextRange> ranges_;
+  std::vector<std::uint32_t> ends_;  // ends_[k]: the greatest end of ranges_[0..k]
+};
 
 // A symbol whose body holds the target, innermost first.
 struct Container {
@@ -110,7 +131,8 @@ std::size_t opener(std::span<const Token> tokens, std::size_t closer) {
 class Guard {
  public:
   Guard(Scope& scope, const Located& located, const Changed& changed)
-      : scope_(scope), changed_(changed), name_(plain_name(located.name)) {
+      : scope_(scope), name_(plain_name(located.name)) {
+    for (const auto& [source, ranges] : changed) changed_.emplace(source, Covered(ranges));
     describe(located);
   }
 
@@ -146,7 +168,7 @@ class Guard {
   std::optional<std::size_t> token_at(const View& v, std::uint32_t start) const;
 
   Scope& scope_;
-  const Changed& changed_;
+  std::unordered_map<std::uint32_t, Covered> changed_;
   std::string name_;
   std::uint32_t file_ = 0;
   model::SymbolId symbol_{};
@@ -578,8 +600,8 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
 
 void Guard::scan(const Run& run) {
   const auto changed = changed_.find(run.view->source);
-  const std::span<const TextRange> covered =
-      changed == changed_.end() ? std::span<const TextRange>{} : std::span<const TextRange>(changed->second);
+  static const Covered kNothing;
+  const Covered& covered = changed == changed_.end() ? kNothing : changed->second;
   for (std::size_t i = 0; i < run.tokens.size(); ++i) {
     const Token& t = run.tokens[i];
     if (t.kind != TokenKind::Ident) continue;
@@ -588,7 +610,7 @@ void Guard::scan(const Run& run) {
       continue;
     }
     if (plain_name(t.text) != name_) continue;
-    if (overlaps(covered, run.base + t.start, run.base + t.end)) continue;
+    if (covered.overlaps(run.base + t.start, run.base + t.end)) continue;
     const Meaning m = meaning(run, i);
     if (m.kind == Meaning::Kind::Target || (m.kind == Meaning::Kind::Open && could_refer(run, i)))
       flag(run, i);
