@@ -1,5 +1,7 @@
 #include "vlog_semantic/external.h"
 
+#include <algorithm>
+
 namespace vlog_semantic::workspace {
 
 namespace {
@@ -41,6 +43,13 @@ ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
 ExternalResolutions resolve_external(std::span<const model::Reference> references,
                                      const WorkspaceIndex& index) {
   ExternalResolutions out;
+  // Sized once: a generated file can leave tens of thousands of names open,
+  // and growing the table step by step rehashed them all several times.
+  out.targets.reserve(static_cast<std::size_t>(
+      std::count_if(references.begin(), references.end(), [](const model::Reference& ref) {
+        return std::holds_alternative<res::Paths>(ref.resolution) ||
+               std::holds_alternative<res::Inherited>(ref.resolution);
+      })));
   for (std::uint32_t i = 0; i < references.size(); ++i) {
     const model::Reference& ref = references[i];
     if (const auto* paths = std::get_if<res::Paths>(&ref.resolution)) {
