@@ -48,12 +48,15 @@ std::vector<vlog_linter::violation::Violation> lint_findings(const Document& d, 
 
 // Document::build, sharing the work out on `pool` when given. The tokens
 // come first, on the calling thread: their memory is then reused from one
-// change to the next (on a worker it came back as fresh pages every time).
-// The parse goes in parts; then the analysis, the lint run, the keyword
-// pairing and the tables that need only the tokens run side by side, each
-// sharing its own work out further.
+// change to the next (on a worker it came back as fresh pages every time). The parse goes in parts;
+// then the analysis, the lint run, the keyword pairing and the tables that
+// need only the tokens run side by side, each sharing its own work out
+// further. The document this one replaces, if any, is freed beside them:
+// that took a millisecond of a large document's change on the calling
+// thread, after the work.
 Document build_document(std::optional<std::string> path, std::string text,
-                        const analysis::WorkspaceIndex& index, support::WorkerPool* pool) {
+                        const analysis::WorkspaceIndex& index, support::WorkerPool* pool,
+                        std::optional<Document> replaced = std::nullopt) {
   Document d;
   d.text = std::make_shared<const std::string>(std::move(text));
   auto tokens = vlog_parser::lexer::tokenize(*d.text);
@@ -65,7 +68,7 @@ Document build_document(std::optional<std::string> path, std::string text,
   // The lexer already found every line start; only a text that does not lex is scanned again.
   d.line_index = tokens ? d.tokens.line_index() : vlog_parser::line_index::LineIndex(*d.text);
   d.path = std::move(path);
-  support::for_each(pool, 4, [&](std::size_t task) {
+  support::for_each(pool, replaced ? 5 : 4, [&](std::size_t task) {
     switch (task) {
       case 0:
         d.semantics = analysis::analyze(d.file, *d.text, pool);
@@ -78,10 +81,13 @@ Document build_document(std::optional<std::string> path, std::string text,
         d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
         d.protocol_lines = convert::LineTable(*d.text);
         break;
-      default:
+      case 3:
         if (!d.diagnostics.empty())
           d.pairing = vlog_parser::pairs::missing_end_diagnostics(
               d.keyword_pairs.emplace(vlog_parser::pairs::analyze(d.tokens.tokens())));
+        break;
+      default:
+        replaced.reset();
         break;
     }
   });
@@ -113,8 +119,15 @@ std::optional<std::string> read_file(const std::string& path) {
 
 void Workspace::set_document(std::string uri, std::string text) {
   support::WorkerPool* workers = text.size() >= pool_from_bytes ? &pool() : nullptr;
-  Document d = build_document(uri::uri_to_path(uri), std::move(text), index(), workers);
-  documents.insert_or_assign(std::move(uri), std::move(d));
+  auto open = documents.find(uri);
+  if (open == documents.end()) {
+    documents.emplace(uri, build_document(uri::uri_to_path(uri), std::move(text), index(), workers));
+    return;
+  }
+  // The entry keeps its place; the document in it is handed to the build to be freed.
+  std::optional<Document> replaced(std::move(open->second));
+  open->second =
+      build_document(uri::uri_to_path(uri), std::move(text), index(), workers, std::move(replaced));
 }
 
 const Document* Workspace::document(std::string_view uri) const {
