@@ -54,4 +54,24 @@ inline std::string read(const std::filesystem::path& path) {
   return std::move(buffer).str();
 }
 
+// The corpus's files that keep(text) accepts, joined with a line feed after
+// each into texts of `bytes` bytes or more (the last may be shorter); calls
+// visit(text, label) for each, the label naming the text and its last file,
+// until visit returns false.
+template <typename Keep, typename Visit>
+void for_each_joined_text(const std::vector<std::filesystem::path>& files, std::size_t bytes, Keep keep,
+                          Visit visit) {
+  std::string joined;
+  int texts = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string text = read(files[i]);
+    if (!keep(text)) continue;
+    joined += text + "\n";
+    if (joined.size() < bytes && i + 1 < files.size()) continue;
+    if (!visit(joined, "corpus text " + std::to_string(texts++) + " ending with " + files[i].string()))
+      return;
+    joined.clear();
+  }
+}
+
 }  // namespace tarvek_testing

@@ -47,8 +47,9 @@ std::vector<vlog_linter::violation::Violation> lint_findings(const Document& d, 
 }
 
 // Document::build, sharing the work out on `pool` when given. The tokens
-// come first, on the calling thread: their memory is then reused from one
-// change to the next (on a worker it came back as fresh pages every time). The parse goes in parts;
+// come first, lexed in parts and joined into lists made on the calling
+// thread: their memory is then reused from one change to the next (on a
+// worker it came back as fresh pages every time). The parse goes in parts;
 // then the analysis, the lint run, the keyword pairing and the tables that
 // need only the tokens run side by side, each sharing its own work out
 // further. The document this one replaces, if any, is freed beside them:
@@ -59,7 +60,7 @@ Document build_document(std::optional<std::string> path, std::string text,
                         std::optional<Document> replaced = std::nullopt) {
   Document d;
   d.text = std::make_shared<const std::string>(std::move(text));
-  auto tokens = vlog_parser::lexer::tokenize(*d.text);
+  auto tokens = vlog_parser::lexer::tokenize(*d.text, pool);
   vlog_parser::TolerantParse parse = tokens ? vlog_parser::parser::parse_tolerant(*tokens, d.text, pool)
                                             : vlog_parser::parse_source_tolerant(d.text);
   if (tokens) d.tokens = std::move(tokens).value();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/worker_pool.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/lexer/token.h"
 #include "vlog_parser/lexer/token_array.h"
@@ -64,9 +65,19 @@ class TokenList {
   std::vector<token::Comment> comments_;  // the comments of each token, in token order
   line_index::LineIndex lines_;
   std::deque<std::string> owned_texts_;  // texts that are not source slices
+  // Those of the other parts of a text lexed in parts (moving a deque keeps its strings in place).
+  std::vector<std::deque<std::string>> part_texts_;
 };
 
 // Tokenizes `text`. Texts of 4 GiB or more are refused.
 [[nodiscard]] support::Result<TokenList, LexError> tokenize(std::string_view text);
+
+// The same result, the text lexed in parts side by side on `pool` (on the
+// calling thread alone without one, or when the text is small). Each part
+// starts at a line start; a part is kept only where the lexing before it
+// arrives at its first token, with the same line feeds before it, and
+// elsewhere that lexing goes on through the part. So the tokens, comments,
+// line starts and the error are those of the whole text's lexing.
+[[nodiscard]] support::Result<TokenList, LexError> tokenize(std::string_view text, support::WorkerPool* pool);
 
 }  // namespace vlog_parser::lexer

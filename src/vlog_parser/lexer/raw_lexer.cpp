@@ -116,6 +116,12 @@ RawLexer::RawLexer(std::string_view text, std::deque<std::string>& owned,
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
 }
 
+RawLexer::RawLexer(std::string_view text, std::deque<std::string>& owned,
+                   std::vector<std::uint32_t>& line_starts, std::uint32_t from)
+    : RawLexer(text, owned, line_starts) {
+  if (from != 0) pos_ = from;
+}
+
 LexError RawLexer::error_at(std::uint32_t offset, std::string message) const {
   // Errors are rare: count the lines afresh rather than tracking them everywhere.
   std::uint32_t line = 1;

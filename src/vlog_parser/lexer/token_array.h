@@ -44,12 +44,15 @@ class TokenArray {
   bool empty() const { return size_ == 0; }
   bool full() const { return size_ == capacity_; }
   token::Token& back() { return data_[size_ - 1]; }
+  token::Token& at(std::size_t i) { return data_[i]; }
   const token::Token& operator[](std::size_t i) const { return data_[i]; }
 
   // Storage for the next token, to be constructed there (placement new): a
   // token built elsewhere and copied in cost a fifth more (bench_tokenize).
   // Requires room (see `full`).
   void* push_slot() { return data_ + size_++; }
+  // Takes `n` more slots, left as they are, to be assigned whole. Requires room.
+  void append_slots(std::size_t n) { size_ += n; }
 
   // Sets the capacity to `n` (at least the size); throws std::bad_alloc as
   // std::vector would when memory runs out.

@@ -11,6 +11,7 @@
 
 #include "support/worker_pool.h"
 #include "testing/corpus.h"
+#include "testing/first_difference.h"
 #include "testing/nesting.h"
 #include "testing/register_top.h"
 #include "testing/synthetic.h"
@@ -29,22 +30,7 @@ std::string describe(const TolerantParse& parse) {
   return out;
 }
 
-// Empty when the dumps are equal, else the first line where they differ:
-// dumps of large texts are too long to show whole.
-std::string first_difference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  std::size_t at = 0, line = 1;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) {
-    if (got[at] == '\n') ++line;
-    ++at;
-  }
-  const auto line_at = [&](const std::string& s) {
-    const std::size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
-    return s.substr(from, s.find('\n', from) - from);
-  };
-  return "line " + std::to_string(line) + ": got \"" + line_at(got) + "\", want \"" + line_at(want) + "\"";
-}
+using tarvek_testing::first_difference;
 
 // The parse alone and on pools of 1, 3 and 7 workers; a failing row names its input.
 void expect_same_on_pools(const std::string& source, const std::string& label) {
@@ -220,19 +206,13 @@ TEST(ParseInParts, NestingTooDeepInAPart) {
 TEST(ParseInParts, CorpusTextsAsInOnePiece) {
   const auto files = tarvek_testing::corpus_files();
   if (files.empty()) GTEST_SKIP() << "no corpus: run scripts/corpus and set TARVEK_CORPUS_DIR to its folder";
-  std::string joined;
-  int texts = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string text = tarvek_testing::read(files[i]);
-    // Only texts that lex alone, so the joined text lexes too.
-    if (!lexer::tokenize(text).ok()) continue;
-    joined += text + "\n";
-    if (joined.size() < (400u << 10) && i + 1 < files.size()) continue;
-    expect_same_on_pools(joined,
-                         "corpus text " + std::to_string(texts++) + " ending with " + files[i].string());
-    joined.clear();
-    if (HasFailure()) return;  // one text says enough
-  }
+  // Only texts that lex alone, so the joined text lexes too.
+  tarvek_testing::for_each_joined_text(
+      files, 400u << 10, [](const std::string& text) { return lexer::tokenize(text).ok(); },
+      [&](const std::string& text, const std::string& label) {
+        expect_same_on_pools(text, label);
+        return !HasFailure();  // one text says enough
+      });
 }
 
 }  // namespace parse_parts_pool_test

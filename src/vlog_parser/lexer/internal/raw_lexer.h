@@ -35,6 +35,10 @@ struct RawTok {
 class RawLexer {
  public:
   RawLexer(std::string_view text, std::deque<std::string>& owned, std::vector<std::uint32_t>& line_starts);
+  // Starts at the line start `from` (past a byte-order mark when 0), which
+  // must be the last of `line_starts`.
+  RawLexer(std::string_view text, std::deque<std::string>& owned, std::vector<std::uint32_t>& line_starts,
+           std::uint32_t from);
 
   // Reads the next raw token into `out` (the last one is Eof); false after a
   // lexical error, which `error()` then holds. Requires text size < 4 GiB.
