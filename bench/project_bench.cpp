@@ -3,11 +3,15 @@
 // editor opened on it: the references of a module instantiated in 100 files,
 // first and warm; the references of a module instantiated 3,000 times in one
 // closed file; code actions at a port of an open module, off its ports, and
-// at a port in the middle of an open 1 MB file; and the resident
-// memory after indexing and after a sequence of project-wide requests.
-// Targets in a release build: references first under 300 ms and warm under
-// 30 ms, 3,000 hits in a closed file under 30 ms, code actions under 20 ms,
-// memory after the requests within 1.3 times that after indexing.
+// at a port in the middle of an open 1 MB file; prepareRename; the rename of
+// a module's signal, of a loop variable whose name is in every file (also in
+// a workspace of 30 files) and to a name that cannot be written; and the
+// resident memory after indexing and after a sequence of project-wide
+// requests. Targets in a release build: references first under 300 ms and
+// warm under 30 ms, 3,000 hits in a closed file under 30 ms, code actions
+// under 20 ms, prepareRename under 5 ms, either rename under 60 ms and the
+// loop variable's within twice its time in 30 files, memory after the
+// requests within 1.3 times that after indexing.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "indexed_server.h"
+#include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "testing/temp_tree.h"
@@ -33,6 +38,7 @@ using tarvek_server::server::Server;
 namespace params = tarvek_server::params;
 
 constexpr std::size_t kFiles = 4000;
+constexpr std::size_t kSmallFiles = 30;
 constexpr std::size_t kBytesEach = 8000;
 constexpr std::size_t kHosts = 100;            // files that instantiate `shared_cell`
 constexpr std::size_t kHits = 3000;            // instances of `leaf_cell` in one closed file
@@ -48,14 +54,37 @@ double resident_mb() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Added to the first file, which is open: a module's signal with a name of
+// its own, and a loop variable named like a register of every file.
+constexpr std::string_view kWorker =
+    "module worker;\n  logic local_flag;\n  logic other;\n  assign other = local_flag;\nendmodule\n"
+    "class worker_c;\n  task run();\n    for (int count = 0; count < 4; count++) $display(count);\n"
+    "  endtask\nendclass\n";
+
+// The position of the first `needle` in `text`, which is ASCII, from byte `from` on.
+tarvek_server::convert::Position position_of(std::string_view text, std::size_t from,
+                                             std::string_view needle) {
+  const std::size_t at = text.find(needle, from);
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
+  return {static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n')),
+          static_cast<std::uint32_t>(at - line_start)};
+}
+
 class Project {
  public:
-  Project() {
-    const auto files = tarvek_bench::synthetic_workspace(kFiles, kBytesEach);
+  explicit Project(std::size_t count) {
+    const auto files = tarvek_bench::synthetic_workspace(count, kBytesEach);
+    const std::size_t every = std::max<std::size_t>(1, count / kHosts);
     for (std::size_t k = 0; k < files.size(); ++k) {
       std::string text = files[k].text;
-      if (k % (kFiles / kHosts) == 0)
+      if (k % every == 0)
         text += fmt::format("module host_{0};\n  logic a;\n  shared_cell u_{0}(.a(a));\nendmodule\n", k);
+      if (k == 0) {
+        text += kWorker;
+        worker_text_ = text;
+        worker_uri_ = "file://" + tree_.path(files[k].path);
+      }
       tree_.write(files[k].path, text);
     }
     shared_text_ = "module shared_cell(input logic a);\nendmodule\n";
@@ -65,14 +94,17 @@ class Project {
     std::string many = "module many_leaves;\n";
     for (std::size_t k = 0; k < kHits; ++k) many += fmt::format("  leaf_cell u_{}();\n", k);
     tree_.write("src/leaf/many_leaves.sv", many + "endmodule\n");
-    large_text_ = tarvek_bench::synthetic_workspace(1, kLargeBytes).front().text;
-    tree_.write("src/large/large.sv", large_text_);
+    if (count == kFiles) {  // the 30-file workspace stays small
+      large_text_ = tarvek_bench::synthetic_workspace(1, kLargeBytes).front().text;
+      tree_.write("src/large/large.sv", large_text_);
+    }
 
     indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
     server_ = indexed_->server.get();
     server_->workspace.set_document(shared_uri(), shared_text_);
     server_->workspace.set_document(leaf_uri(), leaf_text_);
-    server_->workspace.set_document(large_uri(), large_text_);
+    if (!large_text_.empty()) server_->workspace.set_document(large_uri(), large_text_);
+    server_->workspace.set_document(worker_uri_, worker_text_);
     after_indexing_mb_ = resident_mb();
   }
 
@@ -87,6 +119,14 @@ class Project {
         static_cast<std::uint32_t>(std::count(large_text_.begin(), large_text_.begin() + middle, '\n'));
     return {line, static_cast<std::uint32_t>(kPortLine.find(" a,") + 1)};
   }
+  const std::string& worker_uri() const { return worker_uri_; }
+  // In the open worker file, at the first `needle` of the text added to it.
+  params::TextDocumentPositionParams worker_at(std::string_view needle) const {
+    params::TextDocumentPositionParams p;
+    p.text_document.uri = worker_uri_;
+    p.position = position_of(worker_text_, worker_text_.size() - kWorker.size(), needle);
+    return p;
+  }
   double after_indexing_mb() const { return after_indexing_mb_; }
   // Drains what the server sent, so that the memory counts requests alone.
   void drain() {
@@ -99,13 +139,20 @@ class Project {
   std::string shared_text_;
   std::string leaf_text_;
   std::string large_text_;
+  std::string worker_text_;
+  std::string worker_uri_;
   std::unique_ptr<tarvek_bench::IndexedServer> indexed_;
   Server* server_ = nullptr;
   double after_indexing_mb_ = 0;
 };
 
 Project& project() {
-  static Project p;
+  static Project p(kFiles);
+  return p;
+}
+
+Project& small_project() {
+  static Project p(kSmallFiles);
   return p;
 }
 
@@ -180,6 +227,51 @@ void BM_CodeActionsInLargeFile(benchmark::State& state) {
   code_actions(state, actions_at(project().large_uri(), project().large_port()));
 }
 BENCHMARK(BM_CodeActionsInLargeFile)->Unit(benchmark::kMillisecond);
+void prepare_rename(benchmark::State& state, Project& p, std::string_view needle) {
+  const auto request = p.worker_at(needle);
+  bool ok = false;
+  for (auto _ : state) ok = tarvek_server::server::handle_prepare_rename(p.server(), request).ok();
+  state.counters["ok"] = ok ? 1 : 0;
+}
+
+void BM_PrepareRenameSignal(benchmark::State& state) { prepare_rename(state, project(), "local_flag"); }
+BENCHMARK(BM_PrepareRenameSignal)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareRenameLoopVariable(benchmark::State& state) { prepare_rename(state, project(), "count"); }
+BENCHMARK(BM_PrepareRenameLoopVariable)->Unit(benchmark::kMillisecond);
+
+void rename(benchmark::State& state, Project& p, std::string_view needle, std::string_view new_name) {
+  const auto at = p.worker_at(needle);
+  const std::uint32_t offset =
+      p.server().workspace.document(at.text_document.uri)->positions().offset(at.position);
+  std::size_t files = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    auto planned = tarvek_server::rename::rename(p.server(), at.text_document.uri, offset, new_name);
+    refused = !planned.ok();
+    files = planned.ok() ? planned->edit.changes.size() : 0;
+  }
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["refused"] = refused ? 1 : 0;
+}
+
+void BM_RenameSignal(benchmark::State& state) { rename(state, project(), "local_flag", "flag_renamed"); }
+BENCHMARK(BM_RenameSignal)->Unit(benchmark::kMillisecond);
+
+void BM_RenameLoopVariable(benchmark::State& state) { rename(state, project(), "count", "step"); }
+BENCHMARK(BM_RenameLoopVariable)->Unit(benchmark::kMillisecond);
+
+void BM_RenameLoopVariableIn30Files(benchmark::State& state) {
+  rename(state, small_project(), "count", "step");
+}
+BENCHMARK(BM_RenameLoopVariableIn30Files)->Unit(benchmark::kMillisecond);
+
+// Refused before any file of the project is read.
+void BM_RenameToInvalidName(benchmark::State& state) { rename(state, project(), "local_flag", "3bad"); }
+BENCHMARK(BM_RenameToInvalidName)->Unit(benchmark::kMillisecond);
+
+void BM_RenameToReservedWord(benchmark::State& state) { rename(state, project(), "local_flag", "wire"); }
+BENCHMARK(BM_RenameToReservedWord)->Unit(benchmark::kMillisecond);
 
 // The resident memory after indexing and after each round of project-wide
 // requests (references of both modules, code actions, prepareRename,

@@ -188,4 +188,15 @@ void IndexBuilder::note_keys(const edit::FileKeys& keys, const DefineTable& defi
   for (const Define& d : defines) changes_.macros.push_back(d.name);
 }
 
+bool IndexBuilder::built_from(std::span<const FileText> files) const {
+  const std::vector<FileText> ordered = edit::ordered_files(files);
+  if (ordered.size() != index_.files.size()) return false;
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    if (ordered[i].path != index_.files[i]) return false;
+    const std::uint64_t hash = ordered[i].hash ? *ordered[i].hash : hash_text(ordered[i].text);
+    if (hash != records_[i].hash) return false;
+  }
+  return true;
+}
+
 }  // namespace vlog_semantic::workspace

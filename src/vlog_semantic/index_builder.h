@@ -60,6 +60,11 @@ class IndexBuilder {
   std::size_t update(std::span<const FileText> files, const ParseHooks& hooks = {},
                      const ProvidedFn& provided = {}, support::WorkerPool* pool = nullptr);
 
+  // Whether the index is WorkspaceIndex::build(files) as it stands: the same
+  // paths, byte for byte, with the same texts (compared by hash). Hashes only
+  // the texts that come without one.
+  bool built_from(std::span<const FileText> files) const;
+
   // Valid until the next update or the builder's end.
   const WorkspaceIndex& index() const { return index_; }
   // What the last update changed; valid until the next update.

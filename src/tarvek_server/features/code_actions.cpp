@@ -213,7 +213,7 @@ void port_actions(const server::Server& s, const state::Document& d, convert::Po
     on_port = vlog_refactor::ports::port_at(parsed.file, offset).has_value();
     on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
   }
-  auto* cache = &rename_support::engine_cache();
+  auto* cache = &s.engine_cache;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit(s, sources, edit.edits);
     if (!converted) return;

@@ -210,7 +210,10 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   const includes::ExistsFn now = includes::file_exists;
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
-  for (const auto& [includer, text] : workspace.sources()) {
+  const state::CollectedSources collected = workspace.collect_sources();
+  for (const state::CollectedSource& source : collected.sources) {
+    const std::string& includer = source.path;
+    const std::string& text = *source.text;
     if (text.find("`include") == std::string::npos) continue;
     const std::string includer_after = moves.after(includer).value_or(includer);
     const Rewrite rewrite{graph, moves, text, includer_after};

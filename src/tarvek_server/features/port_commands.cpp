@@ -154,7 +154,7 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   }
   auto t = target(s, arguments);
   if (!t) return support::fail(std::move(t).error());
-  auto* cache = &rename_support::engine_cache();
+  auto* cache = &s.engine_cache;
   if (command == kAdd) {
     if (arguments.size() < 3 || !arguments[2].is_string()) {
       return support::fail(fmt::format("{} wants a port declaration as its third argument.", kAdd));

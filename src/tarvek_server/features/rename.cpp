@@ -33,8 +33,8 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
   if (!d->path) return support::fail(failed(std::string(rename_support::kSavedOnly)));
-  const auto sources = s.workspace.sources();
-  auto scope = vlog_refactor::scope::Scope::build(sources, &rename_support::engine_cache());
+  const rename_support::EngineInput input(s.workspace, s.engine_cache);
+  auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d->path, offset);
   if (!located) return support::fail(failed(located.error()));
   json::Json out(json::Json::value_t::object);
@@ -56,17 +56,16 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   // A name that cannot be written is refused before the project is read.
   if (auto named = vlog_refactor::check::check_new_name(new_name); !named)
     return support::fail(std::move(named).error());
-  const auto sources = server.workspace.sources();
-  auto result =
-      vlog_refactor::rename::rename(sources, *d->path, offset, new_name, &rename_support::engine_cache());
+  const rename_support::EngineInput input(server.workspace, server.engine_cache);
+  auto result = vlog_refactor::rename::rename(input.project(), *d->path, offset, new_name);
   if (!result) return support::fail(std::move(result).error());
 
   protocol::PlannedEdit planned;
   std::map<std::string, std::string> path_of_uri;
   for (const auto& [path, edits] : result->edits) {
     const std::string* text = nullptr;
-    for (const auto& [p, t] : sources) {
-      if (p == path) text = &t;
+    for (const state::CollectedSource& source : input.sources()) {
+      if (source.path == path) text = source.text.get();
     }
     const std::optional<std::string> file_uri = uri::path_to_uri(path);
     if (!file_uri || text == nullptr) {

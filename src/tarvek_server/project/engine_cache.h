@@ -1,13 +1,32 @@
 #pragma once
 
-// The refactoring engine's cache of unchanged files, shared by every feature
-// that builds a refactoring scope (rename, references), so that the project
-// is analysed once for all of them. Main thread only, one request at a time.
+// What the refactoring engine reads of the project for one request: the
+// sources with their texts shared, the workspace's index and the engine's
+// cache of unchanged files, so that every feature that builds a refactoring
+// scope (rename, references, the port refactorings) analyses the project
+// once for all of them. Main thread only, one request at a time.
 
+#include <span>
+
+#include "tarvek_server/project/state.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace tarvek_server::rename_support {
 
-vlog_refactor::scope::Cache& engine_cache();
+class EngineInput {
+ public:
+  // The sources as they stand now; the workspace and the cache must outlive
+  // the input.
+  EngineInput(const state::Workspace& workspace, vlog_refactor::scope::Cache& cache)
+      : texts_(workspace.project_texts()), index_(&workspace.index_builder()), cache_(&cache) {}
+
+  vlog_refactor::scope::Project project() const { return {texts_.files, index_, cache_}; }
+  std::span<const state::CollectedSource> sources() const { return texts_.sources; }
+
+ private:
+  state::ProjectTexts texts_;
+  const vlog_semantic::workspace::IndexBuilder* index_;
+  vlog_refactor::scope::Cache* cache_;
+};
 
 }  // namespace tarvek_server::rename_support

@@ -190,6 +190,15 @@ std::vector<std::pair<std::string, std::string>> Workspace::sources() const {
   return out;
 }
 
+ProjectTexts Workspace::project_texts() const {
+  ProjectTexts out;
+  out.sources = collect_sources().sources;
+  out.files.reserve(out.sources.size());
+  for (const CollectedSource& source : out.sources)
+    out.files.push_back({source.path, *source.text, source.hash});
+  return out;
+}
+
 std::vector<std::string> Workspace::rebuild_index() {
   CollectedSources collected = collect_sources();
   std::vector<vlog_semantic::workspace::FileText> files;

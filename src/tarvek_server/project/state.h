@@ -121,6 +121,15 @@ struct CollectedSources {
   std::vector<std::string> notes;
 };
 
+// The project's sources for a whole-project request: the collection's
+// texts, shared with the source cache and the open documents rather than
+// copied, and views of them as the index and the refactoring engine read
+// them.
+struct ProjectTexts {
+  std::vector<CollectedSource> sources;
+  std::vector<vlog_semantic::workspace::FileText> files;  // one per source, in the same order, with its hash
+};
+
 struct Workspace {
   settings::ClientSettings settings;
   std::vector<std::string> roots;  // paths, in the client's order
@@ -133,6 +142,8 @@ struct Workspace {
 
   // The index as of the last rebuild; valid until the next one.
   const analysis::WorkspaceIndex& index() const { return builder_.index(); }
+  // What keeps it, which can tell the texts it was built over.
+  const vlog_semantic::workspace::IndexBuilder& index_builder() const { return builder_; }
 
   // Builds the document of `text` (its path from the URI) and stores it
   // under `uri`, replacing the one there.
@@ -176,6 +187,8 @@ struct Workspace {
   CollectedSources collect_sources() const;
   // The same sources as (path, text) pairs.
   std::vector<std::pair<std::string, std::string>> sources() const;
+  // The same sources, their texts shared.
+  ProjectTexts project_texts() const;
 
   // Rebuilds the index, the candidates and the include graph from freshly
   // collected sources and re-resolves every open document against the new

@@ -22,6 +22,7 @@
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/transport/connection.h"
 #include "tarvek_server/transport/message.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace tarvek_server::server {
 
@@ -83,6 +84,10 @@ class Server {
   std::set<std::string> warned;                            // document URIs
   std::map<RequestId, Pending> pending;                    // requests sent to the client, by id
   std::map<std::string, TokenAnswer, std::less<>> tokens;  // by document URI
+  // What the refactoring engine keeps of unchanged files between requests,
+  // so that a rename in a large project analyses little more than the files
+  // it edits. Bounded; requests that only read the project use it too.
+  mutable vlog_refactor::scope::Cache engine_cache;
   std::uint64_t generation = 0;
   std::uint64_t token_counter = 0;
   std::uint32_t watch_counter = 0;

@@ -177,6 +177,7 @@ class Guard {
   TextRange scope_range_;
   bool root_ = false;
   bool in_class_ = false;
+  bool local_ = false;  // nothing outside the target's file can name it
   std::vector<Container> containers_;
   std::vector<std::string> included_;          // files included inside the target's scope
   std::unordered_set<std::string> expanding_;  // macros whose expansion spells the name
@@ -194,6 +195,7 @@ void Guard::describe(const Located& located) {
   kind_ = s.kind;
   name_range_ = s.name_range;
   root_ = s.scope == model::kRootScope;
+  local_ = scope_.is_local(located);
   scope_range_ = sem.scope(s.scope).range;
   for (std::optional<model::ScopeId> id = s.scope; id; id = sem.scope(*id).parent) {
     const model::Scope& sc = sem.scope(*id);
@@ -622,6 +624,7 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   std::vector<std::string> uses;
   for (const std::string& m : expanding_) uses.push_back("`" + m);
   for (std::uint32_t source = 0; source < sources.size(); ++source) {
+    if (local_ && source != file_) continue;
     const std::string_view text = sources[source].text;
     const bool named = text.find(name_) != std::string_view::npos;
     if (!named && std::none_of(uses.begin(), uses.end(),

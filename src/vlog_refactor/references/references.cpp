@@ -25,7 +25,14 @@ bool spells(std::string_view text, TextRange r, std::string_view name) {
 std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const scope::Source> sources,
                                                               std::string_view path, std::uint32_t offset,
                                                               bool include_declaration, scope::Cache* cache) {
-  scope::Scope scope = scope::Scope::build(sources, cache);
+  const std::vector<scope::FileText> files = scope::file_texts(sources);
+  return find_references(scope::Project{files, nullptr, cache}, path, offset, include_declaration);
+}
+
+std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Project& project,
+                                                              std::string_view path, std::uint32_t offset,
+                                                              bool include_declaration) {
+  scope::Scope scope = scope::Scope::build(project);
   const auto located = scope.locate(path, offset);
   if (!located) return std::nullopt;
   std::optional<TextRange> declaration;

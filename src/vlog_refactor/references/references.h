@@ -39,5 +39,9 @@ std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const sc
                                                               std::string_view path, std::uint32_t offset,
                                                               bool include_declaration,
                                                               scope::Cache* cache = nullptr);
+// The same over a project as its holder keeps it.
+std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Project& project,
+                                                              std::string_view path, std::uint32_t offset,
+                                                              bool include_declaration);
 
 }  // namespace vlog_refactor::references

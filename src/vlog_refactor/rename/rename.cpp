@@ -37,10 +37,12 @@ using scope::Analysis;
 using scope::Cache;
 using scope::contains_word;
 using scope::display;
+using scope::file_texts;
 using scope::FileText;
 using scope::Located;
 using scope::Occurrences;
 using scope::plain_name;
+using scope::Project;
 using scope::Refusable;
 using scope::Scope;
 using scope::Source;
@@ -374,7 +376,11 @@ Refusable<support::Unit> Renamer::check_meaning(
     const Plan& plan, const std::vector<std::pair<std::string, std::string>>& edited,
     const check::Shifts& shifts) {
   const auto sources = scope_.sources();
-  const std::vector<std::uint32_t> watched = check::watched_files(sources, plan.groups, old_, new_);
+  // The index lists nothing of a local name, so that its edit changes only
+  // what the edited files mean.
+  const std::vector<std::uint32_t> watched = scope_.is_local(located_)
+                                                 ? check::watched_files({}, plan.groups, old_, new_)
+                                                 : check::watched_files(sources, plan.groups, old_, new_);
   for (std::uint32_t w : watched) {
     if (!scope_.analysis(w)) return support::fail(std::string(kUnverified));
   }
@@ -493,7 +499,14 @@ Refusable<RefactorEdit> Renamer::run() {
 Refusable<RefactorEdit> rename(std::span<const Source> sources, std::string_view path, std::uint32_t offset,
                                std::string_view new_name, Cache* cache) {
   if (auto r = check_new_name(new_name); !r) return support::fail(std::move(r).error());
-  Scope scope = Scope::build(sources, cache);
+  const std::vector<FileText> files = file_texts(sources);
+  return rename(Project{files, nullptr, cache}, path, offset, new_name);
+}
+
+Refusable<RefactorEdit> rename(const Project& project, std::string_view path, std::uint32_t offset,
+                               std::string_view new_name) {
+  if (auto r = check_new_name(new_name); !r) return support::fail(std::move(r).error());
+  Scope scope = Scope::build(project);
   auto located = scope.locate(path, offset);
   if (!located) return support::fail(std::move(located).error());
   if (located->name == new_name) {

@@ -26,5 +26,8 @@ namespace vlog_refactor::rename {
 scope::Refusable<RefactorEdit> rename(std::span<const scope::Source> sources, std::string_view path,
                                       std::uint32_t offset, std::string_view new_name,
                                       scope::Cache* cache = nullptr);
+// The same over a project as its holder keeps it.
+scope::Refusable<RefactorEdit> rename(const scope::Project& project, std::string_view path,
+                                      std::uint32_t offset, std::string_view new_name);
 
 }  // namespace vlog_refactor::rename

@@ -22,6 +22,11 @@ namespace {
 
 bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
+// The files whose models and tokens a cache keeps: the files of a few
+// operations on names used in a hundred files, about 40 MB in all for files
+// of 8 KB.
+constexpr std::size_t kKeptFiles = 256;
+
 constexpr std::string_view kSeveral =
     "`{}` is declared in more than one indexed file; tarvek will not guess which declaration this rename "
     "means.";
@@ -34,15 +39,29 @@ Scope::Scope(Scope&&) noexcept = default;
 Scope& Scope::operator=(Scope&&) noexcept = default;
 Scope::~Scope() = default;
 
+std::vector<FileText> file_texts(std::span<const Source> sources) {
+  std::vector<FileText> files;
+  files.reserve(sources.size());
+  for (const Source& src : sources) files.push_back(FileText{src.first, src.second});
+  return files;
+}
+
 Scope Scope::build(std::span<const Source> sources, Cache* cache) {
+  const std::vector<FileText> files = file_texts(sources);
+  return build(Project{files, nullptr, cache});
+}
+
+Scope Scope::build(const Project& project) {
   Scope s;
+  Cache* cache = project.cache;
   if (!cache) {
     s.owned_ = std::make_unique<Cache>();
     cache = s.owned_.get();
   }
   s.cache_ = cache;
-  s.sources_.reserve(sources.size());
-  for (const Source& src : sources) s.sources_.push_back(FileText{src.first, src.second});
+  if (!s.owned_) s.trimmed_.reset(cache);
+  ++cache->operations_;
+  s.sources_.assign(project.sources.begin(), project.sources.end());
   std::stable_sort(s.sources_.begin(), s.sources_.end(), [](const FileText& a, const FileText& b) {
     return ws::compare_paths(a.path, b.path) < 0;
   });
@@ -51,9 +70,25 @@ Scope Scope::build(std::span<const Source> sources, Cache* cache) {
                                  return ws::compare_paths(a.path, b.path) == 0;
                                }),
                    s.sources_.end());
-  cache->base_.update(s.sources_);
+  const ws::IndexBuilder* given = project.index ? project.index : cache->index_;
+  if (given && given->built_from(s.sources_)) {
+    s.builder_ = given;
+    cache->base_.reset();
+  } else {
+    // Made from the caller's index, so that only the texts that differ from
+    // it are analysed.
+    if (!cache->base_) {
+      if (given) {
+        cache->base_.emplace(*given);
+      } else {
+        cache->base_.emplace();
+      }
+    }
+    cache->base_->update(s.sources_);
+    s.builder_ = &*cache->base_;
+  }
   std::unordered_map<std::string_view, std::uint32_t> ids;
-  const WorkspaceIndex& index = cache->base_.index();
+  const WorkspaceIndex& index = s.index();
   ids.reserve(index.files.size());
   for (std::uint32_t i = 0; i < index.files.size(); ++i) ids.insert_or_assign(index.files[i], i);
   s.file_ids_.reserve(s.sources_.size());
@@ -61,29 +96,65 @@ Scope Scope::build(std::span<const Source> sources, Cache* cache) {
     const auto it = ids.find(f.path);
     s.file_ids_.push_back(it == ids.end() ? std::nullopt : std::optional<FileId>(FileId{it->second}));
   }
-  // Models of files that left the project would otherwise pile up.
-  if (cache->semantics_.size() > 2 * s.sources_.size() + 64) cache->semantics_.clear();
   return s;
 }
 
-const WorkspaceIndex& Scope::index() const { return cache_->base_.index(); }
+const WorkspaceIndex& Scope::index() const { return builder_->index(); }
+
+// Drops the least recently used entries until `keep` are left, those of the
+// running operation last.
+void Cache::drop_to(std::size_t keep) {
+  if (semantics_.size() <= keep) return;
+  std::vector<std::pair<std::uint64_t, const std::string*>> by_use;
+  by_use.reserve(semantics_.size());
+  for (const auto& [path, entry] : semantics_)
+    by_use.emplace_back(entry.used == operations_ ? ~std::uint64_t{0} : entry.used, &path);
+  const std::size_t drop = semantics_.size() - keep;
+  std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop), by_use.end());
+  std::vector<std::string> dropped;
+  dropped.reserve(drop);
+  for (std::size_t k = 0; k < drop; ++k) dropped.push_back(*by_use[k].second);
+  for (const std::string& path : dropped) semantics_.erase(path);
+}
+
+void Cache::make_room() {
+  if (semantics_.size() < kKeptFiles) return;
+  std::size_t running = 0;
+  for (const auto& [path, entry] : semantics_) running += entry.used == operations_ ? 1 : 0;
+  // A quarter at a time, so that the scan is rare.
+  drop_to(std::max(running, kKeptFiles * 3 / 4));
+}
+
+void Cache::trim() { drop_to(kKeptFiles); }
 
 std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_view path,
                                                                     std::string_view text, bool keep) {
-  const std::uint64_t hash = ws::hash_text(text);
+  return semantics_of(path, text, ws::hash_text(text), keep);
+}
+
+std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(const FileText& file) {
+  return semantics_of(file.path, file.text, file.hash ? *file.hash : ws::hash_text(file.text), true);
+}
+
+std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_view path,
+                                                                    std::string_view text, std::uint64_t hash,
+                                                                    bool keep) {
   auto it = cache_->semantics_.find(std::string(path));
   if (it != cache_->semantics_.end() && it->second.hash == hash && it->second.semantics) {
+    it->second.used = cache_->operations_;
     return it->second.semantics;
   }
   auto [tree, table] = ws::parse_and_collect(text);
   auto made = std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *tree.text));
   if (!keep) return made;
   if (it == cache_->semantics_.end()) {
-    cache_->semantics_.emplace(std::string(path), Cache::Entry{hash, made, nullptr});
+    cache_->make_room();
+    cache_->semantics_.emplace(std::string(path), Cache::Entry{hash, made, nullptr, cache_->operations_});
   } else if (it->second.hash == hash) {
     it->second.semantics = made;
+    it->second.used = cache_->operations_;
   } else {
-    it->second = Cache::Entry{hash, made, nullptr};
+    it->second = Cache::Entry{hash, made, nullptr, cache_->operations_};
   }
   return made;
 }
@@ -93,9 +164,11 @@ const vlog_parser::lexer::TokenList* Scope::tokens(std::uint32_t source) {
   auto held = lexed_.find(source);
   if (held == lexed_.end()) {
     const FileText file = sources_[source];
-    const std::uint64_t hash = ws::hash_text(file.text);
+    const std::uint64_t hash = file.hash ? *file.hash : ws::hash_text(file.text);
+    if (!cache_->semantics_.contains(std::string(file.path))) cache_->make_room();
     Cache::Entry& entry = cache_->semantics_[std::string(file.path)];
     if (entry.hash != hash) entry = Cache::Entry{hash, nullptr, nullptr};
+    entry.used = cache_->operations_;
     if (!entry.lexed) {
       auto lexed = std::make_shared<Cache::Lexed>();
       lexed->text = file.text;
@@ -111,7 +184,7 @@ const Analysis* Scope::analysis(std::uint32_t source) {
   if (source >= sources_.size()) return nullptr;
   if (const Analysis* done = cached(source)) return done;
   auto a = std::make_unique<Analysis>();
-  a->semantics = semantics_of(sources_[source].path, sources_[source].text);
+  a->semantics = semantics_of(sources_[source]);
   a->externals = ws::resolve_external(a->semantics->references, index());
   return analyses_.emplace(source, std::move(a)).first->second.get();
 }
@@ -139,8 +212,9 @@ const WorkspaceIndex& Scope::rebuilt_index(std::span<const std::pair<std::string
       }
     }
   }
-  cache_->edited_.update(files, {}, provided);
-  return cache_->edited_.index();
+  if (!edited_) edited_ = std::make_unique<ws::IndexBuilder>(*builder_);
+  edited_->update(files, {}, provided);
+  return edited_->index();
 }
 
 Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {

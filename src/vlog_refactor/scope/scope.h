@@ -73,16 +73,24 @@ struct ArgumentSite {
 using Occurrences = std::vector<std::pair<std::uint32_t, std::vector<TextRange>>>;
 
 // What scopes keep between operations so that an unchanged file (same path,
-// same text) is neither parsed nor analysed again: the index build over the
-// sources, the index rebuilt over edited texts, and the semantic models of the
-// files operations looked at. Results are identical to a cold build. Not
-// thread-safe; one cache serves one operation at a time.
+// same text) is neither parsed nor analysed again: the index built over the
+// sources when the caller keeps none over exactly them, and the semantic
+// models and tokens of the files operations looked at, a bounded number of
+// them. Results are identical to a cold build. Not thread-safe; one cache
+// serves one operation at a time.
 class Cache {
  public:
   Cache();
   ~Cache();
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
+
+  // The files whose models or tokens are kept.
+  std::size_t kept() const { return semantics_.size(); }
+  // The index builder of the project's holder, which serves every scope of
+  // this cache that is given none (see Project::index); it must outlive the
+  // cache.
+  void use_index(const vlog_semantic::workspace::IndexBuilder* index) { index_ = index; }
 
  private:
   friend class Scope;
@@ -95,18 +103,46 @@ class Cache {
     std::uint64_t hash = 0;
     std::shared_ptr<const vlog_semantic::Semantics> semantics;  // null until asked for
     std::shared_ptr<const Lexed> lexed;                         // null until asked for
+    std::uint64_t used = 0;                                     // the operation that last used it
   };
-  vlog_semantic::workspace::IndexBuilder base_;
-  vlog_semantic::workspace::IndexBuilder edited_;
+  // Makes room for one more entry, dropping those least recently used but
+  // for the running operation's.
+  void make_room();
+  // Drops the entries least recently used beyond the bound, once an
+  // operation ends.
+  void trim();
+  void drop_to(std::size_t keep);
+  struct Trim {
+    void operator()(Cache* cache) const { cache->trim(); }
+  };
+
+  const vlog_semantic::workspace::IndexBuilder* index_ = nullptr;
+  std::optional<vlog_semantic::workspace::IndexBuilder> base_;  // only when the caller's index does not fit
   std::unordered_map<std::string, Entry> semantics_;
+  std::uint64_t operations_ = 0;  // counts scopes built
+};
+
+// The project an operation works on, as the caller holds it.
+struct Project {
+  // The sources, path and text (with its hash when known); borrowed, so they
+  // must outlive the scope.
+  std::span<const FileText> sources;
+  // The caller's index builder, if it keeps one (else the cache's, if it was
+  // given one): its index serves the scope whenever it was built over
+  // exactly these texts.
+  const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+  // Keeps what unchanged files cost between operations; the cache must
+  // outlive the scope and serve no other scope meanwhile.
+  Cache* cache = nullptr;
 };
 
 class Scope {
  public:
-  // The scope over `sources`, sorted by path component by component, of equal
-  // paths the first. Borrows the paths and texts, which must outlive it. With
-  // a cache, unchanged files reuse what an earlier scope made of them; the
-  // cache must outlive the scope and serve no other scope meanwhile.
+  // The scope over the project's sources, sorted by path component by
+  // component, of equal paths the first. With a cache, unchanged files reuse
+  // what an earlier scope made of them.
+  static Scope build(const Project& project);
+  // The same over (path, text) pairs, borrowed.
   static Scope build(std::span<const Source> sources, Cache* cache = nullptr);
 
   Scope(Scope&&) noexcept;
@@ -151,6 +187,13 @@ class Scope {
   Refusable<Located> declaration(std::uint32_t source, vlog_semantic::model::SymbolId symbol,
                                  TextRange range);
 
+  // Whether nothing outside the declaring file can name the located
+  // declaration: a variable of an unnamed block (loop variables among them),
+  // or a variable or argument of a class's subroutine, which no
+  // hierarchical name reaches and the index does not list. Such a name needs
+  // no other file of the project.
+  bool is_local(const Located& located);
+
   // Every place in the sources that names the located declaration, per
   // source that contains its name, in source order.
   Refusable<Occurrences> collect_occurrences(const Located& located);
@@ -169,6 +212,9 @@ class Scope {
 
  private:
   Scope() = default;
+  std::shared_ptr<const vlog_semantic::Semantics> semantics_of(const FileText& file);
+  std::shared_ptr<const vlog_semantic::Semantics> semantics_of(std::string_view path, std::string_view text,
+                                                               std::uint64_t hash, bool keep);
   Refusable<Located> argument_declaration(std::uint32_t source, const vlog_parser::token::Token& use,
                                           std::uint32_t offset);
   Refusable<Located> indexed_declaration(const vlog_semantic::workspace::Def& def, const std::string& name,
@@ -176,13 +222,20 @@ class Scope {
 
   std::vector<FileText> sources_;
   std::vector<std::optional<FileId>> file_ids_;
+  const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
+  // The index over edited texts, made from the scope's for one operation.
+  std::unique_ptr<vlog_semantic::workspace::IndexBuilder> edited_;
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
   // Held here too, so that a cache entry replaced during the scope cannot
   // take tokens away from a caller.
   std::unordered_map<std::uint32_t, std::shared_ptr<const Cache::Lexed>> lexed_;
   std::unique_ptr<Cache> owned_;  // when the caller gave no cache
   Cache* cache_ = nullptr;
+  std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };
+
+// Views of (path, text) pairs, in order.
+std::vector<FileText> file_texts(std::span<const Source> sources);
 
 // The macro invocations among `tokens` whose arguments spell `name`.
 std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& tokens, std::string_view name);

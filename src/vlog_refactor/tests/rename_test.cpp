@@ -14,7 +14,9 @@ namespace vlog_refactor::rename {
 namespace rename_test {
 
 using scope::Cache;
+using scope::file_texts;
 using scope::FileText;
+using scope::Project;
 using scope::Scope;
 using scope::Source;
 
@@ -148,6 +150,82 @@ TEST(Rename, CachedScopesMatchColdOnes) {
     EXPECT_EQ(made.size(), 1u);
     // The next round changes one file, as an edit in the editor would.
     sources[2].second += "module extra_" + std::to_string(round) + "; leaf w(); endmodule\n";
+  }
+}
+
+// A caller's index serves the scope only while it stands for the very texts:
+// a text changed since it was built (an open document edited since the last
+// indexing) is seen, here as a second declaration that the rename must refuse.
+TEST(Rename, CallersIndexServesOnlyItsOwnTexts) {
+  std::vector<Source> sources = kProject;
+  sources.emplace_back("rtl/other.sv", "module other;\nendmodule\n");
+  std::vector<FileText> files = file_texts(sources);
+  vlog_semantic::workspace::IndexBuilder builder;
+  builder.update(files);
+  Cache cache;
+  const std::uint32_t offset = at(sources[0].second, "leaf");
+  const auto borrowed = rename(Project{files, &builder, &cache}, "rtl/leaf.sv", offset, "unit");
+  const auto cold = rename(sources, "rtl/leaf.sv", offset, "unit");
+  ASSERT_TRUE(borrowed.ok() && cold.ok());
+  EXPECT_EQ(borrowed->edits, cold->edits);
+
+  sources[2].second = "module leaf;\nendmodule\n";
+  files = file_texts(sources);
+  const auto stale = rename(Project{files, &builder, &cache}, "rtl/leaf.sv", offset, "unit");
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error(), rename(sources, "rtl/leaf.sv", offset, "unit").error());
+}
+
+// However many files the operations read, the cache keeps a bounded number,
+// and what it dropped is made again to the same answer.
+TEST(Rename, CacheKeepsABoundedNumberOfFiles) {
+  std::vector<Source> sources = kProject;
+  for (int k = 0; k < 300; ++k)
+    sources.emplace_back("rtl/user_" + std::to_string(k) + ".sv",
+                         "module user_" + std::to_string(k) + ";\n  leaf u(.data(1'b0));\nendmodule\n");
+  Cache cache;
+  const std::uint32_t offset = at(sources[0].second, "leaf");
+  const auto cold = rename(sources, "rtl/leaf.sv", offset, "unit");
+  ASSERT_TRUE(cold.ok());
+  EXPECT_EQ(cold->edits.size(), sources.size());
+  for (int round = 0; round < 2; ++round) {
+    const auto warm = rename(sources, "rtl/leaf.sv", offset, "unit", &cache);
+    ASSERT_TRUE(warm.ok());
+    EXPECT_EQ(warm->edits, cold->edits);
+    EXPECT_LE(cache.kept(), 256u);
+  }
+}
+
+// A name that nothing outside its file can reach (a loop variable, a
+// variable of an unnamed block, a variable or argument of a class's method)
+// is renamed reading its own file alone, even where every other file spells
+// it; a variable of a module can be reached by a hierarchical name and is not.
+TEST(Rename, LocalNamesReadTheirOwnFileAlone) {
+  const std::string worker =
+      "class worker_c;\n  task run(input int count);\n    int total;\n"
+      "    for (int count_i = 0; count_i < count; count_i++) total += count_i;\n  endtask\nendclass\n"
+      "module m;\n  logic count_q;\n  always_comb begin\n    int count_b;\n    count_b = 0;\n  "
+      "end\nendmodule\n";
+  std::vector<Source> sources = {{"rtl/worker.sv", worker}};
+  for (int k = 0; k < 3; ++k)
+    sources.emplace_back("rtl/other_" + std::to_string(k) + ".sv",
+                         "module other_" + std::to_string(k) +
+                             ";\n  logic count, count_i, total, count_b, count_q;\nendmodule\n");
+  struct Case {
+    std::string name;
+    bool local;
+  };
+  const std::vector<Case> cases = {
+      {"count)", true}, {"total;", true}, {"count_i =", true}, {"count_b;", true}, {"count_q;", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cache cache;
+    const auto warm = rename(sources, "rtl/worker.sv", at(worker, c.name), "renamed", &cache);
+    const auto cold = rename(sources, "rtl/worker.sv", at(worker, c.name), "renamed");
+    ASSERT_TRUE(warm.ok() && cold.ok());
+    EXPECT_EQ(warm->edits, cold->edits);
+    ASSERT_EQ(warm->edits.size(), 1u);
+    EXPECT_EQ(cache.kept(), c.local ? 1u : sources.size());
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "testing/corpus.h"
 #include "vlog_semantic/tests/workspace_fixture.h"
+#include "vlog_semantic/text_hash.h"
 #include "vlog_semantic/workspace_dump.h"
 
 namespace vlog_semantic::workspace {
@@ -82,6 +83,34 @@ TEST(IndexBuilder, CorpusWithFilesChangedAddedAndRemoved) {
   files.emplace_back(paths[7].string() + ".new.sv", files[7].second);
   update_and_compare(builder, files, 5, "changed, added and removed");
   update_and_compare(builder, files, 0, "again, unchanged");
+}
+
+// Whether the index stands for a list of texts: only the very paths with the
+// very texts, whatever their order.
+TEST(IndexBuilder, TellsTheTextsItWasBuiltFrom) {
+  const Files files = {{"rtl/b.sv", "module b; endmodule\n"}, {"rtl/a.sv", "module a; endmodule\n"}};
+  IndexBuilder builder;
+  builder.update(views(files));
+  struct Case {
+    const char* what;
+    Files files;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"the same", files, true},
+      {"in another order", {files[1], files[0]}, true},
+      {"a path given twice, the first text counting", {files[0], files[1], {"rtl/a.sv", "x"}}, true},
+      {"a changed text", {files[0], {"rtl/a.sv", "module a2; endmodule\n"}}, false},
+      {"a path spelled otherwise", {files[0], {"rtl//a.sv", files[1].second}}, false},
+      {"a file more", {files[0], files[1], {"rtl/c.sv", ""}}, false},
+      {"a file less", {files[0]}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(builder.built_from(views(c.files)), c.expected) << c.what;
+  // With the hash given, the text itself is not read.
+  std::vector<FileText> hashed = views(files);
+  for (FileText& f : hashed) f.hash = hash_text(f.text);
+  hashed[0].text = "anything";
+  EXPECT_TRUE(builder.built_from(hashed));
 }
 
 }  // namespace index_builder_test
