@@ -208,6 +208,7 @@ const WorkspaceIndex& Scope::rebuilt_index(std::span<const std::pair<std::string
     for (const auto& [path, text] : edited) {
       if (path == f.path) {
         f.text = text;
+        f.hash = std::nullopt;  // the source's hash is not the edited text's
         break;
       }
     }

@@ -8,6 +8,7 @@
 #include "testing/long_chains.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_semantic/analyze.h"
+#include "vlog_semantic/text_hash.h"
 #include "vlog_semantic/workspace_dump.h"
 
 namespace vlog_refactor::rename {
@@ -164,6 +165,8 @@ TEST(Rename, CallersIndexServesOnlyItsOwnTexts) {
   builder.update(files);
   Cache cache;
   const std::uint32_t offset = at(sources[0].second, "leaf");
+  // With the hashes a caller keeps, as the server hands them over.
+  for (FileText& f : files) f.hash = vlog_semantic::workspace::hash_text(f.text);
   const auto borrowed = rename(Project{files, &builder, &cache}, "rtl/leaf.sv", offset, "unit");
   const auto cold = rename(sources, "rtl/leaf.sv", offset, "unit");
   ASSERT_TRUE(borrowed.ok() && cold.ok());
