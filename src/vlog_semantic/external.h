@@ -19,6 +19,8 @@
 
 namespace vlog_semantic::workspace {
 
+class IndexOverlay;  // vlog_semantic/index_overlay.h
+
 namespace target {
 struct Single {
   Def def;
@@ -68,6 +70,8 @@ struct ExternalResolutions {
 // does not refer to the index.
 ExternalResolutions resolve_external(std::span<const model::Reference> references,
                                      const WorkspaceIndex& index);
+// The same against an index with some files' texts replaced.
+ExternalResolutions resolve_external(std::span<const model::Reference> references, const IndexOverlay& index);
 
 // The definitions of `name` under the first of `paths` that has any: a member
 // path looks `name` up in its container (the text before "::", or all of it),

@@ -235,16 +235,28 @@ void Guard::expanding_macros() {
                                       p[name_.size()] == '=' || p[name_.size()] == '\t');
     });
   };
+  // A local name's file invokes only the macros it defines, which invoke
+  // none: only definitions under their names can expand there.
+  std::unordered_set<std::string_view> own;
+  if (local_) {
+    const std::optional<ws::FileId> id = scope_.file_ids()[file_];
+    if (id && ws::index(*id) < index.defines.size()) {
+      for (const auto& d : index.defines[ws::index(*id)]) own.insert(d.name);
+    }
+  }
+  const auto considered = [&](const vlog_parser::defines::Define& d) {
+    return !local_ || own.contains(d.name);
+  };
   for (const auto& table : index.defines) {
     for (const auto& d : table) {
-      if (!d.undef && !own_param(d) && spells(d, name_)) expanding_.insert(d.name);
+      if (considered(d) && !d.undef && !own_param(d) && spells(d, name_)) expanding_.insert(d.name);
     }
   }
   for (bool grown = !expanding_.empty(); grown;) {
     grown = false;
     for (const auto& table : index.defines) {
       for (const auto& d : table) {
-        if (d.undef || expanding_.contains(d.name)) continue;
+        if (!considered(d) || d.undef || expanding_.contains(d.name)) continue;
         const bool uses = std::any_of(expanding_.begin(), expanding_.end(), [&](const std::string& m) {
           return d.body.find("`" + m) != std::string::npos ||
                  (d.params && std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_semantic/analyze.h"
@@ -34,15 +33,14 @@ const TextEdit* cutting(std::span<const TextEdit> edits, std::size_t from, TextR
   return nullptr;
 }
 
-// An edited text with what its lexical check made of it: the analysis and the
-// macro table that the rebuilt index and the print after reuse.
+// An edited text with what its lexical check made of it: the analysis that
+// the edited index and the print after reuse.
 struct Edited {
   std::uint32_t source = 0;
   std::string path;
   std::string text;
   std::shared_ptr<const vlog_semantic::Semantics> semantics;
   std::optional<vlog_parser::ast::SourceFile> tree;  // of `text`, holding its own copy
-  ws::DefineTable defines;
   // The ports of the old text and of the edited one.
   std::vector<PortSignature> ports_before;
   std::vector<PortSignature> ports_after;
@@ -161,7 +159,6 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   }
   file.semantics =
       std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(parsed.file, *new_owned));
-  file.defines = vlog_parser::defines::collect_defines(after->tokens.tokens());
   file.tree = std::move(parsed.file);
   return support::Unit{};
 }
@@ -195,24 +192,22 @@ Verdict Splice::check_meaning(std::string_view word) {
                            ranges(skip.before, path),
                            e ? e->ports_before : std::span<const PortSignature>{}));
   }
-  std::vector<std::pair<std::string, std::string>> texts;
-  texts.reserve(edited_.size());
-  for (const Edited& e : edited_) texts.emplace_back(e.path, e.text);
-  const auto provided = [&](const FileText& f, ws::DefineTable& defines) -> const vlog_semantic::Semantics* {
-    const Edited* e = first_edited(f.path);
-    if (!e) return nullptr;
-    defines = e->defines;
-    return e->semantics.get();
-  };
-  const ws::WorkspaceIndex& index = scope_.rebuilt_index(texts, provided);
+  std::vector<std::pair<std::string_view, const vlog_semantic::Semantics*>> models;
+  models.reserve(edited_.size());
+  for (const Edited& e : edited_) {
+    if (!e.semantics) return fallback();
+    models.emplace_back(e.path, e.semantics.get());
+  }
+  const ws::IndexOverlay index = scope_.edited_index(models);
   const Shifts none;
   for (std::size_t k = 0; k < watched.size(); ++k) {
     const FileText file = sources[watched[k]];
     const Edited* e = first_edited(file.path);
     const auto semantics = e ? e->semantics : scope_.semantics_of(file.path, file.text);
     const auto externals = ws::resolve_external(semantics->references, index);
-    const Print after = print(*semantics, externals, index, file.path, none, ranges(skip.after, file.path),
-                              e ? e->ports_after : std::span<const PortSignature>{});
+    const Print after =
+        print(*semantics, externals, index.base(), file.path, none, ranges(skip.after, file.path),
+              e ? e->ports_after : std::span<const PortSignature>{});
     if (const auto d = Print::first_difference(before[k], after)) {
       return support::fail(fmt::format("{} would change what {} means in {}; no edits were made.", action_,
                                        *d, scope::display(file.path)));
@@ -228,7 +223,7 @@ Verdict Splice::run(std::string_view word) {
     if (source >= sources.size()) return fallback();
     std::optional<std::string> text = vlog_refactor::apply(sources[source].text, edits);
     if (!text) return fallback();
-    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}, {}, {}, {}});
+    edited_.push_back({source, std::string(sources[source].path), std::move(*text), nullptr, {}, {}, {}});
   }
   // Each file's check reads only its own texts, so the files are checked side
   // by side; the first refusal in group order is the answer.

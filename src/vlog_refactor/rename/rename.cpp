@@ -396,27 +396,24 @@ Refusable<support::Unit> Renamer::check_meaning(
         check::print(*a->semantics, a->externals, scope_.index(), sources[w].path, shifts, excluded));
   }
   // The edited texts were lexed by the token check; their models serve both
-  // the rebuilt index and the prints after.
-  std::map<std::string_view, std::pair<std::shared_ptr<const vlog_semantic::Semantics>, ws::DefineTable>>
-      made;
+  // the edited index and the prints after. A text that did not lex is
+  // analysed as the index analyses it.
+  std::map<std::string_view, std::shared_ptr<const vlog_semantic::Semantics>> made;
   for (std::size_t k = 0; k < plan.groups.size(); ++k) {
     const auto lexed = edited_tokens_.find(plan.groups[k].first);
     if (lexed == edited_tokens_.end()) continue;
     const auto owned = std::make_shared<const std::string>(edited[k].second);
     const auto tree = vlog_parser::parser::parse_tolerant(lexed->second, owned).file;
-    made.insert_or_assign(
-        edited[k].first,
-        std::pair(std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *owned)),
-                  vlog_parser::defines::collect_defines(lexed->second.tokens())));
+    made.insert_or_assign(edited[k].first, std::make_shared<const vlog_semantic::Semantics>(
+                                               vlog_semantic::analyze(tree, *owned)));
   }
-  const auto provided = [&](const ws::FileText& f,
-                            ws::DefineTable& defines) -> const vlog_semantic::Semantics* {
-    const auto it = made.find(f.path);
-    if (it == made.end()) return nullptr;
-    defines = it->second.second;
-    return it->second.first.get();
-  };
-  const ws::WorkspaceIndex& index = scope_.rebuilt_index(edited, provided);
+  for (const auto& [path, text] : edited) {
+    if (!made.contains(path)) made.emplace(path, scope_.semantics_of(path, text, false));
+  }
+  std::vector<std::pair<std::string_view, const vlog_semantic::Semantics*>> models;
+  models.reserve(made.size());
+  for (const auto& [path, model] : made) models.emplace_back(path, model.get());
+  const ws::IndexOverlay index = scope_.edited_index(models);
   const check::Shifts none;
   for (std::size_t k = 0; k < watched.size(); ++k) {
     const FileText file = sources[watched[k]];
@@ -429,11 +426,10 @@ Refusable<support::Unit> Renamer::check_meaning(
       for (TextRange r : it->second) excluded.push_back(shifts.map(file.path, r));
     }
     const auto it = made.find(file.path);
-    const auto semantics = it != made.end()
-                               ? it->second.first
-                               : scope_.semantics_of(file.path, text, text.data() == file.text.data());
+    const auto semantics =
+        it != made.end() ? it->second : scope_.semantics_of(file.path, text, text.data() == file.text.data());
     const auto externals = ws::resolve_external(semantics->references, index);
-    const check::Print after = check::print(*semantics, externals, index, file.path, none, excluded);
+    const check::Print after = check::print(*semantics, externals, index.base(), file.path, none, excluded);
     if (const auto diff = check::Print::first_difference(before[k], after)) {
       return support::fail(
           fmt::format("renaming `{}` to `{}` would change what {} means in {}; the rename was abandoned.",

@@ -62,9 +62,14 @@ Scope Scope::build(const Project& project) {
   if (!s.owned_) s.trimmed_.reset(cache);
   ++cache->operations_;
   s.sources_.assign(project.sources.begin(), project.sources.end());
-  std::stable_sort(s.sources_.begin(), s.sources_.end(), [](const FileText& a, const FileText& b) {
+  // Callers give the files mostly in order, with the open documents last:
+  // only the unordered tail is sorted, then merged in.
+  const auto less = [](const FileText& a, const FileText& b) {
     return ws::compare_paths(a.path, b.path) < 0;
-  });
+  };
+  const auto tail = std::is_sorted_until(s.sources_.begin(), s.sources_.end(), less);
+  std::stable_sort(tail, s.sources_.end(), less);
+  std::inplace_merge(s.sources_.begin(), tail, s.sources_.end(), less);
   s.sources_.erase(std::unique(s.sources_.begin(), s.sources_.end(),
                                [](const FileText& a, const FileText& b) {
                                  return ws::compare_paths(a.path, b.path) == 0;
@@ -101,28 +106,20 @@ Scope Scope::build(const Project& project) {
 
 const WorkspaceIndex& Scope::index() const { return builder_->index(); }
 
-// Drops the least recently used entries until `keep` are left, those of the
-// running operation last.
+// Drops the least recently used entries until `keep` are left. Runs once
+// per operation, so that an operation that reads thousands of files pays for
+// one pass, not one per file.
 void Cache::drop_to(std::size_t keep) {
   if (semantics_.size() <= keep) return;
   std::vector<std::pair<std::uint64_t, const std::string*>> by_use;
   by_use.reserve(semantics_.size());
-  for (const auto& [path, entry] : semantics_)
-    by_use.emplace_back(entry.used == operations_ ? ~std::uint64_t{0} : entry.used, &path);
+  for (const auto& [path, entry] : semantics_) by_use.emplace_back(entry.used, &path);
   const std::size_t drop = semantics_.size() - keep;
   std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop), by_use.end());
   std::vector<std::string> dropped;
   dropped.reserve(drop);
   for (std::size_t k = 0; k < drop; ++k) dropped.push_back(*by_use[k].second);
   for (const std::string& path : dropped) semantics_.erase(path);
-}
-
-void Cache::make_room() {
-  if (semantics_.size() < kKeptFiles) return;
-  std::size_t running = 0;
-  for (const auto& [path, entry] : semantics_) running += entry.used == operations_ ? 1 : 0;
-  // A quarter at a time, so that the scan is rare.
-  drop_to(std::max(running, kKeptFiles * 3 / 4));
 }
 
 void Cache::trim() { drop_to(kKeptFiles); }
@@ -148,7 +145,6 @@ std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_
   auto made = std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *tree.text));
   if (!keep) return made;
   if (it == cache_->semantics_.end()) {
-    cache_->make_room();
     cache_->semantics_.emplace(std::string(path), Cache::Entry{hash, made, nullptr, cache_->operations_});
   } else if (it->second.hash == hash) {
     it->second.semantics = made;
@@ -165,7 +161,6 @@ const vlog_parser::lexer::TokenList* Scope::tokens(std::uint32_t source) {
   if (held == lexed_.end()) {
     const FileText file = sources_[source];
     const std::uint64_t hash = file.hash ? *file.hash : ws::hash_text(file.text);
-    if (!cache_->semantics_.contains(std::string(file.path))) cache_->make_room();
     Cache::Entry& entry = cache_->semantics_[std::string(file.path)];
     if (entry.hash != hash) entry = Cache::Entry{hash, nullptr, nullptr};
     entry.used = cache_->operations_;
@@ -201,21 +196,15 @@ std::optional<std::uint32_t> Scope::index_of(std::string_view path) const {
   return std::nullopt;
 }
 
-const WorkspaceIndex& Scope::rebuilt_index(std::span<const std::pair<std::string, std::string>> edited,
-                                           const ws::ProvidedFn& provided) {
-  std::vector<FileText> files = sources_;
-  for (FileText& f : files) {
-    for (const auto& [path, text] : edited) {
-      if (path == f.path) {
-        f.text = text;
-        f.hash = std::nullopt;  // the source's hash is not the edited text's
-        break;
-      }
-    }
+ws::IndexOverlay Scope::edited_index(
+    std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited) const {
+  std::vector<std::pair<FileId, const vlog_semantic::Semantics*>> replaced;
+  replaced.reserve(edited.size());
+  for (const auto& [path, semantics] : edited) {
+    const std::optional<std::uint32_t> source = index_of(path);
+    if (source && file_ids_[*source]) replaced.emplace_back(*file_ids_[*source], semantics);
   }
-  if (!edited_) edited_ = std::make_unique<ws::IndexBuilder>(*builder_);
-  edited_->update(files, {}, provided);
-  return edited_->index();
+  return ws::IndexOverlay(index(), replaced);
 }
 
 Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {

@@ -19,6 +19,7 @@
 #include "vlog_refactor/edit.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/index_builder.h"
+#include "vlog_semantic/index_overlay.h"
 #include "vlog_semantic/semantics.h"
 #include "vlog_semantic/workspace.h"
 
@@ -105,11 +106,9 @@ class Cache {
     std::shared_ptr<const Lexed> lexed;                         // null until asked for
     std::uint64_t used = 0;                                     // the operation that last used it
   };
-  // Makes room for one more entry, dropping those least recently used but
-  // for the running operation's.
-  void make_room();
   // Drops the entries least recently used beyond the bound, once an
-  // operation ends.
+  // operation ends: while it runs, its files are all kept (its analyses hold
+  // them anyway), so that no insertion has to look for entries to drop.
   void trim();
   void drop_to(std::size_t keep);
   struct Trim {
@@ -172,12 +171,12 @@ class Scope {
   std::shared_ptr<const vlog_semantic::Semantics> semantics_of(std::string_view path, std::string_view text,
                                                                bool keep = true);
 
-  // The index over the sources with each (path, text) of `edited` in place of
-  // that source's text; valid until the next call or the scope's end.
-  // `provided`, when given, hands over the models of edited texts that the
-  // caller has made already.
-  const WorkspaceIndex& rebuilt_index(std::span<const std::pair<std::string, std::string>> edited,
-                                      const vlog_semantic::workspace::ProvidedFn& provided = {});
+  // The scope's index as it stands with each edited source's text replaced,
+  // given as (path, the model of its new text); nothing of the index is
+  // copied. Paths that are not sources are ignored. Valid while the scope
+  // lives.
+  vlog_semantic::workspace::IndexOverlay edited_index(
+      std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited) const;
 
   // The declaration under byte `offset` of the file at `path`, or a refusal.
   // A name in the arguments of a macro invocation is resolved where the
@@ -188,10 +187,11 @@ class Scope {
                                  TextRange range);
 
   // Whether nothing outside the declaring file can name the located
-  // declaration: a variable of an unnamed block (loop variables among them),
-  // or a variable or argument of a class's subroutine, which no
-  // hierarchical name reaches and the index does not list. Such a name needs
-  // no other file of the project.
+  // declaration: an automatic variable or argument (a loop variable, a
+  // variable or argument of an automatic subroutine or a class's method),
+  // which no hierarchical name reaches and the index does not list, in a
+  // file that includes nothing, invokes only its own macros and that no
+  // other source includes. Such a name needs no other file of the project.
   bool is_local(const Located& located);
 
   // Every place in the sources that names the located declaration, per
@@ -223,13 +223,12 @@ class Scope {
   std::vector<FileText> sources_;
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
-  // The index over edited texts, made from the scope's for one operation.
-  std::unique_ptr<vlog_semantic::workspace::IndexBuilder> edited_;
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
   // Held here too, so that a cache entry replaced during the scope cannot
   // take tokens away from a caller.
   std::unordered_map<std::uint32_t, std::shared_ptr<const Cache::Lexed>> lexed_;
-  std::unique_ptr<Cache> owned_;  // when the caller gave no cache
+  std::optional<std::pair<Located, bool>> local_;  // the last answer of is_local
+  std::unique_ptr<Cache> owned_;                   // when the caller gave no cache
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };

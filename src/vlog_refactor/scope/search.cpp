@@ -17,27 +17,6 @@ namespace vlog_refactor::scope {
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 
-bool Scope::is_local(const Located& located) {
-  const Analysis* a = analysis(located.file);
-  if (!a || model::index(located.symbol) >= a->semantics->symbols.size()) return false;
-  const auto& sem = *a->semantics;
-  const model::Symbol& symbol = sem.symbol(located.symbol);
-  if (symbol.kind != model::SymbolKind::Variable && symbol.kind != model::SymbolKind::Argument) return false;
-  bool in_subroutine = false;
-  bool hidden = false;
-  for (std::optional<model::ScopeId> id = symbol.scope; id && !hidden; id = sem.scope(*id).parent) {
-    const model::Scope& scope = sem.scope(*id);
-    if (scope.kind == model::ScopeKind::Function || scope.kind == model::ScopeKind::Task)
-      in_subroutine = true;
-    if (scope.kind == model::ScopeKind::Class && !in_subroutine) return false;
-    hidden = (scope.kind == model::ScopeKind::Block && !scope.owner) || scope.kind == model::ScopeKind::Class;
-  }
-  if (!hidden) return false;
-  // Whatever the index lists under the owner of its scope, others can name.
-  const std::optional<model::SymbolId> owner = sem.scope(symbol.scope).owner;
-  return !owner || index().member(sem.symbol(*owner).name, symbol.name) == nullptr;
-}
-
 Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
   if (located.file >= file_ids_.size() || !file_ids_[located.file]) {
     return support::fail(std::string("the declaring file is not indexed."));

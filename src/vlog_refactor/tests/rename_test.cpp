@@ -115,7 +115,7 @@ TEST(Rename, UnreadableFilesThatSpellTheNameRefuse) {
 }
 
 // A cache that kept earlier files must give what a cold scope gives, both for
-// the rename and for the index rebuilt over the edited texts.
+// the rename and for the index over the edited texts.
 TEST(Rename, CachedScopesMatchColdOnes) {
   Cache cache;
   std::vector<Source> sources = kProject;
@@ -129,26 +129,22 @@ TEST(Rename, CachedScopesMatchColdOnes) {
     EXPECT_EQ(warm->edits, cold->edits);
     EXPECT_EQ(warm->notes, cold->notes);
 
+    // The edited index looks up what an index rebuilt over the edited text holds.
     Scope scope = Scope::build(sources, &cache);
     const std::vector<std::pair<std::string, std::string>> edited = {
-        {"rtl/top.sv", sources[1].second + "// x\n"}};
-    const std::string cold_index =
-        vlog_semantic::workspace::dump(check::rebuilt_index(scope.sources(), edited));
-    EXPECT_EQ(vlog_semantic::workspace::dump(scope.rebuilt_index(edited)), cold_index);
-    // Models handed over by the caller build the same index as the builder's own.
-    std::vector<vlog_semantic::Semantics> made;
-    made.reserve(4);
-    const auto provided = [&](const FileText& f, vlog_semantic::workspace::DefineTable& defines) {
-      auto [tree, table] = vlog_semantic::workspace::parse_and_collect(f.text);
-      defines = std::move(table);
-      made.push_back(vlog_semantic::analyze(tree, *tree.text));
-      return &made.back();
-    };
-    const std::vector<std::pair<std::string, std::string>> again = {
-        {"rtl/top.sv", sources[1].second + "// y\n"}};
-    EXPECT_EQ(vlog_semantic::workspace::dump(scope.rebuilt_index(again, provided)),
-              vlog_semantic::workspace::dump(check::rebuilt_index(scope.sources(), again)));
-    EXPECT_EQ(made.size(), 1u);
+        {"rtl/top.sv", sources[1].second + "module leaf; endmodule\n"}};
+    const auto model = scope.semantics_of(edited[0].first, edited[0].second, false);
+    const std::vector<std::pair<std::string_view, const vlog_semantic::Semantics*>> models = {
+        {edited[0].first, model.get()}};
+    const vlog_semantic::workspace::IndexOverlay overlay = scope.edited_index(models);
+    const vlog_semantic::workspace::WorkspaceIndex cold_index = check::rebuilt_index(scope.sources(), edited);
+    for (const auto& [name, defs] : cold_index.defs) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(overlay.defs(name), nullptr);
+      EXPECT_EQ(*overlay.defs(name), defs);
+    }
+    ASSERT_NE(overlay.member("leaf", "data"), nullptr);
+    EXPECT_EQ(*overlay.member("leaf", "data"), *cold_index.member("leaf", "data"));
     // The next round changes one file, as an edit in the editor would.
     sources[2].second += "module extra_" + std::to_string(round) + "; leaf w(); endmodule\n";
   }
@@ -200,9 +196,9 @@ TEST(Rename, CacheKeepsABoundedNumberOfFiles) {
 }
 
 // A name that nothing outside its file can reach (a loop variable, a
-// variable of an unnamed block, a variable or argument of a class's method)
-// is renamed reading its own file alone, even where every other file spells
-// it; a variable of a module can be reached by a hierarchical name and is not.
+// variable or argument of a class's method) is renamed reading its own file
+// alone, even where every other file spells it; the static variables of a
+// module, also in an unnamed block, are read everywhere.
 TEST(Rename, LocalNamesReadTheirOwnFileAlone) {
   const std::string worker =
       "class worker_c;\n  task run(input int count);\n    int total;\n"
@@ -219,7 +215,7 @@ TEST(Rename, LocalNamesReadTheirOwnFileAlone) {
     bool local;
   };
   const std::vector<Case> cases = {
-      {"count)", true}, {"total;", true}, {"count_i =", true}, {"count_b;", true}, {"count_q;", false}};
+      {"count)", true}, {"total;", true}, {"count_i =", true}, {"count_b;", false}, {"count_q;", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cache cache;
@@ -229,6 +225,71 @@ TEST(Rename, LocalNamesReadTheirOwnFileAlone) {
     EXPECT_EQ(warm->edits, cold->edits);
     ASSERT_EQ(warm->edits.size(), 1u);
     EXPECT_EQ(cache.kept(), c.local ? 1u : sources.size());
+  }
+}
+
+// A name that other files can reach, or whose file takes text from elsewhere
+// or is taken into another, is read everywhere as before: the uses that
+// others make of it refuse the rename. An automatic argument is not.
+TEST(Rename, ReachableNamesReadEveryFile) {
+  struct Case {
+    const char* what;
+    std::vector<Source> sources;  // the first declares the name
+    const char* at;
+    std::string expected;  // the refusal, or the number of files edited
+    std::size_t kept;      // the files the rename read
+  };
+  const std::string worker = "class worker;\n  task run();\n    int total;\n";
+  const std::vector<Case> cases = {
+      {"an argument of a static task",
+       {{"rtl/m.sv", "module m;\n  task t(input int count);\n    $display(count);\n  endtask\nendmodule\n"},
+        {"rtl/u.sv", "module u;\n  initial m.t.count = 1;\nendmodule\n"}},
+       "count)",
+       "`count` is also written at u.sv:2, where tarvek cannot tell that it names something else; the rename "
+       "was abandoned.",
+       2},
+      {"a variable of a named block",
+       {{"rtl/m.sv", "module m;\n  initial begin : blk\n    int count;\n    count = 0;\n  end\nendmodule\n"},
+        {"rtl/u.sv", "module u;\n  initial m.blk.count = 1;\nendmodule\n"}},
+       "count;",
+       "`count` is also written at u.sv:2, where tarvek cannot tell that it names something else; the rename "
+       "was abandoned.",
+       2},
+      {"a macro of another file",
+       {{"rtl/m.sv", worker + "    `BUMP;\n  endtask\nendclass\n"},
+        {"rtl/defs.svh", "`define BUMP total++\n"}},
+       "total;",
+       "`total` is also written at m.sv:4 (in `BUMP`), where tarvek cannot tell that it names something "
+       "else; "
+       "the rename was abandoned.",
+       2},
+      {"an included body",
+       {{"rtl/m.sv", worker + "    `include \"body.svh\"\n  endtask\nendclass\n"},
+        {"rtl/body.svh", "total = 1;\n"}},
+       "total;",
+       "`total` is also written at body.svh:1, where tarvek cannot tell that it names something else; the "
+       "rename was abandoned.",
+       2},
+      {"a file included elsewhere",
+       {{"rtl/m.sv", worker + "    total = 1;\n  endtask\nendclass\n"},
+        {"rtl/u.sv", "`include \"m.sv\"\nmodule u;\n  int total;\nendmodule\n"}},
+       "total;",
+       "1",
+       2},
+      {"an argument of an automatic task",
+       {{"rtl/m.sv",
+         "module m;\n  task automatic t(input int count);\n    $display(count);\n  endtask\nendmodule\n"},
+        {"rtl/u.sv", "module u;\n  int count;\nendmodule\n"}},
+       "count)",
+       "1",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cache cache;
+    const auto r = rename(c.sources, "rtl/m.sv", at(c.sources[0].second, c.at), "renamed", &cache);
+    EXPECT_EQ(r.ok() ? std::to_string(r->edits.size()) : r.error(), c.expected);
+    EXPECT_EQ(cache.kept(), c.kept);
   }
 }
 

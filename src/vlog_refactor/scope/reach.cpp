@@ -1,0 +1,171 @@
+// Whether a declaration can be named from outside its own file: automatic
+// variables cannot (no hierarchical name reaches them), so their renames and
+// references read the declaring file alone.
+
+#include <algorithm>
+#include <optional>
+
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+
+namespace {
+
+using vlog_parser::lexer::TokenList;
+using vlog_parser::token::Token;
+using vlog_parser::token::TokenKind;
+
+enum class Lifetime : std::uint8_t { Unsaid, Automatic, Static };
+
+bool is_keyword(const Token& t, std::string_view word) {
+  return t.kind == TokenKind::Keyword && t.text == word;
+}
+bool is_punct(const Token& t, std::string_view p) { return t.kind != TokenKind::Ident && t.text == p; }
+
+// The token that starts at `offset`, if any.
+std::optional<std::size_t> token_at(const TokenList& tokens, std::uint32_t offset) {
+  const auto all = tokens.tokens();
+  const auto it = std::lower_bound(all.begin(), all.end(), offset,
+                                   [](const Token& t, std::uint32_t at) { return t.start < at; });
+  if (it == all.end() || it->start != offset) return std::nullopt;
+  return static_cast<std::size_t>(it - all.begin());
+}
+
+// What stands before the declared name at token `name`, back to the first
+// `(`, `)`, `;`, `,`, `begin`, `end` or `fork` outside brackets, or a keyword
+// among `stops`: the lifetime written there, and the token where the walk
+// stopped.
+struct Before {
+  Lifetime lifetime = Lifetime::Unsaid;
+  std::optional<std::size_t> stop;
+};
+
+Before walk_back(const TokenList& tokens, std::size_t name, std::initializer_list<std::string_view> stops) {
+  Before out;
+  int depth = 0;
+  for (std::size_t k = name; k-- > 0 && name - k < 64;) {
+    const Token& t = tokens[k];
+    if (is_punct(t, "]")) ++depth;
+    if (is_punct(t, "[")) --depth;
+    if (depth > 0) continue;
+    if (is_keyword(t, "automatic")) out.lifetime = Lifetime::Automatic;
+    if (is_keyword(t, "static") && out.lifetime == Lifetime::Unsaid) out.lifetime = Lifetime::Static;
+    const bool stop =
+        is_punct(t, "(") || is_punct(t, ")") || is_punct(t, ";") || is_punct(t, ",") ||
+        is_keyword(t, "begin") || is_keyword(t, "end") || is_keyword(t, "fork") ||
+        std::any_of(stops.begin(), stops.end(), [&](std::string_view w) { return is_keyword(t, w); });
+    if (stop) {
+      out.stop = k;
+      return out;
+    }
+  }
+  return out;
+}
+
+// The lifetime written after the keyword that declares `owner` (`function
+// automatic f`, `module automatic m`).
+Lifetime declared_lifetime(const TokenList& tokens, const model::Symbol& owner) {
+  const std::optional<std::size_t> name = token_at(tokens, owner.name_range.start);
+  if (!name) return Lifetime::Unsaid;
+  return walk_back(tokens, *name, {"function", "task", "module", "program", "interface", "package"}).lifetime;
+}
+
+// Whether the variable or argument `symbol` is automatic: declared in a
+// for-loop's header, written `automatic`, or declared in a subroutine whose
+// lifetime is automatic (said so, a class's method, or in a module declared
+// automatic) and not written `static`.
+bool is_automatic(const vlog_semantic::Semantics& sem, const model::Symbol& symbol, const TokenList& tokens) {
+  const std::optional<std::size_t> name = token_at(tokens, symbol.name_range.start);
+  if (!name) return false;
+  const Before own = walk_back(tokens, *name, {});
+  if (own.lifetime != Lifetime::Unsaid) return own.lifetime == Lifetime::Automatic;
+  if (own.stop && *own.stop > 0 && is_punct(tokens[*own.stop], "(") &&
+      is_keyword(tokens[*own.stop - 1], "for"))
+    return true;
+  std::optional<Lifetime> subroutine;
+  for (std::optional<model::ScopeId> id = symbol.scope; id; id = sem.scope(*id).parent) {
+    const model::Scope& sc = sem.scope(*id);
+    const model::Symbol* owner = sc.owner ? &sem.symbol(*sc.owner) : nullptr;
+    switch (sc.kind) {
+      case model::ScopeKind::Function:
+      case model::ScopeKind::Task:
+        if (!owner || subroutine) return false;  // a subroutine inside a subroutine is not expected
+        subroutine = declared_lifetime(tokens, *owner);
+        if (*subroutine != Lifetime::Unsaid) return *subroutine == Lifetime::Automatic;
+        break;
+      case model::ScopeKind::Block:
+        break;
+      case model::ScopeKind::Class:
+        return subroutine.has_value();  // methods are automatic
+      case model::ScopeKind::Module:
+      case model::ScopeKind::Package:
+        return subroutine && owner && declared_lifetime(tokens, *owner) == Lifetime::Automatic;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// Whether a directive of `text` includes a file whose name ends in `name`.
+bool includes_file(std::string_view text, std::string_view name) {
+  constexpr std::string_view kInclude = "`include";
+  for (std::size_t at = text.find(kInclude); at != std::string_view::npos; at = text.find(kInclude, at + 1)) {
+    const std::size_t line_end = std::min(text.find('\n', at), text.size());
+    if (text.substr(at, line_end - at).find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether the text of the file at `source` can stand in another file's
+// scope or take text from elsewhere: it includes a file, invokes a macro it
+// does not define or defines one that invokes others, or another source
+// includes it.
+bool opens_to_others(std::span<const FileText> sources, std::uint32_t source, const TokenList& tokens,
+                     const ws::DefineTable* defines) {
+  if (!defines) return true;
+  const auto defined = [&](std::string_view macro) {
+    return std::any_of(defines->begin(), defines->end(),
+                       [&](const vlog_parser::defines::Define& d) { return d.name == macro; });
+  };
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) return true;
+    if (t.is_macro() && !defined(vlog_parser::defines::directive_word(t.text))) return true;
+  }
+  for (const vlog_parser::defines::Define& d : *defines) {
+    if (d.body.find('`') != std::string::npos) return true;
+  }
+  const std::string name = display(sources[source].path);
+  for (std::uint32_t k = 0; k < sources.size(); ++k) {
+    if (k != source && includes_file(sources[k].text, name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Scope::is_local(const Located& located) {
+  if (local_ && local_->first.file == located.file && local_->first.symbol == located.symbol)
+    return local_->second;
+  bool local = false;
+  const Analysis* a = analysis(located.file);
+  const vlog_parser::lexer::TokenList* lexed = tokens(located.file);
+  if (a && lexed && model::index(located.symbol) < a->semantics->symbols.size()) {
+    const auto& sem = *a->semantics;
+    const model::Symbol& symbol = sem.symbol(located.symbol);
+    const std::optional<FileId> id = file_ids_[located.file];
+    const ws::DefineTable* defines =
+        id && ws::index(*id) < index().defines.size() ? &index().defines[ws::index(*id)] : nullptr;
+    local = (symbol.kind == model::SymbolKind::Variable || symbol.kind == model::SymbolKind::Argument) &&
+            is_automatic(sem, symbol, *lexed) && !opens_to_others(sources_, located.file, *lexed, defines);
+  }
+  local_ = std::pair(located, local);
+  return local;
+}
+
+}  // namespace vlog_refactor::scope

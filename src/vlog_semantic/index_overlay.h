@@ -1,0 +1,49 @@
+#pragma once
+
+// The workspace index as it would stand with a few files' texts replaced,
+// without copying the index: the replaced files' definitions come from their
+// new models, every other file's from the base index, and a lookup gives the
+// very list a rebuilt index would hold. Used to check an edit of a few files
+// against a project of thousands.
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vlog_semantic/semantics.h"
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_semantic::workspace {
+
+class IndexOverlay {
+ public:
+  // `base` with each file of `replaced` (a file id of `base` and that file's
+  // new model) indexed from its model instead. The base must outlive the
+  // overlay and stay unchanged; the models are read here and not kept.
+  IndexOverlay(const WorkspaceIndex& base, std::span<const std::pair<FileId, const Semantics*>> replaced);
+
+  // The files, unchanged by the replaced texts.
+  const WorkspaceIndex& base() const { return *base_; }
+  // The definitions of the top-level name, or of the member `name` of
+  // `container`, in index order; null when there are none. Valid while the
+  // overlay lives.
+  const std::vector<Def>* defs(std::string_view name) const;
+  const std::vector<Def>* member(std::string_view container, std::string_view name) const;
+
+ private:
+  const std::vector<Def>* merged(const std::vector<Def>* base, const std::vector<Def>* own,
+                                 std::string key) const;
+  bool is_replaced(FileId file) const;
+
+  const WorkspaceIndex* base_;
+  WorkspaceIndex own_;         // the replaced files' definitions alone, under their ids
+  std::vector<FileId> files_;  // the replaced files, sorted
+  // Lists that differ from the base's, made on first lookup; keyed by the
+  // name, or by the container and the name joined by a NUL byte.
+  mutable std::map<std::string, std::vector<Def>, std::less<>> merged_;
+};
+
+}  // namespace vlog_semantic::workspace
