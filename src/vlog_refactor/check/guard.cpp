@@ -314,11 +314,7 @@ View& Guard::view(std::uint32_t source) {
 
 std::optional<std::size_t> Guard::token_at(const View& v, std::uint32_t start) const {
   if (!v.tokens) return std::nullopt;
-  const auto all = v.tokens->tokens();
-  const auto it = std::lower_bound(all.begin(), all.end(), start,
-                                   [](const Token& t, std::uint32_t at) { return t.start < at; });
-  if (it == all.end() || it->start != start) return std::nullopt;
-  return static_cast<std::size_t>(it - all.begin());
+  return scope::token_starting_at(*v.tokens, start);
 }
 
 Meaning Guard::meaning_of_def(const ws::Def& d) {

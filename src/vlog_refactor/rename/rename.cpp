@@ -46,6 +46,7 @@ using scope::Project;
 using scope::Refusable;
 using scope::Scope;
 using scope::Source;
+using scope::token_starting_at;
 using vlog_parser::lexer::TokenList;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
@@ -59,19 +60,11 @@ bool is_symbol(const Token& t, std::string_view text) {
 }
 
 // Index of the token that starts exactly at `start`, if any.
-std::optional<std::size_t> token_at(const TokenList& tokens, std::uint32_t start) {
-  const auto all = tokens.tokens();
-  const auto it = std::lower_bound(all.begin(), all.end(), start,
-                                   [](const Token& t, std::uint32_t at) { return t.start < at; });
-  if (it == all.end() || it->start != start) return std::nullopt;
-  return static_cast<std::size_t>(it - all.begin());
-}
-
 // A `.name` connection without a value: `(` or `,`, then `.`, the name, then
 // `,` or `)`. It connects the port to the signal of the same name, so renaming
 // either side must spell the other one out.
 bool is_shorthand(const TokenList& tokens, TextRange name) {
-  const std::optional<std::size_t> i = token_at(tokens, name.start);
+  const std::optional<std::size_t> i = token_starting_at(tokens, name.start);
   if (!i || *i < 2 || *i + 1 >= tokens.size() || tokens[*i].end != name.end) return false;
   // Attributes may stand between the separator and the dot: `(* keep *) .rst`.
   std::size_t b = *i - 2;
@@ -307,7 +300,7 @@ Refusable<support::Unit> Renamer::check_tokens(const EditGroup& group, std::stri
   }
   std::size_t total = old_tokens->size();
   for (std::size_t k = 0; k < edits.size(); ++k) {
-    if (token_at(*old_tokens, edits[k].range.start)) total += expected[k].size() - 1;
+    if (token_starting_at(*old_tokens, edits[k].range.start)) total += expected[k].size() - 1;
   }
   if (total != new_tokens->size()) return changed("the token stream's shape");
 

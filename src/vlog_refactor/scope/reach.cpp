@@ -27,15 +27,6 @@ bool is_keyword(const Token& t, std::string_view word) {
 }
 bool is_punct(const Token& t, std::string_view p) { return t.kind != TokenKind::Ident && t.text == p; }
 
-// The token that starts at `offset`, if any.
-std::optional<std::size_t> token_at(const TokenList& tokens, std::uint32_t offset) {
-  const auto all = tokens.tokens();
-  const auto it = std::lower_bound(all.begin(), all.end(), offset,
-                                   [](const Token& t, std::uint32_t at) { return t.start < at; });
-  if (it == all.end() || it->start != offset) return std::nullopt;
-  return static_cast<std::size_t>(it - all.begin());
-}
-
 // What stands before the declared name at token `name`, back to the first
 // `(`, `)`, `;`, `,`, `begin`, `end` or `fork` outside brackets, or a keyword
 // among `stops`: the lifetime written there, and the token where the walk
@@ -70,7 +61,7 @@ Before walk_back(const TokenList& tokens, std::size_t name, std::initializer_lis
 // The lifetime written after the keyword that declares `owner` (`function
 // automatic f`, `module automatic m`).
 Lifetime declared_lifetime(const TokenList& tokens, const model::Symbol& owner) {
-  const std::optional<std::size_t> name = token_at(tokens, owner.name_range.start);
+  const std::optional<std::size_t> name = token_starting_at(tokens, owner.name_range.start);
   if (!name) return Lifetime::Unsaid;
   return walk_back(tokens, *name, {"function", "task", "module", "program", "interface", "package"}).lifetime;
 }
@@ -80,7 +71,7 @@ Lifetime declared_lifetime(const TokenList& tokens, const model::Symbol& owner) 
 // lifetime is automatic (said so, a class's method, or in a module declared
 // automatic) and not written `static`.
 bool is_automatic(const vlog_semantic::Semantics& sem, const model::Symbol& symbol, const TokenList& tokens) {
-  const std::optional<std::size_t> name = token_at(tokens, symbol.name_range.start);
+  const std::optional<std::size_t> name = token_starting_at(tokens, symbol.name_range.start);
   if (!name) return false;
   const Before own = walk_back(tokens, *name, {});
   if (own.lifetime != Lifetime::Unsaid) return own.lifetime == Lifetime::Automatic;

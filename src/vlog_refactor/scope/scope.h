@@ -4,6 +4,7 @@
 // workspace index over exactly those files, and each file's analysis, made
 // the first time it is needed. Built for one operation and dropped after it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -238,6 +239,10 @@ std::vector<FileText> file_texts(std::span<const Source> sources);
 
 // The macro invocations among `tokens` whose arguments spell `name`.
 std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& tokens, std::string_view name);
+
+// The index of the token of `tokens` that starts exactly at `start`, if any.
+std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,
+                                             std::uint32_t start);
 
 // The final component of `path` for messages, "?" when there is none or it
 // is not valid UTF-8.

@@ -101,6 +101,16 @@ std::vector<ArgumentSite> Scope::macro_argument_sites(std::span<const FileText> 
   return argument_sites(*tokens, name);
 }
 
+std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,
+                                             std::uint32_t start) {
+  const auto all = tokens.tokens();
+  const auto it =
+      std::lower_bound(all.begin(), all.end(), start,
+                       [](const vlog_parser::token::Token& t, std::uint32_t at) { return t.start < at; });
+  if (it == all.end() || it->start != start) return std::nullopt;
+  return static_cast<std::size_t>(it - all.begin());
+}
+
 std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& tokens, std::string_view name) {
   std::vector<ArgumentSite> out;
   for (const vlog_parser::token::Token& t : tokens) {
