@@ -25,6 +25,7 @@ using scope::Analysis;
 using scope::contains_word;
 using scope::display;
 using scope::FileText;
+using scope::is_symbol;
 using scope::Located;
 using scope::macro_arguments;
 using scope::MacroArguments;
@@ -37,8 +38,6 @@ using scope::Scope;
 using vlog_parser::lexer::TokenList;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
-
-bool punct(const Token& t, std::string_view s) { return t.kind == TokenKind::Symbol && t.text == s; }
 
 bool contains(TextRange outer, TextRange inner) {
   return outer.start <= inner.start && inner.end <= outer.end;
@@ -120,8 +119,8 @@ std::size_t opener(std::span<const Token> tokens, std::size_t closer) {
   const std::string_view open = close == ")" ? "(" : close == "]" ? "[" : "{";
   int depth = 0;
   for (std::size_t j = closer + 1; j-- > 0;) {
-    if (punct(tokens[j], close)) ++depth;
-    if (punct(tokens[j], open) || (open == "{" && punct(tokens[j], "'{"))) {
+    if (is_symbol(tokens[j], close)) ++depth;
+    if (is_symbol(tokens[j], open) || (open == "{" && is_symbol(tokens[j], "'{"))) {
       if (--depth == 0) return j;
     }
   }
@@ -300,10 +299,10 @@ View& Guard::view(std::uint32_t source) {
       if ((toks[i].kind != TokenKind::Keyword && toks[i].kind != TokenKind::Ident) || toks[i].text != "bind")
         continue;
       std::size_t end = i;
-      while (end + 1 < toks.size() && !punct(toks[end], ";")) ++end;
+      while (end + 1 < toks.size() && !is_symbol(toks[end], ";")) ++end;
       // A bind into an instance path (`bind top.u ...`) is taken as binding into anything.
       std::string_view into;
-      if (i + 2 < toks.size() && toks[i + 1].kind == TokenKind::Ident && !punct(toks[i + 2], ".")) {
+      if (i + 2 < toks.size() && toks[i + 1].kind == TokenKind::Ident && !is_symbol(toks[i + 2], ".")) {
         into = toks[i + 1].text;
       }
       v.binds.emplace_back(TextRange{toks[i].start, toks[end].end}, into);
@@ -393,11 +392,11 @@ std::optional<std::string_view> Guard::instance_module(const View& v, std::uint3
   std::optional<std::string_view> first;
   for (std::size_t j = *at; j-- > 0;) {
     const Token& t = toks[j];
-    if (punct(t, ")") || punct(t, "]")) {
+    if (is_symbol(t, ")") || is_symbol(t, "]")) {
       j = opener(toks, j);
     } else if (t.kind == TokenKind::Ident) {
       first = t.text;
-    } else if (!punct(t, ",") && !punct(t, "#")) {
+    } else if (!is_symbol(t, ",") && !is_symbol(t, "#")) {
       break;
     }
   }
@@ -441,13 +440,14 @@ bool Guard::type_holds(std::uint32_t source, model::SymbolId symbol, int depth) 
   } else {
     for (std::size_t steps = 0; from > 0 && steps < 64; ++steps) {
       const Token& t = toks[from - 1];
-      if (punct(t, ";") || punct(t, "(") || t.kind == TokenKind::Directive || t.kind == TokenKind::Attribute)
+      if (is_symbol(t, ";") || is_symbol(t, "(") || t.kind == TokenKind::Directive ||
+          t.kind == TokenKind::Attribute)
         break;
       if (t.kind == TokenKind::Keyword &&
           (t.text == "begin" || t.text == "end" || t.text == "fork" || t.text.starts_with("join") ||
            t.text == "generate" || t.text == "else" || t.text == "endgenerate"))
         break;
-      if (punct(t, ")") || punct(t, "]")) {
+      if (is_symbol(t, ")") || is_symbol(t, "]")) {
         from = opener(toks, from - 1);
         continue;
       }
@@ -517,7 +517,7 @@ bool Guard::holds(std::uint32_t source, model::SymbolId symbol, int depth) {
 bool Guard::prefix_holds(const Run& run, std::size_t j) {
   for (;;) {
     const Token& t = run.tokens[j];
-    if (punct(t, "]")) {
+    if (is_symbol(t, "]")) {
       j = opener(run.tokens, j);
       if (j == 0) return true;
       --j;
@@ -536,10 +536,10 @@ bool Guard::prefix_holds(const Run& run, std::size_t j) {
 bool Guard::named_binding_holds(const Run& run, std::size_t list) {
   if (!bindable(kind_)) return false;
   std::size_t j = list;
-  while (!punct(run.tokens[j], "(")) {
+  while (!is_symbol(run.tokens[j], "(")) {
     if (j == 0) return true;
     const Token& t = run.tokens[j];
-    if (punct(t, ")") || punct(t, "]") || punct(t, "}")) j = opener(run.tokens, j);
+    if (is_symbol(t, ")") || is_symbol(t, "]") || is_symbol(t, "}")) j = opener(run.tokens, j);
     if (j == 0) return true;
     --j;
   }
@@ -552,9 +552,9 @@ bool Guard::named_binding_holds(const Run& run, std::size_t list) {
       if (t.is_macro() || is_container_name(plain_name(t.text))) return true;
       named = true;
       ++names;
-    } else if (punct(t, ")")) {
+    } else if (is_symbol(t, ")")) {
       k = opener(run.tokens, k);
-    } else if (!punct(t, "#")) {
+    } else if (!is_symbol(t, "#")) {
       break;
     }
   }
@@ -563,16 +563,16 @@ bool Guard::named_binding_holds(const Run& run, std::size_t list) {
 
 bool Guard::could_refer(const Run& run, std::size_t i) {
   const auto toks = run.tokens;
-  if (i > 0 && (punct(toks[i - 1], ".") || punct(toks[i - 1], "::"))) {
+  if (i > 0 && (is_symbol(toks[i - 1], ".") || is_symbol(toks[i - 1], "::"))) {
     if (i < 2) return true;
     std::size_t j = i - 2;
-    if (punct(toks[i - 1], ".")) {
+    if (is_symbol(toks[i - 1], ".")) {
       while (j > 0 && toks[j].kind == TokenKind::Attribute) --j;
-      if (punct(toks[j], "(") || punct(toks[j], ",")) return named_binding_holds(run, j);
+      if (is_symbol(toks[j], "(") || is_symbol(toks[j], ",")) return named_binding_holds(run, j);
     }
     return prefix_holds(run, j);
   }
-  if (i >= 2 && punct(toks[i - 1], ":") && toks[i - 2].kind == TokenKind::Keyword &&
+  if (i >= 2 && is_symbol(toks[i - 1], ":") && toks[i - 2].kind == TokenKind::Keyword &&
       (toks[i - 2].text.starts_with("end") || toks[i - 2].text.starts_with("join"))) {
     return labelled(kind_);
   }

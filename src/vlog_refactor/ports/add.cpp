@@ -11,16 +11,16 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
 namespace ast = vlog_parser::ast;
+using scope::is_symbol;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
 namespace {
-
-bool is_symbol(const Token& t, std::string_view s) { return t.kind == TokenKind::Symbol && t.text == s; }
 
 enum class Scan : std::uint8_t { PortList, HeaderEnd };
 

@@ -12,12 +12,14 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
 namespace ast = vlog_parser::ast;
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
+using scope::is_symbol;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
@@ -80,21 +82,17 @@ bool plain_entry(std::string_view entry, std::string_view port) {
          entry == placeholder_entry(port);
 }
 
-bool is_symbol_token(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::Symbol && t.text == text;
-}
-
 // The token before `i` that names what a `.` at `i - 1` selects from: the
 // identifier before it, stepping back over the brackets of an index or a
 // slice; none when a dot does not stand there or something else does.
 std::optional<std::size_t> path_prefix(const vlog_parser::lexer::TokenList& tokens, std::size_t i) {
-  if (i < 2 || !is_symbol_token(tokens[i - 1], ".")) return std::nullopt;
+  if (i < 2 || !is_symbol(tokens[i - 1], ".")) return std::nullopt;
   std::size_t k = i - 2;
-  while (is_symbol_token(tokens[k], "]")) {
+  while (is_symbol(tokens[k], "]")) {
     int depth = 0;
     for (;; --k) {
-      if (is_symbol_token(tokens[k], "]")) ++depth;
-      if (is_symbol_token(tokens[k], "[") && --depth == 0) break;
+      if (is_symbol(tokens[k], "]")) ++depth;
+      if (is_symbol(tokens[k], "[") && --depth == 0) break;
       if (k == 0) return std::nullopt;
     }
     if (k == 0) return std::nullopt;
@@ -165,8 +163,7 @@ Refusable<support::Unit> check_unused(scope::Scope& scope, const LocatedModule& 
           note(t.start);
         continue;
       }
-      if (t.text != port || path_prefix(*tokens, i) || (i > 0 && is_symbol_token((*tokens)[i - 1], ".")))
-        continue;
+      if (t.text != port || path_prefix(*tokens, i) || (i > 0 && is_symbol((*tokens)[i - 1], "."))) continue;
       if (!std::binary_search(known.begin(), known.end(), r, [](TextRange a, TextRange b) {
             return a.start != b.start ? a.start < b.start : a.end < b.end;
           }))

@@ -39,6 +39,7 @@ using scope::contains_word;
 using scope::display;
 using scope::file_texts;
 using scope::FileText;
+using scope::is_symbol;
 using scope::Located;
 using scope::Occurrences;
 using scope::plain_name;
@@ -55,11 +56,6 @@ namespace {
 
 constexpr std::string_view kUnverified = "tarvek could not verify the rename, so it made no edits.";
 
-bool is_symbol(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::Symbol && t.text == text;
-}
-
-// Index of the token that starts exactly at `start`, if any.
 // A `.name` connection without a value: `(` or `,`, then `.`, the name, then
 // `,` or `)`. It connects the port to the signal of the same name, so renaming
 // either side must spell the other one out.

@@ -25,7 +25,6 @@ enum class Lifetime : std::uint8_t { Unsaid, Automatic, Static };
 bool is_keyword(const Token& t, std::string_view word) {
   return t.kind == TokenKind::Keyword && t.text == word;
 }
-bool is_punct(const Token& t, std::string_view p) { return t.kind != TokenKind::Ident && t.text == p; }
 
 // What stands before the declared name at token `name`, back to the first
 // `(`, `)`, `;`, `,`, `begin`, `end` or `fork` outside brackets, or a keyword
@@ -41,13 +40,13 @@ Before walk_back(const TokenList& tokens, std::size_t name, std::initializer_lis
   int depth = 0;
   for (std::size_t k = name; k-- > 0 && name - k < 64;) {
     const Token& t = tokens[k];
-    if (is_punct(t, "]")) ++depth;
-    if (is_punct(t, "[")) --depth;
+    if (is_symbol(t, "]")) ++depth;
+    if (is_symbol(t, "[")) --depth;
     if (depth > 0) continue;
     if (is_keyword(t, "automatic")) out.lifetime = Lifetime::Automatic;
     if (is_keyword(t, "static") && out.lifetime == Lifetime::Unsaid) out.lifetime = Lifetime::Static;
     const bool stop =
-        is_punct(t, "(") || is_punct(t, ")") || is_punct(t, ";") || is_punct(t, ",") ||
+        is_symbol(t, "(") || is_symbol(t, ")") || is_symbol(t, ";") || is_symbol(t, ",") ||
         is_keyword(t, "begin") || is_keyword(t, "end") || is_keyword(t, "fork") ||
         std::any_of(stops.begin(), stops.end(), [&](std::string_view w) { return is_keyword(t, w); });
     if (stop) {
@@ -75,7 +74,7 @@ bool is_automatic(const vlog_semantic::Semantics& sem, const model::Symbol& symb
   if (!name) return false;
   const Before own = walk_back(tokens, *name, {});
   if (own.lifetime != Lifetime::Unsaid) return own.lifetime == Lifetime::Automatic;
-  if (own.stop && *own.stop > 0 && is_punct(tokens[*own.stop], "(") &&
+  if (own.stop && *own.stop > 0 && is_symbol(tokens[*own.stop], "(") &&
       is_keyword(tokens[*own.stop - 1], "for"))
     return true;
   std::optional<Lifetime> subroutine;

@@ -240,6 +240,9 @@ std::vector<FileText> file_texts(std::span<const Source> sources);
 // The macro invocations among `tokens` whose arguments spell `name`.
 std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& tokens, std::string_view name);
 
+// Whether `t` is the symbol `text` (`(`, `;`, `.`, ...).
+bool is_symbol(const vlog_parser::token::Token& t, std::string_view text);
+
 // The index of the token of `tokens` that starts exactly at `start`, if any.
 std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,
                                              std::uint32_t start);

@@ -101,6 +101,10 @@ std::vector<ArgumentSite> Scope::macro_argument_sites(std::span<const FileText> 
   return argument_sites(*tokens, name);
 }
 
+bool is_symbol(const vlog_parser::token::Token& t, std::string_view text) {
+  return t.kind == vlog_parser::token::TokenKind::Symbol && t.text == text;
+}
+
 std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,
                                              std::uint32_t start) {
   const auto all = tokens.tokens();
