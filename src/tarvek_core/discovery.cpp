@@ -12,8 +12,6 @@ namespace tarvek_core::config {
 
 namespace {
 
-constexpr std::string_view kFileNames[] = {"tarvek.toml", ".tarvek.toml"};
-
 support::Result<FileConfig, std::string> read_config(const std::string& file) {
   auto text = fs::read_text(file);
   if (!text.ok()) return support::fail(fmt::format("{}: {}", file, text.error()));

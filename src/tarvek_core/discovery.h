@@ -15,6 +15,9 @@
 
 namespace tarvek_core::config {
 
+// The names a configuration file may have, the first found winning.
+inline constexpr std::string_view kFileNames[] = {"tarvek.toml", ".tarvek.toml"};
+
 class Discovery {
  public:
   // Relative paths are taken against the process's current directory (or "."

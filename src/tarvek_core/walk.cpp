@@ -30,6 +30,11 @@ bool has_source_extension(std::string_view name) {
   return ext == "v" || ext == "sv" || ext == "vh" || ext == "svh";
 }
 
+bool is_configuration_name(std::string_view name) {
+  return std::any_of(std::begin(config::kFileNames), std::end(config::kFileNames),
+                     [&](std::string_view config_name) { return name == config_name; });
+}
+
 // An anchored rule: its pieces (empty ones kept) match the relative path one for one.
 bool match_anchored(std::string_view pattern, const std::vector<std::string>& names, std::size_t from) {
   std::size_t i = from;
@@ -132,9 +137,14 @@ struct Walk::Link {
   std::vector<std::string> names;  // the link's own name last
 };
 
+bool affects_walk(std::string_view name, bool is_dir) {
+  return is_dir || has_source_extension(name) || name == ".gitignore" || name == ".git" ||
+         is_configuration_name(name);
+}
+
 Walk::Walk(const std::vector<std::string>& exclude, std::vector<std::string>& files,
-           std::vector<Problem>& problems)
-    : exclude_(exclude), files_(files), problems_(problems) {}
+           std::vector<Problem>& problems, std::vector<std::string>* dirs)
+    : exclude_(exclude), files_(files), problems_(problems), dirs_(dirs) {}
 
 void Walk::dir(std::string_view dir) {
   // An explicit stack: deep trees cannot exhaust the call stack.
@@ -190,6 +200,7 @@ bool Walk::enter(std::string dir, bool named, std::vector<Frame>& stack) {
   }
   // Symbolic links can lead back into a directory already walked.
   if (!entered_.insert(listing->identity).second) return false;
+  if (dirs_ != nullptr) dirs_->push_back(dir);
   Frame frame{std::move(dir), {}};
   frame.entries.reserve(listing->names.size());
   for (std::size_t i = 0; i < listing->names.size(); ++i)
@@ -252,7 +263,7 @@ Sources collect_sources(const std::vector<std::string>& roots, const std::vector
                             out.config_errors.end())
       out.config_errors.push_back(std::move(config).error());
     exclude.insert(exclude.end(), extra_exclude.begin(), extra_exclude.end());
-    Walk(exclude, out.files, out.problems).dir(dir);
+    Walk(exclude, out.files, out.problems, &out.dirs).dir(dir);
   }
   // Each directory is walked in the order of its sorted entries, so one root
   // without links gives its files in order already: checking takes one

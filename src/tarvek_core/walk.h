@@ -55,13 +55,20 @@ struct Problem {
 // "{path}: {error}".
 std::string describe(const Problem& problem);
 
+// Whether a change to an entry named `name` in a walked directory, or in
+// one above a root, can change what a walk finds: a directory, a source, a
+// `.gitignore`, a configuration file, or a `.git`, which ends the search for
+// the configuration.
+bool affects_walk(std::string_view name, bool is_dir);
+
 // The walk of one root.
 class Walk {
  public:
-  // `exclude`, `files` and `problems` must outlive the walk; found files and
-  // what could not be read are appended to them.
+  // `exclude`, `files` and `problems` (and `dirs`, when given) must outlive
+  // the walk; found files, what could not be read and the directories listed
+  // are appended to them.
   Walk(const std::vector<std::string>& exclude, std::vector<std::string>& files,
-       std::vector<Problem>& problems);
+       std::vector<Problem>& problems, std::vector<std::string>* dirs = nullptr);
 
   // Walks `dir` and everything below it, directories expanded in place and
   // entries in byte order of their names. A directory that cannot be listed
@@ -89,12 +96,14 @@ class Walk {
   const std::vector<std::string>& exclude_;
   std::vector<std::string>& files_;
   std::vector<Problem>& problems_;
+  std::vector<std::string>* dirs_;
   std::unordered_set<fs::FileIdentity, fs::FileIdentityHash> entered_;
 };
 
 struct Sources {
   std::vector<std::string> files;  // sorted by path, each once
   std::vector<Problem> problems;   // what the walks could not read, in walk order
+  std::vector<std::string> dirs;   // every directory the walks listed, in walk order
   // Configuration files that could not be read or parsed, so their exclude
   // patterns were not used: "{path}: {error}" or "{path}:{line}: {message}",
   // each once, in the order met.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/unicode.h"
+#include "tarvek_core/change_watch.h"
 #include "tarvek_core/discovery.h"
 #include "tarvek_core/filelist.h"
 #include "tarvek_core/fs.h"
@@ -135,8 +136,8 @@ std::optional<std::string> Workspace::filelist_path() const {
 
 std::vector<std::string> Workspace::default_files() const { return find_default_files(*this).files; }
 
-CollectedSources Workspace::collect_sources() const {
-  CollectedSources out;
+Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
+  DiskSources out;
   std::vector<std::string> paths;
   std::optional<std::string> failure;
   std::vector<std::string> lookup_errors;  // configurations passed over finding the file list
@@ -145,41 +146,78 @@ CollectedSources Workspace::collect_sources() const {
     auto read = tarvek_core::filelist::read(*list);
     if (read) {
       paths = std::move(read->files);
-      out.include_dirs = std::move(read->incdirs);
-      out.notes = std::move(read->warnings);
+      out.collected.include_dirs = std::move(read->incdirs);
+      out.collected.notes = std::move(read->warnings);
     } else {
       failure = std::move(read).error();
     }
   }
-  if (failure) out.notes = {fmt::format("{} \u2014 indexing the workspace instead", *failure)};
+  if (failure) out.collected.notes = {fmt::format("{} \u2014 indexing the workspace instead", *failure)};
+  std::optional<std::vector<std::string>> walked_dirs;
   if (list && !failure) {
     // A broken configuration of an earlier root might have named another list.
     for (const std::string& e : lookup_errors)
-      out.notes.push_back(fmt::format("{} \u2014 using {} instead", e, *list));
+      out.collected.notes.push_back(fmt::format("{} \u2014 using {} instead", e, *list));
   } else {
     tarvek_core::walk::Sources found = find_default_files(*this);
-    add_walk_notes(lookup_errors, found, out.notes);
+    add_walk_notes(lookup_errors, found, out.collected.notes);
     paths = std::move(found.files);
+    if (!list && !roots.empty()) walked_dirs = std::move(found.dirs);
   }
-  out.sources.reserve(paths.size() + documents.size());
-  std::vector<std::string> left_out;
+  // Watches made before reading make the texts read now trustworthy next time.
+  const walk_watch::Key key{roots, settings.exclude, settings.filelist};
+  const bool keep = walked_dirs && walk_watch_.covered(key, *walked_dirs);
+  out.collected.sources.reserve(paths.size() + documents.size());
   std::vector<source_cache::SourceCache::Text> texts = source_cache_.read(paths, pool());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (texts[i].text) {
-      out.sources.push_back({std::move(paths[i]), std::move(texts[i].text), texts[i].hash});
+      out.collected.sources.push_back({std::move(paths[i]), std::move(texts[i].text), texts[i].hash});
     } else if (too_large(paths[i])) {
-      left_out.push_back(std::move(paths[i]));
+      out.left_out.push_back(std::move(paths[i]));
     }
   }
+  walked_.reset();
+  unwatched_.clear();
+  if (keep) {
+    walked_ = out;
+    for (std::size_t i = 0; i < out.collected.sources.size(); ++i) {
+      if (!tarvek_core::change_watch::seen_in_place(out.collected.sources[i].path)) unwatched_.push_back(i);
+    }
+  } else if (again && walked_dirs && walk_watch_.unchanged(key)) {
+    // The folders are watched now: one more walk, all of whose texts the
+    // cache holds, is one that can be kept.
+    return read_disk_sources(false);
+  }
+  return out;
+}
+
+Workspace::DiskSources Workspace::collect_disk_sources() const {
+  // A file list coming into force changes a configuration file in a
+  // watched folder, or the key's setting.
+  if (!walked_ || !walk_watch_.unchanged({roots, settings.exclude, settings.filelist}))
+    return read_disk_sources();
+  for (std::size_t i : unwatched_) {
+    CollectedSource& source = walked_->collected.sources[i];
+    source_cache::SourceCache::Text text = source_cache_.text_of(source.path);
+    if (!text.text) return read_disk_sources();  // gone, or no longer text
+    source.text = std::move(text.text);
+    source.hash = text.hash;
+  }
+  return *walked_;
+}
+
+CollectedSources Workspace::collect_sources() const {
+  DiskSources disk = collect_disk_sources();
+  CollectedSources out = std::move(disk.collected);
   for (const auto& [uri, d] : documents) {
     if (!d.path) continue;
     std::erase_if(out.sources,
                   [&](const CollectedSource& source) { return same_path(source.path, *d.path); });
-    std::erase_if(left_out, [&](const std::string& p) { return same_path(p, *d.path); });
+    std::erase_if(disk.left_out, [&](const std::string& p) { return same_path(p, *d.path); });
     out.sources.push_back({*d.path, d.text, d.text_hash()});
   }
-  if (!left_out.empty())
-    out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", left_out));
+  if (!disk.left_out.empty())
+    out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", disk.left_out));
   return out;
 }
 

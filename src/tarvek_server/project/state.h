@@ -26,6 +26,7 @@
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/project/source_cache.h"
+#include "tarvek_server/project/walk_watch.h"
 #include "tarvek_server/protocol/convert.h"
 #include "vlog_linter/violation.h"
 #include "vlog_parser/lexer/defines.h"
@@ -210,8 +211,24 @@ struct Workspace {
   vlog_semantic::workspace::IndexBuilder builder_;
   candidates::Updater candidates_updater_;
   mutable std::unique_ptr<support::WorkerPool> pool_;
+  // What a collection found on disk, before the open documents are added.
+  struct DiskSources {
+    CollectedSources collected;
+    std::vector<std::string> left_out;  // too large to read
+  };
+  DiskSources collect_disk_sources() const;
+  // `again`: when the walk could not be kept, walk once more now that its
+  // folders are watched.
+  DiskSources read_disk_sources(bool again = true) const;
+
   // What collect_sources() last read from disk.
   mutable source_cache::SourceCache source_cache_;
+  // The last walk of the roots with its texts, kept while the kernel reports
+  // no change under the walked folders: a request then neither walks nor
+  // stats the project. The files no watch sees change are looked up each time.
+  mutable walk_watch::WalkWatch walk_watch_;
+  mutable std::optional<DiskSources> walked_;
+  mutable std::vector<std::size_t> unwatched_;  // sources of `walked_`
   mutable parse_cache::ParseCache parses_;
   mutable plan_cache::PlanCache plans_;
 };

@@ -1,0 +1,44 @@
+#include "tarvek_server/project/walk_watch.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "tarvek_core/fs.h"
+#include "tarvek_core/path.h"
+#include "tarvek_core/walk.h"
+
+namespace tarvek_server::walk_watch {
+
+WalkWatch::WalkWatch() : watch_(tarvek_core::walk::affects_walk) {}
+
+bool WalkWatch::unchanged(const Key& key) { return armed_ && key == key_ && !watch_.changed(); }
+
+bool WalkWatch::covered(const Key& key, std::span<const std::string> dirs) {
+  const bool stood =
+      armed_ && key == key_ && !watch_.changed() &&
+      std::all_of(dirs.begin(), dirs.end(), [&](const std::string& d) { return watch_.watches(d); });
+  if (!stood) watch_anew(key, dirs);
+  return stood;
+}
+
+void WalkWatch::watch_anew(const Key& key, std::span<const std::string> dirs) {
+  watch_.clear();
+  key_ = key;
+  bool all = true;
+  for (const std::string& dir : dirs) all = watch_.watch(dir) && all;
+  // Configuration files are looked for in each root and the folders above it.
+  const std::string base = tarvek_core::fs::current_dir();
+  for (const std::string& root : key.roots) {
+    std::string dir = tarvek_core::path::absolute(base, root);
+    for (;;) {
+      all = watch_.watch(dir) && all;
+      const std::optional<std::string_view> up = tarvek_core::path::parent(dir);
+      if (!up || *up == dir) break;
+      dir = std::string(*up);
+    }
+  }
+  armed_ = all;
+}
+
+}  // namespace tarvek_server::walk_watch
