@@ -29,6 +29,18 @@ void add_once(std::vector<std::string>& list, std::string item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
+// The last component of `path` that is neither empty nor ".": two paths
+// that are the same component by component have the same one.
+std::string_view last_component(std::string_view path) {
+  for (;;) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last != "." || slash == std::string_view::npos) return last == "." ? std::string_view() : last;
+    path = path.substr(0, slash);
+  }
+}
+
 void sort_unique(std::vector<std::string>& paths) {
   std::sort(paths.begin(), paths.end(), path::less);
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -211,8 +223,11 @@ CollectedSources Workspace::collect_sources() const {
   CollectedSources out = std::move(disk.collected);
   for (const auto& [uri, d] : documents) {
     if (!d.path) continue;
-    std::erase_if(out.sources,
-                  [&](const CollectedSource& source) { return same_path(source.path, *d.path); });
+    // Comparing file names first spares the whole comparison for nearly every source.
+    const std::string_view name = last_component(*d.path);
+    std::erase_if(out.sources, [&](const CollectedSource& source) {
+      return last_component(source.path) == name && same_path(source.path, *d.path);
+    });
     std::erase_if(disk.left_out, [&](const std::string& p) { return same_path(p, *d.path); });
     out.sources.push_back({*d.path, d.text, d.text_hash()});
   }
