@@ -217,6 +217,24 @@ void BM_CodeActionsAtPortAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeActionsAtPortAgain)->Unit(benchmark::kMillisecond);
 
+// The request as an editor first asks it after a change: each time over a new
+// text of the document (the same characters), so that no answer kept from
+// the last request serves and the removal is proved anew.
+void BM_CodeActionsAtPortFirst(benchmark::State& state) {
+  Project& p = project();
+  const auto request = port_actions(p.shared_uri());
+  const std::string text = *p.server().workspace.document(p.shared_uri())->text;
+  std::size_t actions = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.server().workspace.set_document(p.shared_uri(), text);
+    state.ResumeTiming();
+    actions = answer_size(tarvek_server::server::handle_code_action(p.server(), request));
+  }
+  state.counters["actions"] = static_cast<double>(actions);
+}
+BENCHMARK(BM_CodeActionsAtPortFirst)->Unit(benchmark::kMillisecond);
+
 // On `endmodule` of `shared_cell`: no port action applies.
 void BM_CodeActionsOffPort(benchmark::State& state) {
   code_actions(state, actions_at(project().shared_uri(), {1, 3}));

@@ -14,7 +14,6 @@
 #include "tarvek_server/features/formatting.h"
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/features/port_commands.h"
-#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
@@ -193,48 +192,65 @@ std::string instantiation_detail(std::uint32_t count) {
   return fmt::format("updates {} instantiations", count);
 }
 
-// The refactorings verify their own edits over the whole project, so the
-// cheap tests on the document's own parse come first: where no port or
-// instantiation stands, nothing is read. A refusal just leaves its action out.
-void port_actions(const server::Server& s, const state::Document& d, convert::Position at,
-                  std::vector<json::Json>& out) {
-  if (!d.path) return;
-  const std::uint32_t offset = d.positions().offset(at);
-  bool on_port = vlog_refactor::ports::port_at(d.file, offset).has_value();
-  bool on_instance = vlog_refactor::ports::on_instantiation(d.file, offset);
-  if (!on_port && !on_instance) return;
-  const auto sources = s.workspace.sources();
-  const auto source = std::find_if(sources.begin(), sources.end(),
-                                   [&](const auto& src) { return state::same_path(src.first, *d.path); });
-  if (source == sources.end()) return;
-  if (source->second != *d.text) {
+// The port actions at `offset` of `d`, made over the project's texts. A
+// refusal just leaves its action out.
+std::vector<json::Json> made_port_actions(const server::Server& s, const state::Document& d,
+                                          const state::ProjectTexts& texts, std::uint32_t offset,
+                                          bool on_port, bool on_instance) {
+  std::vector<json::Json> out;
+  const auto source = std::find_if(texts.sources.begin(), texts.sources.end(),
+                                   [&](const auto& src) { return state::same_path(src.path, *d.path); });
+  if (source == texts.sources.end()) return out;
+  if (source->text != d.text && *source->text != *d.text) {
     // The project holds another text at this path: the tests are made again on it.
-    const auto parsed = vlog_refactor::ports::tolerant_tree(source->second);
+    const auto parsed = vlog_refactor::ports::tolerant_tree(*source->text);
     on_port = vlog_refactor::ports::port_at(parsed.file, offset).has_value();
     on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
   }
-  auto* cache = &s.engine_cache;
+  const vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache};
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
-    auto converted = ports::workspace_edit(s, sources, edit.edits);
+    auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits);
     if (!converted) return;
     out.push_back({{"title", std::move(title)}, {"kind", kPorts}, {"edit", protocol::to_json(*converted)}});
   };
   if (on_port) {
-    if (auto removed = vlog_refactor::ports::removal(sources, source->first, offset, cache, &d.file,
-                                                     &s.workspace.pool())) {
+    if (auto removed =
+            vlog_refactor::ports::removal(project, source->path, offset, &d.file, &s.workspace.pool())) {
       action(fmt::format("tarvek: remove port `{}` ({})", removed->port,
                          instantiation_detail(removed->instantiations)),
              removed->edit);
     }
   }
   if (on_instance) {
-    if (auto connected =
-            vlog_refactor::ports::propagate_ports(sources, source->first, offset, cache, &d.file)) {
+    if (auto connected = vlog_refactor::ports::propagate_ports(project, source->path, offset, &d.file)) {
       std::size_t count = 0;
       for (const auto& [path, edits] : connected->edit.edits) count += edits.size();
       action(fmt::format("tarvek: connect {} missing port{}", count, count == 1 ? "" : "s"), connected->edit);
     }
   }
+  return out;
+}
+
+// The refactorings verify their own edits over the whole project, so the
+// cheap tests on the document's own parse come first: where no port or
+// instantiation stands, nothing is read. The actions are made from the
+// document's and the project's texts alone, so those made last serve again
+// while every one of these texts is the same.
+void port_actions(const server::Server& s, const std::string& uri, const state::Document& d,
+                  convert::Position at, std::vector<json::Json>& out) {
+  if (!d.path) return;
+  const std::uint32_t offset = d.positions().offset(at);
+  const bool on_port = vlog_refactor::ports::port_at(d.file, offset).has_value();
+  const bool on_instance = vlog_refactor::ports::on_instantiation(d.file, offset);
+  if (!on_port && !on_instance) return;
+  state::ProjectTexts texts = s.workspace.project_texts();
+  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, texts.sources)) {
+    out.insert(out.end(), kept->begin(), kept->end());
+    return;
+  }
+  std::vector<json::Json> made = made_port_actions(s, d, texts, offset, on_port, on_instance);
+  out.insert(out.end(), made.begin(), made.end());
+  s.kept_port_actions.keep(uri, d.text, offset, std::move(texts.sources), std::move(made));
 }
 
 }  // namespace
@@ -279,7 +295,7 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
         actions.push_back(*action);
     }
   }
-  if (selects(p.only, kPorts)) port_actions(s, *d, p.range.start, actions);
+  if (selects(p.only, kPorts)) port_actions(s, p.text_document.uri, *d, p.range.start, actions);
   try {
     json::Json out = json::Json::array();
     for (json::Json& a : actions) out.push_back(std::move(a));

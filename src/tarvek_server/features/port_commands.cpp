@@ -106,22 +106,29 @@ Refusable<vlog_refactor::ports::ModuleTarget> module_target(const server::Server
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
     const server::Server& server, const std::vector<vlog_refactor::scope::Source>& sources,
     const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
+  return workspace_edit_of_texts(server, vlog_refactor::scope::file_texts(sources), edits);
+}
+
+support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
+    const server::Server& server, std::span<const vlog_refactor::scope::FileText> sources,
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
   protocol::WorkspaceEdit out;
   std::map<std::string, std::string> path_of_uri;
   // Each edited file's text by its path as the sources spell it, the first
   // source of a path winning.
-  std::unordered_map<std::string_view, const std::string*> text_at;
+  std::unordered_map<std::string_view, std::string_view> text_at;
   if (!edits.empty()) {
     text_at.reserve(sources.size());
-    for (const auto& [p, t] : sources) text_at.emplace(p, &t);
+    for (const vlog_refactor::scope::FileText& f : sources) text_at.emplace(f.path, f.text);
   }
   for (const auto& [path, file_edits] : edits) {
     const auto found = text_at.find(path);
-    const std::string* text = found == text_at.end() ? nullptr : found->second;
+    std::optional<std::string_view> text;
+    if (found != text_at.end()) text = found->second;
     std::optional<std::string> held;
-    if (text == nullptr && (held = server.workspace.text_of(path))) text = &*held;
+    if (!text && (held = server.workspace.text_of(path))) text = *held;
     const std::optional<std::string> file_uri = uri::path_to_uri(path);
-    if (!file_uri || text == nullptr) {
+    if (!file_uri || !text) {
       return support::fail(
           fmt::format("tarvek could not address {} as a document; no edits were made.", shown(path)));
     }

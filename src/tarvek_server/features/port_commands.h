@@ -3,6 +3,7 @@
 // The conversion that both the port commands and the port code actions use
 // to hand a refactoring's byte-range edits to the editor.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,10 @@ namespace tarvek_server::ports {
 // has no URI or no text, or when two paths name one URI.
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
     const server::Server& server, const std::vector<vlog_refactor::scope::Source>& sources,
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits);
+// The same with the sources as views of the texts the refactoring read.
+support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
+    const server::Server& server, std::span<const vlog_refactor::scope::FileText> sources,
     const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits);
 
 // The byte-range edit of the port command `command`, or a refusal sentence.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "tarvek_server/project/kept_actions.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/failure.h"
@@ -88,6 +89,8 @@ class Server {
   // so that a rename in a large project analyses little more than the files
   // it edits. Bounded; requests that only read the project use it too.
   mutable vlog_refactor::scope::Cache engine_cache;
+  // The port actions last offered, with what they were made from.
+  mutable state::KeptActions kept_port_actions;
   std::uint64_t generation = 0;
   std::uint64_t token_counter = 0;
   std::uint32_t watch_counter = 0;

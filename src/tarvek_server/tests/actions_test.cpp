@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +261,54 @@ TEST(CodeActions, PortActionsOnAPortAndOnAnInstance) {
   params::CodeActionParams unsaved = action_params("untitled:leaf", 0, 0);
   unsaved.range.start = unsaved.range.end = {0, 25};
   EXPECT_EQ(ok(handle_code_action(p.server(), unsaved)), Json::array());
+}
+
+// The port actions asked again at the same place are the same answer while
+// nothing changed, and a fresh one after any text they were made from changes:
+// a closed file on disk, a new file, an opened or closed document, the
+// document asked in.
+TEST(CodeActions, PortActionsAskedAgainFollowEveryChangedText) {
+  Project p;
+  write_ports(p);
+  const std::string leaf = p.open("leaf.sv");
+  const auto on_a = [&] {
+    params::CodeActionParams params = action_params(leaf, 0, 0, std::vector<std::string>{"refactor"});
+    params.range.start = params.range.end = {0, 24};
+    return ok(handle_code_action(p.server(), params));
+  };
+  const Json first = on_a();
+  ASSERT_EQ(titles(first), (std::vector<std::string>{"tarvek: remove port `a` (updates 1 instantiation)"}));
+  EXPECT_EQ(on_a(), first);
+  const std::string two = "module top;\n  logic x;\n  leaf u(.a(x));\n  leaf v(.a(x), .b(x));\nendmodule\n";
+  const std::string top = p.uri("top.sv");
+  struct Step {
+    std::string change;
+    std::function<void()> apply;
+    std::string title;
+  };
+  const std::vector<Step> steps = {
+      {"a closed file changes on disk", [&] { p.write("top.sv", two); },
+       "tarvek: remove port `a` (updates 2 instantiations)"},
+      {"a new file instantiates the module",
+       [&] { p.write("more.sv", "module more;\n  logic y;\n  leaf w(.a(y));\nendmodule\n"); },
+       "tarvek: remove port `a` (updates 3 instantiations)"},
+      {"a file is opened with another text",
+       [&] { p.server().workspace.set_document(top, "module top;\nendmodule\n"); },
+       "tarvek: remove port `a` (updates 1 instantiation)"},
+      {"that file is closed again", [&] { p.server().workspace.close(top); },
+       "tarvek: remove port `a` (updates 3 instantiations)"},
+      {"the document asked in changes",
+       [&] {
+         p.server().workspace.set_document(leaf, "module leaf(input logic q, input logic b);\nendmodule\n");
+       },
+       "tarvek: remove port `q` (no instantiation in scope)"},
+  };
+  for (const Step& step : steps) {
+    step.apply();
+    const Json fresh = on_a();
+    EXPECT_EQ(titles(fresh), std::vector<std::string>{step.title}) << step.change;
+    EXPECT_EQ(on_a(), fresh) << step.change;
+  }
 }
 
 // A connection addPort left as a placeholder goes with its port: the action

@@ -57,7 +57,13 @@ Refusable<Chosen> choose(std::string_view text, std::span<const ast::Instantiati
 
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
                                     std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked) {
-  scope::Scope scope = scope::Scope::build(sources, cache);
+  const std::vector<scope::FileText> files = scope::file_texts(sources);
+  return propagate_ports(scope::Project{files, nullptr, cache}, path, offset, asked);
+}
+
+Refusable<Finished> propagate_ports(const scope::Project& project, std::string_view path,
+                                    std::uint32_t offset, const ast::SourceFile* asked) {
+  scope::Scope scope = scope::Scope::build(project);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
   const scope::FileText file = scope.sources()[*source];

@@ -22,6 +22,10 @@ namespace vlog_refactor::ports {
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
                                     std::uint32_t offset, scope::Cache* cache = nullptr,
                                     const vlog_parser::ast::SourceFile* asked = nullptr);
+// The same over the project as its holder keeps it (see scope::Project).
+Refusable<Finished> propagate_ports(const scope::Project& project, std::string_view path,
+                                    std::uint32_t offset,
+                                    const vlog_parser::ast::SourceFile* asked = nullptr);
 
 // Whether `offset` lies on an instantiation statement of the tolerantly
 // parsed `file`: elsewhere propagate_ports has no instance to connect.

@@ -581,7 +581,13 @@ std::optional<PortAt> port_at(const ast::SourceFile& file, std::uint32_t offset)
 Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_view path,
                            std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked,
                            support::WorkerPool* pool) {
-  scope::Scope scope = scope::Scope::build(sources, cache);
+  const std::vector<scope::FileText> files = scope::file_texts(sources);
+  return removal(scope::Project{files, nullptr, cache}, path, offset, asked, pool);
+}
+
+Refusable<Removal> removal(const scope::Project& project, std::string_view path, std::uint32_t offset,
+                           const ast::SourceFile* asked, support::WorkerPool* pool) {
+  scope::Scope scope = scope::Scope::build(project);
   const std::optional<std::uint32_t> source = scope.index_of(path);
   if (!source) return support::fail(not_in_scope(path));
   Trees trees(pool);

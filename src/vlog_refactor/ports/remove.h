@@ -39,6 +39,11 @@ Refusable<Removal> removal(std::span<const scope::Source> sources, std::string_v
                            std::uint32_t offset, scope::Cache* cache = nullptr,
                            const vlog_parser::ast::SourceFile* asked = nullptr,
                            support::WorkerPool* pool = nullptr);
+// The same over the project as its holder keeps it: its shared texts, and the
+// index it built over them, which the scope then need not build again.
+Refusable<Removal> removal(const scope::Project& project, std::string_view path, std::uint32_t offset,
+                           const vlog_parser::ast::SourceFile* asked = nullptr,
+                           support::WorkerPool* pool = nullptr);
 
 // A port the position of a removal names: the module and the port.
 struct PortAt {
