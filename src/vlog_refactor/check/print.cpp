@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "vlog_refactor/check/word_search.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::check {
@@ -115,19 +116,25 @@ std::optional<std::string> Print::first_difference(const Print& old_print, const
 }
 
 std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std::span<const EditGroup> groups,
-                                         std::string_view first_word, std::string_view second_word) {
-  std::vector<bool> listed(sources.size(), false);
+                                         std::string_view first_word, std::string_view second_word,
+                                         support::WorkerPool* pool) {
+  // Bytes rather than bits, so that the searches may set their own side by side.
+  std::vector<char> watched(sources.size(), 0);
   std::vector<std::uint32_t> out;
   for (const auto& [source, edits] : groups) {
     out.push_back(source);
-    if (source < listed.size()) listed[source] = true;
+    if (source < watched.size()) watched[source] = 1;
   }
+  const WordSearch first(first_word);
+  const WordSearch second(second_word);
+  const bool two = second_word != first_word;
+  constexpr std::size_t kFilesPerTask = 64;
+  support::for_each_in_runs(pool, sources.size(), kFilesPerTask, [&](std::size_t i) {
+    if (watched[i] == 0 && (first.whole_in(sources[i].text) || (two && second.whole_in(sources[i].text))))
+      watched[i] = 2;
+  });
   for (std::uint32_t i = 0; i < sources.size(); ++i) {
-    if (listed[i]) continue;
-    if (scope::contains_word(sources[i].text, first_word) ||
-        scope::contains_word(sources[i].text, second_word)) {
-      out.push_back(i);
-    }
+    if (watched[i] == 2) out.push_back(i);
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_semantic/external.h"
@@ -76,9 +77,11 @@ Print print(const vlog_semantic::Semantics& semantics,
             std::span<const PortSignature> ports = {});
 
 // The source indices worth printing: every edited one, and every other
-// source whose text contains either word as a whole word; ascending.
+// source whose text contains either word as a whole word; ascending. The
+// texts are searched side by side on `pool` when one is given.
 std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std::span<const EditGroup> groups,
-                                         std::string_view first_word, std::string_view second_word);
+                                         std::string_view first_word, std::string_view second_word,
+                                         support::WorkerPool* pool = nullptr);
 
 // The index over `sources` with each edited (path, text) in place of its
 // source's text, built cold.

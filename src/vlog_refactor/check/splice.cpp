@@ -171,7 +171,7 @@ Verdict Splice::check_meaning(std::string_view word) {
     const auto it = by_path.find(path);
     return it == by_path.end() ? std::span<const TextRange>{} : std::span<const TextRange>(it->second);
   };
-  const std::vector<std::uint32_t> watched = watched_files(sources, groups_, word, word);
+  const std::vector<std::uint32_t> watched = watched_files(sources, groups_, word, word, pool_);
   for (std::uint32_t w : watched) {
     if (!scope_.analysis(w)) return fallback();
   }

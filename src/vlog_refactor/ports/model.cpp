@@ -7,6 +7,7 @@
 
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/splice.h"
+#include "vlog_refactor/check/word_search.h"
 #include "vlog_refactor/ports/trees.h"
 #include "vlog_semantic/path_order.h"
 
@@ -107,10 +108,15 @@ Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& 
 
 std::vector<std::uint32_t> parsed_spelling(std::span<const scope::FileText> sources, std::string_view name,
                                            Trees& trees) {
+  const check::WordSearch search(name);
+  std::vector<char> spelled(sources.size(), 0);
+  constexpr std::size_t kFilesPerTask = 64;
+  support::for_each_in_runs(trees.pool(), sources.size(), kFilesPerTask,
+                            [&](std::size_t s) { spelled[s] = search.spelled_in(sources[s].text) ? 1 : 0; });
   std::vector<std::uint32_t> out;
   std::vector<std::string_view> texts;
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (sources[s].text.find(name) == std::string_view::npos) continue;
+    if (spelled[s] == 0) continue;
     out.push_back(s);
     texts.push_back(sources[s].text);
   }

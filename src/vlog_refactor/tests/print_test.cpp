@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/worker_pool.h"
+#include "vlog_refactor/check/word_search.h"
+#include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_refactor::check {
@@ -79,6 +83,50 @@ TEST(WatchedFiles, EditedFilesAndWholeWordMentions) {
       {"a.sv", "leaf u();"}, {"b.sv", "leaf_q u();"}, {"c.sv", "edited"}, {"d.sv", "cell(x)"}};
   const std::vector<EditGroup> groups = {{2, {}}};
   EXPECT_EQ(watched_files(sources, groups, "leaf", "cell"), (std::vector<std::uint32_t>{0, 2, 3}));
+}
+
+// Short words are found byte by byte and long ones by skipping; both must
+// answer alike at the text's ends, inside longer names and after a first
+// spelling that is not whole.
+TEST(WordSearch, SpelledAndWholeAnywhereInTheText) {
+  struct Case {
+    std::string_view word;
+    std::string_view text;
+    bool spelled;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {"a", "a", true, true},
+      {"a", "ab a_", true, false},
+      {"a", "x.a(", true, true},
+      {"a", "", false, false},
+      {"", "a", false, false},
+      {"leaf", "leaf", true, true},
+      {"leaf", "leaf_q leafy", true, false},
+      {"leaf", "leaf_q leaf", true, true},
+      {"leaf", "$leaf leaf$", true, false},
+      {"leaf", "lea", false, false},
+      {"shared_cell", "my_shared_cell shared_cell2\n  shared_cell u(.a(a));", true, true},
+      {"shared_cell", "shared_cel shared-cell", false, false},
+  };
+  for (const Case& c : cases) {
+    const WordSearch search(c.word);
+    EXPECT_EQ(search.spelled_in(c.text), c.spelled) << c.word << " in " << c.text;
+    EXPECT_EQ(search.whole_in(c.text), c.whole) << c.word << " in " << c.text;
+    EXPECT_EQ(search.whole_in(c.text), scope::contains_word(c.text, c.word)) << c.word << " in " << c.text;
+  }
+}
+
+TEST(WatchedFiles, OnAPoolTheSameFiles) {
+  std::vector<std::string> texts;
+  for (int k = 0; k < 300; ++k) texts.push_back(k % 7 == 0 ? "leaf u();" : k % 11 == 0 ? "cell(x)" : "leafy");
+  std::vector<FileText> sources;
+  for (const std::string& t : texts) sources.push_back({"f.sv", t});
+  const std::vector<EditGroup> groups = {{5, {}}, {299, {}}};
+  support::WorkerPool pool(3);
+  const std::vector<std::uint32_t> alone = watched_files(sources, groups, "leaf", "cell");
+  EXPECT_EQ(watched_files(sources, groups, "leaf", "cell", &pool), alone);
+  EXPECT_EQ(alone.size(), 2u + 43u + 24u);
 }
 
 }  // namespace print_test
