@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/params.h"
 
 namespace tarvek_server::sync {
@@ -18,5 +19,11 @@ bool apply_change(std::string& text, const params::ContentChange& change);
 
 // The text after every event, each applied to the previous one's result.
 std::string apply_changes(std::string text, const std::vector<params::ContentChange>& changes);
+
+// The same result, the first event's positions converted over `positions`,
+// a view of `text` and its line tables as the open document keeps them:
+// a keystroke in a large document then scans no line ends.
+std::string apply_changes(std::string_view text, const convert::Positions& positions,
+                          const std::vector<params::ContentChange>& changes);
 
 }  // namespace tarvek_server::sync

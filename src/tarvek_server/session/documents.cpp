@@ -26,7 +26,8 @@ void Server::did_open(params::DidOpenParams params) {
 void Server::did_change(params::DidChangeParams params) {
   if (params.changes.empty()) return;
   const state::Document* open = workspace.document(params.uri);
-  std::string text = sync::apply_changes(open != nullptr ? *open->text : std::string(), params.changes);
+  std::string text = open != nullptr ? sync::apply_changes(*open->text, open->positions(), params.changes)
+                                     : sync::apply_changes(std::string(), params.changes);
   warned.erase(params.uri);
   workspace.set_document(params.uri, std::move(text));
   ++generation;

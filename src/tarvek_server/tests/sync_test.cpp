@@ -31,6 +31,7 @@ TEST(Sync, ApplyChanges) {
       {"end past the last line", "ab\ncd", {at(1, 1, 9, 0, "X")}, "ab\ncX"},
       {"character past the line stops before CRLF", "a\r\nb", {at(0, 5, 0, 5, "X")}, "aX\r\nb"},
       {"delete a CRLF line break", "a\r\nb", {at(0, 1, 1, 0, "")}, "ab"},
+      {"a lone CR ends a line", "a\rb\nc", {at(1, 0, 2, 0, "X")}, "a\rXc"},
       {"after a two-byte character", "a\xC3\xA9", {at(0, 1, 0, 1, "X")}, "aX\xC3\xA9"},
       {"surrogate pair counts two",
        "a\xF0\x9F\x98\x80"
@@ -68,7 +69,14 @@ TEST(Sync, ApplyChanges) {
        {at(0, 1, 0, 1, "\xC3\xA9\xF0\x9F\x98\x80"), at(0, 4, 0, 4, "|")},
        "a\xC3\xA9\xF0\x9F\x98\x80|b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sync::apply_changes(c.text, c.changes), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(sync::apply_changes(c.text, c.changes), c.want) << c.name;
+    // Over the line tables an open document keeps for its text.
+    const vlog_parser::line_index::LineIndex index(c.text);
+    const convert::LineTable table(c.text);
+    EXPECT_EQ(sync::apply_changes(c.text, convert::Positions(c.text, index, table), c.changes), c.want)
+        << c.name << " (over the document's line tables)";
+  }
 }
 
 struct Fixture {
