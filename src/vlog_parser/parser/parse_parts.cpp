@@ -14,46 +14,18 @@
 
 #include "vlog_parser/lexer/keyword_set.h"
 #include "vlog_parser/parser/internal/parser.h"
+#include "vlog_parser/parser/internal/part_starts.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_parser::parser {
 
 namespace {
 
-// Fewer tokens than this to a part, and handing parts out costs more than it saves.
-constexpr std::size_t kMinPartTokens = 16u << 10;
-// Parts per thread, so that one slow part does not hold the rest up.
-constexpr std::size_t kPartsPerThread = 2;
 constexpr std::size_t kToEnd = static_cast<std::size_t>(-1);
-
-constexpr token::KeywordSet kTopUnitEnds = {"endmodule", "endinterface", "endprogram", "endpackage",
-                                            "endprimitive"};
 
 // Symbol tests by their bytes: they run for every token of a large file.
 bool is_symbol_char(const Token& t, char c) {
   return t.kind == TokenKind::Symbol && t.text.size() == 1 && t.text[0] == c;
-}
-
-// The token after the end of a design unit and its label, if any: most
-// likely where a top-level item starts.
-bool is_cut(std::span<const Token> tokens, std::size_t i) {
-  if (is_symbol_char(tokens[i], ':')) return false;  // the label follows
-  if (i >= 1 && kTopUnitEnds.contains(tokens[i - 1])) return true;
-  return i >= 3 && tokens[i - 1].kind == TokenKind::Ident && is_symbol_char(tokens[i - 2], ':') &&
-         kTopUnitEnds.contains(tokens[i - 3]);
-}
-
-// The token each part starts at: 0, then a cut at or after each share of the tokens.
-std::vector<std::size_t> part_starts(std::span<const Token> tokens, std::size_t threads) {
-  std::vector<std::size_t> starts{0};
-  const std::size_t wanted = std::min(threads * kPartsPerThread, tokens.size() / kMinPartTokens);
-  if (wanted < 2) return starts;
-  const std::size_t share = tokens.size() / wanted;
-  for (std::size_t i = share; i + 1 < tokens.size() && starts.size() < wanted; ++i) {
-    if (i < starts.back() + share || !is_cut(tokens, i)) continue;
-    starts.push_back(i);
-  }
-  return starts;
 }
 
 // Keywords that open and close a nesting inside a design unit's body, where
@@ -208,7 +180,7 @@ TolerantParse parse_tolerant(const lexer::TokenList& tokens, std::shared_ptr<con
   if (pool == nullptr) return parse_tolerant(tokens, std::move(text));
   std::vector<std::unique_ptr<ast::Arena>> body_arenas;
   const std::vector<BodyPart> body_parts = read_body_parts(tokens, *text, *pool, body_arenas);
-  const std::vector<std::size_t> starts = part_starts(tokens.tokens(), pool->workers() + 1);
+  const std::vector<std::size_t> starts = part_starts(tokens.tokens(), pool->workers() + 1, pool);
   if (starts.size() < 2 && body_parts.empty()) return parse_tolerant(tokens, std::move(text));
 
   std::vector<std::unique_ptr<Part>> parts(starts.size());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "testing/register_top.h"
 #include "testing/synthetic.h"
 #include "vlog_parser/dump/dump.h"
+#include "vlog_parser/parser/internal/part_starts.h"
 #include "vlog_parser/parser/parse.h"
 
 namespace vlog_parser::parser {
@@ -195,6 +197,49 @@ INSTANTIATE_TEST_SUITE_P(ParseInParts, SameTree, ::testing::Range<std::size_t>(0
                            }
                            return name;
                          });
+
+// The part starts as a scan of the tokens in order finds them.
+std::vector<std::size_t> starts_in_order(std::span<const token::Token> tokens, std::size_t threads) {
+  std::vector<std::size_t> starts{0};
+  const std::size_t wanted = std::min(threads * kPartsPerThread, tokens.size() / kMinPartTokens);
+  if (wanted < 2) return starts;
+  const std::size_t share = tokens.size() / wanted;
+  const auto is = [&](std::size_t k, token::TokenKind kind, std::string_view text) {
+    return tokens[k].kind == kind && tokens[k].text == text;
+  };
+  const auto ends_unit = [&](std::size_t k) {
+    for (const char* end : {"endmodule", "endinterface", "endprogram", "endpackage", "endprimitive"}) {
+      if (is(k, token::TokenKind::Keyword, end)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = share; i + 1 < tokens.size() && starts.size() < wanted; ++i) {
+    if (i < starts.back() + share || is(i, token::TokenKind::Symbol, ":")) continue;
+    if (ends_unit(i - 1) || (i >= 3 && tokens[i - 1].kind == token::TokenKind::Ident &&
+                             is(i - 2, token::TokenKind::Symbol, ":") && ends_unit(i - 3))) {
+      starts.push_back(i);
+    }
+  }
+  return starts;
+}
+
+// The cuts looked for side by side on a pool are those of the scan in order.
+TEST(ParseInParts, PartStartsAsScannedInOrder) {
+  support::WorkerPool pool(3);
+  std::size_t cut = 0;  // texts that get more than one part
+  for (const SameTreeCase& c : same_tree_cases()) {
+    const std::string text = c.source();
+    auto tokens = lexer::tokenize(text);
+    ASSERT_TRUE(tokens.ok()) << c.label;
+    for (const std::size_t threads : {2u, 4u, 8u}) {
+      const std::vector<std::size_t> want = starts_in_order(tokens.value().tokens(), threads);
+      cut += want.size() > 1 ? 1 : 0;
+      EXPECT_EQ(part_starts(tokens.value().tokens(), threads, &pool), want) << c.label << ", " << threads;
+      EXPECT_EQ(part_starts(tokens.value().tokens(), threads, nullptr), want) << c.label << ", " << threads;
+    }
+  }
+  EXPECT_GT(cut, 10u);
+}
 
 // A nesting too deep for the parser in the middle of a text of many parts.
 TEST(ParseInParts, NestingTooDeepInAPart) {
