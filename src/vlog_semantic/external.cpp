@@ -6,6 +6,24 @@
 
 namespace vlog_semantic::workspace {
 
+// Moves the runs' entries into the table, each run into its own place.
+struct TableFiller {
+  static void fill(TargetTable& table, std::vector<std::vector<TargetTable::Entry>>& runs, std::size_t ids,
+                   support::WorkerPool* pool) {
+    std::vector<std::size_t> offsets(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) offsets[r + 1] = offsets[r] + runs[r].size();
+    table.entries_.resize(offsets.back());
+    table.slots_.assign(ids, 0);
+    support::for_each(pool, runs.size(), [&](std::size_t r) {
+      for (std::size_t k = 0; k < runs[r].size(); ++k) {
+        const std::size_t at = offsets[r] + k;
+        table.slots_[model::index(runs[r][k].first)] = static_cast<std::uint32_t>(at + 1);
+        table.entries_[at] = std::move(runs[r][k]);
+      }
+    });
+  }
+};
+
 namespace {
 
 namespace res = model::resolution;
@@ -37,26 +55,30 @@ ExternalTarget follow(const Index& index, std::string_view name, std::span<const
   return target::Missing{};
 }
 
+// References looked up per pool task.
+constexpr std::size_t kReferencesPerTask = 4096;
+
 template <typename Index>
-ExternalResolutions resolve(std::span<const model::Reference> references, const Index& index) {
-  ExternalResolutions out;
-  // Sized once: a generated file can leave tens of thousands of names open,
-  // and growing the table step by step rehashed them all several times.
-  out.targets.reserve(static_cast<std::size_t>(
-      std::count_if(references.begin(), references.end(), [](const model::Reference& ref) {
-        return std::holds_alternative<res::Paths>(ref.resolution) ||
-               std::holds_alternative<res::Inherited>(ref.resolution);
-      })));
-  for (std::uint32_t i = 0; i < references.size(); ++i) {
-    const model::Reference& ref = references[i];
-    if (const auto* paths = std::get_if<res::Paths>(&ref.resolution)) {
-      out.targets.emplace(model::ReferenceId{i}, follow(index, ref.name, paths->paths));
-    } else if (const auto* inherited = std::get_if<res::Inherited>(&ref.resolution)) {
-      ExternalTarget t = follow(index, ref.name, inherited->paths);
-      if (!std::holds_alternative<target::Missing>(t))
-        out.targets.emplace(model::ReferenceId{i}, std::move(t));
+ExternalResolutions resolve(std::span<const model::Reference> references, const Index& index,
+                            support::WorkerPool* pool) {
+  // Each run's entries into a list of its own, joined in run order.
+  const std::size_t runs = (references.size() + kReferencesPerTask - 1) / kReferencesPerTask;
+  std::vector<std::vector<TargetTable::Entry>> found(runs);
+  support::for_each(pool, runs, [&](std::size_t run) {
+    const std::size_t end = std::min(references.size(), (run + 1) * kReferencesPerTask);
+    for (std::size_t i = run * kReferencesPerTask; i < end; ++i) {
+      const model::Reference& ref = references[i];
+      const model::ReferenceId id{static_cast<std::uint32_t>(i)};
+      if (const auto* paths = std::get_if<res::Paths>(&ref.resolution)) {
+        found[run].emplace_back(id, follow(index, ref.name, paths->paths));
+      } else if (const auto* inherited = std::get_if<res::Inherited>(&ref.resolution)) {
+        ExternalTarget t = follow(index, ref.name, inherited->paths);
+        if (!std::holds_alternative<target::Missing>(t)) found[run].emplace_back(id, std::move(t));
+      }
     }
-  }
+  });
+  ExternalResolutions out;
+  TableFiller::fill(out.targets, found, references.size(), pool);
   return out;
 }
 
@@ -71,25 +93,36 @@ std::optional<DefinitionSite> declaration_at(const Semantics& semantics, std::ui
 
 }  // namespace
 
+void TargetTable::emplace(model::ReferenceId id, ExternalTarget target) {
+  const std::size_t i = model::index(id);
+  if (i >= slots_.size()) slots_.resize(i + 1, 0);
+  if (slots_[i] != 0) return;
+  entries_.emplace_back(id, std::move(target));
+  slots_[i] = static_cast<std::uint32_t>(entries_.size());
+}
+
+const ExternalTarget* TargetTable::find(model::ReferenceId id) const {
+  const std::size_t i = model::index(id);
+  if (i >= slots_.size() || slots_[i] == 0) return nullptr;
+  return &entries_[slots_[i] - 1].second;
+}
+
 ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
                             std::span<const model::Path> paths) {
   return follow(index, name, paths);
 }
 
 ExternalResolutions resolve_external(std::span<const model::Reference> references,
-                                     const WorkspaceIndex& index) {
-  return resolve(references, index);
+                                     const WorkspaceIndex& index, support::WorkerPool* pool) {
+  return resolve(references, index, pool);
 }
 
-ExternalResolutions resolve_external(std::span<const model::Reference> references,
-                                     const IndexOverlay& index) {
-  return resolve(references, index);
+ExternalResolutions resolve_external(std::span<const model::Reference> references, const IndexOverlay& index,
+                                     support::WorkerPool* pool) {
+  return resolve(references, index, pool);
 }
 
-const ExternalTarget* ExternalResolutions::get(model::ReferenceId id) const {
-  auto it = targets.find(id);
-  return it == targets.end() ? nullptr : &it->second;
-}
+const ExternalTarget* ExternalResolutions::get(model::ReferenceId id) const { return targets.find(id); }
 
 std::optional<DefinitionSite> ExternalResolutions::definition_of(const Semantics& semantics,
                                                                  std::uint32_t offset) const {

@@ -10,10 +10,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_semantic/semantics.h"
 #include "vlog_semantic/workspace.h"
 
@@ -47,13 +48,35 @@ struct External {
 // in the index. Views into the Semantics and the ExternalResolutions asked.
 using DefinitionSite = std::variant<site::Local, site::External>;
 
-struct ReferenceIdHash {
-  std::size_t operator()(model::ReferenceId id) const { return std::hash<std::uint32_t>{}(model::index(id)); }
+// The targets of the references that were looked up, each once, with a
+// lookup by reference id that reads two arrays: a generated file can leave
+// tens of thousands of names open, and a hash table of them took a
+// millisecond of each keystroke to fill, alone on one thread.
+class TargetTable {
+ public:
+  using Entry = std::pair<model::ReferenceId, ExternalTarget>;
+
+  // Adds the target of `id`, which has none yet.
+  void emplace(model::ReferenceId id, ExternalTarget target);
+  // The target of `id`; null when it has none.
+  const ExternalTarget* find(model::ReferenceId id) const;
+
+  // The entries, ascending by id when filled by resolve_external, else in
+  // the order they were added.
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  friend struct TableFiller;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // by reference id: its entry's index + 1, or 0
 };
 
 struct ExternalResolutions {
   // An entry for each reference that was looked up; only looked up by key.
-  std::unordered_map<model::ReferenceId, ExternalTarget, ReferenceIdHash> targets;
+  TargetTable targets;
 
   // The target stored for `id`; null when the reference was not looked up.
   const ExternalTarget* get(model::ReferenceId id) const;
@@ -67,11 +90,13 @@ struct ExternalResolutions {
 
 // Looks up every reference that resolved to paths (and every inherited one
 // with further paths that found something). Copies what it stores: the result
-// does not refer to the index.
+// does not refer to the index. With a `pool`, runs of references are looked
+// up side by side, with the same result.
 ExternalResolutions resolve_external(std::span<const model::Reference> references,
-                                     const WorkspaceIndex& index);
+                                     const WorkspaceIndex& index, support::WorkerPool* pool = nullptr);
 // The same against an index with some files' texts replaced.
-ExternalResolutions resolve_external(std::span<const model::Reference> references, const IndexOverlay& index);
+ExternalResolutions resolve_external(std::span<const model::Reference> references, const IndexOverlay& index,
+                                     support::WorkerPool* pool = nullptr);
 
 // The definitions of `name` under the first of `paths` that has any: a member
 // path looks `name` up in its container (the text before "::", or all of it),

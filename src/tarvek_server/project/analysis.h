@@ -25,9 +25,11 @@ inline Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_v
   return vlog_semantic::analyze(file, text, pool);
 }
 
-// The external resolutions of a file's model against `index`; refers to neither.
-inline ExternalResolutions resolve_external(const Semantics& semantics, const WorkspaceIndex& index) {
-  return vlog_semantic::workspace::resolve_external(semantics.references, index);
+// The external resolutions of a file's model against `index`; refers to
+// neither. With a `pool` the references are looked up side by side.
+inline ExternalResolutions resolve_external(const Semantics& semantics, const WorkspaceIndex& index,
+                                            support::WorkerPool* pool = nullptr) {
+  return vlog_semantic::workspace::resolve_external(semantics.references, index, pool);
 }
 
 }  // namespace tarvek_server::analysis

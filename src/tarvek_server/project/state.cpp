@@ -73,7 +73,7 @@ Document build_document(std::optional<std::string> path, std::string text,
     switch (task) {
       case 0:
         d.semantics = analysis::analyze(d.file, *d.text, pool);
-        d.external = analysis::resolve_external(d.semantics, index);
+        d.external = analysis::resolve_external(d.semantics, index, pool);
         break;
       case 1:
         d.findings = lint_findings(d, pool);
