@@ -1,3 +1,15 @@
+# Each target's sources (here and in the fuzz project) compile in batches of
+# eight: the JSON, test and formatting headers are then read and instantiated
+# once a batch instead of once a file, which cuts the cold build to about a
+# third. Files of a batch share one translation unit, so file-local names must
+# differ between files (test files keep their helpers in a namespace named
+# after the file).
+option(TARVEK_UNITY "Compile each target's sources in batches" ON)
+if(TARVEK_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 # tarvek_library(NAME SOURCES... [DEPS lib...])
 # A static library rooted at src/ for includes, with the project's warnings.
 function(tarvek_library name)
