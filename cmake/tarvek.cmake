@@ -20,14 +20,15 @@ function(tarvek_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tarvek_tests(NAME SOURCES... DEPS lib... [TIMEOUT seconds])
+# tarvek_tests(NAME SOURCES... DEPS lib... [TIMEOUT seconds] [LABEL label])
 # One GoogleTest executable per library; each test is registered with CTest,
-# with a time-out of 600 s unless TIMEOUT gives another.
+# with a time-out of 600 s unless TIMEOUT gives another, and with LABEL's label
+# when given.
 function(tarvek_tests name)
   if(NOT TARVEK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
@@ -38,7 +39,11 @@ function(tarvek_tests name)
     TARVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABEL)
+    list(APPEND properties LABELS ${ARG_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # tarvek_glob_library(NAME [DEPS lib...])
@@ -55,11 +60,12 @@ function(tarvek_glob_library name)
   tarvek_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   # The tests of work shared out on the pool (tests/*_pool_test.cpp) form their
-  # own small executable, which the ThreadSanitizer run builds alone.
+  # own small executable, which the ThreadSanitizer run builds alone and runs
+  # by their label.
   file(GLOB pool_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_pool_test.cpp")
   if(pool_tests)
     list(REMOVE_ITEM tests ${pool_tests})
-    tarvek_tests(${name}_pool_tests SOURCES ${pool_tests} DEPS ${name} ${ARG_TEST_DEPS})
+    tarvek_tests(${name}_pool_tests SOURCES ${pool_tests} DEPS ${name} ${ARG_TEST_DEPS} LABEL pool)
   endif()
   if(tests)
     tarvek_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
