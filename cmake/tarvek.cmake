@@ -34,6 +34,12 @@ function(tarvek_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TARVEK_WARNINGS})
+  if(TARVEK_SANITIZE)
+    # The code under test keeps the build's optimisation; the tests' own code
+    # (literal JSON trees, expectations, fixtures) is instrumented alike but not
+    # optimised, which takes a third off the slowest units of the build.
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")  # shared test helpers
   target_compile_definitions(${name} PRIVATE
     TARVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
