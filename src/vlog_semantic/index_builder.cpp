@@ -1,6 +1,7 @@
 #include "vlog_semantic/index_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +98,7 @@ struct IndexBuilder::Analysed {
 std::size_t IndexBuilder::update(std::span<const FileText> files, const ParseHooks& hooks,
                                  const ProvidedFn& provided, support::WorkerPool* pool) {
   const std::vector<FileText> ordered = edit::ordered_files(files);
+  stamp_.value = Stamp::next();
   const Plan p = plan(ordered, index_, records_);
   changes_ = IndexChanges{};
   changes_.all =
@@ -186,6 +188,11 @@ void IndexBuilder::note_keys(const edit::FileKeys& keys, const DefineTable& defi
     }
   });
   for (const Define& d : defines) changes_.macros.push_back(d.name);
+}
+
+std::uint64_t IndexBuilder::Stamp::next() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool IndexBuilder::built_from(std::span<const FileText> files) const {

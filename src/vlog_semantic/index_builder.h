@@ -67,6 +67,10 @@ class IndexBuilder {
 
   // Valid until the next update or the builder's end.
   const WorkspaceIndex& index() const { return index_; }
+  // Names the index as it stands: unique in the process, and new after every
+  // update and for every copy, so that what a caller derived from the index
+  // (even pointers into it) is known valid while the stamp is unchanged.
+  std::uint64_t stamp() const { return stamp_.value; }
   // What the last update changed; valid until the next update.
   const IndexChanges& changes() const { return changes_; }
 
@@ -82,9 +86,29 @@ class IndexBuilder {
   void add_file(std::uint32_t id, std::uint64_t hash, Analysed& file);
   void note_keys(const edit::FileKeys& keys, const DefineTable& defines);
 
+  // A process-wide unique number, new on every copy; a move hands it over
+  // with the index's storage and leaves the source a new one.
+  struct Stamp {
+    Stamp() : value(next()) {}
+    Stamp(const Stamp&) : value(next()) {}
+    Stamp(Stamp&& other) noexcept : value(other.value) { other.value = next(); }
+    Stamp& operator=(const Stamp&) {
+      value = next();
+      return *this;
+    }
+    Stamp& operator=(Stamp&& other) noexcept {
+      value = other.value;
+      other.value = next();
+      return *this;
+    }
+    static std::uint64_t next();
+    std::uint64_t value;
+  };
+
   WorkspaceIndex index_;
   std::vector<FileRecord> records_;  // index = FileId
   IndexChanges changes_;
+  Stamp stamp_;
 };
 
 }  // namespace vlog_semantic::workspace

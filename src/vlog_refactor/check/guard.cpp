@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/macro_index.h"
 #include "vlog_semantic/external.h"
 
 namespace vlog_refactor::check {
@@ -221,13 +222,15 @@ void Guard::describe(const Located& located) {
 // parameters, and the macros whose definitions use those, so that each of
 // their invocations stands for an occurrence of the name.
 void Guard::expanding_macros() {
+  using Define = vlog_parser::defines::Define;
   const ws::WorkspaceIndex& index = scope_.index();
-  const auto spells = [](const vlog_parser::defines::Define& d, std::string_view word) {
+  const scope::MacroIndex& macros = scope_.macros();
+  const auto spells = [](const Define& d, std::string_view word) {
     if (contains_word(d.body, word)) return true;
     return d.params && std::any_of(d.params->begin(), d.params->end(),
                                    [&](const std::string& p) { return contains_word(p, word); });
   };
-  const auto own_param = [&](const vlog_parser::defines::Define& d) {
+  const auto own_param = [&](const Define& d) {
     if (!d.params) return false;
     return std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
       return p.starts_with(name_) && (p.size() == name_.size() || p[name_.size()] == ' ' ||
@@ -243,29 +246,28 @@ void Guard::expanding_macros() {
       for (const auto& d : index.defines[ws::index(*id)]) own.insert(d.name);
     }
   }
-  const auto considered = [&](const vlog_parser::defines::Define& d) {
-    return !local_ || own.contains(d.name);
-  };
-  for (const auto& table : index.defines) {
-    for (const auto& d : table) {
-      if (considered(d) && !d.undef && !own_param(d) && spells(d, name_)) expanding_.insert(d.name);
-    }
+  const auto considered = [&](const Define& d) { return !local_ || own.contains(d.name); };
+  // Only the definitions that spell the name as a word can; the index finds
+  // them without reading the others.
+  const std::span<const Define* const> spelling =
+      scope::MacroIndex::spells_as_word(name_) ? macros.spelling(name_) : macros.all();
+  for (const Define* d : spelling) {
+    if (considered(*d) && !d->undef && !own_param(*d) && spells(*d, name_)) expanding_.insert(d->name);
   }
+  // Only definitions that hold a backtick can use another macro.
   for (bool grown = !expanding_.empty(); grown;) {
     grown = false;
-    for (const auto& table : index.defines) {
-      for (const auto& d : table) {
-        if (!considered(d) || d.undef || expanding_.contains(d.name)) continue;
-        const bool uses = std::any_of(expanding_.begin(), expanding_.end(), [&](const std::string& m) {
-          return d.body.find("`" + m) != std::string::npos ||
-                 (d.params && std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
-                    return p.find("`" + m) != std::string::npos;
-                  }));
-        });
-        if (uses) {
-          expanding_.insert(d.name);
-          grown = true;
-        }
+    for (const Define* d : macros.invoking()) {
+      if (!considered(*d) || d->undef || expanding_.contains(d->name)) continue;
+      const bool uses = std::any_of(expanding_.begin(), expanding_.end(), [&](const std::string& m) {
+        return d->body.find("`" + m) != std::string::npos ||
+               (d->params && std::any_of(d->params->begin(), d->params->end(), [&](const std::string& p) {
+                  return p.find("`" + m) != std::string::npos;
+                }));
+      });
+      if (uses) {
+        expanding_.insert(d->name);
+        grown = true;
       }
     }
   }

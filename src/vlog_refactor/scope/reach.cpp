@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
@@ -102,22 +104,21 @@ bool is_automatic(const vlog_semantic::Semantics& sem, const model::Symbol& symb
   return false;
 }
 
-// Whether a directive of `text` includes a file whose name ends in `name`.
-bool includes_file(std::string_view text, std::string_view name) {
+// The text from each include directive of `text` to the end of its line.
+std::vector<std::string> include_lines(std::string_view text) {
   constexpr std::string_view kInclude = "`include";
+  std::vector<std::string> out;
   for (std::size_t at = text.find(kInclude); at != std::string_view::npos; at = text.find(kInclude, at + 1)) {
     const std::size_t line_end = std::min(text.find('\n', at), text.size());
-    if (text.substr(at, line_end - at).find(name) != std::string_view::npos) return true;
+    out.emplace_back(text.substr(at, line_end - at));
   }
-  return false;
+  return out;
 }
 
-// Whether the text of the file at `source` can stand in another file's
-// scope or take text from elsewhere: it includes a file, invokes a macro it
-// does not define or defines one that invokes others, or another source
-// includes it.
-bool opens_to_others(std::span<const FileText> sources, std::uint32_t source, const TokenList& tokens,
-                     const ws::DefineTable* defines) {
+// Whether the text of a file can stand in another file's scope or take text
+// from elsewhere by itself: it includes a file, invokes a macro it does not
+// define or defines one that invokes others.
+bool opens_to_others(const TokenList& tokens, const ws::DefineTable* defines) {
   if (!defines) return true;
   const auto defined = [&](std::string_view macro) {
     return std::any_of(defines->begin(), defines->end(),
@@ -129,10 +130,6 @@ bool opens_to_others(std::span<const FileText> sources, std::uint32_t source, co
   }
   for (const vlog_parser::defines::Define& d : *defines) {
     if (d.body.find('`') != std::string::npos) return true;
-  }
-  const std::string name = display(sources[source].path);
-  for (std::uint32_t k = 0; k < sources.size(); ++k) {
-    if (k != source && includes_file(sources[k].text, name)) return true;
   }
   return false;
 }
@@ -152,10 +149,34 @@ bool Scope::is_local(const Located& located) {
     const ws::DefineTable* defines =
         id && ws::index(*id) < index().defines.size() ? &index().defines[ws::index(*id)] : nullptr;
     local = (symbol.kind == model::SymbolKind::Variable || symbol.kind == model::SymbolKind::Argument) &&
-            is_automatic(sem, symbol, *lexed) && !opens_to_others(sources_, located.file, *lexed, defines);
+            is_automatic(sem, symbol, *lexed) && !opens_to_others(*lexed, defines) &&
+            !included_elsewhere(located.file);
   }
   local_ = std::pair(located, local);
   return local;
+}
+
+// Whether an include directive of another source names a file whose name
+// ends in that of `source`. Each text's directives are read once and kept in
+// the cache while the text stays the same.
+bool Scope::included_elsewhere(std::uint32_t source) {
+  Cache::Layout& layout = cache_->layout_;
+  if (layout.includes.size() != sources_.size()) {
+    layout.includes.assign(sources_.size(), {});
+    layout.includes_read.assign(sources_.size(), std::nullopt);
+  }
+  const std::string name = display(sources_[source].path);
+  bool found = false;
+  for (std::uint32_t k = 0; k < sources_.size(); ++k) {
+    if (layout.includes_read[k] != sources_[k].hash) {
+      layout.includes[k] = include_lines(sources_[k].text);
+      layout.includes_read[k] = sources_[k].hash;
+    }
+    if (k == source || found) continue;
+    found = std::any_of(layout.includes[k].begin(), layout.includes[k].end(),
+                        [&](const std::string& line) { return line.find(name) != std::string::npos; });
+  }
+  return found;
 }
 
 }  // namespace vlog_refactor::scope

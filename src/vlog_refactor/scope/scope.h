@@ -26,6 +26,7 @@
 
 namespace vlog_refactor::scope {
 
+class MacroIndex;
 using vlog_semantic::workspace::FileId;
 using vlog_semantic::workspace::FileText;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -116,8 +117,29 @@ class Cache {
     void operator()(Cache* cache) const { cache->trim(); }
   };
 
+  // What a scope derives from the sources' paths and hashes alone, kept for
+  // the next scope over the same ones, so that a request over an unchanged
+  // project neither sorts its paths nor compares them with the index again.
+  struct Layout {
+    std::vector<std::string> paths;               // as the sources gave them, in their order
+    std::vector<std::uint32_t> order;             // the given positions in path order, equal paths dropped
+    std::vector<std::uint64_t> hashes;            // of the sources in path order
+    std::uint64_t fitting = 0;                    // the stamp of an index found built from them, 0 for none
+    std::uint64_t unfitting = 0;                  // the stamp of an index found built from others
+    std::uint64_t ids_stamp = 0;                  // the stamp of the index `file_ids` were found in
+    std::vector<std::optional<FileId>> file_ids;  // per source in path order
+    // Per source in path order, read when first asked for: the hash of the
+    // text they were read from, and the text from each include directive to
+    // the end of its line.
+    std::vector<std::optional<std::uint64_t>> includes_read;
+    std::vector<std::vector<std::string>> includes;
+  };
+
   const vlog_semantic::workspace::IndexBuilder* index_ = nullptr;
   std::optional<vlog_semantic::workspace::IndexBuilder> base_;  // only when the caller's index does not fit
+  Layout layout_;
+  std::unique_ptr<MacroIndex> macros_;  // of the index whose stamp is macros_stamp_
+  std::uint64_t macros_stamp_ = 0;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
@@ -198,6 +220,11 @@ class Scope {
   // Every place in the sources that names the located declaration, per
   // source that contains its name, in source order.
   Refusable<Occurrences> collect_occurrences(const Located& located);
+  // The macro definitions of the scope's index, by name and by the words
+  // they spell; made once per index and kept in the cache. Valid while the
+  // scope lives.
+  const MacroIndex& macros();
+
   // The macro directives of a source that define, undefine or use `name`.
   std::vector<DefineSite> define_sites(std::uint32_t source, std::string_view name) const;
   // The macro invocations of a source whose arguments spell `name`.
@@ -213,6 +240,10 @@ class Scope {
 
  private:
   Scope() = default;
+  void arrange(std::span<const FileText> given);
+  void choose_index(const vlog_semantic::workspace::IndexBuilder* given);
+  void find_file_ids();
+  bool included_elsewhere(std::uint32_t source);
   std::shared_ptr<const vlog_semantic::Semantics> semantics_of(const FileText& file);
   std::shared_ptr<const vlog_semantic::Semantics> semantics_of(std::string_view path, std::string_view text,
                                                                std::uint64_t hash, bool keep);

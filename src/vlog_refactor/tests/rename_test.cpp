@@ -175,6 +175,81 @@ TEST(Rename, CallersIndexServesOnlyItsOwnTexts) {
   EXPECT_EQ(stale.error(), rename(sources, "rtl/leaf.sv", offset, "unit").error());
 }
 
+// What a cache keeps between operations (the sources' order, which index
+// fits them, the macro definitions and include directives it read) follows
+// each change of the project between them: every answer is a cold scope's.
+// The loop variable is read in its own file alone unless another file
+// includes that file, and the other file's tail `x.total` may name it.
+TEST(Rename, CacheFollowsChangesBetweenOperations) {
+  const std::string worker =
+      "`define BUMP $display(1)\nclass worker;\n  task run();\n    for (int total = 0; total < 2; total++) "
+      "`BUMP;\n  endtask\nendclass\n";
+  const std::string user = "module u;\n  initial x.total = 1;\nendmodule\n";
+  const std::vector<Source> plain = {{"rtl/m.sv", worker}, {"rtl/u.sv", user}};
+  std::vector<Source> included = plain;
+  included[1].second = "`include \"m.sv\"\n" + user;
+  std::vector<Source> defined_elsewhere = plain;
+  defined_elsewhere.emplace_back("rtl/defs.svh", "`define BUMP other++\n");
+  std::vector<Source> spelled_elsewhere = defined_elsewhere;
+  spelled_elsewhere[2].second = "`define BUMP total++\n";
+  std::vector<Source> first_in_order = plain;
+  first_in_order.emplace(first_in_order.begin(), "rtl/a.sv", "`include \"m.sv\"\n");
+  struct Step {
+    const char* what;
+    const std::vector<Source>* sources;
+    bool renamed;
+  };
+  const std::vector<Step> steps = {
+      {"a local name", &plain, true},
+      {"its file now included by another", &included, false},
+      {"included no more", &plain, true},
+      {"its macro defined in another file too", &defined_elsewhere, true},
+      {"that definition now spelling the name", &spelled_elsewhere, false},
+      {"a new file that sorts first includes it", &first_in_order, false},
+      {"as at first", &plain, true},
+  };
+  Cache cache;
+  const std::uint32_t offset = at(worker, "total =");
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const auto warm = rename(*s.sources, "rtl/m.sv", offset, "renamed", &cache);
+    const auto cold = rename(*s.sources, "rtl/m.sv", offset, "renamed");
+    ASSERT_EQ(warm.ok(), cold.ok());
+    EXPECT_EQ(warm.ok(), s.renamed) << (warm.ok() ? "" : warm.error());
+    if (warm.ok()) {
+      EXPECT_EQ(warm->edits, cold->edits);
+    } else {
+      EXPECT_EQ(warm.error(), cold.error());
+    }
+  }
+}
+
+// A caller's index that was updated in place since an operation found it
+// fitting is asked again: here it now holds a second declaration that the
+// rename must not see, since the sources did not change.
+TEST(Rename, CallersIndexUpdatedSinceIsCheckedAgain) {
+  std::vector<Source> sources = kProject;
+  sources.emplace_back("rtl/other.sv", "module other;\nendmodule\n");
+  std::vector<FileText> files = file_texts(sources);
+  for (FileText& f : files) f.hash = vlog_semantic::workspace::hash_text(f.text);
+  vlog_semantic::workspace::IndexBuilder builder;
+  builder.update(files);
+  Cache cache;
+  const std::uint32_t offset = at(sources[0].second, "leaf");
+  const auto cold = rename(sources, "rtl/leaf.sv", offset, "unit");
+  ASSERT_TRUE(cold.ok()) << cold.error();
+  const auto fitting = rename(Project{files, &builder, &cache}, "rtl/leaf.sv", offset, "unit");
+  ASSERT_TRUE(fitting.ok()) << fitting.error();
+  EXPECT_EQ(fitting->edits, cold->edits);
+
+  std::vector<Source> changed = sources;
+  changed[2].second = "module leaf;\nendmodule\n";
+  builder.update(file_texts(changed));
+  const auto again = rename(Project{files, &builder, &cache}, "rtl/leaf.sv", offset, "unit");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->edits, cold->edits);
+}
+
 // However many files the operations read, the cache keeps a bounded number,
 // and what it dropped is made again to the same answer.
 TEST(Rename, CacheKeepsABoundedNumberOfFiles) {

@@ -113,5 +113,26 @@ TEST(IndexBuilder, TellsTheTextsItWasBuiltFrom) {
   EXPECT_TRUE(builder.built_from(hashed));
 }
 
+// The stamp names the index as it stands: it stays while nothing changes
+// and is new after an update (even to the same texts) and for a copy, whose
+// index lives elsewhere; a move hands it over.
+TEST(IndexBuilder, StampIsNewForEveryUpdateAndCopy) {
+  const Files files = {{"rtl/a.sv", "module a; endmodule\n"}};
+  IndexBuilder builder;
+  const std::uint64_t empty = builder.stamp();
+  builder.update(views(files));
+  const std::uint64_t built = builder.stamp();
+  EXPECT_NE(built, empty);
+  EXPECT_EQ(builder.stamp(), built);
+  builder.update(views(files));
+  EXPECT_NE(builder.stamp(), built);
+  const IndexBuilder copy = builder;
+  EXPECT_NE(copy.stamp(), builder.stamp());
+  const std::uint64_t before_move = builder.stamp();
+  const IndexBuilder moved = std::move(builder);
+  EXPECT_EQ(moved.stamp(), before_move);
+  EXPECT_NE(builder.stamp(), before_move);  // NOLINT(bugprone-use-after-move): the source gets a new one
+}
+
 }  // namespace index_builder_test
 }  // namespace vlog_semantic::workspace
