@@ -13,6 +13,7 @@
 
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/word_index.h"
 #include "vlog_semantic/external.h"
 
 namespace vlog_refactor::check {
@@ -137,6 +138,7 @@ class Guard {
   }
 
   std::vector<Place> run(std::span<const std::uint32_t> first);
+  std::vector<std::uint32_t> candidates();
   std::vector<TextRange> argument_uses(std::uint32_t source, std::optional<std::string_view> other);
 
   // The target's definition as the index records it, for uses in other files.
@@ -250,7 +252,7 @@ void Guard::expanding_macros() {
   // Only the definitions that spell the name as a word can; the index finds
   // them without reading the others.
   const std::span<const Define* const> spelling =
-      scope::MacroIndex::spells_as_word(name_) ? macros.spelling(name_) : macros.all();
+      scope::is_word(name_) ? macros.spelling(name_) : macros.all();
   for (const Define* d : spelling) {
     if (considered(*d) && !d->undef && !own_param(*d) && spells(*d, name_)) expanding_.insert(d->name);
   }
@@ -629,12 +631,29 @@ void Guard::scan(const Run& run) {
   }
 }
 
+// The sources that can hold a place: the target's file alone for a local
+// name, else those that spell the name or the name of a macro whose
+// expansion spells it.
+std::vector<std::uint32_t> Guard::candidates() {
+  if (local_) {
+    if (file_ < scope_.sources().size()) return {file_};
+    return {};
+  }
+  std::vector<std::uint32_t> out = scope_.holding(name_);
+  for (const std::string& m : expanding_) {
+    const std::vector<std::uint32_t> more = scope_.holding(m);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   const auto sources = scope_.sources();
   std::vector<std::string> uses;
   for (const std::string& m : expanding_) uses.push_back("`" + m);
-  for (std::uint32_t source = 0; source < sources.size(); ++source) {
-    if (local_ && source != file_) continue;
+  for (const std::uint32_t source : candidates()) {
     const std::string_view text = sources[source].text;
     const bool named = text.find(name_) != std::string_view::npos;
     if (!named && std::none_of(uses.begin(), uses.end(),

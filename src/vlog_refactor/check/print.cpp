@@ -140,6 +140,30 @@ std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std:
   return out;
 }
 
+std::vector<std::uint32_t> watched_files(scope::Scope& scope, std::span<const EditGroup> groups,
+                                         std::string_view first_word, std::string_view second_word) {
+  std::vector<std::uint32_t> candidates = scope.holding(first_word);
+  const std::vector<std::uint32_t> second = scope.holding(second_word);
+  candidates.insert(candidates.end(), second.begin(), second.end());
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const auto sources = scope.sources();
+  std::vector<bool> listed(sources.size(), false);
+  std::vector<std::uint32_t> out;
+  for (const auto& [source, edits] : groups) {
+    out.push_back(source);
+    if (source < listed.size()) listed[source] = true;
+  }
+  for (const std::uint32_t i : candidates) {
+    if (i >= sources.size() || listed[i]) continue;
+    if (scope::contains_word(sources[i].text, first_word) ||
+        scope::contains_word(sources[i].text, second_word))
+      out.push_back(i);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 ws::WorkspaceIndex rebuilt_index(std::span<const FileText> sources,
                                  std::span<const std::pair<std::string, std::string>> edited) {
   std::vector<FileText> files(sources.begin(), sources.end());

@@ -22,6 +22,10 @@
 #include "vlog_semantic/semantics.h"
 #include "vlog_semantic/workspace.h"
 
+namespace vlog_refactor::scope {
+class Scope;
+}  // namespace vlog_refactor::scope
+
 namespace vlog_refactor::check {
 
 namespace anchor {
@@ -82,6 +86,11 @@ Print print(const vlog_semantic::Semantics& semantics,
 std::vector<std::uint32_t> watched_files(std::span<const FileText> sources, std::span<const EditGroup> groups,
                                          std::string_view first_word, std::string_view second_word,
                                          support::WorkerPool* pool = nullptr);
+
+// The same over the scope's sources, reading only those that hold either
+// word.
+std::vector<std::uint32_t> watched_files(scope::Scope& scope, std::span<const EditGroup> groups,
+                                         std::string_view first_word, std::string_view second_word);
 
 // The index over `sources` with each edited (path, text) in place of its
 // source's text, built cold.

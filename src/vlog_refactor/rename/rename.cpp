@@ -189,7 +189,7 @@ Refusable<support::Unit> Renamer::refuse_wildcards() {
   const std::optional<model::SymbolId> owner = sem.scope(sym.scope).owner;
   if (!owner || sem.symbol(*owner).kind != SymbolKind::Module) return support::Unit{};
   const std::string& module = sem.symbol(*owner).name;
-  for (std::uint32_t source = 0; source < scope_.sources().size(); ++source) {
+  for (const std::uint32_t source : scope_.holding(module)) {
     if (!contains_word(scope_.sources()[source].text, module)) continue;
     const TokenList* tokens = tokens_of(source);
     if (!tokens) continue;
@@ -369,7 +369,7 @@ Refusable<support::Unit> Renamer::check_meaning(
   // what the edited files mean.
   const std::vector<std::uint32_t> watched = scope_.is_local(located_)
                                                  ? check::watched_files({}, plan.groups, old_, new_)
-                                                 : check::watched_files(sources, plan.groups, old_, new_);
+                                                 : check::watched_files(scope_, plan.groups, old_, new_);
   for (std::uint32_t w : watched) {
     if (!scope_.analysis(w)) return support::fail(std::string(kUnverified));
   }

@@ -26,15 +26,12 @@ class MacroIndex {
   // The directives under `name`.
   std::span<const Define* const> named(std::string_view name) const;
   // The directives whose body or a parameter holds `word` with no letter,
-  // digit, `_` or `$` directly before or after it; `word` must consist of
-  // such characters only (see spells_as_word).
+  // digit, `_` or `$` directly before or after it; `word` must be a word
+  // (is_word).
   std::span<const Define* const> spelling(std::string_view word) const;
   // The directives whose body or a parameter holds a backtick: only these
   // can invoke another macro.
   std::span<const Define* const> invoking() const { return invoking_; }
-
-  // Whether `spelling` can answer for `word`.
-  static bool spells_as_word(std::string_view word);
 
  private:
   // Keys are views of the definitions' own strings.

@@ -27,6 +27,7 @@
 namespace vlog_refactor::scope {
 
 class MacroIndex;
+class WordIndex;
 using vlog_semantic::workspace::FileId;
 using vlog_semantic::workspace::FileText;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -133,6 +134,7 @@ class Cache {
     // the end of its line.
     std::vector<std::optional<std::uint64_t>> includes_read;
     std::vector<std::vector<std::string>> includes;
+    bool words_read = false;  // whether the word index was brought up to these sources
   };
 
   const vlog_semantic::workspace::IndexBuilder* index_ = nullptr;
@@ -140,6 +142,7 @@ class Cache {
   Layout layout_;
   std::unique_ptr<MacroIndex> macros_;  // of the index whose stamp is macros_stamp_
   std::uint64_t macros_stamp_ = 0;
+  std::unique_ptr<WordIndex> words_;  // of the sources of the layout, once read
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
@@ -220,6 +223,11 @@ class Scope {
   // Every place in the sources that names the located declaration, per
   // source that contains its name, in source order.
   Refusable<Occurrences> collect_occurrences(const Located& located);
+  // The sources whose text contains `part`, ascending. With a cache of the
+  // caller's, found in its index of each source's words, which reads only
+  // the texts it has not read before; else by reading every text.
+  std::vector<std::uint32_t> holding(std::string_view part);
+
   // The macro definitions of the scope's index, by name and by the words
   // they spell; made once per index and kept in the cache. Valid while the
   // scope lives.

@@ -35,8 +35,9 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
   const std::string_view plain = model::plain_spelling(located.name);
   Occurrences out;
   const bool local = is_local(located);
-  for (std::uint32_t i = 0; i < sources_.size(); ++i) {
-    if (local && i != located.file) continue;
+  const std::vector<std::uint32_t> candidates =
+      local ? std::vector<std::uint32_t>{located.file} : holding(plain);
+  for (const std::uint32_t i : candidates) {
     if (sources_[i].text.find(plain) == std::string_view::npos) continue;
     const Analysis* a = analysis(i);
     if (!a) continue;

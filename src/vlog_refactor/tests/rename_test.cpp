@@ -175,6 +175,33 @@ TEST(Rename, CallersIndexServesOnlyItsOwnTexts) {
   EXPECT_EQ(stale.error(), rename(sources, "rtl/leaf.sv", offset, "unit").error());
 }
 
+// One state of the project in a sequence of operations.
+struct Step {
+  const char* what;
+  const std::vector<Source>* sources;
+  bool renamed;  // else refused
+};
+
+// Renames at `offset` of `path` through one cache over each step's sources
+// in turn: each answer is a cold scope's, and renames or refuses as the step
+// says.
+void rename_in_steps(const std::vector<Step>& steps, std::string_view path, std::uint32_t offset,
+                     std::string_view to) {
+  Cache cache;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const auto warm = rename(*s.sources, path, offset, to, &cache);
+    const auto cold = rename(*s.sources, path, offset, to);
+    ASSERT_EQ(warm.ok(), cold.ok());
+    EXPECT_EQ(warm.ok(), s.renamed) << (warm.ok() ? "" : warm.error());
+    if (warm.ok()) {
+      EXPECT_EQ(warm->edits, cold->edits);
+    } else {
+      EXPECT_EQ(warm.error(), cold.error());
+    }
+  }
+}
+
 // What a cache keeps between operations (the sources' order, which index
 // fits them, the macro definitions and include directives it read) follows
 // each change of the project between them: every answer is a cold scope's.
@@ -194,11 +221,6 @@ TEST(Rename, CacheFollowsChangesBetweenOperations) {
   spelled_elsewhere[2].second = "`define BUMP total++\n";
   std::vector<Source> first_in_order = plain;
   first_in_order.emplace(first_in_order.begin(), "rtl/a.sv", "`include \"m.sv\"\n");
-  struct Step {
-    const char* what;
-    const std::vector<Source>* sources;
-    bool renamed;
-  };
   const std::vector<Step> steps = {
       {"a local name", &plain, true},
       {"its file now included by another", &included, false},
@@ -208,20 +230,23 @@ TEST(Rename, CacheFollowsChangesBetweenOperations) {
       {"a new file that sorts first includes it", &first_in_order, false},
       {"as at first", &plain, true},
   };
-  Cache cache;
-  const std::uint32_t offset = at(worker, "total =");
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.what);
-    const auto warm = rename(*s.sources, "rtl/m.sv", offset, "renamed", &cache);
-    const auto cold = rename(*s.sources, "rtl/m.sv", offset, "renamed");
-    ASSERT_EQ(warm.ok(), cold.ok());
-    EXPECT_EQ(warm.ok(), s.renamed) << (warm.ok() ? "" : warm.error());
-    if (warm.ok()) {
-      EXPECT_EQ(warm->edits, cold->edits);
-    } else {
-      EXPECT_EQ(warm.error(), cold.error());
-    }
-  }
+  rename_in_steps(steps, "rtl/m.sv", at(worker, "total ="), "renamed");
+}
+
+// The files a cached scope reads for a name that others can reach follow
+// each text changed between operations: a tail that may name the signal,
+// written into another file and taken out again, is seen each time.
+TEST(Rename, CacheSeesNamesWrittenIntoOtherFiles) {
+  const std::string top = "module top;\n  logic data;\n  assign data = 1'b0;\nendmodule\n";
+  const std::vector<Source> before = {{"rtl/top.sv", top}, {"rtl/u.sv", "module u;\nendmodule\n"}};
+  std::vector<Source> written = before;
+  written[1].second = "module u;\n  initial x.data_q = 1;\n  initial x.data = 1;\nendmodule\n";
+  const std::vector<Step> steps = {
+      {"no other file spells it", &before, true},
+      {"another file now does", &written, false},
+      {"no more", &before, true},
+  };
+  rename_in_steps(steps, "rtl/top.sv", at(top, "data;"), "sample");
 }
 
 // A caller's index that was updated in place since an operation found it

@@ -1,0 +1,49 @@
+#pragma once
+
+// Which project files hold a word: the runs of identifier characters of
+// each text, read once per text and kept across operations, so that a search
+// for a name reads the files that spell it rather than every file.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_refactor::scope {
+
+// Whether `text` is one run of letters, digits, `_` and `$`, not empty.
+bool is_word(std::string_view text);
+// The distinct runs of letters, digits, `_` and `$` of `text`, sorted.
+std::vector<std::string_view> words_of(std::string_view text);
+
+class WordIndex {
+ public:
+  // Brings the index to `files` (each with its hash), reading only the texts
+  // it has not read under their path before. Positions in the answers below
+  // are those of `files`.
+  void update(std::span<const vlog_semantic::workspace::FileText> files);
+  // The positions, ascending, of the files whose text contains `part`, which
+  // must be a word (is_word).
+  std::vector<std::uint32_t> holding(std::string_view part) const;
+
+ private:
+  struct File {
+    std::optional<std::uint64_t> hash;      // of the text its words were read from
+    std::vector<std::uint32_t> words;       // distinct word ids
+    std::optional<std::uint32_t> position;  // in the last update, if it was there
+  };
+
+  std::unordered_map<std::string, std::uint32_t> slots_;  // file path → slot
+  std::vector<File> files_;                               // by slot
+  std::unordered_map<std::string, std::uint32_t> ids_;    // word → id
+  std::string vocabulary_;                                // every word once, each followed by a newline
+  std::vector<std::uint32_t> starts_;                     // by word id: where it starts in the vocabulary
+  std::vector<std::vector<std::uint32_t>> holders_;       // by word id: the slots whose text holds it
+};
+
+}  // namespace vlog_refactor::scope
