@@ -49,25 +49,25 @@ constexpr std::uint32_t kSelf = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_
 
 }  // namespace
 
-ChangeWatch::ChangeWatch(Relevant relevant) : relevant_(std::move(relevant)) {}
+ChangeWatch::ChangeWatch() = default;
 
 ChangeWatch::~ChangeWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 ChangeWatch::ChangeWatch(ChangeWatch&& other) noexcept
-    : relevant_(std::move(other.relevant_)),
-      fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::exchange(other.fd_, -1)),
       changed_(std::exchange(other.changed_, true)),
-      dirs_(std::move(other.dirs_)) {}
+      dirs_(std::move(other.dirs_)),
+      relevant_(std::move(other.relevant_)) {}
 
 ChangeWatch& ChangeWatch::operator=(ChangeWatch&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
-    relevant_ = std::move(other.relevant_);
     fd_ = std::exchange(other.fd_, -1);
     changed_ = std::exchange(other.changed_, true);
     dirs_ = std::move(other.dirs_);
+    relevant_ = std::move(other.relevant_);
   }
   return *this;
 }
@@ -77,10 +77,11 @@ void ChangeWatch::clear() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   dirs_.clear();
+  relevant_.clear();
   changed_ = true;
 }
 
-bool ChangeWatch::watch(const std::string& dir) {
+bool ChangeWatch::watch(const std::string& dir, Relevant relevant) {
 #ifdef __linux__
   if (dirs_.contains(dir)) return true;
   if (fd_ < 0) {
@@ -88,12 +89,19 @@ bool ChangeWatch::watch(const std::string& dir) {
     if (fd_ < 0) return false;
     changed_ = false;
   }
-  if (!changed_ && is_local_file_system(dir) && ::inotify_add_watch(fd_, dir.c_str(), kEvents) >= 0) {
-    dirs_.insert(dir);
-    return true;
+  if (!changed_ && is_local_file_system(dir)) {
+    // The same directory under another path gets the same descriptor: what
+    // was first relevant in it stays.
+    const int wd = ::inotify_add_watch(fd_, dir.c_str(), kEvents);
+    if (wd >= 0) {
+      dirs_.insert(dir);
+      relevant_.try_emplace(wd, std::move(relevant));
+      return true;
+    }
   }
 #else
   (void)dir;
+  (void)relevant;
 #endif
   changed_ = true;
   return false;
@@ -116,9 +124,13 @@ void ChangeWatch::drain() {
       const std::string_view name(buffer + at + sizeof event,
                                   event.len == 0 ? 0 : ::strnlen(buffer + at + sizeof event, event.len));
       at += static_cast<ssize_t>(sizeof event + event.len);
-      if ((event.mask & kSelf) != 0 || !relevant_ || relevant_(name, (event.mask & IN_ISDIR) != 0)) {
+      if ((event.mask & kSelf) != 0) {
         changed_ = true;
+        continue;
       }
+      const auto found = relevant_.find(event.wd);
+      if (found == relevant_.end() || !found->second || found->second(name, (event.mask & IN_ISDIR) != 0))
+        changed_ = true;
     }
   }
 #endif

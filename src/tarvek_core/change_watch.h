@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tarvek_core::change_watch {
@@ -27,19 +28,20 @@ using Relevant = std::function<bool(std::string_view name, bool is_dir)>;
 
 class ChangeWatch {
  public:
-  // Every change is relevant unless `relevant` says otherwise.
-  explicit ChangeWatch(Relevant relevant = {});
+  ChangeWatch();
   ~ChangeWatch();
   ChangeWatch(ChangeWatch&& other) noexcept;
   ChangeWatch& operator=(ChangeWatch&& other) noexcept;
 
   // Drops every watch; `changed` is true until a directory is watched again.
   void clear();
-  // Watches the entries of directory `dir`, and the directory itself being
-  // removed or moved. False when it cannot: the directory is missing, lies
+  // Watches the entries of directory `dir` that are `relevant` (every entry
+  // when that is empty), and the directory itself being removed or moved. A
+  // directory watched already keeps what was relevant in it. False when it
+  // cannot: the directory is missing, lies
   // on a file system not known to be local, or the system's limit of
   // watches is reached; `changed` then stays true until `clear`.
-  bool watch(const std::string& dir);
+  bool watch(const std::string& dir, Relevant relevant = {});
   // Whether `dir` is watched under exactly this path.
   bool watches(const std::string& dir) const { return dirs_.contains(dir); }
 
@@ -51,10 +53,10 @@ class ChangeWatch {
  private:
   void drain();
 
-  Relevant relevant_;
   int fd_ = -1;
   bool changed_ = true;
   std::unordered_set<std::string> dirs_;
+  std::unordered_map<int, Relevant> relevant_;  // by the kernel's watch descriptor
 };
 
 // Whether a change of the file's content is reported by a watch on the

@@ -44,10 +44,10 @@ TEST(ChangeWatch, ReportsTheChangesThatMatterUntilCleared) {
     TempTree tree;
     tree.write("rtl/a.sv", "module a; endmodule\n");
     tree.folder("other");
-    ChangeWatch watch(tarvek_core::walk::affects_walk);
+    ChangeWatch watch;
     EXPECT_TRUE(watch.changed()) << c.name;  // nothing watched yet
-    ASSERT_TRUE(watch.watch(tree.root())) << c.name;
-    ASSERT_TRUE(watch.watch(tree.path("rtl"))) << c.name;
+    ASSERT_TRUE(watch.watch(tree.root(), tarvek_core::walk::affects_walk)) << c.name;
+    ASSERT_TRUE(watch.watch(tree.path("rtl"), tarvek_core::walk::affects_walk)) << c.name;
     EXPECT_TRUE(watch.watches(tree.path("rtl"))) << c.name;
     EXPECT_FALSE(watch.changed()) << c.name;
     c.change(tree);
@@ -57,6 +57,24 @@ TEST(ChangeWatch, ReportsTheChangesThatMatterUntilCleared) {
     EXPECT_TRUE(watch.changed()) << c.name;
     EXPECT_FALSE(watch.watches(tree.path("rtl"))) << c.name;
   }
+}
+
+TEST(ChangeWatch, EachFolderHasItsOwnRelevantChanges) {
+  TempTree tree;
+  tree.folder("sub");
+  ChangeWatch watch;
+  ASSERT_TRUE(watch.watch(tree.root(), [](std::string_view name, bool) { return name == "tarvek.toml"; }));
+  ASSERT_TRUE(watch.watch(tree.path("sub")));  // everything
+  tree.folder("other");
+  tree.write("a.sv");
+  EXPECT_FALSE(watch.changed());
+  tree.write("sub/notes.txt");
+  EXPECT_TRUE(watch.changed());
+  watch.clear();
+  ASSERT_TRUE(watch.watch(tree.root(), [](std::string_view name, bool) { return name == "tarvek.toml"; }));
+  EXPECT_FALSE(watch.changed());
+  tree.write("tarvek.toml");
+  EXPECT_TRUE(watch.changed());
 }
 
 TEST(ChangeWatch, AFolderThatCannotBeWatchedLeavesItChanged) {

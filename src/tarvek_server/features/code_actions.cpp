@@ -243,14 +243,14 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
   const bool on_port = vlog_refactor::ports::port_at(d.file, offset).has_value();
   const bool on_instance = vlog_refactor::ports::on_instantiation(d.file, offset);
   if (!on_port && !on_instance) return;
-  state::ProjectTexts texts = s.workspace.project_texts();
-  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, texts.sources)) {
+  const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();
+  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, texts->sources)) {
     out.insert(out.end(), kept->begin(), kept->end());
     return;
   }
-  std::vector<json::Json> made = made_port_actions(s, d, texts, offset, on_port, on_instance);
+  std::vector<json::Json> made = made_port_actions(s, d, *texts, offset, on_port, on_instance);
   out.insert(out.end(), made.begin(), made.end());
-  s.kept_port_actions.keep(uri, d.text, offset, std::move(texts.sources), std::move(made));
+  s.kept_port_actions.keep(uri, d.text, offset, texts->sources, std::move(made));
 }
 
 }  // namespace

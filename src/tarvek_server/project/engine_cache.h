@@ -20,11 +20,11 @@ class EngineInput {
   EngineInput(const state::Workspace& workspace, vlog_refactor::scope::Cache& cache)
       : texts_(workspace.project_texts()), index_(&workspace.index_builder()), cache_(&cache) {}
 
-  vlog_refactor::scope::Project project() const { return {texts_.files, index_, cache_}; }
-  std::span<const state::CollectedSource> sources() const { return texts_.sources; }
+  vlog_refactor::scope::Project project() const { return {texts_->files, index_, cache_}; }
+  std::span<const state::CollectedSource> sources() const { return texts_->sources; }
 
  private:
-  state::ProjectTexts texts_;
+  std::shared_ptr<const state::ProjectTexts> texts_;
   const vlog_semantic::workspace::IndexBuilder* index_;
   vlog_refactor::scope::Cache* cache_;
 };

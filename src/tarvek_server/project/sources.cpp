@@ -190,6 +190,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   }
   walked_.reset();
   unwatched_.clear();
+  ++walked_generation_;
   if (keep) {
     walked_ = out;
     for (std::size_t i = 0; i < out.collected.sources.size(); ++i) {
@@ -203,19 +204,26 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   return out;
 }
 
-Workspace::DiskSources Workspace::collect_disk_sources() const {
+bool Workspace::walk_stands() const {
   // A file list coming into force changes a configuration file in a
   // watched folder, or the key's setting.
-  if (!walked_ || !walk_watch_.unchanged({roots, settings.exclude, settings.filelist}))
-    return read_disk_sources();
+  if (!walked_ || !walk_watch_.unchanged({roots, settings.exclude, settings.filelist})) return false;
   for (std::size_t i : unwatched_) {
     CollectedSource& source = walked_->collected.sources[i];
     source_cache::SourceCache::Text text = source_cache_.text_of(source.path);
-    if (!text.text) return read_disk_sources();  // gone, or no longer text
+    if (!text.text) return false;  // gone, or no longer text
+    // A file modified in the last seconds is read again each time: only
+    // another text is a change.
+    if (text.text == source.text || *text.text == *source.text) continue;
+    ++walked_generation_;
     source.text = std::move(text.text);
     source.hash = text.hash;
   }
-  return *walked_;
+  return true;
+}
+
+Workspace::DiskSources Workspace::collect_disk_sources() const {
+  return walk_stands() ? *walked_ : read_disk_sources();
 }
 
 CollectedSources Workspace::collect_sources() const {
@@ -243,16 +251,28 @@ std::vector<std::pair<std::string, std::string>> Workspace::sources() const {
   return out;
 }
 
-ProjectTexts Workspace::project_texts() const {
-  ProjectTexts out;
-  out.sources = collect_sources().sources;
-  out.files.reserve(out.sources.size());
-  for (const CollectedSource& source : out.sources)
-    out.files.push_back({source.path, *source.text, source.hash});
+std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
+  std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> open;
+  for (const auto& [uri, d] : documents) {
+    if (d.path) open.emplace_back(*d.path, d.text);
+  }
+  // The kept object holds the documents' texts, so an equal pointer is the
+  // very same text.
+  if (walk_stands() && kept_texts_ && kept_texts_->generation == walked_generation_ &&
+      kept_texts_->documents == open)
+    return kept_texts_->texts;
+  auto out = std::make_shared<ProjectTexts>();
+  out->sources = collect_sources().sources;
+  out->files.reserve(out->sources.size());
+  for (const CollectedSource& source : out->sources)
+    out->files.push_back({source.path, *source.text, source.hash});
+  kept_texts_.reset();
+  if (walked_) kept_texts_ = KeptTexts{walked_generation_, std::move(open), out};
   return out;
 }
 
 std::vector<std::string> Workspace::rebuild_index() {
+  kept_texts_.reset();  // no old texts held past a change
   CollectedSources collected = collect_sources();
   std::vector<vlog_semantic::workspace::FileText> files;
   std::vector<includes::Source> graph_sources;

@@ -188,8 +188,9 @@ struct Workspace {
   CollectedSources collect_sources() const;
   // The same sources as (path, text) pairs.
   std::vector<std::pair<std::string, std::string>> sources() const;
-  // The same sources, their texts shared.
-  ProjectTexts project_texts() const;
+  // The same sources, their texts shared. While the walk is kept and the
+  // open documents hold the same texts, the same object as last time.
+  std::shared_ptr<const ProjectTexts> project_texts() const;
 
   // Rebuilds the index, the candidates and the include graph from freshly
   // collected sources and re-resolves every open document against the new
@@ -217,6 +218,8 @@ struct Workspace {
     std::vector<std::string> left_out;  // too large to read
   };
   DiskSources collect_disk_sources() const;
+  // Whether `walked_` still stands, after looking up the files no watch sees.
+  bool walk_stands() const;
   // `again`: when the walk could not be kept, walk once more now that its
   // folders are watched.
   DiskSources read_disk_sources(bool again = true) const;
@@ -228,7 +231,16 @@ struct Workspace {
   // stats the project. The files no watch sees change are looked up each time.
   mutable walk_watch::WalkWatch walk_watch_;
   mutable std::optional<DiskSources> walked_;
-  mutable std::vector<std::size_t> unwatched_;  // sources of `walked_`
+  mutable std::vector<std::size_t> unwatched_;   // sources of `walked_`
+  mutable std::uint64_t walked_generation_ = 0;  // counts changes of `walked_`
+  // The project texts last handed out over the kept walk, with the open
+  // documents' paths and texts they hold.
+  struct KeptTexts {
+    std::uint64_t generation = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> documents;
+    std::shared_ptr<const ProjectTexts> texts;
+  };
+  mutable std::optional<KeptTexts> kept_texts_;
   mutable parse_cache::ParseCache parses_;
   mutable plan_cache::PlanCache plans_;
 };

@@ -4,13 +4,26 @@
 #include <optional>
 #include <string_view>
 
+#include "tarvek_core/discovery.h"
 #include "tarvek_core/fs.h"
 #include "tarvek_core/path.h"
 #include "tarvek_core/walk.h"
 
 namespace tarvek_server::walk_watch {
 
-WalkWatch::WalkWatch() : watch_(tarvek_core::walk::affects_walk) {}
+namespace {
+
+// Above a root only a configuration file, or a `.git` that ends the search
+// for one, changes what a walk finds; folders made there do not.
+bool affects_search_above(std::string_view name, bool) {
+  return name == ".git" ||
+         std::find(std::begin(tarvek_core::config::kFileNames), std::end(tarvek_core::config::kFileNames),
+                   name) != std::end(tarvek_core::config::kFileNames);
+}
+
+}  // namespace
+
+WalkWatch::WalkWatch() = default;
 
 bool WalkWatch::unchanged(const Key& key) { return armed_ && key == key_ && !watch_.changed(); }
 
@@ -26,13 +39,13 @@ void WalkWatch::watch_anew(const Key& key, std::span<const std::string> dirs) {
   watch_.clear();
   key_ = key;
   bool all = true;
-  for (const std::string& dir : dirs) all = watch_.watch(dir) && all;
+  for (const std::string& dir : dirs) all = watch_.watch(dir, tarvek_core::walk::affects_walk) && all;
   // Configuration files are looked for in each root and the folders above it.
   const std::string base = tarvek_core::fs::current_dir();
   for (const std::string& root : key.roots) {
     std::string dir = tarvek_core::path::absolute(base, root);
     for (;;) {
-      all = watch_.watch(dir) && all;
+      all = watch_.watch(dir, affects_search_above) && all;
       const std::optional<std::string_view> up = tarvek_core::path::parent(dir);
       if (!up || *up == dir) break;
       dir = std::string(*up);

@@ -104,5 +104,54 @@ TEST(WalkWatch, OtherRootsOrSettingsWalkAgain) {
   EXPECT_EQ(listed.texts.begin()->first, tree.path("b/b.sv"));
 }
 
+// The text of `path` among the project texts, empty when it is not there.
+std::string text_in(const state::ProjectTexts& texts, const std::string& path) {
+  for (const state::CollectedSource& source : texts.sources) {
+    if (source.path == path) return *source.text;
+  }
+  return {};
+}
+
+// The project texts are handed out again as the same object only while
+// nothing they hold changed: not the disk, a linked file's target, nor an
+// open document.
+TEST(WalkWatch, ProjectTextsAreSharedUntilATextChanges) {
+  ProjectTree tree;
+  TempTree outside;
+  const std::string a = tree.write("rtl/a.sv", "module a; endmodule\n");
+  const std::string linked = tree.symlink(outside.write("lib.sv", "module lib; endmodule\n"), "rtl/lib.sv");
+  state::Workspace w;
+  w.roots = {tree.root()};
+  auto last = w.project_texts();
+  ASSERT_EQ(w.project_texts(), (last = w.project_texts()));
+  ASSERT_EQ(last->files.size(), 2u);
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+    std::string path;
+    std::string want;
+  };
+  const std::string uri = "file://" + a;
+  const Step steps[] = {
+      {"a document opened", [&] { w.set_document(uri, "module open; endmodule\n"); }, a,
+       "module open; endmodule\n"},
+      {"the document edited", [&] { w.set_document(uri, "module edit; endmodule\n"); }, a,
+       "module edit; endmodule\n"},
+      {"the document closed", [&] { w.close(uri); }, a, "module a; endmodule\n"},
+      {"the file rewritten", [&] { tree.write("rtl/a.sv", "module a2; endmodule\n"); }, a,
+       "module a2; endmodule\n"},
+      {"a linked file's target rewritten", [&] { outside.write("lib.sv", "module lib2; endmodule\n"); },
+       linked, "module lib2; endmodule\n"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const auto now = w.project_texts();
+    EXPECT_NE(now, last) << step.name;
+    EXPECT_EQ(text_in(*now, step.path), step.want) << step.name;
+    EXPECT_EQ(w.project_texts(), now) << step.name << ": unchanged since";
+    last = now;
+  }
+}
+
 }  // namespace walk_watch_test
 }  // namespace tarvek_server::walk_watch
