@@ -18,7 +18,9 @@ class EngineInput {
   // The sources as they stand now; the workspace and the cache must outlive
   // the input.
   EngineInput(const state::Workspace& workspace, vlog_refactor::scope::Cache& cache)
-      : texts_(workspace.project_texts()), index_(&workspace.index_builder()), cache_(&cache) {}
+      : texts_(workspace.project_texts()), index_(&workspace.index_builder()), cache_(&cache) {
+    cache.use_pool(&workspace.pool());  // started only once a project-wide request needs it
+  }
 
   vlog_refactor::scope::Project project() const { return {texts_->files, index_, cache_}; }
   std::span<const state::CollectedSource> sources() const { return texts_->sources; }

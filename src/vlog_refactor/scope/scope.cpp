@@ -190,7 +190,7 @@ std::vector<std::uint32_t> Scope::holding(std::string_view part) {
   }
   if (!cache_->words_) cache_->words_ = std::make_unique<WordIndex>();
   if (!cache_->layout_.words_read) {
-    cache_->words_->update(sources_);
+    cache_->words_->update(sources_, cache_->pool_);
     cache_->layout_.words_read = true;
   }
   return cache_->words_->holding(part);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_refactor/edit.h"
 #include "vlog_semantic/external.h"
@@ -95,6 +96,9 @@ class Cache {
   // this cache that is given none (see Project::index); it must outlive the
   // cache.
   void use_index(const vlog_semantic::workspace::IndexBuilder* index) { index_ = index; }
+  // The threads that read the project's words the first time (none: the
+  // calling thread alone); the pool must outlive the cache.
+  void use_pool(support::WorkerPool* pool) { pool_ = pool; }
 
  private:
   friend class Scope;
@@ -138,6 +142,7 @@ class Cache {
   };
 
   const vlog_semantic::workspace::IndexBuilder* index_ = nullptr;
+  support::WorkerPool* pool_ = nullptr;
   std::optional<vlog_semantic::workspace::IndexBuilder> base_;  // only when the caller's index does not fit
   Layout layout_;
   std::unique_ptr<MacroIndex> macros_;  // of the index whose stamp is macros_stamp_

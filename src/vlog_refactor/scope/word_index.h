@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_semantic/workspace.h"
 
 namespace vlog_refactor::scope {
@@ -24,9 +25,9 @@ std::vector<std::string_view> words_of(std::string_view text);
 class WordIndex {
  public:
   // Brings the index to `files` (each with its hash), reading only the texts
-  // it has not read under their path before. Positions in the answers below
-  // are those of `files`.
-  void update(std::span<const vlog_semantic::workspace::FileText> files);
+  // it has not read under their path before, on `pool` when given. Positions
+  // in the answers below are those of `files`.
+  void update(std::span<const vlog_semantic::workspace::FileText> files, support::WorkerPool* pool = nullptr);
   // The positions, ascending, of the files whose text contains `part`, which
   // must be a word (is_word).
   std::vector<std::uint32_t> holding(std::string_view part) const;
