@@ -42,29 +42,37 @@ void WordIndex::update(std::span<const vlog_semantic::workspace::FileText> files
     file.position = p;
     if (!file.hash || file.hash != files[p].hash) changed.push_back(p);
   }
-  std::vector<std::vector<std::string_view>> words(changed.size());
+  // Blocks bound the word lists held at once to a few megabytes.
   constexpr std::size_t kFilesPerTask = 16;
-  support::for_each_in_runs(pool, changed.size(), kFilesPerTask,
-                            [&](std::size_t i) { words[i] = words_of(files[changed[i]].text); });
-  for (std::size_t i = 0; i < changed.size(); ++i) {
-    const std::uint32_t p = changed[i];
-    const std::uint32_t slot = slots_.find(std::string(files[p].path))->second;
-    File& file = files_[slot];
-    for (const std::uint32_t id : file.words) std::erase(holders_[id], slot);
-    file.words.clear();
-    for (const std::string_view word : words[i]) {
-      const auto [known, added] = ids_.try_emplace(std::string(word), starts_.size());
-      if (added) {
-        starts_.push_back(static_cast<std::uint32_t>(vocabulary_.size()));
-        vocabulary_.append(word);
-        vocabulary_.push_back('\n');
-        holders_.emplace_back();
-      }
-      file.words.push_back(known->second);
-      holders_[known->second].push_back(slot);
-    }
-    file.hash = files[p].hash;
+  constexpr std::size_t kFilesPerBlock = 256;
+  std::vector<std::vector<std::string_view>> words;
+  for (std::size_t first = 0; first < changed.size(); first += kFilesPerBlock) {
+    const std::size_t count = std::min(kFilesPerBlock, changed.size() - first);
+    words.assign(count, {});
+    support::for_each_in_runs(pool, count, kFilesPerTask,
+                              [&](std::size_t i) { words[i] = words_of(files[changed[first + i]].text); });
+    for (std::size_t i = 0; i < count; ++i) add(files[changed[first + i]], words[i]);
   }
+}
+
+void WordIndex::add(const vlog_semantic::workspace::FileText& source,
+                    std::span<const std::string_view> words) {
+  const std::uint32_t slot = slots_.find(std::string(source.path))->second;
+  File& file = files_[slot];
+  for (const std::uint32_t id : file.words) std::erase(holders_[id], slot);
+  file.words.clear();
+  for (const std::string_view word : words) {
+    const auto [known, added] = ids_.try_emplace(std::string(word), starts_.size());
+    if (added) {
+      starts_.push_back(static_cast<std::uint32_t>(vocabulary_.size()));
+      vocabulary_.append(word);
+      vocabulary_.push_back('\n');
+      holders_.emplace_back();
+    }
+    file.words.push_back(known->second);
+    holders_[known->second].push_back(slot);
+  }
+  file.hash = source.hash;
 }
 
 // Every word that contains `part` is found in one pass over the vocabulary;

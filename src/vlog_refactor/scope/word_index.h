@@ -39,6 +39,9 @@ class WordIndex {
     std::optional<std::uint32_t> position;  // in the last update, if it was there
   };
 
+  // Replaces the words kept for `source`, which has a slot, by `words`.
+  void add(const vlog_semantic::workspace::FileText& source, std::span<const std::string_view> words);
+
   std::unordered_map<std::string, std::uint32_t> slots_;  // file path → slot
   std::vector<File> files_;                               // by slot
   std::unordered_map<std::string, std::uint32_t> ids_;    // word → id
