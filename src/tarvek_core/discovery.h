@@ -18,6 +18,14 @@ namespace tarvek_core::config {
 // The names a configuration file may have, the first found winning.
 inline constexpr std::string_view kFileNames[] = {"tarvek.toml", ".tarvek.toml"};
 
+// Whether `name` is one of those names.
+inline bool is_file_name(std::string_view name) {
+  for (const std::string_view file_name : kFileNames) {
+    if (name == file_name) return true;
+  }
+  return false;
+}
+
 class Discovery {
  public:
   // Relative paths are taken against the process's current directory (or "."

@@ -30,11 +30,6 @@ bool has_source_extension(std::string_view name) {
   return ext == "v" || ext == "sv" || ext == "vh" || ext == "svh";
 }
 
-bool is_configuration_name(std::string_view name) {
-  return std::any_of(std::begin(config::kFileNames), std::end(config::kFileNames),
-                     [&](std::string_view config_name) { return name == config_name; });
-}
-
 // An anchored rule: its pieces (empty ones kept) match the relative path one for one.
 bool match_anchored(std::string_view pattern, const std::vector<std::string>& names, std::size_t from) {
   std::size_t i = from;
@@ -139,7 +134,7 @@ struct Walk::Link {
 
 bool affects_walk(std::string_view name, bool is_dir) {
   return is_dir || has_source_extension(name) || name == ".gitignore" || name == ".git" ||
-         is_configuration_name(name);
+         config::is_file_name(name);
 }
 
 Walk::Walk(const std::vector<std::string>& exclude, std::vector<std::string>& files,

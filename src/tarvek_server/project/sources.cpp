@@ -31,13 +31,11 @@ void add_once(std::vector<std::string>& list, std::string item) {
 
 // The last component of `path` that is neither empty nor ".": two paths
 // that are the same component by component have the same one.
-std::string_view last_component(std::string_view path) {
+std::string_view last_component(std::string_view p) {
   for (;;) {
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    const std::size_t slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (last != "." || slash == std::string_view::npos) return last == "." ? std::string_view() : last;
-    path = path.substr(0, slash);
+    const std::string_view name = path::file_name(p);
+    if (name != ".") return name;
+    p = p.substr(0, static_cast<std::size_t>(name.data() - p.data()));
   }
 }
 

@@ -16,9 +16,7 @@ namespace {
 // Above a root only a configuration file, or a `.git` that ends the search
 // for one, changes what a walk finds; folders made there do not.
 bool affects_search_above(std::string_view name, bool) {
-  return name == ".git" ||
-         std::find(std::begin(tarvek_core::config::kFileNames), std::end(tarvek_core::config::kFileNames),
-                   name) != std::end(tarvek_core::config::kFileNames);
+  return name == ".git" || tarvek_core::config::is_file_name(name);
 }
 
 }  // namespace
