@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/print.h"
@@ -57,6 +58,13 @@ class Splice {
         droppable_(droppable),
         unedited_(unedited),
         pool_(pool) {}
+  Splice(const Splice&) = delete;
+  Splice& operator=(const Splice&) = delete;
+  // The edited files' models are freed side by side too: a hundred of them
+  // took 2 ms on one thread (bench_project, BM_CodeActionsAtPortFirst).
+  ~Splice() {
+    support::for_each(pool_, edited_.size(), [&](std::size_t k) { edited_[k] = Edited{}; });
+  }
 
   Verdict run(std::string_view word);
   // The edited texts' parses, by source; once, after a run that proved the edit.
@@ -163,6 +171,10 @@ Verdict Splice::check_lexing(Edited& file, std::span<const TextEdit> edits) {
   return support::Unit{};
 }
 
+// The prints of the watched files are made and compared side by side on the
+// pool; what reads or fills the scope's cache and the edited index's lists
+// (analyses, resolutions) is done before, on the calling thread. The first
+// difference in file order is the answer, as when compared one by one.
 Verdict Splice::check_meaning(std::string_view word) {
   const auto sources = scope_.sources();
   const Shifts shifts = Shifts::make(sources, groups_, "");
@@ -171,27 +183,23 @@ Verdict Splice::check_meaning(std::string_view word) {
     const auto it = by_path.find(path);
     return it == by_path.end() ? std::span<const TextRange>{} : std::span<const TextRange>(it->second);
   };
-  const std::vector<std::uint32_t> watched = watched_files(sources, groups_, word, word, pool_);
+  // Every edited file, and every other that holds the word, which the scope's
+  // cache keeps per text.
+  std::vector<std::uint32_t> watched = scope_.passing(
+      fmt::format("holds {}", word), [&](std::string_view text) { return scope::contains_word(text, word); },
+      pool_);
+  for (const EditGroup& g : groups_) watched.push_back(g.first);
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
   for (std::uint32_t w : watched) {
-    if (!scope_.analysis(w)) return fallback();
+    if (w >= sources.size() || !scope_.analysis(w)) return fallback();
   }
-  const auto first_edited = [&](std::string_view path) -> const Edited* {
-    for (const Edited& e : edited_) {
-      if (e.path == path) return &e;
-    }
-    return nullptr;
+  std::unordered_map<std::string_view, const Edited*> first_edited;
+  for (const Edited& e : edited_) first_edited.try_emplace(e.path, &e);
+  const auto edited_at = [&](std::string_view path) -> const Edited* {
+    const auto it = first_edited.find(path);
+    return it == first_edited.end() ? nullptr : it->second;
   };
-  std::vector<Print> before;
-  before.reserve(watched.size());
-  for (std::uint32_t w : watched) {
-    const scope::Analysis* a = scope_.cached(w);
-    if (w >= sources.size() || !a) return fallback();
-    const std::string_view path = sources[w].path;
-    const Edited* e = first_edited(path);
-    before.push_back(print(*a->semantics, a->externals, scope_.index(), path, shifts,
-                           ranges(skip.before, path),
-                           e ? e->ports_before : std::span<const PortSignature>{}));
-  }
   std::vector<std::pair<std::string_view, const vlog_semantic::Semantics*>> models;
   models.reserve(edited_.size());
   for (const Edited& e : edited_) {
@@ -199,19 +207,37 @@ Verdict Splice::check_meaning(std::string_view word) {
     models.emplace_back(e.path, e.semantics.get());
   }
   const ws::IndexOverlay index = scope_.edited_index(models);
-  const Shifts none;
+  // What each watched file means after the edit: its model and its names
+  // resolved against the edited index.
+  struct After {
+    std::shared_ptr<const vlog_semantic::Semantics> semantics;
+    ws::ExternalResolutions externals;
+  };
+  std::vector<After> after(watched.size());
   for (std::size_t k = 0; k < watched.size(); ++k) {
     const FileText file = sources[watched[k]];
-    const Edited* e = first_edited(file.path);
-    const auto semantics = e ? e->semantics : scope_.semantics_of(file.path, file.text);
-    const auto externals = ws::resolve_external(semantics->references, index);
-    const Print after =
-        print(*semantics, externals, index.base(), file.path, none, ranges(skip.after, file.path),
+    const Edited* e = edited_at(file.path);
+    after[k].semantics = e ? e->semantics : scope_.semantics_of(file.path, file.text);
+    after[k].externals = ws::resolve_external(after[k].semantics->references, index);
+  }
+  const Shifts none;
+  std::vector<std::optional<std::string>> differences(watched.size());
+  support::for_each(pool_, watched.size(), [&](std::size_t k) {
+    const std::string_view path = sources[watched[k]].path;
+    const scope::Analysis* a = scope_.cached(watched[k]);
+    const Edited* e = edited_at(path);
+    const Print old_print =
+        print(*a->semantics, a->externals, scope_.index(), path, shifts, ranges(skip.before, path),
+              e ? e->ports_before : std::span<const PortSignature>{});
+    const Print new_print =
+        print(*after[k].semantics, after[k].externals, index.base(), path, none, ranges(skip.after, path),
               e ? e->ports_after : std::span<const PortSignature>{});
-    if (const auto d = Print::first_difference(before[k], after)) {
-      return support::fail(fmt::format("{} would change what {} means in {}; no edits were made.", action_,
-                                       *d, scope::display(file.path)));
-    }
+    differences[k] = Print::first_difference(old_print, new_print);
+  });
+  for (std::size_t k = 0; k < watched.size(); ++k) {
+    if (!differences[k]) continue;
+    return support::fail(fmt::format("{} would change what {} means in {}; no edits were made.", action_,
+                                     *differences[k], scope::display(sources[watched[k]].path)));
   }
   return support::Unit{};
 }
@@ -282,9 +308,12 @@ std::vector<Placed> piece_list(const vlog_parser::lexer::TokenList& tokens) {
       out.emplace_back(TextRange{c->start, c->end}, piece::Comment{c->text});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) {
+  const auto before = [](const Placed& a, const Placed& b) {
     return a.first.start != b.first.start ? a.first.start < b.first.start : a.first.end < b.first.end;
-  });
+  };
+  // The lexer hands the pieces out in text order but for rare cases; sorting
+  // a sorted list would still merge it through a buffer.
+  if (!std::is_sorted(out.begin(), out.end(), before)) std::stable_sort(out.begin(), out.end(), before);
   return out;
 }
 

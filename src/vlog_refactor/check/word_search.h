@@ -1,9 +1,7 @@
 #pragma once
 
-// One word looked for in many texts, such as every source of a project: a
-// long word is found by skipping through each text (memmem) rather than by
-// stopping at every byte that matches its first, and only the few texts that
-// spell it are read again for a whole word.
+// One word looked for in many texts, such as every source of a project; a
+// long word is found by skipping through each text (scope::find_spelling).
 
 #include <string_view>
 

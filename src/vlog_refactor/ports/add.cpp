@@ -301,7 +301,7 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
   if (!own) return support::fail(std::move(own).error());
   plan.add(module.source, std::move(*own));
-  for (const std::uint32_t s : parsed_spelling(sources, module.name, parses)) {
+  for (const std::uint32_t s : parsed_spelling(scope, module.name, parses)) {
     if (auto ok = connect_in(scope, s, module, declared.size(), port, plan, parses); !ok)
       return support::fail(std::move(ok).error());
   }

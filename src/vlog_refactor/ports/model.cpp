@@ -106,20 +106,14 @@ Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& 
   return LocatedModule{std::move(name), *source};
 }
 
-std::vector<std::uint32_t> parsed_spelling(std::span<const scope::FileText> sources, std::string_view name,
-                                           Trees& trees) {
+std::vector<std::uint32_t> parsed_spelling(scope::Scope& scope, std::string_view name, Trees& trees) {
   const check::WordSearch search(name);
-  std::vector<char> spelled(sources.size(), 0);
-  constexpr std::size_t kFilesPerTask = 64;
-  support::for_each_in_runs(trees.pool(), sources.size(), kFilesPerTask,
-                            [&](std::size_t s) { spelled[s] = search.spelled_in(sources[s].text) ? 1 : 0; });
-  std::vector<std::uint32_t> out;
+  std::vector<std::uint32_t> out = scope.passing(
+      fmt::format("spells {}", name), [&](std::string_view text) { return search.spelled_in(text); },
+      trees.pool());
   std::vector<std::string_view> texts;
-  for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (spelled[s] == 0) continue;
-    out.push_back(s);
-    texts.push_back(sources[s].text);
-  }
+  texts.reserve(out.size());
+  for (const std::uint32_t s : out) texts.push_back(scope.sources()[s].text);
   trees.prepare(texts);
   return out;
 }

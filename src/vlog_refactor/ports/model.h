@@ -135,11 +135,10 @@ std::string not_in_scope(std::string_view path);
 // Every instantiation of a tree, in text order: the parser's walk.
 using vlog_parser::ast::collect_instantiations;
 
-// The sources whose text spells `name` anywhere (every file that may
-// instantiate a module of that name), in source order, with their parses made
-// in `trees` side by side.
-std::vector<std::uint32_t> parsed_spelling(std::span<const scope::FileText> sources, std::string_view name,
-                                           Trees& trees);
+// The sources of `scope` whose text spells `name` anywhere (every file that
+// may instantiate a module of that name), in source order, with their parses
+// made in `trees` side by side.
+std::vector<std::uint32_t> parsed_spelling(scope::Scope& scope, std::string_view name, Trees& trees);
 
 // The ports of a module header, in header order.
 std::vector<DeclaredPort> declared_ports(const vlog_parser::ast::item::Module& module);

@@ -239,7 +239,8 @@ bool may_select_port(scope::Scope& scope, std::uint32_t s, const Token& prefix, 
 // line break may stand between a dot and the word). A text for which this is
 // false holds no such selection, so its tokens need no look.
 bool may_select_word(std::string_view text, std::string_view word) {
-  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+  for (std::size_t at = scope::find_spelling(text, word); at != std::string_view::npos;
+       at = scope::find_spelling(text, word, at + 1)) {
     const std::size_t after = at + word.size();
     if ((at > 0 && vlog_parser::token::is_identifier_byte(text[at - 1])) ||
         (after < text.size() && vlog_parser::token::is_identifier_byte(text[after])))
@@ -257,12 +258,19 @@ bool may_select_word(std::string_view text, std::string_view word) {
 // Selections of the port through a path (`u.port`, `top.u.port`, `bus.port`)
 // anywhere in the project that may reach it: its removal would leave them
 // naming nothing.
-Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view module, std::string_view port) {
+// The texts are read side by side on `pool` when one is given, and only those
+// that changed since the scope's cache last read them for this port: a short
+// port name stops the search at nearly every name of every text (a port `a`
+// over bench_project's 4,000 files took 11 ms on one thread).
+Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view module, std::string_view port,
+                                     support::WorkerPool* pool) {
   const auto sources = scope.sources();
+  const std::vector<std::uint32_t> selecting = scope.passing(
+      fmt::format("may select {}", port), [&](std::string_view text) { return may_select_word(text, port); },
+      pool);
   std::vector<std::string> places;
   std::size_t more = 0;
-  for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    if (!may_select_word(sources[s].text, port)) continue;
+  for (const std::uint32_t s : selecting) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
     for (std::size_t i = 0; i < tokens->size(); ++i) {
@@ -366,7 +374,7 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
 void macro_notes(scope::Scope& scope, std::uint32_t source, std::string_view port,
                  std::vector<std::string>& notes) {
   const std::string file = scope::display(scope.sources()[source].path);
-  for (const scope::ArgumentSite& site : scope::Scope::macro_argument_sites(scope.sources(), source, port)) {
+  for (const scope::ArgumentSite& site : scope.macro_argument_sites(source, port)) {
     notes.push_back(fmt::format(
         "`{}` appears in the arguments of the macro invocation `{}` at {}:{}; a macro invocation is one "
         "opaque "
@@ -523,10 +531,10 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
   }
   if (auto unused = check_unused(scope, module, decl, found->second, port, own); !unused)
     return support::fail(std::move(unused).error());
-  if (auto paths = check_paths(scope, module.name, port); !paths)
+  if (auto paths = check_paths(scope, module.name, port, parses.pool()); !paths)
     return support::fail(std::move(paths).error());
 
-  const std::vector<std::uint32_t> hosts = parsed_spelling(sources, module.name, parses);
+  const std::vector<std::uint32_t> hosts = parsed_spelling(scope, module.name, parses);
   Plan plan;
   plan.add(module.source, std::move(own));
   for (const std::uint32_t s : hosts) {

@@ -11,6 +11,10 @@ std::pair<const char*, std::size_t> key_of(std::string_view text) { return {text
 
 }  // namespace
 
+Trees::~Trees() {
+  support::for_each(pool_, made_.size(), [&](std::size_t k) { made_[k].reset(); });
+}
+
 const vlog_parser::ast::SourceFile* Trees::lent_for(std::string_view text) const {
   return lent_ != nullptr && lent_->text && std::string_view(*lent_->text) == text ? lent_ : nullptr;
 }

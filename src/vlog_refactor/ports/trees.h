@@ -27,6 +27,10 @@ class Trees {
   // Parses made together, and the operation's proof, run on `pool` when one
   // is given.
   explicit Trees(support::WorkerPool* pool = nullptr) : pool_(pool) {}
+  // Frees the parses side by side on the pool too.
+  ~Trees();
+  Trees(const Trees&) = delete;
+  Trees& operator=(const Trees&) = delete;
 
   support::WorkerPool* pool() const { return pool_; }
 

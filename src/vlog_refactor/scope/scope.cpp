@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/scope.h"
 
 #include <fmt/format.h>
+#include <string.h>
 
 #include <algorithm>
 #include <variant>
@@ -438,9 +439,23 @@ std::string display(std::string_view path) {
   return std::string(last);
 }
 
+// From this length on a part is searched by skipping: a module name over the
+// 32 MB of bench_project's 4,000 files, which a search for its first byte
+// stops in at nearly every name.
+constexpr std::size_t kSkipFrom = 4;
+
+std::size_t find_spelling(std::string_view text, std::string_view part, std::size_t from) {
+  if (part.size() < kSkipFrom) return text.find(part, from);
+  if (from > text.size()) return std::string_view::npos;
+  const void* at = ::memmem(text.data() + from, text.size() - from, part.data(), part.size());
+  return at == nullptr ? std::string_view::npos
+                       : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
 bool contains_word(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
-  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+  for (std::size_t at = find_spelling(text, word); at != std::string_view::npos;
+       at = find_spelling(text, word, at + 1)) {
     const bool before = at > 0 && vlog_parser::token::is_identifier_byte(text[at - 1]);
     const std::size_t after = at + word.size();
     const bool following = after < text.size() && vlog_parser::token::is_identifier_byte(text[after]);

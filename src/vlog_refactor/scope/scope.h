@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,6 +123,15 @@ class Cache {
     void operator()(Cache* cache) const { cache->trim(); }
   };
 
+  // Which sources passed one test of `Scope::passing`.
+  struct Passing {
+    std::string key;
+    // Per source in path order: the hash of the text it was tested on, and
+    // whether that text passed.
+    std::vector<std::optional<std::uint64_t>> tested;
+    std::vector<char> passed;  // bytes, so that the tests may set their own side by side
+  };
+
   // What a scope derives from the sources' paths and hashes alone, kept for
   // the next scope over the same ones, so that a request over an unchanged
   // project neither sorts its paths nor compares them with the index again.
@@ -139,6 +149,8 @@ class Cache {
     std::vector<std::optional<std::uint64_t>> includes_read;
     std::vector<std::vector<std::string>> includes;
     bool words_read = false;  // whether the word index was brought up to these sources
+    // The answers of the last few tests of `passing`, the latest last.
+    std::vector<Passing> passing;
   };
 
   const vlog_semantic::workspace::IndexBuilder* index_ = nullptr;
@@ -233,6 +245,14 @@ class Scope {
   // the texts it has not read before; else by reading every text.
   std::vector<std::uint32_t> holding(std::string_view part);
 
+  // The sources whose text passes `test`, ascending; the texts are tested
+  // side by side on `pool` when one is given, so `test` must be safe to call
+  // from several threads. The answers are kept per text under `key`, which
+  // must name the test and what it looks for, and a later scope of the cache
+  // tests again only the texts that changed.
+  std::vector<std::uint32_t> passing(std::string_view key, const std::function<bool(std::string_view)>& test,
+                                     support::WorkerPool* pool);
+
   // The macro definitions of the scope's index, by name and by the words
   // they spell; made once per index and kept in the cache. Valid while the
   // scope lives.
@@ -243,6 +263,8 @@ class Scope {
   // The macro invocations of a source whose arguments spell `name`.
   static std::vector<ArgumentSite> macro_argument_sites(std::span<const FileText> sources,
                                                         std::uint32_t source, std::string_view name);
+  // The same, from the source's tokens as the scope keeps them.
+  std::vector<ArgumentSite> macro_argument_sites(std::uint32_t source, std::string_view name);
 
   // One edit per distinct non-empty range of a source, each replacing a
   // spelling of `old_name` by `new_name`, sorted by (start, end); a refusal
@@ -298,5 +320,11 @@ std::string display(std::string_view path);
 // Whether `text` contains `word` with no letter, digit, `_` or `$` directly
 // before or after it.
 bool contains_word(std::string_view text, std::string_view word);
+
+// Where `text` first spells `part` from byte `from` on, or npos, as
+// std::string_view::find answers; a long part is found by skipping through
+// the text (memmem) rather than by stopping at every byte that matches its
+// first.
+std::size_t find_spelling(std::string_view text, std::string_view part, std::size_t from = 0);
 
 }  // namespace vlog_refactor::scope

@@ -70,6 +70,48 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
   return out;
 }
 
+namespace {
+
+// The tests whose answers a cache keeps: a port operation asks about its
+// module's and its port's names, a few tests each.
+constexpr std::size_t kKeptTests = 4;
+
+}  // namespace
+
+// A port removal asked again after one file changed: the 32 MB of
+// bench_project's 4,000 files are searched for its names once, then only the
+// changed file.
+std::vector<std::uint32_t> Scope::passing(std::string_view key,
+                                          const std::function<bool(std::string_view)>& test,
+                                          support::WorkerPool* pool) {
+  std::vector<Cache::Passing>& kept = cache_->layout_.passing;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const Cache::Passing& p) { return p.key == key; });
+  if (it == kept.end()) {
+    if (kept.size() == kKeptTests) kept.erase(kept.begin());
+    kept.push_back(Cache::Passing{std::string(key), {}, {}});
+  } else {
+    std::rotate(it, it + 1, kept.end());
+  }
+  Cache::Passing& answers = kept.back();
+  answers.tested.resize(sources_.size());
+  answers.passed.resize(sources_.size());
+  std::vector<std::uint32_t> stale;
+  for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+    if (!answers.tested[i] || answers.tested[i] != sources_[i].hash) stale.push_back(i);
+  }
+  constexpr std::size_t kFilesPerTask = 64;
+  support::for_each_in_runs(pool, stale.size(), kFilesPerTask, [&](std::size_t k) {
+    const std::uint32_t i = stale[k];
+    answers.passed[i] = test(sources_[i].text) ? 1 : 0;
+    answers.tested[i] = sources_[i].hash;
+  });
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+    if (answers.passed[i] != 0) out.push_back(i);
+  }
+  return out;
+}
+
 std::vector<DefineSite> Scope::define_sites(std::uint32_t source, std::string_view name) const {
   std::vector<DefineSite> out;
   if (source >= sources_.size() || !file_ids_[source]) return out;
@@ -100,6 +142,13 @@ std::vector<ArgumentSite> Scope::macro_argument_sites(std::span<const FileText> 
   const auto tokens = vlog_parser::lexer::tokenize(sources[source].text);
   if (!tokens) return {};
   return argument_sites(*tokens, name);
+}
+
+std::vector<ArgumentSite> Scope::macro_argument_sites(std::uint32_t source, std::string_view name) {
+  if (source >= sources_.size() || sources_[source].text.find(name) == std::string_view::npos) return {};
+  const vlog_parser::lexer::TokenList* lexed = tokens(source);
+  if (lexed == nullptr) return {};
+  return argument_sites(*lexed, name);
 }
 
 bool is_symbol(const vlog_parser::token::Token& t, std::string_view text) {

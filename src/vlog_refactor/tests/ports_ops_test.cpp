@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,49 @@ TEST(Removal, RefusesSelectionsWrittenAnyWay) {
     ASSERT_FALSE(got) << selection;
     EXPECT_NE(got.error().find("hierarchical path at tb.sv:"), std::string::npos)
         << selection << ": " << got.error();
+  }
+}
+
+// A removal asked again with a cache of the scope, as the server asks it
+// after each change, answers as one without: the files that changed are read
+// again for selections of the port and for instances of the module.
+TEST(Removal, WithACacheAnswersAsWithout) {
+  const std::string leaf = "module leaf(input logic e, output logic q);\n  assign q = 1'b0;\nendmodule\n";
+  const std::string top = "module top(input logic e);\n  logic q;\n  leaf u(.e(e), .q(q));\nendmodule\n";
+  const std::string twice =
+      "module top(input logic e);\n  logic q, r;\n  leaf u(.e(e), .q(q));\n  leaf v(.e(e), "
+      ".q(r));\nendmodule\n";
+  const std::string tb = "module tb;\n  logic e;\n  top t(.e(e));\nendmodule\n";
+  const std::string selecting =
+      "module tb;\n  logic e;\n  top t(.e(e));\n  initial $display(t.u.e);\nendmodule\n";
+  struct Step {
+    std::vector<Source> sources;
+    std::optional<std::uint32_t> instantiations;  // none: refused
+  };
+  const std::vector<Step> steps = {
+      {{{"leaf.sv", leaf}, {"tb.sv", tb}, {"top.sv", top}}, 1},
+      {{{"leaf.sv", leaf}, {"tb.sv", selecting}, {"top.sv", top}}, std::nullopt},
+      {{{"leaf.sv", leaf}, {"tb.sv", tb}, {"top.sv", top}}, 1},
+      {{{"leaf.sv", leaf}, {"tb.sv", tb}, {"top.sv", twice}}, 2},
+      {{{"leaf.sv", leaf}, {"tb.sv", tb}, {"top.sv", "module top; endmodule\n"}}, 0},
+      {{{"leaf.sv", leaf}, {"tb.sv", selecting}, {"top.sv", top}}, std::nullopt},
+  };
+  scope::Cache cache;
+  support::WorkerPool pool(2);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const Step& step = steps[k];
+    const auto warm = removal(step.sources, "leaf.sv", at(leaf, "e,"), &cache, nullptr, &pool);
+    const auto cold = removal(step.sources, "leaf.sv", at(leaf, "e,"));
+    ASSERT_EQ(warm.ok(), cold.ok()) << "step " << k;
+    ASSERT_EQ(warm.ok(), step.instantiations.has_value()) << "step " << k;
+    if (!warm) {
+      EXPECT_EQ(warm.error(), cold.error()) << "step " << k;
+      continue;
+    }
+    EXPECT_EQ(warm->instantiations, *step.instantiations) << "step " << k;
+    EXPECT_EQ(warm->instantiations, cold->instantiations) << "step " << k;
+    EXPECT_EQ(warm->edit.edits, cold->edit.edits) << "step " << k;
+    EXPECT_EQ(warm->edit.notes, cold->edit.notes) << "step " << k;
   }
 }
 

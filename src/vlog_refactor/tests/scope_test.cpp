@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,51 @@ TEST(Scope, OccurrencesAndMacroSites) {
   EXPECT_EQ(Scope::macro_argument_sites(scope.sources(), 1, "data"),
             (std::vector<ArgumentSite>{{"CHECK", 4}}));
   EXPECT_TRUE(Scope::macro_argument_sites(scope.sources(), 9, "data").empty());
+  // From the tokens the scope keeps, the same sites.
+  EXPECT_EQ(scope.macro_argument_sites(1, "data"), (std::vector<ArgumentSite>{{"CHECK", 4}}));
+  EXPECT_TRUE(scope.macro_argument_sites(9, "data").empty());
+}
+
+// The answers a cache keeps for a test are those of the texts they were read
+// from: a changed text is read again, an unchanged one is not, and another
+// test or another set of paths starts afresh.
+TEST(Scope, PassingRereadsOnlyChangedTexts) {
+  std::vector<Source> sources = {
+      {"rtl/a.sv", "leaf u();"}, {"rtl/b.sv", "other"}, {"rtl/c.sv", "leafy leaf"}};
+  Cache cache;
+  support::WorkerPool pool(2);
+  std::atomic<int> read{0};
+  const auto holds = [&](std::string_view word) {
+    return [&read, word](std::string_view text) {
+      ++read;
+      return contains_word(text, word);
+    };
+  };
+  const auto passing = [&](std::string_view key, std::string_view word) {
+    Scope scope = Scope::build(sources, &cache);
+    return scope.passing(key, holds(word), &pool);
+  };
+  using Positions = std::vector<std::uint32_t>;
+  EXPECT_EQ(passing("leaf", "leaf"), (Positions{0, 2}));
+  EXPECT_EQ(read, 3);
+  EXPECT_EQ(passing("leaf", "leaf"), (Positions{0, 2}));
+  EXPECT_EQ(read, 3);
+  sources[0].second = "other";
+  sources[1].second = "leaf u();";
+  EXPECT_EQ(passing("leaf", "leaf"), (Positions{1, 2}));
+  EXPECT_EQ(read, 5);
+  EXPECT_EQ(passing("other", "other"), (Positions{0}));
+  EXPECT_EQ(read, 8);
+  EXPECT_EQ(passing("leaf", "leaf"), (Positions{1, 2}));
+  EXPECT_EQ(read, 8);
+  // A new path sorts first: every text is read again under its new position.
+  sources.push_back({"rtl/0.sv", "leaf"});
+  EXPECT_EQ(passing("leaf", "leaf"), (Positions{0, 2, 3}));
+  EXPECT_EQ(read, 12);
+  // Without a cache every text is read, and the answer is the same.
+  Scope alone = Scope::build(sources);
+  EXPECT_EQ(alone.passing("leaf", holds("leaf"), nullptr), (Positions{0, 2, 3}));
+  EXPECT_EQ(read, 16);
 }
 
 }  // namespace scope_test
