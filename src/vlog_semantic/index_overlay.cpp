@@ -6,16 +6,28 @@
 
 namespace vlog_semantic::workspace {
 
+// Each model's definitions are read on the pool, then put into the overlay's
+// own lists in the order given, as one by one: a hundred files' took 2.5 ms
+// on one thread (bench_project, BM_CodeActionsAtPortFirst).
 IndexOverlay::IndexOverlay(const WorkspaceIndex& base,
-                           std::span<const std::pair<FileId, const Semantics*>> replaced)
+                           std::span<const std::pair<FileId, const Semantics*>> replaced,
+                           support::WorkerPool* pool)
     : base_(&base) {
-  for (const auto& [file, semantics] : replaced) {
+  std::vector<std::size_t> indexed;  // the first entry of each replaced file
+  for (std::size_t k = 0; k < replaced.size(); ++k) {
+    const FileId file = replaced[k].first;
     if (is_replaced(file)) continue;
     files_.insert(std::upper_bound(files_.begin(), files_.end(), file,
                                    [](FileId a, FileId b) { return index(a) < index(b); }),
                   file);
-    edit::index_file(own_, file, *semantics, nullptr);
+    indexed.push_back(k);
   }
+  std::vector<edit::FileDefs> defs(indexed.size());
+  support::for_each(pool, indexed.size(), [&](std::size_t i) {
+    const auto& [file, semantics] = replaced[indexed[i]];
+    defs[i] = edit::FileDefs(*semantics, file);
+  });
+  for (edit::FileDefs& d : defs) d.insert_into(own_, nullptr);
 }
 
 bool IndexOverlay::is_replaced(FileId file) const {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/worker_pool.h"
 #include "vlog_semantic/semantics.h"
 #include "vlog_semantic/workspace.h"
 
@@ -22,8 +23,10 @@ class IndexOverlay {
  public:
   // `base` with each file of `replaced` (a file id of `base` and that file's
   // new model) indexed from its model instead. The base must outlive the
-  // overlay and stay unchanged; the models are read here and not kept.
-  IndexOverlay(const WorkspaceIndex& base, std::span<const std::pair<FileId, const Semantics*>> replaced);
+  // overlay and stay unchanged; the models are read here and not kept, side
+  // by side on `pool` when one is given.
+  IndexOverlay(const WorkspaceIndex& base, std::span<const std::pair<FileId, const Semantics*>> replaced,
+               support::WorkerPool* pool = nullptr);
 
   // The files, unchanged by the replaced texts.
   const WorkspaceIndex& base() const { return *base_; }

@@ -206,7 +206,7 @@ Verdict Splice::check_meaning(std::string_view word) {
     if (!e.semantics) return fallback();
     models.emplace_back(e.path, e.semantics.get());
   }
-  const ws::IndexOverlay index = scope_.edited_index(models);
+  const ws::IndexOverlay index = scope_.edited_index(models, pool_);
   // What each watched file means after the edit: its model and its names
   // resolved against the edited index.
   struct After {

@@ -298,14 +298,15 @@ std::optional<std::uint32_t> Scope::index_of(std::string_view path) const {
 }
 
 ws::IndexOverlay Scope::edited_index(
-    std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited) const {
+    std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited,
+    support::WorkerPool* pool) const {
   std::vector<std::pair<FileId, const vlog_semantic::Semantics*>> replaced;
   replaced.reserve(edited.size());
   for (const auto& [path, semantics] : edited) {
     const std::optional<std::uint32_t> source = index_of(path);
     if (source && file_ids_[*source]) replaced.emplace_back(*file_ids_[*source], semantics);
   }
-  return ws::IndexOverlay(index(), replaced);
+  return ws::IndexOverlay(index(), replaced, pool);
 }
 
 Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {

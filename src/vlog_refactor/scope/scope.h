@@ -216,10 +216,11 @@ class Scope {
 
   // The scope's index as it stands with each edited source's text replaced,
   // given as (path, the model of its new text); nothing of the index is
-  // copied. Paths that are not sources are ignored. Valid while the scope
-  // lives.
+  // copied. Paths that are not sources are ignored. The models are read side
+  // by side on `pool` when one is given. Valid while the scope lives.
   vlog_semantic::workspace::IndexOverlay edited_index(
-      std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited) const;
+      std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited,
+      support::WorkerPool* pool = nullptr) const;
 
   // The declaration under byte `offset` of the file at `path`, or a refusal.
   // A name in the arguments of a macro invocation is resolved where the

@@ -74,25 +74,31 @@ TEST(IndexOverlay, LooksUpWhatTheRebuiltIndexHolds) {
       replaced.emplace_back(FileId{static_cast<std::uint32_t>(file)}, &models.back());
     }
     const WorkspaceIndex rebuilt = testing::build(files);
-    const IndexOverlay overlay(base, replaced);
-    for (const auto& [container, name] : names_of(base, rebuilt)) {
-      SCOPED_TRACE(container + "::" + name);
-      const std::vector<Def>* got = container.empty() ? overlay.defs(name) : overlay.member(container, name);
-      const std::vector<Def>* want = nullptr;
-      if (container.empty()) {
-        const auto it = rebuilt.defs.find(name);
-        if (it != rebuilt.defs.end()) want = &it->second;
-      } else {
-        want = rebuilt.member(container, name);
+    // The models are read on the pool, or on this thread alone: the same lists.
+    support::WorkerPool workers(2);
+    for (support::WorkerPool* pool : {static_cast<support::WorkerPool*>(nullptr), &workers}) {
+      SCOPED_TRACE(pool ? "on a pool" : "alone");
+      const IndexOverlay overlay(base, replaced, pool);
+      for (const auto& [container, name] : names_of(base, rebuilt)) {
+        SCOPED_TRACE(container + "::" + name);
+        const std::vector<Def>* got =
+            container.empty() ? overlay.defs(name) : overlay.member(container, name);
+        const std::vector<Def>* want = nullptr;
+        if (container.empty()) {
+          const auto it = rebuilt.defs.find(name);
+          if (it != rebuilt.defs.end()) want = &it->second;
+        } else {
+          want = rebuilt.member(container, name);
+        }
+        EXPECT_EQ(got ? *got : std::vector<Def>{}, want ? *want : std::vector<Def>{});
       }
-      EXPECT_EQ(got ? *got : std::vector<Def>{}, want ? *want : std::vector<Def>{});
+      // References resolve against the overlay as against the rebuilt index.
+      auto [tree, defines] =
+          parse_and_collect("module user; top t(); leaf l(.d(1'b0)); int v = p::x; endmodule\n");
+      const Semantics user = analyze(tree, *tree.text);
+      EXPECT_EQ(found(resolve_external(user.references, overlay)),
+                found(resolve_external(user.references, rebuilt)));
     }
-    // References resolve against the overlay as against the rebuilt index.
-    auto [tree, defines] =
-        parse_and_collect("module user; top t(); leaf l(.d(1'b0)); int v = p::x; endmodule\n");
-    const Semantics user = analyze(tree, *tree.text);
-    EXPECT_EQ(found(resolve_external(user.references, overlay)),
-              found(resolve_external(user.references, rebuilt)));
   }
 }
 
