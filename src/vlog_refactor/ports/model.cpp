@@ -114,7 +114,13 @@ std::vector<std::uint32_t> parsed_spelling(scope::Scope& scope, std::string_view
   std::vector<std::string_view> texts;
   texts.reserve(out.size());
   for (const std::uint32_t s : out) texts.push_back(scope.sources()[s].text);
-  trees.prepare(texts);
+  // The parses come from the scope's cache, which keeps them for unchanged texts.
+  const std::vector<std::size_t> missing = trees.missing(texts);
+  std::vector<std::uint32_t> unparsed;
+  unparsed.reserve(missing.size());
+  for (const std::size_t k : missing) unparsed.push_back(out[k]);
+  std::vector<std::shared_ptr<const scope::Parsed>> parsed = scope.parses(unparsed, trees.pool());
+  for (std::size_t i = 0; i < missing.size(); ++i) trees.adopt(texts[missing[i]], std::move(parsed[i]));
   return out;
 }
 

@@ -137,7 +137,7 @@ using vlog_parser::ast::collect_instantiations;
 
 // The sources of `scope` whose text spells `name` anywhere (every file that
 // may instantiate a module of that name), in source order, with their parses
-// made in `trees` side by side.
+// in `trees`: those the scope's cache keeps, the others made side by side.
 std::vector<std::uint32_t> parsed_spelling(scope::Scope& scope, std::string_view name, Trees& trees);
 
 // The ports of a module header, in header order.

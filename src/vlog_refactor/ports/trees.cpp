@@ -19,20 +19,9 @@ const vlog_parser::ast::SourceFile* Trees::lent_for(std::string_view text) const
   return lent_ != nullptr && lent_->text && std::string_view(*lent_->text) == text ? lent_ : nullptr;
 }
 
-std::unique_ptr<const Trees::Made> Trees::make(std::string_view text) {
-  auto owned = std::make_shared<const std::string>(text);
-  auto lexed = vlog_parser::lexer::tokenize(*owned);
-  std::optional<vlog_parser::lexer::TokenList> tokens;
-  if (lexed) tokens.emplace(std::move(lexed).value());
-  // A text that does not lex gets the one unparsed item of the tolerant parse.
-  vlog_parser::TolerantParse parse = tokens ? vlog_parser::parser::parse_tolerant(*tokens, owned)
-                                            : vlog_parser::parse_source_tolerant(owned);
-  return std::make_unique<const Made>(Made{std::move(tokens), std::move(parse)});
-}
-
-void Trees::keep(std::string_view text, std::unique_ptr<const Made> made) {
-  found_.emplace(key_of(text), Found{&made->parse.file, made.get()});
-  made_.push_back(std::move(made));
+void Trees::adopt(std::string_view text, std::shared_ptr<const scope::Parsed> parsed) {
+  found_.emplace(key_of(text), Found{&parsed->parse.file, parsed.get()});
+  made_.push_back(std::move(parsed));
 }
 
 const vlog_parser::ast::SourceFile& Trees::of(std::string_view text) {
@@ -42,26 +31,24 @@ const vlog_parser::ast::SourceFile& Trees::of(std::string_view text) {
     found_.emplace(key, Found{lent, nullptr});
     return *lent;
   }
-  keep(text, make(text));
+  adopt(text, scope::Parsed::make(text));
   return *found_.at(key).file;
 }
 
-void Trees::prepare(std::span<const std::string_view> texts) {
-  std::vector<std::string_view> missing;
+std::vector<std::size_t> Trees::missing(std::span<const std::string_view> texts) const {
+  std::vector<std::size_t> out;
   std::set<std::pair<const char*, std::size_t>> listed;
-  for (const std::string_view text : texts) {
-    if (found_.contains(key_of(text)) || lent_for(text) != nullptr) continue;
-    if (listed.insert(key_of(text)).second) missing.push_back(text);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (found_.contains(key_of(texts[i])) || lent_for(texts[i]) != nullptr) continue;
+    if (listed.insert(key_of(texts[i])).second) out.push_back(i);
   }
-  std::vector<std::unique_ptr<const Made>> made(missing.size());
-  support::for_each(pool_, missing.size(), [&](std::size_t i) { made[i] = make(missing[i]); });
-  for (std::size_t i = 0; i < missing.size(); ++i) keep(missing[i], std::move(made[i]));
+  return out;
 }
 
 std::optional<check::Unedited> Trees::unedited(std::string_view text) const {
   const auto it = found_.find(key_of(text));
   if (it == found_.end() || it->second.made == nullptr || !it->second.made->tokens) return std::nullopt;
-  const Made& made = *it->second.made;
+  const scope::Parsed& made = *it->second.made;
   return check::Unedited{&*made.tokens, &made.parse.file, made.parse.diagnostics.size()};
 }
 

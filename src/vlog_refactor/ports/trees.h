@@ -19,6 +19,7 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/ast.h"
 #include "vlog_refactor/check/splice.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
@@ -42,9 +43,11 @@ class Trees {
   // where they lie, so `text` must stay in place while these Trees live; the
   // parse is valid as long.
   const vlog_parser::ast::SourceFile& of(std::string_view text);
-  // Makes the parses of `texts` that are not made yet, side by side on the
-  // pool; `of` then finds them. The same rules hold as for `of`.
-  void prepare(std::span<const std::string_view> texts);
+  // The positions in `texts` of those not parsed yet, each text once.
+  std::vector<std::size_t> missing(std::span<const std::string_view> texts) const;
+  // Lets `parsed`, a parse of `text` made elsewhere, serve as its parse; the
+  // same rules hold as for `of`.
+  void adopt(std::string_view text, std::shared_ptr<const scope::Parsed> parsed);
 
   // The tokens and parse made here of `text`, which the splice proof takes
   // in place of its own; none for a text not parsed yet, one the lent parse
@@ -52,27 +55,19 @@ class Trees {
   std::optional<check::Unedited> unedited(std::string_view text) const;
 
  private:
-  // A text lexed and parsed here; the tree holds a copy of the text, which
-  // the tokens view into.
-  struct Made {
-    std::optional<vlog_parser::lexer::TokenList> tokens;  // none when the text does not lex
-    vlog_parser::TolerantParse parse;
-  };
   struct Found {
     const vlog_parser::ast::SourceFile* file = nullptr;
-    const Made* made = nullptr;  // null for the lent parse
+    const scope::Parsed* made = nullptr;  // null for the lent parse
   };
 
   // The lent parse when it serves `text`, else null.
   const vlog_parser::ast::SourceFile* lent_for(std::string_view text) const;
-  static std::unique_ptr<const Made> make(std::string_view text);
-  void keep(std::string_view text, std::unique_ptr<const Made> made);
 
   support::WorkerPool* pool_ = nullptr;
   const vlog_parser::ast::SourceFile* lent_ = nullptr;
   // Each text's parse by where the text lies.
   std::map<std::pair<const char*, std::size_t>, Found> found_;
-  std::vector<std::unique_ptr<const Made>> made_;
+  std::vector<std::shared_ptr<const scope::Parsed>> made_;
 };
 
 }  // namespace vlog_refactor::ports

@@ -19,6 +19,7 @@
 #include "support/result.h"
 #include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/edit.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/index_builder.h"
@@ -78,6 +79,17 @@ struct ArgumentSite {
 // the declaration.
 using Occurrences = std::vector<std::pair<std::uint32_t, std::vector<TextRange>>>;
 
+// A text's tokens and its tolerant parse made from them; the tree holds a
+// copy of the text, which both view into.
+struct Parsed {
+  std::optional<vlog_parser::lexer::TokenList> tokens;  // none when the text does not lex
+  vlog_parser::TolerantParse parse;
+
+  // Lexes and parses a copy of `text` (a text that does not lex gets the one
+  // unparsed item of the tolerant parse).
+  static std::shared_ptr<const Parsed> make(std::string_view text);
+};
+
 // What scopes keep between operations so that an unchanged file (same path,
 // same text) is neither parsed nor analysed again: the index built over the
 // sources when the caller keeps none over exactly them, and the semantic
@@ -113,6 +125,7 @@ class Cache {
     std::shared_ptr<const vlog_semantic::Semantics> semantics;  // null until asked for
     std::shared_ptr<const Lexed> lexed;                         // null until asked for
     std::uint64_t used = 0;                                     // the operation that last used it
+    std::shared_ptr<const Parsed> parsed;                       // null until asked for
   };
   // Drops the entries least recently used beyond the bound, once an
   // operation ends: while it runs, its files are all kept (its analyses hold
@@ -205,6 +218,11 @@ class Scope {
   // when the text does not lex or the index is past the sources. Valid while
   // the scope lives.
   const vlog_parser::lexer::TokenList* tokens(std::uint32_t source);
+  // The tolerant parses of `sources` (source indices), in their order, made
+  // side by side on `pool` for the texts the cache does not keep yet, and
+  // kept there. Null for an index past the sources.
+  std::vector<std::shared_ptr<const Parsed>> parses(std::span<const std::uint32_t> sources,
+                                                    support::WorkerPool* pool);
   // The first source whose path equals `path` component by component.
   std::optional<std::uint32_t> index_of(std::string_view path) const;
 

@@ -225,5 +225,32 @@ TEST(Scope, PassingRereadsOnlyChangedTexts) {
   EXPECT_EQ(read, 16);
 }
 
+// A parse the cache keeps serves the same text in a later scope and never a
+// changed one.
+TEST(Scope, ParsesAreKeptPerText) {
+  std::vector<Source> sources = {{"rtl/a.sv", "module a; endmodule\n"},
+                                 {"rtl/b.sv", "module b; endmodule\n"}};
+  Cache cache;
+  support::WorkerPool pool(2);
+  const std::vector<std::uint32_t> both = {0, 1};
+  std::vector<std::shared_ptr<const Parsed>> first;
+  {
+    Scope scope = Scope::build(sources, &cache);
+    first = scope.parses(both, &pool);
+  }
+  sources[1].second = "module c; endmodule\n";
+  Scope scope = Scope::build(sources, &cache);
+  const std::vector<std::uint32_t> asked = {1, 0, 7};
+  const auto again = scope.parses(asked, &pool);
+  ASSERT_EQ(again.size(), 3U);
+  EXPECT_EQ(again[1], first[0]);
+  ASSERT_NE(again[0], nullptr);
+  EXPECT_NE(again[0], first[1]);
+  EXPECT_EQ(*again[0]->parse.file.text, sources[1].second);
+  ASSERT_TRUE(again[0]->tokens.has_value());
+  EXPECT_EQ(again[0]->parse.file.items.size(), 1U);
+  EXPECT_EQ(again[2], nullptr);
+}
+
 }  // namespace scope_test
 }  // namespace vlog_refactor::scope
