@@ -206,7 +206,8 @@ Verdict Splice::check_meaning(std::string_view word) {
     if (!e.semantics) return fallback();
     models.emplace_back(e.path, e.semantics.get());
   }
-  const ws::IndexOverlay index = scope_.edited_index(models, pool_);
+  std::optional<ws::IndexOverlay> index(scope_.edited_index(models, pool_));
+  const ws::WorkspaceIndex& base = index->base();
   // What each watched file means after the edit: its model and its names
   // resolved against the edited index.
   struct After {
@@ -218,11 +219,17 @@ Verdict Splice::check_meaning(std::string_view word) {
     const FileText file = sources[watched[k]];
     const Edited* e = edited_at(file.path);
     after[k].semantics = e ? e->semantics : scope_.semantics_of(file.path, file.text);
-    after[k].externals = ws::resolve_external(after[k].semantics->references, index);
+    after[k].externals = ws::resolve_external(after[k].semantics->references, *index);
   }
   const Shifts none;
   std::vector<std::optional<std::string>> differences(watched.size());
-  support::for_each(pool_, watched.size(), [&](std::size_t k) {
+  // The edited index, which the prints no longer read, is freed beside them
+  // by the job's last index.
+  support::for_each(pool_, watched.size() + 1, [&](std::size_t k) {
+    if (k == watched.size()) {
+      index.reset();
+      return;
+    }
     const std::string_view path = sources[watched[k]].path;
     const scope::Analysis* a = scope_.cached(watched[k]);
     const Edited* e = edited_at(path);
@@ -230,7 +237,7 @@ Verdict Splice::check_meaning(std::string_view word) {
         print(*a->semantics, a->externals, scope_.index(), path, shifts, ranges(skip.before, path),
               e ? e->ports_before : std::span<const PortSignature>{});
     const Print new_print =
-        print(*after[k].semantics, after[k].externals, index.base(), path, none, ranges(skip.after, path),
+        print(*after[k].semantics, after[k].externals, base, path, none, ranges(skip.after, path),
               e ? e->ports_after : std::span<const PortSignature>{});
     differences[k] = Print::first_difference(old_print, new_print);
   });

@@ -190,24 +190,31 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
       !verified) {
     return support::fail(std::move(verified).error());
   }
-  for (const auto& [source, expected] : plan.shapes) {
+  // Each signature is read side by side on the pool; the first file in plan
+  // order that misses its own is the answer.
+  std::vector<std::optional<Shape>> got(plan.shapes.size());
+  support::for_each(trees != nullptr ? trees->pool() : nullptr, plan.shapes.size(), [&](std::size_t k) {
+    const std::uint32_t source = plan.shapes[k].first;
+    if (source >= sources.size()) return;
+    const auto tree =
+        std::find_if(edited.begin(), edited.end(), [&](const auto& t) { return t.first == source; });
+    if (tree != edited.end()) {
+      got[k] = shape(tree->second, module);
+      return;
+    }
+    std::span<const TextEdit> edits;
+    for (const EditGroup& g : *settled) {
+      if (g.first == source) edits = g.second;
+    }
+    if (const std::optional<std::string> text = vlog_refactor::apply(sources[source].text, edits))
+      got[k] = shape(*text, module);
+  });
+  for (std::size_t k = 0; k < plan.shapes.size(); ++k) {
+    const auto& [source, expected] = plan.shapes[k];
     if (source >= sources.size()) {
       return support::fail(fmt::format("tarvek could not re-read a file it edited for {}.", action));
     }
-    const auto tree =
-        std::find_if(edited.begin(), edited.end(), [&](const auto& t) { return t.first == source; });
-    std::optional<Shape> got;
-    if (tree != edited.end()) {
-      got = shape(tree->second, module);
-    } else {
-      std::span<const TextEdit> edits;
-      for (const EditGroup& g : *settled) {
-        if (g.first == source) edits = g.second;
-      }
-      if (const std::optional<std::string> edited = vlog_refactor::apply(sources[source].text, edits))
-        got = shape(*edited, module);
-    }
-    if (!got || *got != expected) {
+    if (!got[k] || *got[k] != expected) {
       return support::fail(
           fmt::format("{} would not leave {} with the signature tarvek intended; no edits were made.", action,
                       scope::display(sources[source].path)));

@@ -320,7 +320,12 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
                                             std::vector<TextRange>& placeholders) {
   std::vector<const ast::Instantiation*> all;
   collect_instantiations(parsed.items, all);
-  const vlog_parser::line_index::LineIndex lines(text);
+  // Made for the first note: most removals write none.
+  std::optional<vlog_parser::line_index::LineIndex> lines;
+  const auto line = [&](std::uint32_t offset) {
+    if (!lines) lines.emplace(text);
+    return line_of(*lines, offset);
+  };
   std::uint32_t updated = 0;
   for (const ast::Instantiation* inst : all) {
     if (inst->module != module) continue;
@@ -347,7 +352,7 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
               "`{}` at {}:{} connects with `.*`, so nothing was removed there; the signal it bound `{}` to "
               "may "
               "now be unused.",
-              instance.name, scope::display(path), line_of(lines, instance.name_range.start), port));
+              instance.name, scope::display(path), line(instance.name_range.start), port));
         }
         continue;
       }
@@ -362,7 +367,7 @@ Refusable<std::uint32_t> remove_connections(std::string_view path, std::string_v
       }
       if (!plain_entry(written, port)) {
         notes.push_back(fmt::format("`{}` at {}:{} was deleted with the port.", written, scope::display(path),
-                                    line_of(lines, entry.start)));
+                                    line(entry.start)));
       }
       edits.insert(edits.end(), removed->begin(), removed->end());
       ++updated;
@@ -553,11 +558,19 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   for (const std::uint32_t s : touched) macro_notes(scope, s, port, plan.notes);
 
-  for (const EditGroup& g : plan.edits) {
-    Shape expected = shape(parses.of(sources[g.first].text), module.name);
-    if (g.first == module.source && expected.ports) erase_first(*expected.ports, port);
+  // The signatures are read side by side from the parses the operation holds.
+  std::vector<const ast::SourceFile*> files;
+  files.reserve(plan.edits.size());
+  for (const EditGroup& g : plan.edits) files.push_back(&parses.of(sources[g.first].text));
+  std::vector<Shape> shapes(files.size());
+  support::for_each(parses.pool(), files.size(),
+                    [&](std::size_t k) { shapes[k] = shape(*files[k], module.name); });
+  for (std::size_t k = 0; k < plan.edits.size(); ++k) {
+    const std::uint32_t s = plan.edits[k].first;
+    Shape& expected = shapes[k];
+    if (s == module.source && expected.ports) erase_first(*expected.ports, port);
     for (auto& [name, connections] : expected.instances) erase_first(connections, port);
-    plan.shapes.emplace_back(g.first, std::move(expected));
+    plan.shapes.emplace_back(s, std::move(expected));
   }
   return plan;
 }
