@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "testing/register_top.h"
 #include "testing/synthetic.h"
 #include "vlog_parser/dump/dump.h"
+#include "vlog_parser/parser/internal/body_starts.h"
 #include "vlog_parser/parser/internal/part_starts.h"
 #include "vlog_parser/parser/parse.h"
 
@@ -236,6 +238,28 @@ TEST(ParseInParts, PartStartsAsScannedInOrder) {
       cut += want.size() > 1 ? 1 : 0;
       EXPECT_EQ(part_starts(tokens.value().tokens(), threads, &pool), want) << c.label << ", " << threads;
       EXPECT_EQ(part_starts(tokens.value().tokens(), threads, nullptr), want) << c.label << ", " << threads;
+    }
+  }
+  EXPECT_GT(cut, 10u);
+}
+
+// The body starts scanned in runs side by side, each run from a guessed
+// state, are those of the scan in order: runs start inside nestings,
+// brackets and conditional regions, and between units.
+TEST(ParseInParts, BodyStartsAsScannedInOrder) {
+  std::size_t cut = 0;  // texts that get starts
+  for (const SameTreeCase& c : same_tree_cases()) {
+    const std::string text = c.source();
+    auto tokens = lexer::tokenize(text);
+    ASSERT_TRUE(tokens.ok()) << c.label;
+    const std::span<const token::Token> list = tokens.value().tokens();
+    for (const std::size_t share : {std::size_t{40}, list.size() / 16 + 1}) {
+      const std::vector<std::size_t> want = body_starts(list, share, nullptr);
+      cut += want.empty() ? 0 : 1;
+      for (const unsigned workers : {1u, 3u, 7u}) {
+        support::WorkerPool pool(workers);
+        EXPECT_EQ(body_starts(list, share, &pool), want) << c.label << ", " << share << ", " << workers;
+      }
     }
   }
   EXPECT_GT(cut, 10u);
