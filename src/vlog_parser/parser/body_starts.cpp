@@ -6,7 +6,10 @@
 // from that state, until the state agrees with the one the guessed scan had
 // at the same token: from there both scans see the same, and the guessed
 // scan's findings are taken. The nestings and brackets closed below zero
-// count as zero, so a scan that starts too shallow soon agrees.
+// count as zero, so a scan that starts too shallow agrees from where the
+// nestings it started in are closed: the guessed scan notes where that is
+// for every depth, and a run that starts inside nestings but outside
+// brackets is not scanned again at all.
 
 #include "vlog_parser/parser/internal/body_starts.h"
 
@@ -109,6 +112,9 @@ struct Run {
   ScanState exit;
   std::vector<ScanState> checks;
   std::vector<Mark> marks;
+  // Scanned from a unit's own level: the closers, at that level, of the
+  // nestings it would have started in had it started 1, 2, ... deep.
+  std::vector<std::size_t> depth_closes;
 };
 
 // Scans [run.from, run.to) from run.entry, keeping checks when asked. With
@@ -116,6 +122,7 @@ struct Run {
 // check that agrees with it and takes the guessed scan's marks from there on.
 void scan(std::span<const Token> tokens, Run& run, bool keep_checks, const Run* guessed) {
   ScanState s = run.entry;
+  bool closes_depths = keep_checks && s == ScanState{true, 0, 0};
   // The keyword number of the token before; the first token of the file counts as none.
   std::uint8_t before = token::kNotKeyword;
   if (run.from > 1 && tokens[run.from - 1].kind == TokenKind::Keyword)
@@ -150,6 +157,12 @@ void scan(std::span<const Token> tokens, Run& run, bool keep_checks, const Run* 
       continue;
     }
     if (s.nesting == 0 && s.brackets == 0) {
+      // Started deeper, this closer would close a nesting and leave the unit's own level as here;
+      // but at a unit's end this scan leaves the unit, where the deeper one would not.
+      if (closes_depths && kClosers.contains_number(word)) {
+        closes_depths = !kUnitEnds.contains_number(word);
+        if (closes_depths) run.depth_closes.push_back(i);
+      }
       if (kUnitEnds.contains_number(word)) {
         run.marks.push_back({i, Mark::Kind::UnitEnd});
         s.in_unit = false;
@@ -162,6 +175,14 @@ void scan(std::span<const Token> tokens, Run& run, bool keep_checks, const Run* 
     if (s.brackets == 0 && s.nesting > 0 && kClosers.contains_number(word)) --s.nesting;
   }
   run.exit = s;
+}
+
+// The first token at or after `at` that follows a `;`, or `last`: a run
+// starting there most likely starts outside brackets, where the guess holds
+// or nestings close soon.
+std::size_t after_semicolon(std::span<const Token> tokens, std::size_t at, std::size_t last) {
+  while (at < last && !is_one_symbol(tokens[at - 1], ';')) ++at;
+  return at;
 }
 
 }  // namespace
@@ -179,8 +200,8 @@ std::vector<std::size_t> body_starts(std::span<const Token> tokens, std::size_t 
   std::vector<Run> runs(count);
   support::for_each(pool, count, [&](std::size_t k) {
     Run& run = runs[k];
-    run.from = std::min(last, first + k * per_run);
-    run.to = std::min(last, run.from + per_run);
+    run.from = k == 0 ? first : after_semicolon(tokens, std::min(last, first + k * per_run), last);
+    run.to = k + 1 == count ? last : after_semicolon(tokens, std::min(last, first + (k + 1) * per_run), last);
     // The first run starts outside any unit; the others guess they start at a unit's own level.
     run.entry = ScanState{k > 0, 0, 0};
     scan(tokens, run, k > 0, nullptr);
@@ -192,7 +213,17 @@ std::vector<std::size_t> body_starts(std::span<const Token> tokens, std::size_t 
   for (std::size_t k = 0; k < count; ++k) {
     const Run* taken = &runs[k];
     Run again;
-    if (k > 0 && runs[k].entry != state) {
+    const std::vector<std::size_t>& closes = runs[k].depth_closes;
+    if (k > 0 && runs[k].entry != state && state.in_unit && state.brackets == 0 &&
+        static_cast<std::size_t>(state.nesting) <= closes.size()) {
+      // Inside nestings at the unit's level: nothing is found before they close.
+      const std::size_t closed = closes[static_cast<std::size_t>(state.nesting) - 1];
+      for (const Mark& m : runs[k].marks) {
+        if (m.at > closed) again.marks.push_back(m);
+      }
+      again.exit = runs[k].exit;
+      taken = &again;
+    } else if (k > 0 && runs[k].entry != state) {
       again.from = runs[k].from;
       again.to = runs[k].to;
       again.entry = state;
