@@ -1,13 +1,16 @@
 # Each target's sources (here and in the fuzz project) compile in batches of
-# eight: the JSON, test and formatting headers are then read and instantiated
+# sixteen: the JSON, test and formatting headers are then read and instantiated
 # once a batch instead of once a file, which cuts the cold build to about a
-# third. Files of a batch share one translation unit, so file-local names must
-# differ between files (test files keep their helpers in a namespace named
-# after the file).
+# third; sixteen a batch instead of eight takes another sixth off the
+# sanitizer build's CPU time (two fifths off the server's tests) for about
+# 1.6 GB a compiler at most. Files of a batch share one translation unit, so
+# file-local names must differ between files (test files keep their helpers in
+# a namespace named after the file, and name GoogleTest's as ::testing).
 option(TARVEK_UNITY "Compile each target's sources in batches" ON)
+set(TARVEK_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of a unity build")
 if(TARVEK_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TARVEK_UNITY_BATCH_SIZE})
 endif()
 
 # tarvek_library(NAME SOURCES... [DEPS lib...])

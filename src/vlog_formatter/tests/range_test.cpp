@@ -113,7 +113,7 @@ TEST(OwnLineStart, Table) {
       {"abc", 9, std::nullopt},  // past the text
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" at " << c.offset);
+    SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" at " << c.offset);
     EXPECT_EQ(own_line_start(c.text, c.offset), c.expected);
   }
 }
