@@ -162,9 +162,7 @@ constexpr token::KeywordMap<Group> kKeywordItems = {
 
 std::optional<Group> group_of(const Token& t) { return kKeywordItems.find(t); }
 
-[[noreturn]] void unsupported(const Parser& p) {
-  p.fail(fmt::format("unsupported construct starting with keyword `{}`", p.cur().text));
-}
+[[noreturn]] void unsupported(const Parser& p) { throw Parser::Failure{unsupported_keyword_error(p)}; }
 
 bool is_qualifier(const Token& t) {
   auto g = group_of(t);
@@ -270,6 +268,12 @@ ast::ItemKind parse_group(Parser& p, Group group) {
 [[noreturn]] void neither(const Parser& p) { p.fail("expected declaration or instantiation"); }
 
 }  // namespace
+
+bool starts_keyword_item(const Token& t) { return group_of(t).has_value(); }
+
+ParseError unsupported_keyword_error(const Parser& p) {
+  return p.make_error(fmt::format("unsupported construct starting with keyword `{}`", p.cur().text));
+}
 
 ast::ItemKind parse_keyword_item(Parser& p) {
   std::optional<Group> group = group_of(p.cur());

@@ -169,6 +169,13 @@ void read_item(Parser& p, std::uint32_t s0, List<Comment>& taken, std::optional<
     read_attributes(p, item.meta);
     taken = item.meta.leading();
   }
+  // A keyword that starts no item (a stray `end` or `else`) fails without a
+  // throw: a long run of them after a nesting failure would otherwise throw
+  // once each. Nothing was read, so there is nothing to re-read as verbatim.
+  if (p.cur().kind == TokenKind::Keyword && !p.at_macro_item() && !starts_keyword_item(p.cur())) {
+    failed = unsupported_keyword_error(p);
+    return;
+  }
   std::size_t p1 = p.pos();
   std::uint32_t c0 = p.cond_depth();
   std::size_t d0 = p.diagnostics().size();

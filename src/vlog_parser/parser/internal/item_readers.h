@@ -20,6 +20,10 @@ namespace vlog_parser::parser {
 // The item led by the keyword at the cursor; fails with "unsupported construct
 // starting with keyword `{}`" for a keyword that starts no item read here.
 ast::ItemKind parse_keyword_item(Parser& p);
+// Whether the keyword `t` leads an item that parse_keyword_item reads.
+bool starts_keyword_item(const Token& t);
+// parse_keyword_item's error for a keyword at the cursor that starts no item.
+ParseError unsupported_keyword_error(const Parser& p);
 // The item led by the identifier at the cursor: a macro use with its own
 // argument list, a bind directive, a concurrent assertion, a declaration with
 // a named type or an instantiation.
