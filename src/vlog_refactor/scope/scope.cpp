@@ -255,18 +255,23 @@ std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_
   return made;
 }
 
+Cache::Entry& Scope::entry_of(std::uint32_t source) {
+  const FileText file = sources_[source];
+  const std::uint64_t hash = file.hash ? *file.hash : ws::hash_text(file.text);
+  Cache::Entry& entry = cache_->semantics_[std::string(file.path)];
+  if (entry.hash != hash) entry = Cache::Entry{hash, nullptr, nullptr, 0, nullptr};
+  entry.used = cache_->operations_;
+  return entry;
+}
+
 const vlog_parser::lexer::TokenList* Scope::tokens(std::uint32_t source) {
   if (source >= sources_.size()) return nullptr;
   auto held = lexed_.find(source);
   if (held == lexed_.end()) {
-    const FileText file = sources_[source];
-    const std::uint64_t hash = file.hash ? *file.hash : ws::hash_text(file.text);
-    Cache::Entry& entry = cache_->semantics_[std::string(file.path)];
-    if (entry.hash != hash) entry = Cache::Entry{hash, nullptr, nullptr, 0, nullptr};
-    entry.used = cache_->operations_;
+    Cache::Entry& entry = entry_of(source);
     if (!entry.lexed) {
       auto lexed = std::make_shared<Cache::Lexed>();
-      lexed->text = file.text;
+      lexed->text = sources_[source].text;
       if (auto t = vlog_parser::lexer::tokenize(lexed->text)) lexed->tokens.emplace(std::move(t).value());
       entry.lexed = std::move(lexed);
     }
@@ -295,11 +300,7 @@ std::vector<std::shared_ptr<const Parsed>> Scope::parses(std::span<const std::ui
   std::vector<std::size_t> missing;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     if (sources[k] >= sources_.size()) continue;
-    const FileText file = sources_[sources[k]];
-    const std::uint64_t hash = file.hash ? *file.hash : ws::hash_text(file.text);
-    Cache::Entry& entry = cache_->semantics_[std::string(file.path)];
-    if (entry.hash != hash) entry = Cache::Entry{hash, nullptr, nullptr, 0, nullptr};
-    entry.used = cache_->operations_;
+    Cache::Entry& entry = entry_of(sources[k]);
     entries[k] = &entry;
     if (entry.parsed) {
       out[k] = entry.parsed;

@@ -298,6 +298,9 @@ class Scope {
   void choose_index(const vlog_semantic::workspace::IndexBuilder* given);
   void find_file_ids();
   bool included_elsewhere(std::uint32_t source);
+  // The cache's entry for a source's path, emptied when it was made for
+  // another text, and marked used by this operation.
+  Cache::Entry& entry_of(std::uint32_t source);
   std::shared_ptr<const vlog_semantic::Semantics> semantics_of(const FileText& file);
   std::shared_ptr<const vlog_semantic::Semantics> semantics_of(std::string_view path, std::string_view text,
                                                                std::uint64_t hash, bool keep);
