@@ -24,4 +24,11 @@ MacroCallText parse_macro_call(Parser& p) {
   return call;
 }
 
+bool at_macro_stmt(const Parser& p) {
+  const token::Token& t = p.cur();
+  const bool own_args = t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
+                        p.line_of(p.nth(1)) == p.line_of(t);
+  return own_args || p.at_macro_item();
+}
+
 }  // namespace vlog_parser::parser

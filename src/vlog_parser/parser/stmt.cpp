@@ -34,9 +34,7 @@ ast::StmtKind parse_labeled(Parser& p) {
 // Decides the statement's form at its first token (after attributes).
 ast::StmtKind parse_stmt_kind(Parser& p) {
   const token::Token& t = p.cur();
-  bool macro_with_own_args = t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
-                             p.line_of(p.nth(1)) == p.line_of(t);
-  if (p.at_macro_item() || macro_with_own_args) {
+  if (at_macro_stmt(p)) {
     MacroCallText call = parse_macro_call(p);
     return ast::stmt::MacroCall{call.text, call.semicolon};
   }

@@ -36,6 +36,12 @@ bool after_block(Parser& p) {
 }  // namespace
 
 void skip_action_stmt(Parser& p) {
+  // A macro use read as a statement reads it: its ";" is optional, so an
+  // action written "else `ERR(name)" ends there and the next item follows.
+  if (at_macro_stmt(p)) {
+    parse_macro_call(p);
+    return;
+  }
   std::uint32_t open_blocks = 0;
   while (true) {
     if (p.at_eof()) p.fail("expected `;`");

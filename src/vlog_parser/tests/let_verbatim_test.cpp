@@ -116,6 +116,14 @@ TEST(Assertion, ItemsCapturedWhole) {
       {"module m; assert property (@(posedge c) x == '{1,2}) else $error; endmodule",
        {"    item: Verbatim 10..65\n"}},
       {"cover property (p) $display(\"hit\");", {"  item: Verbatim 0..35\n"}},
+      // An action that is a macro use ends at it, with or without its ";".
+      {"a1: assert property (p) else `ERR(a1)\nif (1) begin : g\n  wire w;\nend",
+       {"  item: Verbatim 0..37\n", "  item: GenIf 38.."}},
+      {"a1: assert property (p) else `ERR (a1)\nwire w;",
+       {"  item: Verbatim 0..38\n", "  item: DataDecl 39..46\n"}},
+      {"a1: assert property (p) `OK(a1) else `ERR(a1);\nwire w;",
+       {"  item: Verbatim 0..46\n", "  item: DataDecl 47..54\n"}},
+      {"module m; a1: assert property (p) else `ERR(a1) endmodule", {"    item: Verbatim 10..47\n"}},
   });
 }
 

@@ -109,6 +109,8 @@ struct MacroCallText {
 // A macro use standing as an item or statement, with its argument list and
 // an optional ";".
 MacroCallText parse_macro_call(Parser& p);
+// Whether a statement that starts here is a macro use standing alone.
+bool at_macro_stmt(const Parser& p);
 
 // An optional `label :`, then assert/assume/cover/restrict, then `property`.
 bool at_concurrent_assertion(const Parser& p);
