@@ -4,6 +4,8 @@
 // square brackets, writes arithmetic without blanks and never breaks.
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
@@ -156,6 +158,27 @@ const Doc* Fmt::word(std::string_view name) const {
   if (name.find('\n') != std::string_view::npos) return doc::multi_line_text(arena_, name);
   if (!ends_escaped(name)) return doc::text_view(arena_, name);
   return doc::text(arena_, std::string(name) + " ");
+}
+
+const Doc* Fmt::scoped_word(std::string_view path) const {
+  // A path the parser could not view in the text was rebuilt from its names;
+  // one it views is written as it stands (an escaped name there runs through
+  // any "::" after it, and must keep it).
+  const bool views_text =
+      std::less_equal<const char*>()(text_.data(), path.data()) &&
+      std::less_equal<const char*>()(path.data() + path.size(), text_.data() + text_.size());
+  if (views_text || path.find('\\') == std::string_view::npos) return word(path);
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t sep = path.find("::"); sep != std::string_view::npos; sep = path.find("::", at)) {
+    out += path.substr(at, sep - at);
+    if (path[at] == '\\') out += ' ';
+    out += "::";
+    at = sep + 2;
+  }
+  out += path.substr(at);
+  if (ends_escaped(out)) out += ' ';
+  return doc::text(arena_, out);
 }
 
 void Fmt::push_joined(Docs& docs, const Doc* left, const Doc* right) const {

@@ -174,6 +174,10 @@ class Fmt {
   // whose one declarator has an initialiser and no comments of its own.
   std::optional<align::Row> param_row(const ast::Item& item) const;
   const Doc* macro_call(const ast::RawText& text, bool semicolon) const;
+  // Text copied as written that starts a line of the layout (an item or a
+  // statement the layout does not model): its later lines keep their
+  // indentation relative to its first line (see `raw_text`).
+  const Doc* copied_text(const ast::RawText& raw) const;
   const Doc* export_item(const ast::Export& e) const;
   const Doc* cont_assign(const ast::item::ContAssign& assign) const;
   const Doc* let_decl(const ast::item::LetDecl& let) const;
@@ -294,6 +298,10 @@ class Fmt {
                     std::vector<BinaryOp>& ops) const;
   // An identifier's text; one that ends in an escaped identifier keeps a blank after it.
   const Doc* word(std::string_view name) const;
+  // A "::" path the parser joined from its names (a type's, a method's class
+  // scope) as `word` prints it, with the blank that ends an escaped name
+  // before "::" ("\\pkg ::t").
+  const Doc* scoped_word(std::string_view path) const;
   // `left` then `right`, with one space between them where their touching
   // characters would lex as one token.
   void push_joined(Docs& docs, const Doc* left, const Doc* right) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -220,7 +221,7 @@ const Doc* Fmt::item_kind(const ast::Item& item, const align::Align* plan, std::
   return ast::visit(
       support::overloaded{
           [&](const ast::item::Package& p) { return package(p, depth); },
-          [&](const ast::item::Directive& d) { return raw_text(d.text); },
+          [&](const ast::item::Directive& d) { return copied_text(d.text); },
           [&](const ast::item::MacroCall& m) { return macro_call(m.text, m.semicolon); },
           [&](const ast::item::ElabTask& t) { return ended(expr(*t.call)); },
           [&](const ast::item::Import& i) {
@@ -238,9 +239,9 @@ const Doc* Fmt::item_kind(const ast::Item& item, const align::Align* plan, std::
           },
           [&](const ast::item::Generate& g) { return generate(g, depth); },
           [&](const ast::item::LetDecl& l) { return let_decl(l); },
-          [&](const ast::item::Verbatim& v) { return raw_text(v.text); },
+          [&](const ast::item::Verbatim& v) { return copied_text(v.text); },
           [&](const ast::item::Defparam& d) { return defparam(d); },
-          [&](const ast::item::Unparsed& u) { return raw_text(u.text); },
+          [&](const ast::item::Unparsed& u) { return copied_text(u.text); },
           [&](const ast::item::Module& m) { return module(m, depth); },
           [&](const ast::item::Always& a) { return stmt_as_body(doc::text(arena_, a.keyword), *a.stmt); },
           [&](const ast::item::Initial& i) { return stmt_as_body(doc::text(arena_, "initial"), *i.stmt); },
@@ -260,6 +261,40 @@ const Doc* Fmt::item_kind(const ast::Item& item, const align::Align* plan, std::
       item.kind);
 }
 
+namespace {
+
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// The fewest blanks that start a later line of `text` holding more than blanks.
+std::uint32_t least_later_indent(std::string_view text) {
+  std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', nl + 1)) {
+    std::size_t at = nl + 1;
+    while (at < text.size() && is_space_or_tab(text[at])) ++at;
+    if (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+      least = std::min(least, static_cast<std::uint32_t>(at - nl - 1));
+    }
+  }
+  return least;
+}
+
+}  // namespace
+
+const Doc* Fmt::copied_text(const ast::RawText& raw) const {
+  // Later lines keep their blanks past the column the text starts at. Text
+  // that started after other code on its line may have later lines indented
+  // less than that; it then keeps them relative to its line's indentation,
+  // as if it had started that line.
+  const std::uint32_t start = raw.range.start;
+  if (start > text_.size() || raw.text.find('\n') == std::string_view::npos) return raw_text(raw);
+  if (least_later_indent(raw.text) + 1 >= printed_column(start, raw.column)) return raw_text(raw);
+  std::uint32_t line_start = start;
+  while (line_start > 0 && text_[line_start - 1] != '\n') --line_start;
+  std::uint32_t indented = line_start;
+  while (indented < start && is_space_or_tab(text_[indented])) ++indented;
+  return raw_text(ast::RawText{raw.text, {indented, raw.range.end}, column_of(indented)});
+}
+
 Docs Fmt::verbatim(const ast::Meta& meta, ast::TextRange range, const ast::Comment* nested) const {
   Docs docs;
   // Comments inside the range (after attributes, before a separator) are part of the slice.
@@ -267,8 +302,14 @@ Docs Fmt::verbatim(const ast::Meta& meta, ast::TextRange range, const ast::Comme
     if (c.start < range.start) push_comment(docs, c);
   }
   if (!docs.empty()) docs.push_back(doc::hard_line());
+  // The parser joins the comments after an item's last token into one
+  // trailing comment; where some stand inside the range (before an end
+  // label: "endmodule /* a */ : m // t"), the copy runs through the last.
+  if (meta.trailing != nullptr && meta.trailing->start < range.end && meta.trailing->end > range.end) {
+    range.end = meta.trailing->end;
+  }
   std::string_view source = slice(range.start, range.end);
-  docs.push_back(raw_text(ast::RawText{source, range, column_of(range.start)}));
+  docs.push_back(copied_text(ast::RawText{source, range, column_of(range.start)}));
   bool after_line = false;
   for (const ast::Comment& c : meta.before_sep()) {
     if (c.start < range.end) continue;

@@ -112,7 +112,10 @@ const Doc* Fmt::subroutine(const ast::item::Subroutine& sub, bool function) cons
       head.push_back(text_doc(" "));
     }
   }
-  if (sub.scope) head.push_back(text_doc(std::string(*sub.scope) + "::"));
+  if (sub.scope) {
+    head.push_back(scoped_word(*sub.scope));
+    head.push_back(text_doc("::"));
+  }
   head.push_back(word(sub.name));
   if (sub.port_parens) head.push_back(delimited_dangling("(", tf_args(sub.ports.span()), {}, ')', false));
   head.push_back(text_doc(";"));
@@ -141,7 +144,7 @@ const Doc* Fmt::class_decl(const ast::item::Class& c, std::uint32_t depth) const
     } else {
       docs.push_back(text_doc(" extends "));
     }
-    docs.push_back(word(ext->base));
+    docs.push_back(scoped_word(ext->base));
     at = bracket_comments(comments.subspan(split), docs, false);
     if (ext->params) {
       std::vector<ListItem> entries;

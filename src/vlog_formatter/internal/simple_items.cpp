@@ -17,7 +17,7 @@ std::string dpi_import_prefix(const ast::DpiImport& dpi) {
 }
 
 const Doc* Fmt::macro_call(const ast::RawText& text, bool semicolon) const {
-  const Doc* use = raw_text(text);
+  const Doc* use = copied_text(text);
   if (!semicolon) return use;
   const Doc* parts[] = {use, doc::text(arena_, ";")};
   return doc::concat(arena_, parts);

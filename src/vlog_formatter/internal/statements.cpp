@@ -493,12 +493,12 @@ const Doc* Fmt::stmt_kind(const ast::Stmt& s) const {
           [&](const ast::stmt::Break&) { return text_doc("break;"); },
           [&](const ast::stmt::Continue&) { return text_doc("continue;"); },
           [&](const ast::stmt::Disable& d) { return text_doc("disable " + spaced_name(d.target) + ";"); },
-          [&](const ast::stmt::Directive& d) { return raw_text(d.text); },
+          [&](const ast::stmt::Directive& d) { return copied_text(d.text); },
           [&](const ast::stmt::MacroCall& m) { return macro_call(m.text, m.semicolon); },
-          [&](const ast::stmt::ConcurrentAssertion& a) { return raw_text(a.text); },
+          [&](const ast::stmt::ConcurrentAssertion& a) { return copied_text(a.text); },
           [&](const ast::stmt::ImmediateAssertion& a) { return immediate_assertion(a); },
           [&](const ast::stmt::Null&) { return text_doc(";"); },
-          [&](const ast::stmt::Unparsed& u) { return raw_text(u.text); },
+          [&](const ast::stmt::Unparsed& u) { return copied_text(u.text); },
       },
       s.kind);
 }

@@ -81,7 +81,7 @@ const Doc* Fmt::data_type(const ast::DataType& type) const {
   };
   if (type.virtual_interface)
     part(doc::text(arena_, *type.virtual_interface ? "virtual interface" : "virtual"));
-  if (!type.name.empty()) part(word(type.name));
+  if (!type.name.empty()) part(scoped_word(type.name));
   const auto* params = type.extra != nullptr ? std::get_if<ast::TypeParams>(type.extra) : nullptr;
   if (params != nullptr) part(doc::multi_line_text(arena_, params->params.text));
   if (type.signing) part(doc::text(arena_, *type.signing));
