@@ -189,13 +189,68 @@ struct MutantCounts {
   std::size_t failed = 0;
 };
 
+// One mutant of the file at `path`, named by `shown`: when it still parses
+// it formats (no verification refusal: its tokens and comments are kept in
+// order) and its output formats to itself.
+void format_mutant(const std::filesystem::path& path, const std::string& mutant, const std::string& shown,
+                   MutantCounts& counts) {
+  const format::Options options{80, 2};
+  ++counts.mutants;
+  auto result = format::format_file(mutant, options);
+  if (!result.ok() && std::holds_alternative<vlog_parser::Error>(result.error().kind)) {
+    ++counts.not_parsed;
+    return;
+  }
+  if (!result.ok()) {
+    ADD_FAILURE() << path.string() << shown << "\n" << result.error().display();
+    ++counts.failed;
+    return;
+  }
+  ++counts.formatted;
+  auto again = format::format_once(result.value(), options);
+  ASSERT_TRUE(again.ok()) << path.string() << shown;
+  ASSERT_EQ(again.value(), result.value()) << path.string() << shown;
+}
+
+// The insertions of the mutants that aim at two places random insertions
+// seldom hit together, each mutant at every such place of the file:
+// comments on both sides of an end label ("endmodule /* mutant */ : m //
+// mutant", and a line comment before the label), and an escaped name as the
+// scope of a "::" path ("\\pkg ::t" for "pkg::t", the same name).
+std::vector<std::vector<std::pair<std::uint32_t, std::string>>> targeted_insertions(
+    const vlog_parser::lexer::TokenList& tokens) {
+  using vlog_parser::token::TokenKind;
+  std::vector<std::pair<std::uint32_t, std::string>> block;
+  std::vector<std::pair<std::uint32_t, std::string>> line;
+  std::vector<std::pair<std::uint32_t, std::string>> escaped;
+  for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+    const auto& t = tokens[i];
+    const auto& next = tokens[i + 1];
+    const bool colon = next.kind == TokenKind::Symbol && next.text == ":";
+    if (t.kind == TokenKind::Keyword && t.text.starts_with("end") && colon &&
+        tokens[i + 2].kind == TokenKind::Ident) {
+      block.emplace_back(t.end, " /* mutant */");
+      block.emplace_back(tokens[i + 2].end, " // mutant\n");
+      line.emplace_back(t.end, " // mutant\n");
+      line.emplace_back(tokens[i + 2].end, " // mutant\n");
+    }
+    const bool scope = next.kind == TokenKind::Symbol && next.text == "::";
+    if (t.kind == TokenKind::Ident && scope && !t.is_macro() && !t.text.starts_with("\\")) {
+      escaped.emplace_back(t.start, "\\");
+      escaped.emplace_back(t.end, " ");
+    }
+  }
+  std::vector<std::vector<std::pair<std::uint32_t, std::string>>> mutants;
+  for (auto* one : {&block, &line, &escaped}) {
+    if (!one->empty()) mutants.push_back(std::move(*one));
+  }
+  return mutants;
+}
+
 // `count` mutants of one file that parses, each with a few insertions at
-// token starts that `random` picks: each mutant that still parses formats
-// (no verification refusal: its tokens and comments are kept in order) and
-// its output formats to itself.
+// token starts that `random` picks, and its targeted mutants.
 void format_mutants(const std::filesystem::path& path, int count, std::mt19937& random,
                     MutantCounts& counts) {
-  const format::Options options{80, 2};
   const std::string source = tarvek_testing::read(path);
   if (!vlog_parser::parse_source(std::make_shared<const std::string>(source)).ok()) return;
   auto tokens = vlog_parser::lexer::tokenize(source);
@@ -203,28 +258,20 @@ void format_mutants(const std::filesystem::path& path, int count, std::mt19937& 
   for (int m = 0; m < count && counts.failed < 10; ++m) {  // a few failing mutants say enough
     std::string shown;
     const std::string mutant = random_mutant(source, tokens.value(), random, shown);
-    ++counts.mutants;
-    auto result = format::format_file(mutant, options);
-    if (!result.ok() && std::holds_alternative<vlog_parser::Error>(result.error().kind)) {
-      ++counts.not_parsed;
-      continue;
-    }
-    if (!result.ok()) {
-      ADD_FAILURE() << path.string() << shown << "\n" << result.error().display();
-      ++counts.failed;
-      continue;
-    }
-    ++counts.formatted;
-    auto again = format::format_once(result.value(), options);
-    ASSERT_TRUE(again.ok()) << path.string() << shown;
-    ASSERT_EQ(again.value(), result.value()) << path.string() << shown;
+    format_mutant(path, mutant, shown, counts);
+  }
+  for (const auto& insertions : targeted_insertions(tokens.value())) {
+    if (counts.failed >= 10) return;
+    std::string shown;
+    const std::string mutant = mutated(source, insertions, shown);
+    format_mutant(path, mutant, shown, counts);
   }
 }
 
-// Every corpus file that parses, three mutants each, and many mutants of a
-// fixture holding the SystemVerilog scopes the corpus lacks (packages,
-// classes, imports, end labels). Bounded so that it runs in seconds under
-// the sanitizers.
+// Every corpus file that parses, three random mutants and the targeted ones
+// each, and many mutants of a fixture holding the SystemVerilog scopes the
+// corpus lacks (packages, classes, imports, end labels, scoped types).
+// Bounded so that it runs in seconds under the sanitizers.
 TEST(FormatCorpus, MutantsWithInsertedCommentsVerifyAndConverge) {
   std::mt19937 random(43);
   MutantCounts counts;
