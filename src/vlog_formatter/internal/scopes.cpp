@@ -159,7 +159,10 @@ const Doc* Fmt::class_decl(const ast::item::Class& c, std::uint32_t depth) const
       docs.push_back(delimited_dangling("(", entries, {}, ')', !ext->param_directives.empty()));
     }
   }
-  if (!c.implements.empty()) docs.push_back(text_doc(" implements " + join_names(c.implements.span())));
+  for (std::size_t i = 0; i < c.implements.size(); ++i) {
+    docs.push_back(text_doc(i == 0 ? " implements " : ", "));
+    docs.push_back(scoped_word(c.implements[i].text));
+  }
   docs.push_back(text_doc(";"));
   docs.push_back(scope_body(c.items.span(), c.end_comments.span(), depth));
   docs.push_back(doc::hard_line());
