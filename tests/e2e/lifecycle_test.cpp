@@ -176,6 +176,30 @@ TEST(E2eLifecycle, Table) {
   for (const Case& c : cases) run_case(c);
 }
 
+// Neovim answers the progress creation the server sent at start-up (or after a
+// save) only once it has sent "shutdown"; the session still ends cleanly.
+TEST(E2eLifecycle, AnAnswerAfterShutdownIsDropped) {
+  ServerProcess server;
+  server.send(request(1, "initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}}}));
+  server.send(kInitialized);
+  std::optional<Json> create;
+  while (auto m = server.read()) {
+    if (m->value("method", "") == "window/workDoneProgress/create") create = m;
+    if (m->value("method", "") == "$/progress" && (*m)["params"]["value"]["kind"] == "end") break;
+  }
+  ASSERT_TRUE(create.has_value());
+  server.send(kShutdown);
+  const std::optional<Json> answer = server.read();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(shape(*answer), "answer 90");
+  server.send({{"id", (*create)["id"]}, {"result", nullptr}});
+  server.send(kExit);
+  server.close_input();
+  EXPECT_TRUE(server.read_to_end().empty());
+  EXPECT_EQ(server.wait(), 0);
+  EXPECT_EQ(server.error_output(), "");
+}
+
 // Whether the cancel shares its request's batch depends on arrival timing, so
 // only what holds either way is checked: exactly one answer, -32800 or -32601.
 TEST(E2eLifecycle, CancelInTheSameOrALaterBatch) {

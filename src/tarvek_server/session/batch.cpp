@@ -59,6 +59,15 @@ support::Result<bool, std::string> Server::shutdown(const RequestId& id) {
   auto closed = [&] {
     return connection.closed_because("channel disconnected waiting for exit notification");
   };
+  // Clients answer the server's last requests (a progress creation after a
+  // save) as late as they like, even after "shutdown": such an answer is of no
+  // use any more, but no fault of the session either.
+  const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+  channel::Timed<Message> waited = connection.receive_for(kExitWait);
+  while (std::holds_alternative<Message>(waited) &&
+         std::holds_alternative<Response>(std::get<Message>(waited))) {
+    waited = connection.receive_for(deadline - std::chrono::steady_clock::now());
+  }
   return std::visit(
       support::overloaded{
           [](const Message& next) -> support::Result<bool, std::string> {
@@ -71,7 +80,7 @@ support::Result<bool, std::string> Server::shutdown(const RequestId& id) {
           },
           [&](channel::Closed) -> support::Result<bool, std::string> { return support::fail(closed()); },
       },
-      connection.receive_for(kExitWait));
+      waited);
 }
 
 void Server::answer(Response response) {

@@ -92,9 +92,27 @@ TEST(Batch, Shutdown) {
     std::vector<Message> after;  // waiting in the connection
     bool close_input;
     std::string outcome;
+    std::size_t waits = 1;  // the first for 30 seconds, the others for what is left of them
   };
   const Case cases[] = {
       {"then exit", {request(1, "shutdown")}, {notification("exit")}, false, "stop"},
+      {"late answers to the server's requests are dropped",
+       {request(1, "shutdown")},
+       {result("tarvek-0", Json()), error("tarvek-1", -32603, "late"), notification("exit")},
+       false,
+       "stop",
+       3},
+      {"a request after a late answer",
+       {request(1, "shutdown")},
+       {result("tarvek-0", Json()), request(2, "textDocument/hover")},
+       false,
+       R"(error: unexpected message during shutdown: {"id":2,"jsonrpc":"2.0","method":"textDocument/hover"})",
+       2},
+      {"then another notification",
+       {request(1, "shutdown")},
+       {notification("textDocument/didSave")},
+       false,
+       R"(error: unexpected message during shutdown: {"jsonrpc":"2.0","method":"textDocument/didSave"})"},
       {"cancelled shutdown is still a shutdown",
        {request(1, "shutdown"), notification("$/cancelRequest", {{"id", 1}})},
        {notification("exit")},
@@ -118,7 +136,9 @@ TEST(Batch, Shutdown) {
     if (c.close_input) f.peer.to_server->close();
     EXPECT_EQ(outcome_of(f.server->process_batch(c.batch)), c.outcome) << c.name;
     EXPECT_EQ(sent(f.peer), std::vector<std::string>{R"({"id":1,"jsonrpc":"2.0","result":null})"}) << c.name;
-    EXPECT_EQ(*f.peer.waits, std::vector<std::chrono::steady_clock::duration>{seconds(30)}) << c.name;
+    ASSERT_EQ(f.peer.waits->size(), c.waits) << c.name;
+    EXPECT_EQ(f.peer.waits->front(), seconds(30)) << c.name;
+    for (const auto& wait : *f.peer.waits) EXPECT_LE(wait, seconds(30)) << c.name;
   }
 }
 
