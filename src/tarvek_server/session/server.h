@@ -149,7 +149,7 @@ class Server {
   // Reindexes once when any of `paths` is a source or the file list in force.
   void reindex_for(const std::vector<std::string>& paths);
 
-  // --- Workspace notifications (workspace.cpp).
+  // --- Workspace notifications (workspace_notifications.cpp).
 
   void did_change_watched_files(params::DidChangeWatchedFilesParams params);
   void did_rename_files(params::DidRenameFilesParams params);
