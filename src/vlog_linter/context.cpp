@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vlog_parser/lexer/line_ends.h"
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_linter::context {
@@ -25,6 +26,11 @@ LintContext LintContext::from_parse(std::string_view text, std::span<const vlog_
   ctx.tokens = tokens;
   ctx.parse = &parse;
   ctx.line_index = &line_index;
+  if (vlog_parser::line_ends::has_lone_cr(text)) {
+    ctx.own_lines = std::make_unique<const vlog_parser::line_index::LineIndex>(
+        vlog_parser::line_ends::editor_line_starts(text), static_cast<std::uint32_t>(text.size()));
+    ctx.line_index = ctx.own_lines.get();
+  }
   ctx.file_name = std::move(file_name);
   for (const auto& token : tokens) {
     if (token.kind == vlog_parser::token::TokenKind::StringLit)
@@ -56,7 +62,7 @@ std::string_view LintContext::line_text(std::uint32_t line) const {
   const auto& starts = line_index->line_starts();
   if (line == 0 || line > starts.size()) return {};
   const std::uint32_t start = starts[line - 1];
-  // The next line's start is one past its line feed; the last line runs to the end.
+  // The next line's start is one past its line end; the last line runs to the end.
   const std::uint32_t end = line < starts.size() ? starts[line] - 1 : static_cast<std::uint32_t>(text.size());
   if (start > end || end > text.size()) return {};
   if (!on_char_boundary(text, start) || !on_char_boundary(text, end)) return {};

@@ -47,7 +47,11 @@ struct LintContext {
   std::string_view text;
   std::span<const vlog_parser::token::Token> tokens;  // ends with the end-of-text token
   const vlog_parser::ast::SourceFile* parse = nullptr;
+  // The lines the rules judge and report by: those an editor shows. The
+  // caller's index, or `own_lines` when the text has a lone "\r", which
+  // ends a line in an editor but not in the caller's index.
   const vlog_parser::line_index::LineIndex* line_index = nullptr;
+  std::unique_ptr<const vlog_parser::line_index::LineIndex> own_lines;
   std::optional<std::string> file_name;  // rules read only its last component
   std::vector<TextRange> strings;        // every string-literal token, in token order
   std::size_t indent = 2;                // spaces per tab in the tab fix
@@ -57,7 +61,8 @@ struct LintContext {
   // Held while the model or the signal table is built or looked for.
   std::unique_ptr<std::mutex> first_use = std::make_unique<std::mutex>();
 
-  // A context over one parsed text; strings collected, indent 2, model lazy.
+  // A context over one parsed text; strings collected, indent 2, model lazy,
+  // lines as an editor shows them.
   static LintContext from_parse(std::string_view text, std::span<const vlog_parser::token::Token> tokens,
                                 const vlog_parser::ast::SourceFile& parse,
                                 const vlog_parser::line_index::LineIndex& line_index,
@@ -75,8 +80,8 @@ struct LintContext {
   // model) and kept; it views into the text and the tree.
   const vlog_linter::signals::Signals& signals();
 
-  // Line `line` (1-based) without its line feed; a carriage return before it
-  // stays. Empty for line 0, a line past the last, or a cut that is not on a
+  // Line `line` (1-based) without its line end: its "\n" or lone "\r"; the
+  // "\r" of a "\r\n" stays. Empty for line 0, a line past the last, or a cut that is not on a
   // character boundary.
   std::string_view line_text(std::uint32_t line) const;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tarvek_server/session/handlers.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace tarvek_server::tokens {
 
@@ -94,13 +95,6 @@ std::uint32_t units(std::string_view text, std::uint32_t from, std::uint32_t to)
   return n;
 }
 
-bool has_lone_cr(std::string_view text) {
-  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
-    if (i + 1 == text.size() || text[i + 1] != '\n') return true;
-  }
-  return false;
-}
-
 // Protocol positions of offsets that mostly rise, found by moving from the
 // previous one instead of searching; the same answers as Positions::position
 // for offsets on character boundaries. A text with a lone "\r" (a line end to
@@ -111,7 +105,7 @@ class Columns {
       : text_(*document.text),
         starts_(document.line_index.line_starts()),
         positions_(document.positions()),
-        exact_(has_lone_cr(text_)) {}
+        exact_(vlog_parser::line_ends::has_lone_cr(text_)) {}
 
   // Whether the text has a "\r" that ends a line on its own.
   bool lone_cr() const { return exact_; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace tarvek_server::convert {
 
@@ -44,24 +45,6 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-bool has_lone_cr(std::string_view text) {
-  for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
-    if (i + 1 == text.size() || text[i + 1] != '\n') return true;
-  }
-  return false;
-}
-
-// 0, then the offset after each "\n" and after each "\r" that no "\n" follows.
-std::vector<std::uint32_t> protocol_line_starts(std::string_view text) {
-  std::vector<std::uint32_t> starts{0};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-      starts.push_back(static_cast<std::uint32_t>(i + 1));
-  }
-  return starts;
-}
-
 // Entry k: the UTF-16 units of the characters that start before k * kStep.
 std::vector<std::uint32_t> step_units(std::string_view text) {
   std::vector<std::uint32_t> units(text.size() / kStep + 1);
@@ -87,7 +70,7 @@ std::vector<std::uint32_t> step_units(std::string_view text) {
 }  // namespace
 
 LineTable::LineTable(std::string_view text) {
-  if (has_lone_cr(text)) starts_ = protocol_line_starts(text);
+  if (vlog_parser::line_ends::has_lone_cr(text)) starts_ = vlog_parser::line_ends::editor_line_starts(text);
   if (!is_ascii(text)) units_ = step_units(text);
 }
 

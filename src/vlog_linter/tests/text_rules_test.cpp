@@ -4,7 +4,9 @@
 
 #include "fix_check.h"
 #include "lint_fixture.h"
+#include "vlog_linter/dump.h"
 #include "vlog_linter/rules/no_tabs.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace vlog_linter {
 namespace text_rules_test {
@@ -90,6 +92,28 @@ TEST(NoTrailingWhitespace, Fixtures) {
            "  fix safe\n"
            "  edit 17..19 \"\"\n"},
       });
+}
+
+// A lone "\r" ends a line as "\n" does: the same findings, fixes and
+// waivers on the text with lone "\r" as on the text with "\n", lines
+// counted as an editor counts them.
+TEST(TextRules, LoneCarriageReturnsEndLinesAsLineFeedsDo) {
+  const std::string texts[] = {
+      "\t// c1\n\t// c2\n\twire w;\n",
+      "module m; \n\t// a  \n  // tarvek: waive no-tabs\n\twire w;\t\n\twire v;\nendmodule  ",
+  };
+  for (const std::string& lf : texts) {
+    std::string cr = lf;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    const Parsed a(lf);
+    const Parsed b(cr);
+    const vlog_parser::line_index::LineIndex editor(vlog_parser::line_ends::editor_line_starts(cr),
+                                                    static_cast<std::uint32_t>(cr.size()));
+    const auto ids = rules({"no-tabs", "no-trailing-whitespace"});
+    const std::string want = a.dump(a.lint(ids));
+    EXPECT_NE(want, "");
+    EXPECT_EQ(dump::findings(b.lint(ids), editor), want) << lf;
+  }
 }
 
 TEST(TextRules, SafeFixesRemoveTheirFindingsAndKeepTheTokens) {

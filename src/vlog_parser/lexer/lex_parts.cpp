@@ -26,12 +26,14 @@ constexpr std::size_t kMinPartBytes = 64u << 10;
 constexpr std::size_t kLexPartsPerThread = 2;
 constexpr std::uint64_t kTextEnd = std::numeric_limits<std::uint64_t>::max();
 
-// The line feeds in the white space before `pos`: those the lexing before a
-// token at `pos` skipped (no token ends in a line feed).
+// The line breaks in the white space before `pos`: those the lexing before a
+// token at `pos` counted ("\n" and a lone "\r"; no token ends in either).
 std::uint32_t line_feeds_before(std::string_view text, std::uint32_t pos) {
   std::uint32_t n = 0;
+  const std::uint32_t after = pos;
   while (pos > 0 && is(static_cast<unsigned char>(text[pos - 1]), kSpace)) {
-    if (text[--pos] == '\n') ++n;
+    const char c = text[--pos];
+    if (c == '\n' || (c == '\r' && (pos + 1 == after || text[pos + 1] != '\n'))) ++n;
   }
   return n;
 }

@@ -47,7 +47,7 @@ struct Token {
   std::uint32_t end = 0;
   std::uint32_t leading_count = 0;
   bool has_trailing = false;
-  bool blank_before = false;  // at least two line feeds directly before it
+  bool blank_before = false;  // at least two line breaks ("\n", a lone "\r") directly before it
   TokenKind kind = TokenKind::Eof;
 
   // Comments standing before the token.

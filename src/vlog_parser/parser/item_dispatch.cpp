@@ -289,7 +289,7 @@ ast::ItemKind parse_macro_item(Parser& p) {
 ast::ItemKind parse_ident_item(Parser& p) {
   const Token& t = p.cur();
   if (t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
-      p.line_of(p.nth(1)) == p.line_of(t)) {
+      !p.line_ends_between(t.start, p.nth(1).start)) {
     return parse_macro_item(p);
   }
   if (t.text == "bind" && at_bind_item(p)) return p.box(parse_bind(p));

@@ -10,7 +10,7 @@ MacroCallText parse_macro_call(Parser& p) {
   // The lexer attaches an argument list written directly after the name; one
   // that follows a blank on the same line is read here.
   if (use.is_macro() && !use.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
-      p.line_of(p.nth(1)) == p.line_of(use)) {
+      !p.line_ends_between(use.start, p.nth(1).start)) {
     std::uint32_t start = use.start;
     std::uint32_t column = p.column_of(use);
     p.bump();
@@ -27,7 +27,7 @@ MacroCallText parse_macro_call(Parser& p) {
 bool at_macro_stmt(const Parser& p) {
   const token::Token& t = p.cur();
   const bool own_args = t.is_macro() && !t.has_macro_args() && Parser::is_sym(p.nth(1), "(") &&
-                        p.line_of(p.nth(1)) == p.line_of(t);
+                        !p.line_ends_between(t.start, p.nth(1).start);
   return own_args || p.at_macro_item();
 }
 

@@ -8,6 +8,7 @@
 
 #include "vlog_parser/lexer/escape.h"
 #include "vlog_parser/lexer/keyword_set.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace vlog_parser::parser {
 
@@ -60,13 +61,17 @@ void Parser::keep_comments_of(const Token& t) {
   if (!cur_trailing_taken_ && t.has_trailing) trailing_.push_back(*t.trailing());
 }
 
+bool Parser::line_ends_between(std::uint32_t from, std::uint32_t to) const {
+  if (from > to || to > src_.size()) return false;
+  const std::string_view between = src_.substr(from, to - from);
+  return between.find('\n') != std::string_view::npos || line_ends::has_lone_cr(between);
+}
+
 bool Parser::at_macro_item() const {
   const Token& use = cur();
   if (!use.is_macro()) return false;
   const Token& next = nth(1);
-  auto end_line =
-      line_of(use) + static_cast<std::uint32_t>(std::count(use.text.begin(), use.text.end(), '\n'));
-  if (is_sym(next, ";") || line_of(next) != end_line) return true;
+  if (is_sym(next, ";") || line_ends_between(use.end, next.start)) return true;
   if (next.kind == TokenKind::Symbol) return false;
   if (next.kind != TokenKind::Ident || next.is_macro() || use.has_macro_args()) return true;
   if (is_sym(nth(2), "#") && is_sym(nth(3), "(")) return true;

@@ -137,7 +137,7 @@ const Expr* Parser::parse_primary() {
     case TokenKind::SystemIdent: {
       const Token& next = nth(1);
       if (t.kind == TokenKind::Ident && t.text == "new" && next.kind == TokenKind::Ident &&
-          !next.is_macro() && line_of(next) == line_of(t)) {
+          !next.is_macro() && !line_ends_between(t.start, next.start)) {
         bump();
         // Guarded: a run of "new new new ..." would otherwise recurse without bound.
         DepthGuard guard(*this);

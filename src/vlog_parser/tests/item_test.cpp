@@ -113,6 +113,9 @@ TEST(Dispatch, OtherLeadingTokens) {
       {"`define BAR(a) a /* c */ + 1\nwire b;", "Directive DataDecl"},
       {"`define A 1\rwire a; // c\rwire b;", "Directive DataDecl DataDecl"},
       {"`MACRO\n", "MacroCall"},
+      // A lone "\r" ends a line as "\n" does: the macro use ends its item.
+      {"`MACRO\nfoo bar;", "MacroCall DataDecl"},
+      {"`MACRO\rfoo bar;", "MacroCall DataDecl"},
       {"`MACRO(a, b);", "MacroCall"},
       {"`MACRO (a,\n b);", "MacroCall"},
       {"$error(\"bad\"); $fatal(1, \"x\"); $warning; $info(\"i\");", "ElabTask ElabTask ElabTask ElabTask"},

@@ -96,7 +96,7 @@ const std::vector<SameTokensCase>& same_tokens_cases() {
                 std::string(200000, '\n') + repeated(kModule, 800) + "// the end\n/* really */\n";
        }},
       {"carriage returns and blanks",
-       [] { return repeated("wire a#;\r\n  \t\r\n// c#\r\n\\esc# ;\r\n", 12000); }},
+       [] { return repeated("wire a#;\r\n  \t\r\n// c#\r\n\\esc# ;\r// d#\r\r\n", 12000); }},
       {"a byte-order mark and no final line feed",
        [] { return "\xEF\xBB\xBF" + repeated(kModule, 5000) + "wire last"; }},
       // Quotes and bad bytes inside comments: a part that begins inside one

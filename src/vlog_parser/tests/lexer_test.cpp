@@ -209,6 +209,39 @@ TEST(Tokenize, AttachesCommentsToTheTokensTheyBelongTo) {
   for (const Case& c : cases) EXPECT_EQ(dump(c.text), c.expected) << "input: " << c.text;
 }
 
+// Tokens with their offsets, blank-line flags and comments, lines and
+// columns left out.
+std::string attachment(std::string_view text) {
+  auto tokens = tokenize(text);
+  if (!tokens.ok()) return "error " + tokens.error().display();
+  std::string out;
+  auto comment = [&](std::string_view role, const token::Comment& c) {
+    out += "  " + std::string(role) + " " + std::to_string(c.start) + ".." + std::to_string(c.end) + " " +
+           std::string(c.text) + (c.blank_before ? " blank" : "") + "\n";
+  };
+  for (const token::Token& t : *tokens) {
+    for (const token::Comment& c : t.leading()) comment("leading", c);
+    out += std::string(t.text) + " " + std::to_string(t.start) + (t.blank_before ? " blank" : "") + "\n";
+    if (t.trailing() != nullptr) comment("trailing", *t.trailing());
+  }
+  return out;
+}
+
+// A lone "\r" breaks lines as "\n" does: comments after one lead the next
+// token instead of trailing or joining the one before, and two make a blank line.
+TEST(Tokenize, LoneCarriageReturnsBreakLinesAsLineFeedsDo) {
+  const std::string texts[] = {
+      "module m;\n  // first\n  // second\n  // third\n  wire w;\nendmodule\n",
+      "a; // x\n// y\n\n\nb; /* c */ // d\n\n",
+      "`define A 1 // c\n  // e\nx",
+  };
+  for (const std::string& lf : texts) {
+    std::string cr = lf;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    EXPECT_EQ(attachment(cr), attachment(lf)) << lf;
+  }
+}
+
 TEST(Tokenize, KeepsBlanksOfSpacedNumbersInTheRangeOnly) {
   auto tokens = tokenize("x = 8 'h FF;");
   ASSERT_TRUE(tokens.ok());

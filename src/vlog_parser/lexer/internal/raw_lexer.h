@@ -25,7 +25,7 @@ struct RawTok {
   std::uint32_t end = 0;
   std::uint32_t line = 0;      // of comments only: 1-based line of `start`
   std::uint32_t column = 0;    // of comments only: 1-based byte column of `start`
-  std::uint32_t newlines = 0;  // line feeds in the white space directly before it
+  std::uint32_t newlines = 0;  // line breaks ("\n", a lone "\r") in the white space directly before it
   token::TokenKind kind = token::TokenKind::Eof;
 };
 
@@ -151,9 +151,12 @@ inline bool RawLexer::next(RawTok& raw) {
   std::uint32_t pos = pos_;
   std::uint32_t newlines = 0;
   while (pos < size && is(static_cast<unsigned char>(text[pos]), kSpace)) {
-    if (text[pos++] == '\n') {
+    const char c = text[pos++];
+    if (c == '\n') {
       ++newlines;
       line_starts_.push_back(pos);
+    } else if (c == '\r' && (pos == size || text[pos] != '\n')) {
+      ++newlines;  // a lone "\r" breaks the line for editors, as it ends a line comment
     }
   }
   pos_ = pos;

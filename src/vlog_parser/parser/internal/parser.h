@@ -133,6 +133,9 @@ class Parser {
   // 1-based line and byte column of a token of the list (or of a copy of one).
   std::uint32_t line_of(const Token& t) const { return tokens_->line_column(t).first; }
   std::uint32_t column_of(const Token& t) const { return tokens_->line_column(t).second; }
+  // Whether the source from `from` to `to` holds a line end as editors count
+  // them ("\n", a lone "\r"): whether a token at `to` starts another line.
+  bool line_ends_between(std::uint32_t from, std::uint32_t to) const;
   // Moves the cursor back to `pos` (at or before the current token). Comments
   // of the tokens from `pos` on that wait in the pending lists are dropped, as
   // consuming those tokens again brings them back; `leading_taken` tells that
