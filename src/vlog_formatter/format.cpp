@@ -8,6 +8,7 @@
 #include "support/overloaded.h"
 #include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/lexer/line_ends.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 
@@ -21,6 +22,8 @@ template <typename Again>
 support::Result<std::string, FormatError> verified(std::string_view text, std::string first, Again&& again) {
   auto same = verify::verify_equivalence(text, first);
   if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
+  auto breaks = verify::verify_lone_crs(text, first);
+  if (!breaks.ok()) return support::fail(FormatError{std::move(breaks).error()});
   support::Result<std::string, vlog_parser::Error> second = again(first);
   if (!second.ok()) {
     return support::fail(
@@ -63,9 +66,24 @@ support::Result<Rendered, vlog_parser::Error> format_tokens(const vlog_parser::l
   return rendered;
 }
 
-}  // namespace
+// `run` over `text` with the line ends the layout reads, and its result
+// written with the line end most of the text's lines end with. The layout
+// reads "\n": a "\r\n" becomes one, and so does a lone "\r" in a text
+// that most lines end so. Elsewhere a lone "\r" stays as written: the lexer
+// breaks lines at it as editors do, strings and comments keep it, and the
+// proofs refuse a result that would turn one into a line end.
+template <typename Run>
+auto in_line_ends(std::string_view text, Run&& run) -> decltype(run(text)) {
+  if (text.find('\r') == std::string_view::npos) return run(text);
+  const std::string_view style = vlog_parser::line_ends::dominant(text);
+  const std::string laid = vlog_parser::line_ends::with_lf(text, style == "\r");
+  auto out = run(std::string_view(laid));
+  if (!out.ok()) return out;
+  return vlog_parser::line_ends::in_style(std::move(out).value(), style);
+}
 
-support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
+support::Result<std::string, vlog_parser::Error> format_laid_once(std::string_view text,
+                                                                  const Options& options) {
   auto source = std::make_shared<const std::string>(text);
   auto tokens = vlog_parser::lexer::tokenize(*source);
   if (!tokens.ok()) return support::fail(vlog_parser::Error{std::move(tokens).error()});
@@ -74,9 +92,55 @@ support::Result<std::string, vlog_parser::Error> format_once(std::string_view te
   return std::string(*rendered.value().text);
 }
 
+// Editor lines (a lone "\r" ends one) as the text's own lines, which only
+// "\n" ends: each range from the line of its first line's start to the line
+// of its last line's start, merged again where they now meet.
+std::vector<LineRange> own_lines(std::string_view text, std::span<const LineRange> lines) {
+  if (!vlog_parser::line_ends::has_lone_cr(text)) return {lines.begin(), lines.end()};
+  const std::vector<std::uint32_t> starts = vlog_parser::line_ends::editor_line_starts(text);
+  const vlog_parser::line_index::LineIndex index(text);
+  auto own = [&](std::uint32_t line) {
+    return line == 0 || line > starts.size() ? line : index.line_col(starts[line - 1]).first;
+  };
+  std::vector<LineRange> out;
+  for (const auto& [first, last] : lines) {
+    const LineRange mapped{own(first), own(last)};
+    if (!out.empty() && mapped.first - 1 <= out.back().second) {
+      out.back().second = std::max(out.back().second, mapped.second);
+    } else {
+      out.push_back(mapped);
+    }
+  }
+  return out;
+}
+
+support::Result<std::string, FormatError> format_laid_file(std::string_view text, const Options& options);
+support::Result<std::string, FormatError> format_laid_lines(std::string_view text, const Options& options,
+                                                            std::span<const LineRange> lines);
+
+}  // namespace
+
+support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
+  return in_line_ends(text, [&](std::string_view laid) { return format_laid_once(laid, options); });
+}
+
+support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
+  return in_line_ends(text, [&](std::string_view laid) { return format_laid_file(laid, options); });
+}
+
+support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
+                                                       std::span<const LineRange> lines) {
+  return in_line_ends(text, [&](std::string_view laid) {
+    const std::vector<LineRange> own = own_lines(laid, lines);
+    return format_laid_lines(laid, options, own);
+  });
+}
+
+namespace {
+
 // The steps of `verified`, with each text lexed once: its tokens serve both
 // its parse and the proof that input and output lex alike.
-support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
+support::Result<std::string, FormatError> format_laid_file(std::string_view text, const Options& options) {
   auto source = std::make_shared<const std::string>(text);
   auto input = vlog_parser::lexer::tokenize(*source);
   if (!input.ok()) return support::fail(FormatError{vlog_parser::Error{std::move(input).error()}});
@@ -96,6 +160,8 @@ support::Result<std::string, FormatError> format_file(std::string_view text, con
   }
   auto same = verify::verify_equivalence(input.value(), *output);
   if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
+  auto breaks = verify::verify_lone_crs(text, *printed);
+  if (!breaks.ok()) return support::fail(FormatError{std::move(breaks).error()});
   auto second = format_tokens(*output, printed, options);
   if (!second.ok()) {
     return support::fail(
@@ -106,8 +172,8 @@ support::Result<std::string, FormatError> format_file(std::string_view text, con
   return std::string(*printed);
 }
 
-support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
-                                                       std::span<const LineRange> lines) {
+support::Result<std::string, FormatError> format_laid_lines(std::string_view text, const Options& options,
+                                                            std::span<const LineRange> lines) {
   auto source = std::make_shared<const std::string>(text);
   auto parsed = vlog_parser::parse_source(source);
   if (!parsed.ok()) return support::fail(FormatError{std::move(parsed).error()});
@@ -121,5 +187,7 @@ support::Result<std::string, FormatError> format_lines(std::string_view text, co
   return verified(text, std::move(first),
                   [&](std::string_view output) { return format_selected(output, options, planner.picks()); });
 }
+
+}  // namespace
 
 }  // namespace vlog_formatter::format

@@ -35,20 +35,26 @@ struct FormatError {
   std::string display() const;
 };
 
-// The whole text laid out, or the error of its strict parse.
+// The whole text laid out, with the line ends `format_file` writes, or the
+// error of its strict parse.
 [[nodiscard]] support::Result<std::string, vlog_parser::Error> format_once(std::string_view text,
                                                                            const Options& options);
 
 // The whole-file pipeline: `format_once`, the proof that input and output
 // lex alike, a second `format_once` of the output and the proof that it
-// changed nothing. The first output, or the first failure. 20,000 lines of
-// mixed modules take about 85 ms in a release build (bench_format).
+// changed nothing. The first output, or the first failure. The output's
+// line ends are those most of the text's lines end with ("\n" on a tie);
+// a lone "\r" in a text that most lines do not end so is kept where it
+// stands inside a string or comment, and a result that would make a line
+// end of one that ends a line comment or directive is refused. 20,000
+// lines of mixed modules take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);
 
 // The range pipeline: the text with the items on the 1-based line ranges
-// `lines` (sorted and merged) laid out and everything else copied as
-// written, verified as `format_file` verifies; or the first failure. Which
+// `lines` (sorted and merged; lines as editors count them, a lone "\r"
+// ending one too) laid out and everything else copied as written, with
+// line ends and proofs as `format_file` has them; or the first failure. Which
 // items are laid out is decided once, on the text; the check that a second
 // run changes nothing follows the same decisions on the output.
 [[nodiscard]] support::Result<std::string, FormatError> format_lines(std::string_view text,

@@ -1,8 +1,9 @@
 #pragma once
 
 // Why a formatting result failed its proof of safety: the input or the
-// output does not lex, the two differ in a token or comment, or formatting
-// the output again changes it.
+// output does not lex, the two differ in a token or comment, formatting
+// the output again changes it, or a carriage return that tools read
+// differently would become a line end.
 
 #include <cstdint>
 #include <optional>
@@ -60,10 +61,19 @@ struct NotIdempotent {
   std::string to;
   std::uint32_t line = 0;  // 1-based
 };
+// A lone "\r" ends the line comment or directive `item` of the input, with
+// more of the text after it on its line, and the output no longer has it
+// there. Editors and this lexer end the item at that "\r"; other tools
+// read the rest of the line as part of it.
+struct LoneCarriageReturn {
+  Item item;
+};
 }  // namespace error
 
 struct VerificationError {
-  std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent> kind;
+  std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent,
+               error::LoneCarriageReturn>
+      kind;
 
   // The message shown to the user, beginning "verification failed: ".
   std::string display() const;

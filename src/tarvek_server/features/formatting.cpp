@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "tarvek_core/discovery.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_parser/lexer/line_ends.h"
 #include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::format {
@@ -77,13 +77,6 @@ bool splits_crlf(std::string_view text, std::size_t at) {
   return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n';
 }
 
-// The document's text as the formatter reads it: its lines are the
-// protocol's, each ending in "\n".
-std::shared_ptr<const std::string> unified_text(const state::Document& document) {
-  if (document.text->find('\r') == std::string::npos) return document.text;
-  return std::make_shared<const std::string>(line_ends::unified(*document.text));
-}
-
 server::FormattingOutcome failed(std::string message) {
   return {server::FormattingOutcome::Failed{std::move(message)}};
 }
@@ -128,24 +121,29 @@ protocol::TextEdit lines_edit(std::string_view before, std::string_view after, s
   return edit;
 }
 
+// The formatter writes the line ends most of the text's lines end with, and
+// reads lines as the protocol counts them.
 server::FormattingOutcome formatting(const state::Document& document, const fmtr::format::Options& options) {
-  auto formatted = fmtr::format::format_file(*unified_text(document), options);
+  auto formatted = fmtr::format::format_file(*document.text, options);
   if (!formatted.ok()) return failed(formatted.error().display());
-  // The whole text is the formatter's: every line end is written alike.
-  std::string answer = line_ends::in_style(std::move(formatted).value(), line_ends::style_of(*document.text));
-  if (answer == *document.text) return {server::FormattingOutcome::NoChange{}};
-  return {minimal_edit(document.positions(), *document.text, answer)};
+  if (formatted.value() == *document.text) return {server::FormattingOutcome::NoChange{}};
+  return {minimal_edit(document.positions(), *document.text, formatted.value())};
 }
 
 server::FormattingOutcome ranges_formatting(const state::Document& document,
                                             const fmtr::format::Options& options,
                                             std::span<const params::Range> ranges) {
   if (ranges.empty()) return {server::FormattingOutcome::NoChange{}};
-  const std::shared_ptr<const std::string> text = unified_text(document);
-  auto formatted = fmtr::format::format_lines(*text, options, line_ranges(ranges));
+  auto formatted = fmtr::format::format_lines(*document.text, options, line_ranges(ranges));
   if (!formatted.ok()) return failed(formatted.error().display());
-  if (formatted.value() == *text) return {server::FormattingOutcome::NoChange{}};
-  return {lines_edit(*text, formatted.value(), 0, line_ends::style_of(*document.text))};
+  if (formatted.value() == *document.text) return {server::FormattingOutcome::NoChange{}};
+  // The edit is made between the texts as the formatter lays them out, so
+  // that the lines it did not lay out keep their line ends as written.
+  const std::string_view style = line_ends::style_of(*document.text);
+  const std::string before = vlog_parser::line_ends::with_lf(*document.text, style == "\r");
+  const std::string after = vlog_parser::line_ends::with_lf(formatted.value(), style == "\r");
+  if (after == before) return {server::FormattingOutcome::NoChange{}};
+  return {lines_edit(before, after, 0, style)};
 }
 
 }  // namespace tarvek_server::format

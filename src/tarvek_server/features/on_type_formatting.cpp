@@ -10,6 +10,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace tarvek_server::on_type {
 
@@ -373,11 +374,15 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
   }
   // Protocol lines: a lone "\r" ends one too.
   const std::uint32_t line = positions.position(it->start).line;
-  if (const auto lines = own_lines(d, it->start)) {
+  const auto lines = own_lines(d, it->start);
+  const std::string_view stretch =
+      lines ? std::string_view(*d.text).substr(lines->first, lines->second - lines->first)
+            : std::string_view();
+  // A lone "\r" in the stretch is laid out as the whole document's line ends decide.
+  if (lines && !vlog_parser::line_ends::has_lone_cr(stretch)) {
     // The stretch starts a line; laid out with "\n" line ends, its lines are the protocol's.
     const std::uint32_t first_line = positions.position(lines->first).line;
-    const std::string before =
-        line_ends::unified(std::string_view(*d.text).substr(lines->first, lines->second - lines->first));
+    const std::string before = line_ends::unified(stretch);
     const std::uint32_t in_slice = line - first_line + 1;
     const vlog_formatter::format::LineRange selected{in_slice, in_slice};
     auto formatted = vlog_formatter::format::format_lines(before, options, std::span(&selected, 1));

@@ -9,8 +9,9 @@
 
 namespace tarvek_server::line_ends {
 
-// The line end a text is written with, decided as editors decide it: its
-// first line end ("\r\n", a lone "\r" or "\n"); "\n" for a text without one.
+// The line end a text is written with: the one most of its lines end with
+// ("\n", "\r\n" or a lone "\r"; a tie goes to "\n", then "\r\n"), so that
+// a stray line end of another kind never sets it; "\n" for a text without one.
 std::string_view style_of(std::string_view text);
 
 // `inserted`, text an edit puts into a document written with `style`, with

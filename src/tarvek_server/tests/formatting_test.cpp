@@ -350,11 +350,16 @@ TEST(FormattingRequests, WholeDocumentWritesTheDocumentsLineEnds) {
     const std::string clean = f.open("clean.sv", styled(formatted(kMessy), style));
     EXPECT_EQ(answer(handle_formatting(*f.server, {{clean}, spaces(2)})), Json::array());
   }
-  // Mixed line ends all become the first one's.
-  const std::string mixed = "module m;\r\nendmodule\n";
-  const std::string u = f.open("mixed.sv", mixed);
-  EXPECT_EQ(applied(mixed, answer(handle_formatting(*f.server, {{u}, spaces(2)}))),
-            "module m;\r\nendmodule\r\n");
+  // Mixed line ends all become the one most lines end with, "\n" on a tie.
+  const std::pair<std::string, std::string> mixed[] = {
+      {"module m;\nwire w;\r\nendmodule\r\n", "module m;\r\n  wire w;\r\nendmodule\r\n"},
+      {"module m;\r\nendmodule\n", "module m;\nendmodule\n"},
+      {"module m;\rwire w;\nendmodule\n", "module m;\n  wire w;\nendmodule\n"},
+  };
+  for (const auto& [text, want] : mixed) {
+    const std::string u = f.open("mixed.sv", text);
+    EXPECT_EQ(applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)}))), want) << text;
+  }
   EXPECT_TRUE(f.messages().empty());
 }
 

@@ -328,6 +328,13 @@ std::string VerificationError::display() const {
                 "verification failed: formatting is not idempotent; line {} changed from {} to {}", e.line,
                 quoted(e.from), quoted(e.to));
           },
+          [](const error::LoneCarriageReturn& e) {
+            return fmt::format(
+                "verification failed: a lone carriage return ends the {} and its line for editors, but "
+                "other tools read the rest of the line as part of it; laid out, it would become a line "
+                "end. Write it as a line end, or delete it",
+                e.item.display());
+          },
       },
       kind);
 }

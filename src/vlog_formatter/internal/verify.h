@@ -49,6 +49,13 @@ struct Within {
 // slice would have no token for it to trail, nor join it to the next one).
 std::optional<bool> same_within(const Within& input, const Within& output);
 
+// Success, or LoneCarriageReturn at the first line comment or directive of
+// `input` that a lone "\r" ends with more text after it on the same line
+// (to tools that end lines at "\n" only), when the output does not end it
+// so. Lexes only an input that has a lone "\r".
+[[nodiscard]] support::Result<std::monostate, VerificationError> verify_lone_crs(std::string_view input,
+                                                                                 std::string_view output);
+
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
                                                                                     std::string_view second);

@@ -61,8 +61,8 @@ TEST(FormatFile, Table) {
        "// a\n\n// tarvek: off\n  wire b;\n// tarvek: on\nwire c;\n"},
       {"region inside a module goes with the module", "module m;\n// tarvek: off\n  wire   b;\nendmodule\n",
        "module m;\n// tarvek: off\n  wire   b;\nendmodule\n"},
-      {"crlf line ends become line feeds", "module m;\r\n  wire a;\r\nendmodule\r\n",
-       "module m;\n  wire a;\nendmodule\n"},
+      {"crlf line ends stay", "module m;\r\nwire   a;\r\nendmodule\r\n",
+       "module m;\r\n  wire a;\r\nendmodule\r\n"},
   };
   for (const auto& c : cases) {
     auto once = format_once(c.input, kOptions);
@@ -102,6 +102,34 @@ TEST(FormatFile, RefusesTextsThatDoNotParse) {
     ASSERT_FALSE(checked.ok()) << text;
     ASSERT_TRUE(std::holds_alternative<vlog_parser::Error>(checked.error().kind));
     EXPECT_EQ(checked.error().display(), once.error().display());
+  }
+}
+
+// A lone "\r" after a line comment or a directive ends it here and in an
+// editor; tools that end lines at "\n" alone read the rest of the line as
+// part of it. Laying the line out would make that "\r" a line end.
+TEST(FormatFile, RefusesToMakeALineEndOfALoneCarriageReturnThatEndsAComment) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"module m;\n  // note\rassign b = c;\nendmodule\n", "comment \"// note\" at 2:3"},
+      {"module m;\n  assign a = b; // note  \r  assign b = c;\nendmodule\n", "comment \"// note\" at 2:17"},
+      {"`define A 1\rwire a;\nwire b;\n", "directive \"`define A 1\" at 1:1"},
+  };
+  for (const auto& [text, item] : refused) {
+    auto got = format_file(text, kOptions);
+    ASSERT_FALSE(got.ok()) << text;
+    const std::string message = got.error().display();
+    EXPECT_TRUE(message.starts_with("verification failed: a lone carriage return ends the ")) << message;
+    EXPECT_NE(message.find(item), std::string::npos) << message;
+  }
+  // Nothing but blanks or another line comment after the "\r": every tool reads a comment.
+  const std::pair<const char*, const char*> laid_out[] = {
+      {"module m;\n  // a\r  // b\nendmodule\n", "module m;\n  // a\n  // b\nendmodule\n"},
+      {"module m; // a  \r\n  wire w;\nendmodule\n", "module m;\n  // a\n  wire w;\nendmodule\n"},
+  };
+  for (const auto& [text, want] : laid_out) {
+    auto got = format_file(text, kOptions);
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got.value(), want);
   }
 }
 

@@ -10,6 +10,9 @@
 // output must equal the expected text, and formatting the expected text must
 // give it back unchanged. Set TARVEK_UPDATE_GOLDENS=1 to rewrite the
 // expected texts from the current output.
+//
+// A carriage return is written "␍" (U+240D). A line that ends in one ends
+// there, without a line feed; "␍␊" (U+240A) at its end writes "\r\n".
 
 #include <gtest/gtest.h>
 
@@ -19,10 +22,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/corpus.h"
 #include "vlog_formatter/format.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace vlog_formatter::format {
 namespace golden_test {
@@ -37,11 +42,50 @@ struct GoldenCase {
   std::string expected;
 };
 
-// Lines joined with "\n" after each, trailing empty lines dropped.
+constexpr std::string_view kCr = "\u240D";
+constexpr std::string_view kLf = "\u240A";
+
+// A line of a table as text: its carriage-return marks as bytes, and its
+// line end, unless it ends in a mark.
+std::string line_text(std::string_view line) {
+  std::string out;
+  bool marked = false;
+  while (!line.empty()) {
+    marked = line.starts_with(kCr) || line.starts_with(kLf);
+    if (marked) {
+      out += line.starts_with(kCr) ? '\r' : '\n';
+      line.remove_prefix(kCr.size());
+    } else {
+      out += line.front();
+      line.remove_prefix(1);
+    }
+  }
+  return marked ? out : out + "\n";
+}
+
+// A text as lines of a table: the inverse of `line_text`. A lone carriage
+// return ends a table line where most lines of the text end in one.
+std::string table_text(std::string_view text) {
+  const bool lone_lines = vlog_parser::line_ends::dominant(text) == "\r";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      const bool crlf = i + 1 < text.size() && text[i + 1] == '\n';
+      out.append(kCr).append(crlf ? kLf : std::string_view());
+      if (crlf || lone_lines) out += '\n';
+      i += crlf ? 1 : 0;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Lines joined, trailing empty lines dropped.
 std::string joined(std::vector<std::string> lines) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
-  for (const std::string& l : lines) out += l + "\n";
+  for (const std::string& l : lines) out += line_text(l);
   return out;
 }
 
@@ -99,7 +143,7 @@ std::string write_cases(const std::vector<GoldenCase>& cases) {
   std::string out;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     if (i > 0) out += "\n";
-    out += cases[i].header + "\n" + cases[i].input + "---\n" + cases[i].expected;
+    out += cases[i].header + "\n" + table_text(cases[i].input) + "---\n" + table_text(cases[i].expected);
   }
   return out;
 }

@@ -493,6 +493,28 @@ TEST(FormatLines, FailuresNameTheirCause) {
   EXPECT_EQ(none.value(), text);
 }
 
+// Lines are an editor's: a lone "\r" ends one. A comment that one ends is
+// kept as written when its item is not laid out, and refused when it is.
+TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
+  const format::Options options{80, 2};
+  const std::string text = "module m;\n  // note\rassign   b = c;\n  wire   w;\nendmodule\n";
+  const std::vector<LineRange> wire_line{{4, 4}};
+  auto kept = format::format_lines(text, options, wire_line);
+  ASSERT_TRUE(kept.ok()) << kept.error().display();
+  EXPECT_EQ(kept.value(), "module m;\n  // note\rassign   b = c;\n  wire w;\nendmodule\n");
+  const std::vector<LineRange> assign_line{{3, 3}};
+  auto refused = format::format_lines(text, options, assign_line);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().display().find("lone carriage return") != std::string::npos)
+      << refused.error().display();
+  // Lone carriage returns throughout: the same lines as with line feeds.
+  const std::string cr = "wire   a ;\rwire   b ;\rwire   c ;\r";
+  const std::vector<LineRange> second{{2, 2}};
+  auto styled = format::format_lines(cr, options, second);
+  ASSERT_TRUE(styled.ok()) << styled.error().display();
+  EXPECT_EQ(styled.value(), "wire   a ;\rwire b;\rwire   c ;\r");
+}
+
 // The spans of the items a replay lays out whole: Format picks, and split
 // scopes whose head has no layout of its own. What lies inside them may change.
 struct LaidOut {

@@ -1,0 +1,79 @@
+// The proof that no carriage return that tools read differently becomes a
+// line end: a lone "\r" after a line comment or a directive ends it for
+// editors and for this lexer, while tools that end lines at "\n" alone read
+// the rest of the line as part of the comment or the directive.
+
+#include <vector>
+
+#include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/lexer/line_ends.h"
+
+namespace vlog_formatter::verify {
+
+namespace {
+
+using vlog_parser::token::TokenKind;
+
+// Whether a lone "\r" follows `end` (past blanks) with more than blanks and
+// a line comment after it before the next "\n".
+bool ends_at_lone_cr(std::string_view text, std::uint32_t end) {
+  std::size_t p = end;
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+  if (p >= text.size() || text[p] != '\r' || (p + 1 < text.size() && text[p + 1] == '\n')) return false;
+  for (++p; p < text.size() && text[p] != '\n'; ++p) {
+    if (text[p] == ' ' || text[p] == '\t' || text[p] == '\r') continue;
+    return text.compare(p, 2, "//") != 0;
+  }
+  return false;
+}
+
+// A comment ends at its line's end when its last part is a line comment.
+bool is_line_comment(std::string_view text) {
+  return text.starts_with("//") || (text.find("//") != std::string_view::npos && !text.ends_with("*/"));
+}
+
+struct Ender {
+  std::uint32_t start;
+  bool at_lone_cr;
+  ItemKind kind;
+  std::string_view text;
+};
+
+// Every comment and directive of the list in text order, with whether a lone
+// "\r" ends it as above.
+std::vector<Ender> enders(const vlog_parser::lexer::TokenList& list, std::string_view text) {
+  std::vector<Ender> out;
+  auto comment = [&](const vlog_parser::token::Comment& c) {
+    out.push_back(
+        {c.start, is_line_comment(c.text) && ends_at_lone_cr(text, c.end), ItemKind::Comment, c.text});
+  };
+  for (const auto& t : list.tokens()) {
+    for (const auto& c : t.leading()) comment(c);
+    if (t.kind == TokenKind::Directive) {
+      out.push_back({t.start, ends_at_lone_cr(text, t.end), ItemKind::Directive, t.text});
+    }
+    if (const auto* c = t.trailing()) comment(*c);
+  }
+  return out;
+}
+
+}  // namespace
+
+support::Result<std::monostate, VerificationError> verify_lone_crs(std::string_view input,
+                                                                   std::string_view output) {
+  if (!vlog_parser::line_ends::has_lone_cr(input)) return std::monostate{};
+  auto in = vlog_parser::lexer::tokenize(input);
+  auto out = vlog_parser::lexer::tokenize(output);
+  if (!in.ok() || !out.ok()) return std::monostate{};  // the other proofs tell why
+  const std::vector<Ender> a = enders(in.value(), input);
+  const std::vector<Ender> b = enders(out.value(), output);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!a[i].at_lone_cr || (i < b.size() && b[i].at_lone_cr)) continue;
+    const auto [line, column] = in.value().line_index().line_col(a[i].start);
+    return support::fail(
+        VerificationError{error::LoneCarriageReturn{Item{std::string(a[i].text), line, column, a[i].kind}}});
+  }
+  return std::monostate{};
+}
+
+}  // namespace vlog_formatter::verify
