@@ -58,5 +58,38 @@ TEST(WordIndex, OnAPoolAsAlone) {
   }
 }
 
+// Files that come and go, and a file rewritten with new words each time,
+// leave the index holding the words of the files as they stand: the
+// numbering of words no file holds any more is let go, and the answers stay
+// those of a plain reading.
+TEST(WordIndex, ForgetsRemovedAndChangedFiles) {
+  const std::vector<std::string> kept_paths = {"rtl/top.sv", "rtl/pkg.sv", "rtl/moving.sv"};
+  std::vector<std::string> kept_texts = {"module top; logic clk; endmodule\n",
+                                         "package pkg; typedef int word_t; endpackage\n", "module moving;\n"};
+  WordIndex index;
+  index.update(files_of(kept_paths, kept_texts));
+  const std::size_t settled = index.words();
+  constexpr int kCycles = 200;  // 8,000 words never seen before
+  for (int c = 0; c < kCycles; ++c) {
+    std::vector<std::string> paths = kept_paths;
+    std::vector<std::string> texts = kept_texts;
+    texts[2] = "module moving; logic changed_" + std::to_string(c) + ";\n";
+    for (int k = 0; k < 10; ++k) {
+      const std::string w = "c" + std::to_string(c) + "_" + std::to_string(k);
+      paths.push_back("rtl/churn/" + w + ".sv");
+      texts.push_back("module m_" + w + "(input a_" + w + "); logic s_" + w + ", t_" + w + "; endmodule\n");
+    }
+    index.update(files_of(paths, texts));
+    const std::string part = "_c" + std::to_string(c) + "_";
+    ASSERT_EQ(index.holding(part), plain_holding(texts, part)) << c;
+    ASSERT_EQ(index.holding("changed_"), std::vector<std::uint32_t>{2}) << c;
+    index.update(files_of(kept_paths, kept_texts));
+  }
+  EXPECT_EQ(index.files(), kept_paths.size());
+  EXPECT_LT(index.words(), settled + 5000);
+  for (const std::string part : {"_c0_", "_c199_", "changed_", "clk", "word_t", "module", "o"})
+    EXPECT_EQ(index.holding(part), plain_holding(kept_texts, part)) << part;
+}
+
 }  // namespace word_index_test
 }  // namespace vlog_refactor::scope
