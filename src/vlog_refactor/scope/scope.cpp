@@ -118,6 +118,7 @@ void Scope::arrange(std::span<const FileText> given) {
     hashes.push_back(*f.hash);
     sources_.push_back(f);
   }
+  if (!seen) cache_->drop_others(sources_);
   if (hashes != layout.hashes) {
     layout.hashes = std::move(hashes);
     layout.fitting = 0;
@@ -222,6 +223,23 @@ void Cache::drop_to(std::size_t keep) {
 }
 
 void Cache::trim() { drop_to(kKeptFiles); }
+
+// Runs when the project's paths change, so that files removed or renamed do
+// not wait for the bound to push them out.
+void Cache::drop_others(std::span<const FileText> sources) {
+  std::erase_if(semantics_, [&](const auto& kept) {
+    const auto it = std::lower_bound(
+        sources.begin(), sources.end(), kept.first,
+        [](const FileText& f, std::string_view p) { return ws::compare_paths(f.path, p) < 0; });
+    return it == sources.end() || it->path != kept.first;
+  });
+}
+
+std::size_t Cache::answers() const {
+  std::size_t out = 0;
+  for (const Passing& p : layout_.passing) out += p.tested.size();
+  return out;
+}
 
 std::shared_ptr<const vlog_semantic::Semantics> Scope::semantics_of(std::string_view path,
                                                                     std::string_view text, bool keep) {

@@ -103,8 +103,14 @@ class Cache {
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
 
-  // The files whose models or tokens are kept.
+  // The files whose models, tokens or parses are kept: only files of the
+  // project as the last scope found it.
   std::size_t kept() const { return semantics_.size(); }
+  // The index of the project's words, null until a search first reads them.
+  const WordIndex* word_index() const { return words_.get(); }
+  // The answers kept for the tests of `Scope::passing`, one per test and
+  // source of the last scope.
+  std::size_t answers() const;
   // The index builder of the project's holder, which serves every scope of
   // this cache that is given none (see Project::index); it must outlive the
   // cache.
@@ -132,6 +138,9 @@ class Cache {
   // them anyway), so that no insertion has to look for entries to drop.
   void trim();
   void drop_to(std::size_t keep);
+  // Drops the entries of paths that are not among `sources`, which are in
+  // path order.
+  void drop_others(std::span<const FileText> sources);
   struct Trim {
     void operator()(Cache* cache) const { cache->trim(); }
   };

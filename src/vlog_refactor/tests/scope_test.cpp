@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <numeric>
 #include <string>
 #include <vector>
+
+#include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
 namespace scope_test {
@@ -250,6 +253,43 @@ TEST(Scope, ParsesAreKeptPerText) {
   ASSERT_TRUE(again[0]->tokens.has_value());
   EXPECT_EQ(again[0]->parse.file.items.size(), 1U);
   EXPECT_EQ(again[2], nullptr);
+}
+
+// Files that come and go, and a file rewritten each time, leave the cache
+// holding only what belongs to the files of the last scope: their models,
+// tokens and parses, their words, and the answers of the tests over them.
+TEST(Scope, CacheDropsRemovedFiles) {
+  const std::vector<Source> kept = {{"rtl/leaf.sv", "module leaf(input logic a); endmodule\n"},
+                                    {"rtl/top.sv", "module top; leaf u(.a(1'b0)); endmodule\n"}};
+  Cache cache;
+  support::WorkerPool pool(2);
+  const auto use = [&](const std::vector<Source>& sources) {
+    Scope scope = Scope::build(sources, &cache);
+    std::vector<std::uint32_t> every(sources.size());
+    std::iota(every.begin(), every.end(), 0U);
+    scope.parses(every, &pool);
+    for (const std::uint32_t i : every) {
+      scope.tokens(i);
+      scope.analysis(i);
+    }
+    scope.passing(
+        "leaf", [](std::string_view text) { return contains_word(text, "leaf"); }, &pool);
+    return scope.holding("leaf");
+  };
+  for (int c = 0; c < 20; ++c) {
+    std::vector<Source> sources = kept;
+    sources[1].second += "// " + std::to_string(c) + "\n";
+    for (int k = 0; k < 30; ++k) {
+      const std::string name = "m" + std::to_string(c) + "_" + std::to_string(k);
+      sources.emplace_back("rtl/churn/" + name + ".sv", "module " + name + "; leaf u(); endmodule\n");
+    }
+    ASSERT_EQ(use(sources).size(), sources.size()) << c;
+  }
+  EXPECT_EQ(use(kept), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(cache.kept(), kept.size());
+  EXPECT_EQ(cache.answers(), kept.size());
+  ASSERT_NE(cache.word_index(), nullptr);
+  EXPECT_EQ(cache.word_index()->files(), kept.size());
 }
 
 }  // namespace scope_test
