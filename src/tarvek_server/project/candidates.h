@@ -140,6 +140,11 @@ class Updater {
               const vlog_semantic::workspace::IndexChanges& changes, std::span<const SourceText> sources,
               Candidates& out, support::WorkerPool* pool = nullptr);
 
+  // The container names copied for the members' holders: those of the
+  // index's containers, and at most as many again of containers gone (or
+  // a thousand).
+  std::size_t container_copies() const { return container_views_.size(); }
+
  private:
   // The words of one source as last seen.
   using Seen = Seed;
@@ -185,6 +190,7 @@ class Updater {
                      const vlog_semantic::workspace::IndexChanges& changes, std::vector<Macro>& macros);
   std::string_view container_name(std::string_view container);
   void look_up_containers();
+  void drop_unused_containers(const vlog_semantic::workspace::WorkspaceIndex& index);
 
   ByString<PathWords> words_by_path_;
   std::array<ByString<std::uint32_t>, kNameShards> word_counts_;  // by name_shard: sources using each word
@@ -197,8 +203,8 @@ class Updater {
     bool uniform = true;                      // every definition of that kind
   };
   // Every container name a Holder has named since the last build from
-  // nothing, copied once, so that a holder costs no string of its own; and
-  // the views of those copies, for looking a name up.
+  // nothing or the last compaction, copied once, so that a holder costs no
+  // string of its own; and the views of those copies, for looking a name up.
   std::vector<NameBlock> container_blocks_;
   std::unordered_set<std::string_view> container_views_;
   // By name_shard of the member name: for each member name, the containers

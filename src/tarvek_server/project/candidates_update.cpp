@@ -132,6 +132,7 @@ void Updater::update(const WorkspaceIndex& index, const IndexChanges& changes,
     if (k == 2) out.macros = parts::merge_shards(macros, [](const Macro& m) { return name_of(m); });
     if (k == 3) look_up_containers();
   });
+  if (!all) drop_unused_containers(index);
 }
 
 std::string_view Updater::container_name(std::string_view container) {
@@ -146,6 +147,36 @@ void Updater::look_up_containers() {
   container_views_.clear();
   for (const NameBlock& block : container_blocks_)
     container_views_.insert(block.names().begin(), block.names().end());
+}
+
+// Copies of container names are kept after their containers went, and
+// files that come and go would add copies without end: once they outnumber
+// twice the index's containers, the copies the holders view are made anew
+// in one block and the others let go, a cost shared out over the copies
+// made since the last time.
+void Updater::drop_unused_containers(const WorkspaceIndex& index) {
+  constexpr std::size_t kCopiesToCompact = 1024;
+  if (container_views_.size() < kCopiesToCompact || container_views_.size() <= 2 * index.members.size())
+    return;
+  std::unordered_map<std::string_view, std::string_view> moved;  // old copy → new copy
+  for (const auto& shard : containers_of_) {
+    for (const auto& [name, list] : shard) {
+      for (const Holder& h : list) moved.try_emplace(h.container);
+    }
+  }
+  std::vector<std::string_view> names;
+  names.reserve(moved.size());
+  for (const auto& [name, unused] : moved) names.push_back(name);
+  NameBlock block(names);
+  for (std::size_t k = 0; k < names.size(); ++k) moved[names[k]] = block.names()[k];
+  for (auto& shard : containers_of_) {
+    for (auto& [name, list] : shard) {
+      for (Holder& h : list) h.container = moved.at(h.container);
+    }
+  }
+  container_blocks_.clear();
+  container_blocks_.push_back(std::move(block));
+  look_up_containers();
 }
 
 // Runs of sites of one name and container make one holder. The sites view

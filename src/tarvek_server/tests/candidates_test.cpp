@@ -271,5 +271,41 @@ TEST(Candidates, ShardedListsEqualASortOfEveryDefinition) {
   }
 }
 
+// Files that come and go, each with a container of its own: the copies of
+// container names the updater keeps for the members let go of the 3,000
+// containers gone (all but at most a thousand), and the candidates stay
+// those of a build from nothing.
+TEST(Candidates, UpdaterLetsGoOfContainersGone) {
+  using Sources = std::vector<std::pair<std::string, std::string>>;
+  const Sources stays = {{"/p/top.sv", "module top(input logic clk); endmodule\n"}};
+  vlog_semantic::workspace::IndexBuilder builder;
+  Updater updater;
+  Candidates kept;
+  const auto step = [&](const Sources& sources) {
+    std::vector<FileText> files;
+    std::vector<SourceText> texts;
+    for (const auto& [path, text] : sources) {
+      files.push_back({path, text});
+      texts.push_back({path, text});
+    }
+    builder.update(files);
+    updater.update(builder.index(), builder.changes(), texts, kept);
+    WordCache fresh;
+    return show(kept) == show(build(WorkspaceIndex::build(files), texts, fresh));
+  };
+  ASSERT_TRUE(step(stays));
+  for (int c = 0; c < 300; ++c) {
+    Sources sources = stays;
+    for (int k = 0; k < 10; ++k) {
+      const std::string name = "m" + std::to_string(c) + "_" + std::to_string(k);
+      sources.emplace_back("/p/churn/" + name + ".sv",
+                           "module " + name + "(input logic clk, output logic q); endmodule\n");
+    }
+    ASSERT_TRUE(step(sources)) << c;
+    ASSERT_TRUE(step(stays)) << c;
+  }
+  EXPECT_LT(updater.container_copies(), 1100U);
+}
+
 }  // namespace candidates_test
 }  // namespace tarvek_server::candidates
