@@ -15,17 +15,16 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "indexed_server.h"
+#include "memory.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -44,15 +43,6 @@ constexpr std::size_t kHosts = 100;            // files that instantiate `shared
 constexpr std::size_t kHits = 3000;            // instances of `leaf_cell` in one closed file
 constexpr std::size_t kLargeBytes = 1u << 20;  // the open file code actions are asked in
 constexpr std::string_view kPortLine = "  input  logic [W-1:0] a, b,";
-
-// The resident memory of the process in MB.
-double resident_mb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Added to the first file, which is open: a module's signal with a name of
 // its own, and a loop variable named like a register of every file.
@@ -105,7 +95,7 @@ class Project {
     server_->workspace.set_document(leaf_uri(), leaf_text_);
     if (!large_text_.empty()) server_->workspace.set_document(large_uri(), large_text_);
     server_->workspace.set_document(worker_uri_, worker_text_);
-    after_indexing_mb_ = resident_mb();
+    after_indexing_mb_ = tarvek_bench::resident_mb();
   }
 
   Server& server() { return *server_; }
@@ -317,7 +307,7 @@ void BM_ResidentMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(tarvek_server::server::handle_subtypes(s.workspace, subtypes));
     p.drain();
   }
-  const double after = resident_mb();
+  const double after = tarvek_bench::resident_mb();
   state.counters["rss_after_indexing_mb"] = p.after_indexing_mb();
   state.counters["rss_after_requests_mb"] = after;
   state.counters["ratio"] = after / p.after_indexing_mb();
