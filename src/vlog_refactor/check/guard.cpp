@@ -82,6 +82,14 @@ bool labelled(SymbolKind kind) {
          kind == SymbolKind::Task || kind == SymbolKind::Block || kind == SymbolKind::Class;
 }
 
+// Kinds of the definitions a design is built from (modules, interfaces and
+// programs are all modules here): a name written after a dot is an instance,
+// a member or a port, never one of them, unless the dot follows `$root`,
+// after which a top-level instance takes its module's name.
+bool is_definition(SymbolKind kind) { return kind == SymbolKind::Module || kind == SymbolKind::Package; }
+
+bool is_root(const Token& t) { return t.kind == TokenKind::SystemIdent && t.text == "$root"; }
+
 // Kinds a named binding `.name(...)` can name.
 bool bindable(SymbolKind kind) {
   return kind == SymbolKind::Port || kind == SymbolKind::Argument || kind == SymbolKind::Parameter;
@@ -568,6 +576,7 @@ bool Guard::named_binding_holds(const Run& run, std::size_t list) {
 bool Guard::could_refer(const Run& run, std::size_t i) {
   const auto toks = run.tokens;
   if (i > 0 && (is_symbol(toks[i - 1], ".") || is_symbol(toks[i - 1], "::"))) {
+    if (is_symbol(toks[i - 1], ".") && is_definition(kind_)) return i >= 2 && is_root(toks[i - 2]);
     if (i < 2) return true;
     std::size_t j = i - 2;
     if (is_symbol(toks[i - 1], ".")) {

@@ -35,7 +35,8 @@ using Changed = std::map<std::uint32_t, std::vector<TextRange>>;
 // `target.name` is neither inside a range of `changed` nor resolved by the
 // analysis to another declaration, and could refer to `target`: a use the
 // analysis leaves open, a member or hierarchical tail whose prefix is (or may
-// be) an instance, port, variable or scope that holds the target, a named
+// be) an instance, port, variable or scope that holds the target (a name
+// after a dot never names a module or package, unless after `$root.`), a named
 // binding of the target's module or subroutine, an end label of the target,
 // an identifier in the arguments of a macro invocation that resolves to the
 // target there (unless `changed` covers it) or is open where the target is
