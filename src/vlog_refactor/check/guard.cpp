@@ -165,7 +165,7 @@ class Guard {
   void expanding_macros();
   void scan(const Run& run);
   void scan_invocation(const Run& run, std::size_t i);
-  void flag(const Run& run, std::size_t i);
+  void flag(const Run& run, std::uint32_t at);
   Meaning meaning(const Run& run, std::size_t i);
   bool could_refer(const Run& run, std::size_t i);
   bool named_binding_holds(const Run& run, std::size_t list);
@@ -593,9 +593,10 @@ bool Guard::could_refer(const Run& run, std::size_t i) {
   return visible(*run.view, at);
 }
 
-void Guard::flag(const Run& run, std::size_t i) {
+// A place at offset `at`: where the name is written, so that a place in the
+// arguments of an invocation that spans lines names the line that holds it.
+void Guard::flag(const Run& run, std::uint32_t at) {
   const View& v = *run.view;
-  const std::uint32_t at = run.call ? *run.call : run.base + run.tokens[i].start;
   const std::uint32_t line = v.tokens ? v.tokens->line_index().line_col(at).first : 1;
   places_.push_back({v.source, at, line, std::string(run.macro)});
 }
@@ -606,7 +607,7 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
   const std::string_view macro = vlog_parser::defines::directive_word(use.text);
   if (expanding_.contains(std::string(macro)) && visible(*run.view, at)) {
     const Run here{run.view, run.tokens, run.base, at, macro, nullptr};
-    flag(here, i);
+    flag(here, run.base + use.start);
     return;
   }
   if (!use.has_macro_args() || !contains_word(use.text.substr(use.text.find('(')), name_)) return;
@@ -615,7 +616,11 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
   shifted.end = run.base + use.end;
   const std::optional<MacroArguments> args = macro_arguments(shifted);
   if (!args) {
-    if (visible(*run.view, at)) flag(Run{run.view, run.tokens, run.base, at, macro, nullptr}, i);
+    if (visible(*run.view, at)) {
+      const std::size_t written = scope::find_word(use.text, name_, use.text.find('('));
+      const std::uint32_t into = written == std::string_view::npos ? 0 : static_cast<std::uint32_t>(written);
+      flag(Run{run.view, run.tokens, run.base, at, macro, nullptr}, run.base + use.start + into);
+    }
     return;
   }
   scan(Run{run.view, args->tokens.tokens(), args->base, at, args->macro, &*args});
@@ -636,7 +641,7 @@ void Guard::scan(const Run& run) {
     if (covered.overlaps(run.base + t.start, run.base + t.end)) continue;
     const Meaning m = meaning(run, i);
     if (m.kind == Meaning::Kind::Target || (m.kind == Meaning::Kind::Open && could_refer(run, i)))
-      flag(run, i);
+      flag(run, run.base + t.start);
   }
 }
 
@@ -684,7 +689,13 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
     const std::size_t rb = rank(b.source);
     return ra != rb ? ra < rb : a.offset < b.offset;
   });
-  places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
+  // Names of one invocation on one line are one place to look at.
+  places_.erase(std::unique(places_.begin(), places_.end(),
+                            [](const Place& a, const Place& b) {
+                              return a == b || (!a.macro.empty() && a.source == b.source &&
+                                                a.line == b.line && a.macro == b.macro);
+                            }),
+                places_.end());
   return std::move(places_);
 }
 

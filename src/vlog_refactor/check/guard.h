@@ -21,7 +21,7 @@ namespace vlog_refactor::check {
 // An unchanged identifier that may still name the edited declaration.
 struct Place {
   std::uint32_t source = 0;
-  std::uint32_t offset = 0;  // of the identifier, or of the macro invocation that holds it
+  std::uint32_t offset = 0;  // of the identifier, or of the invocation of a macro whose body spells it
   std::uint32_t line = 0;    // 1-based
   std::string macro;         // the invoked macro when the place is in its arguments, else empty
 
@@ -42,7 +42,8 @@ using Changed = std::map<std::uint32_t, std::vector<TextRange>>;
 // target there (unless `changed` covers it) or is open where the target is
 // visible, and a macro invocation whose definition spells the name where the
 // target is visible. The places of the `first` sources come first, in that
-// order, then the others in source order, each file's by offset.
+// order, then the others in source order, each file's by offset, the names
+// of one invocation on one line as one place.
 std::vector<Place> unsafe_places(scope::Scope& scope, const scope::Located& target, const Changed& changed,
                                  std::span<const std::uint32_t> first);
 

@@ -513,15 +513,19 @@ std::size_t find_spelling(std::string_view text, std::string_view part, std::siz
 }
 
 bool contains_word(std::string_view text, std::string_view word) {
-  if (word.empty()) return false;
-  for (std::size_t at = find_spelling(text, word); at != std::string_view::npos;
+  return find_word(text, word) != std::string_view::npos;
+}
+
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t from) {
+  if (word.empty() || from > text.size()) return std::string_view::npos;
+  for (std::size_t at = find_spelling(text, word, from); at != std::string_view::npos;
        at = find_spelling(text, word, at + 1)) {
     const bool before = at > 0 && vlog_parser::token::is_identifier_byte(text[at - 1]);
     const std::size_t after = at + word.size();
     const bool following = after < text.size() && vlog_parser::token::is_identifier_byte(text[after]);
-    if (!before && !following) return true;
+    if (!before && !following) return at;
   }
-  return false;
+  return std::string_view::npos;
 }
 
 }  // namespace vlog_refactor::scope

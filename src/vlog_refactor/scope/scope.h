@@ -351,6 +351,8 @@ std::string display(std::string_view path);
 // Whether `text` contains `word` with no letter, digit, `_` or `$` directly
 // before or after it.
 bool contains_word(std::string_view text, std::string_view word);
+// Where `text` first holds `word` so, from byte `from` on; npos when nowhere.
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t from = 0);
 
 // Where `text` first spells `part` from byte `from` on, or npos, as
 // std::string_view::find answers; a long part is found by skipping through
