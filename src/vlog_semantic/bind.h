@@ -124,6 +124,12 @@ class Binder {
   // that names the type, when one was recorded.
   std::optional<std::uint32_t> bind_data_type(const ast::DataType& type, std::uint32_t window_start,
                                               std::uint32_t window_end, ScopeId scope);
+  // The members of the struct or union written out as `type` (`struct packed
+  // { ... } s;`), declared in a body of their own spanning `range` under
+  // `parent`, their types' names and bounds used in `scope`; none when `type`
+  // writes out none. What the type declares takes it as its body.
+  std::optional<ScopeId> bind_struct_body(const ast::DataType& type, TextRange range, ScopeId parent,
+                                          ScopeId scope);
   void bind_tf_args(ast::List<ast::TfArg> args, ScopeId scope);
   // The block in a new scope inside `scope`; its label declared in
   // `label_scope`, by default `scope` itself.
@@ -158,6 +164,11 @@ class Binder {
  private:
   void bind_item(const ast::Item& item, ScopeId scope);
   void bind_typedef(const ast::Typedef& t, TextRange range, ScopeId scope);
+  // Declares `members` in the struct body `body`; their types' names and
+  // bounds are uses in `scope`, where the struct is written.
+  void bind_struct_members(ast::List<ast::StructMember> members, ScopeId body, ScopeId scope);
+  // Links `body` (a struct's, from bind_struct_body) to `symbol` declared with it.
+  void open_members(std::optional<SymbolId> symbol, std::optional<ScopeId> body);
   void bind_module(const ast::item::Module& m, TextRange range, ScopeId scope);
   void bind_ports(const ast::PortList& ports, ScopeId body);
   void bind_instantiation(const ast::Instantiation& inst, ScopeId scope);

@@ -56,11 +56,13 @@ void Binder::bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind
   }
   const auto type_use =
       bind_data_type(type, range.start, std::max(declarators.front().range.start, range.start), scope);
+  const auto body = bind_struct_body(type, range, scope, scope);
   for (const ast::Declarator& d : declarators) {
     auto symbol = declare(scope, d.name, kind, d.name_range, d.range);
     // A body declaration of a header port gives the port its type.
     if (!symbol && kind == SymbolKind::Port) symbol = scopes[model::index(scope)].find(d.name);
     note_type(symbol, type_use);
+    open_members(symbol, body);
     bind_dims(d.dims, scope);
     bind_expr(d.init, scope);
   }
@@ -95,16 +97,7 @@ void Binder::bind_typedef(const ast::Typedef& t, TextRange range, ScopeId scope)
                    const auto symbol = declare(scope, t.name, SymbolKind::Type, t.name_range, range);
                    const ScopeId body = new_scope(model::ScopeKind::Struct, scope, range);
                    link(symbol, body);
-                   for (const ast::StructMember& m : k.type.members) {
-                     const std::uint32_t first =
-                         m.declarators.empty() ? m.range.end : m.declarators.front().range.start;
-                     bind_data_type(m.data_type, m.range.start, std::max(first, m.range.start), scope);
-                     for (const ast::Declarator& d : m.declarators) {
-                       declare(body, d.name, SymbolKind::StructMember, d.name_range, d.range);
-                       bind_dims(d.dims, scope);
-                       bind_expr(d.init, scope);
-                     }
-                   }
+                   bind_struct_members(k.type.members, body, scope);
                  },
                  [&](const ast::typedef_kind::ForwardClass&) {
                    declare(scope, t.name, SymbolKind::Type, t.name_range, range);
@@ -112,6 +105,40 @@ void Binder::bind_typedef(const ast::Typedef& t, TextRange range, ScopeId scope)
              },
              t.kind);
   bind_dims(t.dims, scope);
+}
+
+std::optional<ScopeId> Binder::bind_struct_body(const ast::DataType& type, TextRange range, ScopeId parent,
+                                                ScopeId scope) {
+  const auto* written = type.extra != nullptr ? std::get_if<ast::StructType>(type.extra) : nullptr;
+  if (written == nullptr) return std::nullopt;
+  const ScopeId body = new_scope(model::ScopeKind::Struct, parent, range);
+  bind_struct_members(written->members, body, scope);
+  return body;
+}
+
+// A body has one owner: of several names declared with one written-out
+// struct (`struct { ... } a, b;`) the first opens its members, and member
+// uses through the others stay unresolved.
+void Binder::open_members(std::optional<SymbolId> symbol, std::optional<ScopeId> body) {
+  if (!symbol || !body || scopes[model::index(*body)].owner || symbol_at(*symbol).body) return;
+  link(symbol, *body);
+}
+
+// A member's own struct nests in the body that declares the member; a member
+// of a named type takes that type's members (`s.pair.lo`).
+void Binder::bind_struct_members(ast::List<ast::StructMember> members, ScopeId body, ScopeId scope) {
+  for (const ast::StructMember& m : members) {
+    const std::uint32_t first = m.declarators.empty() ? m.range.end : m.declarators.front().range.start;
+    const auto type_use = bind_data_type(m.data_type, m.range.start, std::max(first, m.range.start), scope);
+    const auto nested = bind_struct_body(m.data_type, m.range, body, scope);
+    for (const ast::Declarator& d : m.declarators) {
+      const auto symbol = declare(body, d.name, SymbolKind::StructMember, d.name_range, d.range);
+      note_type(symbol, type_use);
+      open_members(symbol, nested);
+      bind_dims(d.dims, scope);
+      bind_expr(d.init, scope);
+    }
+  }
 }
 
 void Binder::bind_timing(const ast::TimingControl& control, ScopeId scope) {

@@ -92,8 +92,9 @@ class Checker {
 
   // A symbol is visible from a scope when declared in it or around it, or as
   // a member of a module, package or class (reached through `::`, imports,
-  // port connections, `this` and `super`), of a struct, of a generate block
-  // or of a subroutine (reached through `.` and named arguments).
+  // port connections, `this` and `super`), of a struct (a type's, or one
+  // written out as a member's or a data declaration's type), of a generate
+  // block or of a subroutine (reached through `.` and named arguments).
   bool visible(SymbolId sym, ScopeId from) const {
     const ScopeId home = s_.symbol(sym).scope;
     for (std::optional<ScopeId> s = from; s; s = s_.scope(*s).parent) {
@@ -103,6 +104,7 @@ class Checker {
     if (!owner) return false;
     const model::SymbolKind k = s_.symbol(*owner).kind;
     using model::SymbolKind;
+    if (s_.scope(home).kind == model::ScopeKind::Struct) return true;
     return k == SymbolKind::Module || k == SymbolKind::Package || k == SymbolKind::Class ||
            k == SymbolKind::Type || k == SymbolKind::Block || k == SymbolKind::Function ||
            k == SymbolKind::Task;

@@ -72,9 +72,10 @@ model::Resolution UseResolver::member(const model::Resolution& prefix, const bin
 }
 
 // A generate block's or subroutine's own scope; the body of an instance's
-// module, of a variable's, port's or argument's struct, class or interface
-// type, through type aliases. A type of another file gives its name, whose
-// members the index may know.
+// module, of a variable's, port's, argument's or struct member's struct,
+// class or interface type, through type aliases, or of the struct written out
+// as its type. A type of another file gives its name, whose members the index
+// may know.
 UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
   const model::Symbol* sym = &b_.symbols[model::index(id)];
   switch (sym->kind) {
@@ -82,12 +83,15 @@ UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
     case SymbolKind::Function:
     case SymbolKind::Task:
       return {sym->body, {}};
-    case SymbolKind::Instance:
     case SymbolKind::Port:
     case SymbolKind::Net:
     case SymbolKind::Variable:
     case SymbolKind::Argument:
     case SymbolKind::Parameter:
+    case SymbolKind::StructMember:
+      if (sym->body) return {sym->body, {}};
+      break;
+    case SymbolKind::Instance:
       break;
     default:
       return {};

@@ -93,6 +93,45 @@ ref 12 "a" 230..231 in 3 local 8
 ref 13 "z" 239..240 in 3 unresolved
 )",
        false},
+      {"members of structs written out inside a struct or as a variable's type, and of a member's named "
+       "struct type, at every depth; of two names declared with one struct, the first reaches its members",
+       "module m;\n"
+       "  typedef struct packed { logic lo; } w_t;\n"
+       "  typedef struct packed { struct packed { logic q; } a, b; w_t p; } t;\n"
+       "  t x;\n"
+       "  struct packed { struct packed { logic q; } c; } v;\n"
+       "  assign y = x.a.q ^ x.b.q ^ x.p.lo ^ v.c.q ^ x.a.none;\n"
+       "endmodule",
+       R"(symbol 0 module "m" 7..8 decl 0..249 in 0 body 1
+symbol 1 type "w_t" 48..51 decl 12..52 in 1 body 2
+symbol 2 struct member "lo" 42..44 decl 42..44 in 2
+symbol 3 type "t" 121..122 decl 55..123 in 1 body 3
+symbol 4 struct member "q" 101..102 decl 101..102 in 4
+symbol 5 struct member "a" 106..107 decl 106..107 in 3 body 4
+symbol 6 struct member "b" 109..110 decl 109..110 in 3
+symbol 7 struct member "p" 116..117 decl 116..117 in 3
+symbol 8 variable "x" 128..129 decl 128..129 in 1
+symbol 9 struct member "q" 171..172 decl 171..172 in 6
+symbol 10 struct member "c" 176..177 decl 176..177 in 5 body 6
+symbol 11 variable "v" 181..182 decl 181..182 in 1 body 5
+ref 0 "w_t" 112..115 in 1 local 1
+ref 1 "t" 126..127 in 1 local 3
+ref 2 "y" 193..194 in 1 unresolved
+ref 3 "x" 197..198 in 1 local 8
+ref 4 "a" 199..200 in 1 local 5
+ref 5 "q" 201..202 in 1 local 4
+ref 6 "x" 205..206 in 1 local 8
+ref 7 "b" 207..208 in 1 local 6
+ref 8 "x" 213..214 in 1 local 8
+ref 9 "p" 215..216 in 1 local 7
+ref 10 "lo" 217..219 in 1 local 2
+ref 11 "v" 222..223 in 1 local 11
+ref 12 "c" 224..225 in 1 local 10
+ref 13 "q" 226..227 in 1 local 9
+ref 14 "x" 230..231 in 1 local 8
+ref 15 "a" 232..233 in 1 local 5
+)",
+       false},
       {"interface members through an instance and an interface port; a modport names the interface's "
        "signals; an interface of another file gives a member path",
        "interface bus_if; logic valid; modport mp(input valid, output other); endinterface\n"
