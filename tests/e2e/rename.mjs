@@ -1,8 +1,9 @@
 // Drives tarvek-server's prepareRename and rename with the protocol client
 // library over a small project on disk: the name under the cursor, a rename
 // across files that follows an open document's unsaved text with nothing
-// left to report, a refusal, and the answers for an unsaved buffer and for a
-// document that is not open.
+// left to report, a refusal, a module renamed while a path spells its name
+// after a dot, and the answers for an unsaved buffer and for a document that
+// is not open.
 //
 //   node rename.mjs path/to/tarvek-server
 
@@ -24,6 +25,11 @@ function project() {
     'rtl/leaf.sv': 'module leaf(input logic p);\nendmodule\n',
     'rtl/top.sv': 'module top;\n  leaf u(.p(1\'b0));\nendmodule\n',
     'rtl/defs.svh': '`define MAKE leaf\n',
+    // An instance that shares its module's name, reached by a path from the
+    // test bench: a name after a dot is never the module.
+    'rtl/core.sv': 'module core(output logic o);\n  assign o = 1\'b0;\nendmodule\n',
+    'rtl/soc.sv': 'module soc(output logic o);\n  core core(.o(o));\nendmodule\n',
+    'rtl/tb.sv': 'module tb;\n  soc dut(.o());\n  initial $display("%b", tb.dut.core.o);\nendmodule\n',
     // Two files that the editor would see as one document: a backslash is
     // written as a slash in a file URI.
     'rtl/twin.sv': 'module twin;\nendmodule\n',
@@ -81,6 +87,19 @@ async function main() {
   // A refusal reaches the user as the error's message.
   assert.deepEqual(await failure(connection.sendRequest(RenameRequest.type, { ...at(3, 3), newName: 'module' }), 'a refused rename'),
     { code: -32803, message: 'tarvek: `module` is a Verilog keyword.' });
+
+  await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: uri('rtl/core.sv'), languageId: 'systemverilog', version: 1,
+      text: 'module core(output logic o);\n  assign o = 1\'b0;\nendmodule\n' },
+  });
+  const core = { textDocument: { uri: uri('rtl/core.sv') }, position: { line: 0, character: 8 } };
+  assert.deepEqual(await withDeadline(connection.sendRequest(RenameRequest.type, { ...core, newName: 'engine' }),
+    'rename of a module whose name a path spells after a dot'), {
+    changes: {
+      [uri('rtl/core.sv')]: [{ range: { start: { line: 0, character: 7 }, end: { line: 0, character: 11 } }, newText: 'engine' }],
+      [uri('rtl/soc.sv')]: [{ range: { start: { line: 1, character: 2 }, end: { line: 1, character: 6 } }, newText: 'engine' }],
+    },
+  });
 
   // Edits for two files under one URI would lose one file's edits.
   await connection.sendNotification(DidOpenTextDocumentNotification.type, {
