@@ -85,10 +85,16 @@ bool labelled(SymbolKind kind) {
 // Kinds of the definitions a design is built from (modules, interfaces and
 // programs are all modules here): a name written after a dot is an instance,
 // a member or a port, never one of them, unless the dot follows `$root`,
-// after which a top-level instance takes its module's name.
+// after which a top-level instance takes its module's name, or a library's
+// name in a configuration.
 bool is_definition(SymbolKind kind) { return kind == SymbolKind::Module || kind == SymbolKind::Package; }
 
 bool is_root(const Token& t) { return t.kind == TokenKind::SystemIdent && t.text == "$root"; }
+
+// Taken by its text: a lexer that does not reserve the word gives an identifier.
+bool spells_word(const Token& t, std::string_view word) {
+  return (t.kind == TokenKind::Keyword || t.kind == TokenKind::Ident) && t.text == word;
+}
 
 // Kinds a named binding `.name(...)` can name.
 bool bindable(SymbolKind kind) {
@@ -111,6 +117,7 @@ struct View {
   std::vector<std::uint32_t> references;                      // reference ids by range start
   std::vector<std::uint32_t> symbols;                         // symbol ids by name start
   std::vector<std::pair<TextRange, std::string_view>> binds;  // bind statements and what they bind into
+  std::vector<TextRange> configs;  // configurations, whose `lib.cell` names a module after a dot
 };
 
 // A run of tokens being read: the file's own, or the lexed argument text of
@@ -307,9 +314,15 @@ View& Guard::view(std::uint32_t source) {
   if (v.tokens) {
     const auto& toks = *v.tokens;
     for (std::size_t i = 0; i < toks.size(); ++i) {
-      // Taken by its text: a lexer that does not reserve the word gives an identifier.
-      if ((toks[i].kind != TokenKind::Keyword && toks[i].kind != TokenKind::Ident) || toks[i].text != "bind")
+      // `config name;` begins a configuration.
+      if (spells_word(toks[i], "config") && i + 2 < toks.size() && toks[i + 1].kind == TokenKind::Ident &&
+          is_symbol(toks[i + 2], ";")) {
+        std::size_t end = i;
+        while (end + 1 < toks.size() && !spells_word(toks[end], "endconfig")) ++end;
+        v.configs.push_back({toks[i].start, toks[end].end});
         continue;
+      }
+      if (!spells_word(toks[i], "bind")) continue;
       std::size_t end = i;
       while (end + 1 < toks.size() && !is_symbol(toks[end], ";")) ++end;
       // A bind into an instance path (`bind top.u ...`) is taken as binding into anything.
@@ -573,10 +586,17 @@ bool Guard::named_binding_holds(const Run& run, std::size_t list) {
   return !named;
 }
 
+bool in_config(const View& v, std::uint32_t offset) {
+  return std::any_of(v.configs.begin(), v.configs.end(),
+                     [&](TextRange r) { return r.start <= offset && offset < r.end; });
+}
+
 bool Guard::could_refer(const Run& run, std::size_t i) {
   const auto toks = run.tokens;
   if (i > 0 && (is_symbol(toks[i - 1], ".") || is_symbol(toks[i - 1], "::"))) {
-    if (is_symbol(toks[i - 1], ".") && is_definition(kind_)) return i >= 2 && is_root(toks[i - 2]);
+    if (is_symbol(toks[i - 1], ".") && is_definition(kind_) &&
+        !in_config(*run.view, run.base + toks[i].start))
+      return i >= 2 && is_root(toks[i - 2]);
     if (i < 2) return true;
     std::size_t j = i - 2;
     if (is_symbol(toks[i - 1], ".")) {
