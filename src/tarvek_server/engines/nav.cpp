@@ -36,6 +36,47 @@ std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> narrowed
   return out;
 }
 
+// The file id of the indexed path `path` names, if any.
+std::optional<ws::FileId> file_of(const analysis::WorkspaceIndex& index, std::string_view path) {
+  for (std::uint32_t i = 0; i < index.files.size(); ++i) {
+    if (state::same_path(index.files[i], path)) return ws::FileId{i};
+  }
+  return std::nullopt;
+}
+
+// The definitions of macro `name` in the indexed files, in file order: an
+// open file's from its current text, as the index holds the text the file
+// had at the last rebuild and an unsaved edit may have moved or changed them.
+std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> current_defines(
+    const state::Workspace& workspace, std::string_view name) {
+  const analysis::WorkspaceIndex& index = workspace.index();
+  std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> out = index.find_define(name);
+  bool replaced = false;
+  for (const auto& [uri, d] : workspace.documents) {
+    if (!d.path) continue;
+    const auto defines = [&](const vlog_parser::defines::Define& define) {
+      return !define.undef && define.name == name;
+    };
+    const auto indexed = std::find_if(out.begin(), out.end(), [&](const auto& entry) {
+      return state::same_path(index.files[ws::index(entry.first)], *d.path);
+    });
+    // Only a file that defines the macro, or did at the last rebuild, is looked up.
+    if (indexed == out.end() && std::none_of(d.defines.begin(), d.defines.end(), defines)) continue;
+    const std::optional<ws::FileId> file = indexed != out.end() ? indexed->first : file_of(index, *d.path);
+    if (!file) continue;  // opened since the last rebuild, outside the project
+    std::erase_if(out, [&](const auto& entry) { return entry.first == *file; });
+    for (const vlog_parser::defines::Define& define : d.defines) {
+      if (defines(define)) out.emplace_back(*file, &define);
+    }
+    replaced = true;
+  }
+  if (replaced) {
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return ws::index(a.first) < ws::index(b.first); });
+  }
+  return out;
+}
+
 // The file of the resolved include directive whose text holds `offset`.
 // A directive lies on one line and a line holds at most one, so only the
 // line of the offset is scanned: a request on a large file stays cheap.
@@ -180,7 +221,7 @@ MacroDefinitions macro_definitions(const state::Workspace& workspace, const stat
     }
   }
   const ws::WorkspaceIndex& index = workspace.index();
-  out.indexed = index.find_define(name);
+  out.indexed = current_defines(workspace, name);
   if (out.indexed.size() < 2) return out;
   const includes::PathSet reachable = includes::reachable_from(workspace.includes, d.path, *d.text);
   if (reachable.empty()) return out;

@@ -62,8 +62,9 @@ std::string_view macro_name(std::string_view use);
 
 // The definitions a macro use of `name` in `document` stands for: the last
 // definition of the document itself when it has one (`own`); else the
-// indexed ones (`indexed`, without undefinitions), narrowed to the one file
-// the document reaches through its includes when that singles one out.
+// indexed ones (`indexed`, without undefinitions; an open file's as its
+// current text has them), narrowed to the one file the document reaches
+// through its includes when that singles one out.
 struct MacroDefinitions {
   const vlog_parser::defines::Define* own = nullptr;
   std::vector<std::pair<vlog_semantic::workspace::FileId, const vlog_parser::defines::Define*>> indexed;

@@ -173,6 +173,41 @@ TEST(Definition, IntoAnEditedOpenDocumentAndPastAByteOrderMark) {
   EXPECT_EQ(ok(handle_definition(p.server().workspace, p.at(top, "byte_t"))), Json::array());
 }
 
+// What definition and hover answer on a macro use: the first `needle` of an open file.
+struct MacroCase {
+  std::string needle;
+  std::vector<std::string> definition;
+  std::string hover;
+};
+
+void expect_macro_answers(Project& p, const std::string& doc_uri, const std::vector<MacroCase>& cases) {
+  for (const MacroCase& c : cases) {
+    const auto at = p.at(doc_uri, c.needle, 0, 1);
+    EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, at))), c.definition) << c.needle;
+    EXPECT_EQ(ok(handle_hover(p.server().workspace, at))["contents"]["value"], c.hover) << c.needle;
+  }
+}
+
+// Macros of a header that is open with unsaved edits are where its current
+// text has them, with the body it has now; one it no longer defines is gone,
+// and one it defines only now is found.
+TEST(Definition, MacrosOfAnEditedOpenHeader) {
+  Project p;
+  p.write("inc/defs.svh", "`define MAXV 8\n`define OLD 1\n");
+  p.write("top.sv", "`include \"inc/defs.svh\"\nmodule top;\n  int x = `MAXV + `OLD + `NEW;\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  p.open("inc/defs.svh", "// one\n// two\n// three\n`define MAXV 16\n`define NEW 2\n");
+  expect_macro_answers(p, top,
+                       {{"`MAXV",
+                         {"inc/defs.svh 3:8-3:12"},
+                         "defined in `defs.svh:4`\n\n```systemverilog\n`define MAXV 16\n```"},
+                        {"`OLD", {}, "`` `OLD `` — no definition found"},
+                        {"`NEW",
+                         {"inc/defs.svh 4:8-4:11"},
+                         "defined in `defs.svh:5`\n\n```systemverilog\n`define NEW 2\n```"}});
+}
+
 TEST(Definition, UnsavedAndUnopenedDocuments) {
   Project p;
   p.write("leaf.sv", "module leaf;\nendmodule\n");
