@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "tarvek_server/project/state.h"
@@ -80,6 +82,18 @@ std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>&
   }
   std::erase_if(entries_, [&](const auto& entry) { return entry.second.generation != generation_; });
   return texts;
+}
+
+void SourceCache::forget(std::span<const std::string> paths) {
+  if (paths.empty()) return;
+  // Comparing file names first spares the whole comparison for nearly every entry.
+  std::unordered_set<std::string_view> names;
+  for (const std::string& p : paths) names.insert(state::last_component(p));
+  std::erase_if(entries_, [&](const auto& entry) {
+    if (!names.contains(state::last_component(entry.first))) return false;
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& p) { return state::same_path(entry.first, p); });
+  });
 }
 
 }  // namespace tarvek_server::source_cache

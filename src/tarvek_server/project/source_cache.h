@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,11 @@ class SourceCache {
   // had when read, else read now and kept as `read` keeps it, until the next
   // `read` that does not name it. Null when the file cannot be read.
   Text text_of(const std::string& path);
+
+  // Drops the kept texts of `paths` (compared as paths), so that they are read
+  // again whatever their stamps say: a file rewritten in place with its size
+  // and time put back looks unchanged.
+  void forget(std::span<const std::string> paths);
 
   // The files whose texts are kept.
   std::size_t size() const { return entries_.size(); }

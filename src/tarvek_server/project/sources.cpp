@@ -29,16 +29,6 @@ void add_once(std::vector<std::string>& list, std::string item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
-// The last component of `path` that is neither empty nor ".": two paths
-// that are the same component by component have the same one.
-std::string_view last_component(std::string_view p) {
-  for (;;) {
-    const std::string_view name = path::file_name(p);
-    if (name != ".") return name;
-    p = p.substr(0, static_cast<std::size_t>(name.data() - p.data()));
-  }
-}
-
 void sort_unique(std::vector<std::string>& paths) {
   std::sort(paths.begin(), paths.end(), path::less);
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
@@ -267,6 +257,17 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   kept_texts_.reset();
   if (walked_) kept_texts_ = KeptTexts{walked_generation_, std::move(open), out};
   return out;
+}
+
+void Workspace::read_again(std::span<const std::string> paths) {
+  if (paths.empty()) return;
+  source_cache_.forget(paths);
+  // The kept walk holds the texts too. Its folders' watches report a file
+  // written in place, so this costs a walk only where they did not.
+  walked_.reset();
+  unwatched_.clear();
+  ++walked_generation_;
+  kept_texts_.reset();
 }
 
 std::vector<std::string> Workspace::rebuild_index() {

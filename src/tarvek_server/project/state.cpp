@@ -1,6 +1,7 @@
 #include "tarvek_server/project/state.h"
 
 #include "tarvek_core/fs.h"
+#include "tarvek_core/path.h"
 #include "tarvek_server/protocol/uri.h"
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
@@ -23,6 +24,14 @@ std::string_view next_component(std::string_view path, std::size_t& pos) {
 }
 
 }  // namespace
+
+std::string_view last_component(std::string_view p) {
+  for (;;) {
+    const std::string_view name = tarvek_core::path::file_name(p);
+    if (name != ".") return name;
+    p = p.substr(0, static_cast<std::size_t>(name.data() - p.data()));
+  }
+}
 
 bool same_path(std::string_view a, std::string_view b) {
   if (a.starts_with('/') != b.starts_with('/')) return false;

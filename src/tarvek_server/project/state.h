@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +99,10 @@ std::optional<std::string> read_file(const std::string& path);
 // and interior "." components do not matter; nothing is looked up on disk.
 bool same_path(std::string_view a, std::string_view b);
 
+// The last component of `path` that is neither empty nor ".": two paths
+// that are the same component by component have the same one.
+std::string_view last_component(std::string_view path);
+
 // The scope notes for what a walk of the roots could not read: at most one
 // for the folders and one for the `.gitignore` files, each with the count
 // and the first few paths with their errors.
@@ -184,13 +189,19 @@ struct Workspace {
   std::vector<std::string> default_files() const;
   // Every source with its text (open documents' texts win over the disk),
   // the include directories and the notes. Reads from disk only the files
-  // whose size or modification time changed since the last call.
+  // whose size or modification time changed since the last call, or that the
+  // client named as changed since.
   CollectedSources collect_sources() const;
   // The same sources as (path, text) pairs.
   std::vector<std::pair<std::string, std::string>> sources() const;
   // The same sources, their texts shared. While the walk is kept and the
   // open documents hold the same texts, the same object as last time.
   std::shared_ptr<const ProjectTexts> project_texts() const;
+
+  // Has the next collection read the files at `paths` again whatever their
+  // stamps say, as the client names them as changed: a file rewritten in
+  // place with its size and modification time put back looks unchanged.
+  void read_again(std::span<const std::string> paths);
 
   // Rebuilds the index, the candidates and the include graph from freshly
   // collected sources and re-resolves every open document against the new

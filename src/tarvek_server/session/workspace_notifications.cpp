@@ -54,6 +54,7 @@ void Server::did_change_watched_files(params::DidChangeWatchedFilesParams params
   for (const std::string& u : params.uris) {
     if (auto p = uri::uri_to_path(u)) paths.push_back(std::move(*p));
   }
+  workspace.read_again(paths);
   reindex_for(paths);
 }
 

@@ -146,6 +146,28 @@ TEST(SourceCache, KeepsTheReadableFilesOfTheLastCallAlone) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+// A file the client names as changed is read again, however it is spelled,
+// even when it was rewritten with its size, identity and time put back.
+TEST(SourceCache, ForgottenFilesAreReadAgainWhateverTheirStamps) {
+  tarvek_testing::ProjectTree tree;
+  const std::string a = tree.write("rtl/a.sv", "module a; endmodule\n");
+  const std::string b = tree.write("rtl/b.sv", "module b; endmodule\n");
+  for (const std::string& p : {a, b}) set_modified(p, kOldNs);
+  support::WorkerPool pool(2);
+  SourceCache cache;
+  const std::vector<SourceCache::Text> first = cache.read({a, b}, pool);
+  // Written in place: the same inode, size and permissions; then the old time.
+  tree.write("rtl/a.sv", "module x; endmodule\n");
+  tree.write("rtl/b.sv", "module y; endmodule\n");
+  for (const std::string& p : {a, b}) set_modified(p, kOldNs);
+  EXPECT_EQ(*cache.read({a, b}, pool).at(0).text, "module a; endmodule\n");  // the stamp is trusted
+  cache.forget(std::vector<std::string>{tree.root() + "//rtl/./a.sv", tree.path("rtl/none.sv")});
+  const std::vector<SourceCache::Text> again = cache.read({a, b}, pool);
+  EXPECT_EQ(*again[0].text, "module x; endmodule\n");
+  EXPECT_EQ(again[1].text, first[1].text);  // not named: still the kept text
+  EXPECT_EQ(cache.size(), 2u);
+}
+
 // A request's look at one file shares the collected text while the file is
 // unchanged, reads it again once it changed, and keeps that text for the next.
 TEST(SourceCache, OneFileSharesTheKeptTextUntilItChanges) {

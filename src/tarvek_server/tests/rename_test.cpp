@@ -1,0 +1,124 @@
+// Renames asked through the server over projects on disk: a project that a
+// file list sets up, and files the client names as changed.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "project_server.h"
+#include "tarvek_server/project/locate.h"
+#include "tarvek_server/protocol/uri.h"
+#include "tarvek_server/session/feature_services.h"
+#include "tarvek_server/session/server.h"
+#include "testing/verilator.h"
+
+namespace tarvek_server::server {
+namespace rename_test {
+
+// Long past: a file last modified then is trusted by its stamp alone.
+constexpr std::int64_t kOldNs = 1'600'000'000'000'000'123;
+
+class Project : public ProjectServer {
+ public:
+  std::string write(const std::string& rel, const std::string& text) {
+    files_[rel] = text;
+    return tree_.write(rel, text);
+  }
+  void set_old_time(const std::string& rel) {
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(kOldNs / 1'000'000'000), kOldNs % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree_.path(rel).c_str(), times, 0), 0) << rel;
+  }
+  std::string uri(const std::string& rel) const { return *uri::path_to_uri(tree_.path(rel)); }
+  Server& server() { return *server_; }
+  // Opens `rel` with its text on disk.
+  std::string open(const std::string& rel) {
+    server_->workspace.set_document(uri(rel), files_.at(rel));
+    return uri(rel);
+  }
+
+  // Renames what the n-th `needle` of the open file `rel` names to `new_name`.
+  support::Result<protocol::PlannedEdit, std::string> rename(const std::string& rel, std::string_view needle,
+                                                             std::string_view new_name) {
+    const std::string u = open(rel);
+    const auto offset = static_cast<std::uint32_t>(files_.at(rel).find(needle));
+    return rename::rename(*server_, u, offset, new_name);
+  }
+
+  // The edits of a rename as "file line:col-line:col -> text", files relative to the root.
+  std::vector<std::string> edits(const protocol::PlannedEdit& planned) const {
+    std::vector<std::string> out;
+    for (const auto& [file_uri, list] : planned.edit.changes) {
+      const std::string rel = file_uri.substr(uri("").size() + 1);
+      for (const protocol::TextEdit& e : list) {
+        out.push_back(rel + " " + std::to_string(e.range.start.line) + ":" +
+                      std::to_string(e.range.start.character) + "-" + std::to_string(e.range.end.line) + ":" +
+                      std::to_string(e.range.end.character) + " -> " + e.new_text);
+      }
+    }
+    return out;
+  }
+
+  // The project's files with the edits applied.
+  std::vector<std::pair<std::string, std::string>> applied(const protocol::PlannedEdit& planned) const {
+    std::vector<std::pair<std::string, std::string>> out(files_.begin(), files_.end());
+    for (auto& [rel, text] : out) {
+      const auto found = planned.edit.changes.find(uri(rel));
+      if (found == planned.edit.changes.end()) continue;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+      const locate::EditorPositions positions(text, true);
+      for (const protocol::TextEdit& e : found->second)
+        ranges.emplace_back(positions.offset(e.range.start), positions.offset(e.range.end));
+      std::string edited = text;
+      for (std::size_t i = found->second.size(); i-- > 0;)
+        edited.replace(ranges[i].first, ranges[i].second - ranges[i].first, found->second[i].new_text);
+      text = std::move(edited);
+    }
+    return out;
+  }
+  const std::map<std::string, std::string>& files() const { return files_; }
+
+ private:
+  std::map<std::string, std::string> files_;  // by path relative to the root, in path order
+};
+
+// A file rewritten in place with its size and modification time put back
+// (`cp -p`, `touch -r`) looks unchanged by its stamp; once the client names
+// it in a change notice, the rename is computed on its new text.
+TEST(Rename, FollowsTheTextOfAFileTheClientNamedAsChangedWhateverItsStamp) {
+  for (const bool with_list : {true, false}) {
+    Project p;
+    p.write("files.f", "leaf.sv\nb.sv\n");
+    p.write("leaf.sv", "module leaf;\nendmodule\n");
+    p.write("b.sv", "module b;\n  leaf u1();\nendmodule\n");
+    for (const std::string rel : {"files.f", "leaf.sv", "b.sv"}) p.set_old_time(rel);
+    if (with_list) p.server().workspace.settings.filelist = "files.f";
+    p.server().reindex();
+    const std::string name = with_list ? "file list" : "walk";
+    const auto first = p.rename("leaf.sv", "leaf", "unit");
+    ASSERT_TRUE(first) << name << ": " << first.error();
+    EXPECT_EQ(p.edits(*first), (std::vector<std::string>{"b.sv 1:2-1:6 -> unit", "leaf.sv 0:7-0:11 -> unit"}))
+        << name;
+
+    p.write("b.sv", "module b;\n leaf  u1();\nendmodule\n");  // in place, the same size
+    p.set_old_time("b.sv");
+    params::DidChangeWatchedFilesParams notice;
+    notice.uris = {p.uri("b.sv")};
+    p.server().did_change_watched_files(notice);
+    const auto second = p.rename("leaf.sv", "leaf", "unit");
+    ASSERT_TRUE(second) << name << ": " << second.error();
+    EXPECT_EQ(p.edits(*second),
+              (std::vector<std::string>{"b.sv 1:1-1:5 -> unit", "leaf.sv 0:7-0:11 -> unit"}))
+        << name;
+  }
+}
+
+}  // namespace rename_test
+}  // namespace tarvek_server::server
