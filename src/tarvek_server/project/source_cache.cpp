@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -56,17 +57,17 @@ SourceCache::Text SourceCache::text_of(const std::string& path) {
   return std::move(f.text);
 }
 
-// BM_CollectSourcesAfterSave (bench/workspace_save_bench.cpp), 5,000 files of
-// which one changed: 77 ms reading every file, 15 ms with the cache, the walk
-// of the roots included.
-std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>& paths,
-                                                 support::WorkerPool& pool) {
-  const std::int64_t trusted_before = now_ns() - kRecentNs;
-  std::vector<Found> found(paths.size());
+void SourceCache::look_up_from(const std::vector<std::string>& paths, std::size_t from,
+                               std::vector<Found>& found, support::WorkerPool& pool) {
+  found.resize(paths.size());
   // Each task looks up a run of files, reading the entries, which nothing
   // writes during the job, and writing its own slots.
-  support::for_each_in_runs(&pool, paths.size(), kFilesPerTask,
-                            [&](std::size_t i) { found[i] = look_up(paths[i]); });
+  support::for_each_in_runs(&pool, paths.size() - from, kFilesPerTask,
+                            [&](std::size_t i) { found[from + i] = look_up(paths[from + i]); });
+}
+
+std::vector<SourceCache::Text> SourceCache::keep(const std::vector<std::string>& paths,
+                                                 std::vector<Found>& found, std::int64_t trusted_before) {
   // Entries are updated in place, so a save allocates for the files read
   // again only.
   ++generation_;
@@ -82,6 +83,34 @@ std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>&
   }
   std::erase_if(entries_, [&](const auto& entry) { return entry.second.generation != generation_; });
   return texts;
+}
+
+// BM_CollectSourcesAfterSave (bench/workspace_save_bench.cpp), 5,000 files of
+// which one changed: 77 ms reading every file, 15 ms with the cache, the walk
+// of the roots included.
+std::vector<SourceCache::Text> SourceCache::read(const std::vector<std::string>& paths,
+                                                 support::WorkerPool& pool) {
+  const std::int64_t trusted_before = now_ns() - kRecentNs;
+  std::vector<Found> found;
+  look_up_from(paths, 0, found, pool);
+  return keep(paths, found, trusted_before);
+}
+
+std::vector<SourceCache::Text> SourceCache::read(std::vector<std::string>& paths, support::WorkerPool& pool,
+                                                 const Follow& follow) {
+  const std::int64_t trusted_before = now_ns() - kRecentNs;
+  std::vector<Found> found;
+  // No entry is written before keep(), so the entries the lookups found stay put.
+  for (std::size_t from = 0; from < paths.size();) {
+    look_up_from(paths, from, found, pool);
+    std::vector<Text> round;
+    round.reserve(paths.size() - from);
+    for (std::size_t i = from; i < paths.size(); ++i) round.push_back(found[i].text);
+    std::vector<std::string> next = follow(std::span(paths).subspan(from), round);
+    from = paths.size();
+    paths.insert(paths.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+  }
+  return keep(paths, found, trusted_before);
 }
 
 void SourceCache::forget(std::span<const std::string> paths) {

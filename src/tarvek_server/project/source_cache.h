@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,15 @@ class SourceCache {
   // whatever its stamp says, as a coarse clock may give a rewrite the same
   // time. Afterwards the cache holds the files of `paths` alone.
   std::vector<Text> read(const std::vector<std::string>& paths, support::WorkerPool& pool);
+
+  // What the files of one round of a read lead to: given their paths and
+  // texts, the further files to read in the same call (none ends it).
+  using Follow = std::function<std::vector<std::string>(std::span<const std::string> paths,
+                                                        std::span<const Text> texts)>;
+  // `read`, then round by round the files that `follow` names for the files
+  // read before, until it names none: `paths` gains those files after its
+  // own, and the cache holds the files of `paths` alone afterwards.
+  std::vector<Text> read(std::vector<std::string>& paths, support::WorkerPool& pool, const Follow& follow);
 
   // The text of one file: the kept one when the file's stamp is the one it
   // had when read, else read now and kept as `read` keeps it, until the next
@@ -67,6 +77,12 @@ class SourceCache {
 
   // Reads the entries only, so several threads may call it at once.
   Found look_up(const std::string& path);
+  // Looks up `paths` from `from` on into the same slots of `found`, side by side.
+  void look_up_from(const std::vector<std::string>& paths, std::size_t from, std::vector<Found>& found,
+                    support::WorkerPool& pool);
+  // Keeps what the lookups found, taken before `trusted_before`, and drops the other entries.
+  std::vector<Text> keep(const std::vector<std::string>& paths, std::vector<Found>& found,
+                         std::int64_t trusted_before);
 
   std::unordered_map<std::string, Entry> entries_;
   std::uint64_t generation_ = 0;  // counts calls to read()

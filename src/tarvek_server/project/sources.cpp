@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "support/unicode.h"
@@ -115,6 +117,45 @@ void add_walk_notes(const std::vector<std::string>& lookup_errors, const tarvek_
   for (std::string& note : walk_notes(found.problems)) notes.push_back(std::move(note));
 }
 
+// The files that a file list's sources include, round by round of reading:
+// each directive resolved as the include graph resolves it (beside its file,
+// then along the include directories), each file named once and never one
+// the list names itself.
+class HeaderFollower {
+ public:
+  HeaderFollower(const std::vector<std::string>& include_dirs, const std::vector<std::string>& sources,
+                 support::WorkerPool& pool)
+      : graph_(includes::IncludeGraph::build(include_dirs, {})), pool_(pool) {
+    for (const std::string& p : sources) known_.insert(includes::normalize(p));
+  }
+
+  std::vector<std::string> operator()(std::span<const std::string> paths,
+                                      std::span<const source_cache::SourceCache::Text> texts) {
+    std::vector<std::vector<std::string>> found(paths.size());
+    // A scan takes microseconds and a resolution a stat per candidate: a
+    // task handed out per file would spend as long again taking it.
+    support::for_each_in_runs(&pool_, paths.size(), kFilesPerTask, [&](std::size_t i) {
+      if (texts[i].text == nullptr || texts[i].text->find("`include") == std::string::npos) return;
+      for (const includes::Include& include : includes::scan(*texts[i].text)) {
+        if (auto target = graph_.resolve(paths[i], include)) found[i].push_back(std::move(*target));
+      }
+    });
+    std::vector<std::string> next;
+    for (std::vector<std::string>& targets : found) {
+      for (std::string& target : targets) {
+        if (known_.insert(target).second) next.push_back(std::move(target));
+      }
+    }
+    return next;
+  }
+
+ private:
+  static constexpr std::size_t kFilesPerTask = 32;
+  includes::IncludeGraph graph_;  // the include directories alone
+  includes::PathSet known_;       // normalised
+  support::WorkerPool& pool_;
+};
+
 }  // namespace
 
 std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems) {
@@ -167,12 +208,22 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   // Watches made before reading make the texts read now trustworthy next time.
   const walk_watch::Key key{roots, settings.exclude, settings.filelist};
   const bool keep = walked_dirs && walk_watch_.covered(key, *walked_dirs);
+  const std::size_t named = paths.size();
+  std::vector<source_cache::SourceCache::Text> texts;
+  if (list && !failure) {
+    // The headers the list's sources include belong to the project as a
+    // walk would find them, though the list names only what is compiled.
+    HeaderFollower headers(out.collected.include_dirs, paths, pool());
+    texts = source_cache_.read(paths, pool(), std::ref(headers));
+  } else {
+    texts = source_cache_.read(paths, pool());
+  }
   out.collected.sources.reserve(paths.size() + documents.size());
-  std::vector<source_cache::SourceCache::Text> texts = source_cache_.read(paths, pool());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (texts[i].text) {
-      out.collected.sources.push_back({std::move(paths[i]), std::move(texts[i].text), texts[i].hash});
-    } else if (too_large(paths[i])) {
+      out.collected.sources.push_back(
+          {std::move(paths[i]), std::move(texts[i].text), texts[i].hash, i >= named});
+    } else if (i < named && too_large(paths[i])) {
       out.left_out.push_back(std::move(paths[i]));
     }
   }
@@ -279,7 +330,9 @@ std::vector<std::string> Workspace::rebuild_index() {
   files.reserve(collected.sources.size());
   graph_sources.reserve(collected.sources.size());
   texts.reserve(collected.sources.size());
+  included_only_ = 0;
   for (const CollectedSource& source : collected.sources) {
+    if (source.included_only) ++included_only_;
     files.push_back({source.path, *source.text, source.hash});
     graph_sources.push_back({source.path, *source.text});
     texts.push_back({source.path, *source.text, source.hash});

@@ -5,6 +5,7 @@
 // built beside it, and the open documents, each parsed and analysed.
 // Owned and touched by the main thread only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -114,11 +115,16 @@ struct CollectedSource {
   std::string path;
   std::shared_ptr<const std::string> text;  // never null
   std::uint64_t hash = 0;                   // vlog_semantic's hash_text of the text
+  // A header that the file list's sources include and the list does not
+  // name: part of the project, but no source of its own.
+  bool included_only = false;
 };
 
 // The project's sources as one collection found them.
 struct CollectedSources {
-  // Each source with its text: file-list or walk order, then the open documents.
+  // Each source with its text: the file list's order, then the headers its
+  // files include that it does not name, in the order first reached; or the
+  // walk's order. Then the open documents.
   std::vector<CollectedSource> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
   // What of the project could not be used as configured: the file list's
@@ -188,9 +194,10 @@ struct Workspace {
   // Sorted by path, each once.
   std::vector<std::string> default_files() const;
   // Every source with its text (open documents' texts win over the disk),
-  // the include directories and the notes. Reads from disk only the files
-  // whose size or modification time changed since the last call, or that the
-  // client named as changed since.
+  // the include directories and the notes. With a file list, the headers its
+  // files include, resolved as the include graph resolves them, are sources.
+  // Reads from disk only the files whose size or modification time changed
+  // since the last call, or that the client named as changed since.
   CollectedSources collect_sources() const;
   // The same sources as (path, text) pairs.
   std::vector<std::pair<std::string, std::string>> sources() const;
@@ -209,7 +216,11 @@ struct Workspace {
   // since the last rebuild are not analysed again.
   std::vector<std::string> rebuild_index();
   // Files in the index, duplicates removed.
-  std::size_t indexed_files() const { return index().files.size(); }
+  // The project's own files in the index, duplicates removed: the headers
+  // that only a file list's sources include are indexed but not counted.
+  std::size_t indexed_files() const {
+    return index().files.size() - std::min(included_only_, index().files.size());
+  }
 
   // The threads that work shared out per file or per task runs on: one per
   // processor this process may use, the main thread counted; started on first
@@ -222,6 +233,7 @@ struct Workspace {
  private:
   vlog_semantic::workspace::IndexBuilder builder_;
   candidates::Updater candidates_updater_;
+  std::size_t included_only_ = 0;  // sources of the last rebuild that are included only
   mutable std::unique_ptr<support::WorkerPool> pool_;
   // What a collection found on disk, before the open documents are added.
   struct DiskSources {

@@ -577,6 +577,33 @@ TEST(Hover, MacrosOfTheDocumentAndOfTheProject) {
   }
 }
 
+// With a file list in force, the headers its sources include, beside them
+// or along its include directories and from header to header, are known for
+// their macros as the walk's headers are, though the list does not name them.
+TEST(Hover, MacrosOfHeadersThatAFileListsSourcesInclude) {
+  Project p;
+  p.write("rtl/files.f", "+incdir+../inc\ntop.sv\n");
+  p.write("rtl/top.sv",
+          "`include \"types.svh\"\n`include \"local.vh\"\nmodule top;\n  int x = `PLAIN + `WORD + `LOCAL;\n"
+          "endmodule\n");
+  p.write("rtl/local.vh", "`define LOCAL 3\n");
+  p.write("inc/types.svh", "`include \"word.svh\"\n`define PLAIN 1\n");
+  p.write("inc/word.svh", "\n`define WORD 2\n");
+  p.server().workspace.settings.filelist = "rtl/files.f";
+  p.index();
+  const std::string top = p.open("rtl/top.sv");
+  expect_macro_answers(p, top,
+                       {{"`PLAIN",
+                         {"inc/types.svh 1:8-1:13"},
+                         "defined in `types.svh:2`\n\n```systemverilog\n`define PLAIN 1\n```"},
+                        {"`WORD",
+                         {"inc/word.svh 1:8-1:12"},
+                         "defined in `word.svh:2`\n\n```systemverilog\n`define WORD 2\n```"},
+                        {"`LOCAL",
+                         {"rtl/local.vh 0:8-0:13"},
+                         "defined in `local.vh:1`\n\n```systemverilog\n`define LOCAL 3\n```"}});
+}
+
 TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
   Project p;
   p.write("a.sv", "module dup;\nendmodule\n");

@@ -89,6 +89,51 @@ class Project : public ProjectServer {
   std::map<std::string, std::string> files_;  // by path relative to the root, in path order
 };
 
+// A name spelled in the body of a macro of a header that the file list does
+// not name, but its sources include along +incdir+: the rename refuses, as
+// it does when the walk finds the header; it never leaves the body stale.
+TEST(Rename, RefusedForANameInTheMacroBodyOfAHeaderThatAFileListsSourcesInclude) {
+  for (const bool with_list : {true, false}) {
+    Project p;
+    p.write("rtl/files.f", "+incdir+../inc\npkg.sv\ntop.sv\n");
+    p.write("rtl/pkg.sv", "package pkg;\n  typedef logic [7:0] word_t;\nendpackage\n");
+    p.write("inc/types.svh", "`define ITEM_T struct packed { pkg::word_t w; logic v; }\n");
+    p.write("rtl/top.sv",
+            "`include \"types.svh\"\n"
+            "module top(input pkg::word_t d, output logic [8:0] q);\n"
+            "  typedef `ITEM_T item_t;\n"
+            "  item_t item;\n"
+            "  assign item = '{w: d, v: 1'b1};\n"
+            "  assign q = item;\n"
+            "endmodule\n");
+    if (with_list) p.server().workspace.settings.filelist = "rtl/files.f";
+    p.server().reindex();
+    for (const auto& [file, needle] :
+         {std::pair{"rtl/pkg.sv", "word_t"}, std::pair{"rtl/top.sv", "word_t"}}) {
+      const std::string name = std::string(with_list ? "file list, " : "walk, ") + file;
+      const auto renamed = p.rename(file, needle, "data_t");
+      if (renamed) {
+        ADD_FAILURE() << name
+                      << ": an edit where a refusal was due: " << testing::PrintToString(p.edits(*renamed));
+        if (!tarvek_testing::verilator_available()) continue;
+        std::vector<std::pair<std::string, std::string>> before(p.files().begin(), p.files().end());
+        std::erase_if(before, [](const auto& f) { return f.first.ends_with(".f"); });
+        std::vector<std::pair<std::string, std::string>> after = p.applied(*renamed);
+        std::erase_if(after, [](const auto& f) { return f.first.ends_with(".f"); });
+        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before),
+                                               tarvek_testing::verilator_findings(after)),
+                  "")
+            << name;
+        continue;
+      }
+      EXPECT_EQ(renamed.error(),
+                "`word_t` is also written at top.sv:3 (in `ITEM_T`), where tarvek cannot tell that it names "
+                "something else; the rename was abandoned.")
+          << name;
+    }
+  }
+}
+
 // A file rewritten in place with its size and modification time put back
 // (`cp -p`, `touch -r`) looks unchanged by its stamp; once the client names
 // it in a change notice, the rename is computed on its new text.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,39 @@ TEST(SourceCache, KeepsTheReadableFilesOfTheLastCallAlone) {
   }
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(*cache.read({b}, pool).at(0).text, "module b; endmodule\n");
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+// Files that the texts of a round lead to are read in the same call, round
+// by round, and kept with the others.
+TEST(SourceCache, ReadsTheFilesEachRoundLeadsTo) {
+  tarvek_testing::ProjectTree tree;
+  const std::string a = tree.write("a.sv", "b.svh");
+  const std::string b = tree.write("b.svh", "c.svh");
+  const std::string c = tree.write("c.svh", "");
+  for (const std::string& p : {a, b, c}) set_modified(p, kOldNs);
+  support::WorkerPool pool(2);
+  SourceCache cache;
+  std::vector<std::vector<std::string>> rounds;
+  // Each text names the next file.
+  const SourceCache::Follow follow = [&](std::span<const std::string> paths,
+                                         std::span<const SourceCache::Text> texts) {
+    rounds.emplace_back(paths.begin(), paths.end());
+    std::vector<std::string> next;
+    for (const SourceCache::Text& t : texts) {
+      if (t.text && !t.text->empty()) next.push_back(tree.path(*t.text));
+    }
+    return next;
+  };
+  std::vector<std::string> paths = {a};
+  const std::vector<SourceCache::Text> texts = cache.read(paths, pool, follow);
+  EXPECT_EQ(paths, (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(rounds, (std::vector<std::vector<std::string>>{{a}, {b}, {c}}));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(*texts[2].text, "");
+  EXPECT_EQ(cache.size(), 3u);
+  // A read that follows nothing keeps its own files alone.
+  EXPECT_EQ(*cache.read({a}, pool).at(0).text, "b.svh");
   EXPECT_EQ(cache.size(), 1u);
 }
 

@@ -173,6 +173,65 @@ TEST(Sources, CollectionTable) {
   }
 }
 
+// The headers that a file list's sources include are sources too, found as
+// the include graph finds them, transitively, each once; the walk finds the
+// same files without them being followed.
+TEST(Sources, AFileListBringsInTheHeadersItsSourcesInclude) {
+  TempTree tree;
+  tree.write("rtl/top.sv",
+             "`include \"types.svh\"\n`include \"local.vh\"\n`include \"gone.svh\"\nmodule top; endmodule\n");
+  tree.write("rtl/local.vh", "`include \"local.vh\"\n`define LOCAL\n");  // includes itself
+  tree.write("rtl/pkg.sv", "`include <types.svh>\npackage pkg; endpackage\n");
+  tree.write("inc/types.svh", "`include \"word.svh\"\n`include \"../rtl/local.vh\"\n`define TYPES\n");
+  tree.write("inc/word.svh", "`define WORD\n");
+  tree.write("inc/listed.svh", "`include \"word.svh\"\n");
+  tree.write("other/unused.svh", "`define UNUSED\n");
+  tree.write("other/bad.svh", "\xFF");
+  tree.write("rtl/broken.sv", "`include \"../other/bad.svh\"\n");
+  tree.write("files.f", "+incdir+inc\nrtl/top.sv\ninc/listed.svh\nrtl/pkg.sv\nrtl/broken.sv\n");
+  struct Case {
+    std::string name;
+    std::optional<std::string> filelist;
+    std::vector<std::string> open;
+    std::vector<std::string> want;
+    std::size_t counted;  // as the project's own files; the headers the list does not name are not
+  };
+  const Case cases[] = {
+      {"the list's files, then the headers in the order first reached",
+       "files.f",
+       {},
+       {"rtl/top.sv", "inc/listed.svh", "rtl/pkg.sv", "rtl/broken.sv", "inc/types.svh", "rtl/local.vh",
+        "inc/word.svh"},
+       4},
+      {"an open header replaces its disk text",
+       "files.f",
+       {"inc/word.svh"},
+       {"rtl/top.sv", "inc/listed.svh", "rtl/pkg.sv", "rtl/broken.sv", "inc/types.svh", "rtl/local.vh",
+        "inc/word.svh // open"},
+       5},
+      {"the walk",
+       std::nullopt,
+       {},
+       {"inc/listed.svh", "inc/types.svh", "inc/word.svh", "other/unused.svh", "rtl/broken.sv",
+        "rtl/local.vh", "rtl/pkg.sv", "rtl/top.sv"},
+       8},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    w.roots = {tree.root()};
+    w.settings.filelist = c.filelist;
+    for (const std::string& o : c.open) w.set_document(uri_of(tree.path(o)), "// open");
+    const CollectedSources got = w.collect_sources();
+    EXPECT_EQ(relative_paths(tree, got), c.want) << c.name;
+    EXPECT_TRUE(got.notes.empty()) << c.name << ": " << testing::PrintToString(got.notes);
+    // Collected again, from what the source cache kept.
+    EXPECT_EQ(relative_paths(tree, w.collect_sources()), c.want) << c.name;
+    EXPECT_TRUE(w.rebuild_index().empty()) << c.name;
+    EXPECT_EQ(w.index().files.size(), c.want.size()) << c.name;
+    EXPECT_EQ(w.indexed_files(), c.counted) << c.name;
+  }
+}
+
 TEST(Sources, RebuildReplacesIndexCandidatesAndGraph) {
   TempTree tree;
   tree.write("rtl/top.sv", "`include \"defs.svh\"\nmodule top; pkg::t x; endmodule\n");
