@@ -12,6 +12,7 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/unspelled_uses.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -109,10 +110,11 @@ bool inside_any(std::span<const TextEdit> edits, TextRange r) {
 
 // The uses of the port inside its module that the planned deletions leave:
 // those the analysis attributes to the port, identifiers spelling it that the
-// analysis records nothing for (an assertion, say), and macro invocations
-// whose arguments spell it. Selections after a dot are judged by
-// `check_paths`.
-Refusable<support::Unit> check_unused(scope::Scope& scope, const LocatedModule& module,
+// analysis records nothing for (an assertion, say), macro invocations whose
+// arguments spell it, connections that bind it without spelling it, and bind
+// directives anywhere that connect it inside the module. Selections after a
+// dot are judged by `check_paths`.
+Refusable<support::Unit> check_unused(scope::Scope& scope, Trees& trees, const LocatedModule& module,
                                       const ast::item::Module& decl, TextRange module_range,
                                       std::string_view port, std::span<const TextEdit> deleted) {
   const scope::Analysis* analysis = scope.analysis(module.source);
@@ -170,10 +172,32 @@ Refusable<support::Unit> check_unused(scope::Scope& scope, const LocatedModule& 
         note(t.start);
     }
   }
-  if (used.empty()) return support::Unit{};
-  return support::fail(fmt::format("`{}` is still used inside `{}` at {}:{}; remove those uses first.", port,
-                                   module.name, scope::display(scope.sources()[module.source].path),
-                                   fmt::join(used, ", ")));
+  for (const std::uint32_t at : implicit_uses(scope, trees, decl, port)) note(at);
+  // Places in other files, by file in source order, each line once.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> elsewhere;
+  for (const Place& p : bind_uses(scope, trees, module.name, port)) {
+    if (p.source == module.source) {
+      note(p.offset);
+      continue;
+    }
+    if (elsewhere.empty() || elsewhere.back().first != p.source)
+      elsewhere.emplace_back(p.source, std::vector<std::uint32_t>{});
+    const vlog_parser::line_index::LineIndex there(scope.sources()[p.source].text);
+    std::vector<std::uint32_t>& lines_there = elsewhere.back().second;
+    const std::uint32_t line = line_of(there, p.offset);
+    if (std::find(lines_there.begin(), lines_there.end(), line) == lines_there.end())
+      lines_there.push_back(line);
+  }
+  if (used.empty() && elsewhere.empty()) return support::Unit{};
+  std::vector<std::string> places;
+  if (!used.empty())
+    places.push_back(
+        fmt::format("{}:{}", scope::display(scope.sources()[module.source].path), fmt::join(used, ", ")));
+  for (const auto& [source, lines_there] : elsewhere)
+    places.push_back(
+        fmt::format("{}:{}", scope::display(scope.sources()[source].path), fmt::join(lines_there, ", ")));
+  return support::fail(fmt::format("`{}` is still used inside `{}` at {}; remove those uses first.", port,
+                                   module.name, fmt::join(places, " and ")));
 }
 
 // The module instantiated by the instance named at `name` in `text`; empty when none is.
@@ -534,7 +558,7 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
     if (!body) return support::fail(std::move(body).error());
     own.insert(own.end(), body->begin(), body->end());
   }
-  if (auto unused = check_unused(scope, module, decl, found->second, port, own); !unused)
+  if (auto unused = check_unused(scope, parses, module, decl, found->second, port, own); !unused)
     return support::fail(std::move(unused).error());
   if (auto paths = check_paths(scope, module.name, port, parses.pool()); !paths)
     return support::fail(std::move(paths).error());

@@ -1,0 +1,70 @@
+#include "vlog_refactor/ports/directions.h"
+
+#include "vlog_refactor/ports/model.h"
+
+namespace vlog_refactor::ports {
+
+namespace ast = vlog_parser::ast;
+
+namespace {
+
+Direction direction_word(std::string_view word) {
+  if (word == "input") return Direction::Input;
+  if (word == "output") return Direction::Output;
+  if (word == "inout") return Direction::Inout;
+  if (word == "ref") return Direction::Ref;
+  return Direction::Unknown;
+}
+
+Direction ansi_direction(const ast::port_list::Ansi& ansi, std::string_view port) {
+  Direction current = Direction::Unknown;  // a first port without one may be an interface
+  for (const ast::AnsiPort& p : ansi.ports) {
+    if (p.direction) {
+      current = direction_word(*p.direction);
+    } else if (p.data_type.name.find('.') != std::string_view::npos) {
+      current = Direction::Unknown;  // `bus.mp`: an interface port
+    }
+    if (p.name == port) return current;
+  }
+  return Direction::Absent;
+}
+
+Direction body_direction(const ast::item::Module& decl, std::string_view port) {
+  for (const ast::Item& item : decl.items) {
+    const auto* p = ast::get_if<ast::item::PortDecl>(item.kind);
+    if (p == nullptr) continue;
+    for (const ast::Declarator& d : p->decl.declarators) {
+      if (d.name == port) return direction_word(p->decl.direction);
+    }
+  }
+  return Direction::Unknown;
+}
+
+}  // namespace
+
+Direction direction_in(const ast::item::Module& decl, std::string_view port) {
+  if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports)) return ansi_direction(*ansi, port);
+  for (const DeclaredPort& p : declared_ports(decl)) {
+    if (p.name == port) return body_direction(decl, port);
+  }
+  return Direction::Absent;
+}
+
+const ast::item::Module* declared_module(scope::Scope& scope, Trees& trees, std::string_view name) {
+  auto located = locate_module(scope, module_target::Named{std::string(name)}, &trees);
+  if (!located) return nullptr;
+  const auto found = ast::find_module(trees.of(scope.sources()[located->source].text).items, name);
+  return found ? found->first : nullptr;
+}
+
+Direction port_direction(scope::Scope& scope, Trees& trees, std::string_view module, std::string_view port,
+                         std::optional<std::size_t> index) {
+  const ast::item::Module* decl = declared_module(scope, trees, module);
+  if (decl == nullptr) return Direction::Unknown;
+  if (!index) return direction_in(*decl, port);
+  const std::vector<DeclaredPort> declared = declared_ports(*decl);
+  if (*index >= declared.size()) return Direction::Absent;
+  return direction_in(*decl, declared[*index].name);
+}
+
+}  // namespace vlog_refactor::ports
