@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "support/unicode.h"
@@ -10,6 +11,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/new_name.h"
+#include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -126,23 +128,54 @@ Refusable<std::vector<TextEdit>> header_edits(scope::Scope& scope, const Located
   return edits;
 }
 
+// How the new port is tied at one instance: to the signal of its name, or
+// to nothing because no such signal is visible or something already drives it.
+struct Tie {
+  bool visible = false;
+  std::optional<Driver> driven;
+  bool to_signal() const { return visible && !driven; }
+};
+
 // Gives every instance of the module in source `s` its connection of the new
-// port; a refusal when an instance cannot be edited safely.
+// port; a refusal when an instance cannot be edited safely. `starred` gets the
+// positions, in the file's instances of the module, of the `.*` instances
+// given an explicit connection.
 Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const LocatedModule& module,
-                                    std::size_t declared_count, const NewPort& port, Plan& plan,
-                                    Trees& trees) {
+                                    std::size_t declared_count, const NewPort& port, Plan& plan, Trees& trees,
+                                    std::vector<std::size_t>& starred) {
   const scope::FileText file = scope.sources()[s];
   const std::string_view text = file.text;
-  std::vector<const ast::Instantiation*> all;
-  collect_instantiations(trees.of(text).items, all);
+  std::vector<ast::EnclosedInstantiation> all;
+  collect_instantiations(trees.of(text).items, std::nullopt, all);
   const vlog_parser::line_index::LineIndex lines(text);
   const std::string shown = scope::display(file.path);
-  std::vector<const ast::Instance*> wildcard;
   std::vector<std::string> placeholders;
   std::vector<std::string> empties;
+  std::vector<std::string> driven_notes;
   std::vector<TextEdit> edits;
   std::vector<std::string> empty_notes;
   std::uint32_t edited = 0;
+  // Per enclosing module, what drives the signal of the port's name there
+  // (found once, then the connections this operation makes).
+  std::map<const ast::item::Module*, std::optional<Driver>> drivers;
+  const auto tie = [&](const ast::EnclosedInstantiation& e, const ast::Instance& instance) {
+    Tie t{name_visible(scope, s, instance.name_range.start, port.name), std::nullopt};
+    if (!t.visible || !may_drive(port.direction) || !e.decl) return t;
+    const auto [it, fresh] = drivers.try_emplace(e.decl->module);
+    if (fresh) it->second = driver_in(scope, trees, s, *e.decl, port.name);
+    t.driven = it->second;
+    if (t.driven) {
+      driven_notes.push_back(fmt::format(
+          "`{}` is already driven in `{}` by {} at {}:{}, so the new port's connection at {} was left {}.",
+          port.name, e.decl->module->name, t.driven->what, shown, line_of(lines, t.driven->offset),
+          at_site(instance.name, file.path, lines, instance.name_range.start),
+          std::holds_alternative<ast::connections::Named>(instance.connections) ? "as `/* TODO: connect */`"
+                                                                                : "empty"));
+    } else if (may_drive(port.direction)) {
+      it->second = Driver{instance.name_range.start, fmt::format("the new port of `{}`", instance.name)};
+    }
+    return t;
+  };
   const auto append = [&](const ast::Instance& instance, std::span<const TextRange> spans,
                           std::string_view value) -> Refusable<support::Unit> {
     const std::optional<std::uint32_t> open =
@@ -157,9 +190,11 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
     ++edited;
     return support::Unit{};
   };
-  for (const ast::Instantiation* inst : all) {
-    if (inst->module != module.name) continue;
-    for (const ast::Instance& instance : inst->instances) {
+  std::size_t position = 0;
+  for (const ast::EnclosedInstantiation& e : all) {
+    if (e.instantiation->module != module.name) continue;
+    for (const ast::Instance& instance : e.instantiation->instances) {
+      const std::size_t at = position++;
       std::vector<TextRange> spans;
       if (const auto* named = std::get_if<ast::connections::Named>(&instance.connections)) {
         bool star = false;
@@ -169,15 +204,17 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
           star = star || c.name == "*";
           connected = connected || c.name == port.name;
         }
-        if (star) {
-          wildcard.push_back(&instance);
-          continue;
-        }
         if (connected) continue;
+        const Tie t = tie(e, instance);
+        // `.*` binds the port by itself where it can; elsewhere it would bind
+        // nothing or a driven signal, so the connection is written out.
+        if (star && t.to_signal()) continue;
+        if (star) starred.push_back(at);
         std::string value = port.name;
-        if (!name_visible(scope, s, instance.name_range.start, port.name)) {
+        if (!t.to_signal()) {
           value = kPlaceholder;
-          placeholders.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
+          if (!t.visible)
+            placeholders.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
         }
         if (auto ok = append(instance, spans, fmt::format(".{}({})", port.name, value)); !ok) return ok;
         continue;
@@ -197,23 +234,18 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
                         instance.name, shown, ordered.size(), module.name, declared_count));
       }
       for (const ast::OrderedConn& c : ordered) spans.push_back(c.range);
+      const Tie t = tie(e, instance);
       std::string value = port.name;
-      if (!name_visible(scope, s, instance.name_range.start, port.name)) {
+      if (!t.to_signal()) {
         value.clear();
-        empties.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
+        if (!t.visible)
+          empties.push_back(at_site(instance.name, file.path, lines, instance.name_range.start));
       }
       if (auto ok = append(instance, spans, value); !ok) return ok;
     }
   }
   plan.notes.insert(plan.notes.end(), empty_notes.begin(), empty_notes.end());
-  for (const ast::Instance* instance : wildcard) {
-    if (name_visible(scope, s, instance->name_range.start, port.name)) continue;
-    plan.notes.push_back(
-        fmt::format("`{}` at {}:{} connects with `.*` and {} has no signal named `{}`, so the new port will "
-                    "not bind; connect "
-                    "it by hand.",
-                    instance->name, shown, line_of(lines, instance->name_range.start), shown, port.name));
-  }
+  plan.notes.insert(plan.notes.end(), driven_notes.begin(), driven_notes.end());
   if (!placeholders.empty()) {
     plan.notes.push_back(fmt::format(
         "no signal named `{}` is in scope at {}, so its connection was left as `/* TODO: connect */`.",
@@ -229,14 +261,18 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
   return support::Unit{};
 }
 
-// The signature a file must show once the port is added.
-Shape expected_shape(const ast::SourceFile& file, bool own, const NewPort& port, std::string_view module) {
+// The signature a file must show once the port is added; `starred` are the
+// positions of the `.*` instances given an explicit connection.
+Shape expected_shape(const ast::SourceFile& file, bool own, const NewPort& port, std::string_view module,
+                     std::span<const std::size_t> starred) {
   Shape out = shape(file, module);
   if (own && out.ports) out.ports->push_back(port.name);
-  for (auto& [name, connections] : out.instances) {
+  for (std::size_t k = 0; k < out.instances.size(); ++k) {
+    std::vector<std::string>& connections = out.instances[k].second;
     if (connections.empty()) continue;
-    if (std::find_if(connections.begin(), connections.end(),
-                     [&](const std::string& c) { return c == "*" || c == port.name; }) != connections.end())
+    const bool star = std::find(connections.begin(), connections.end(), "*") != connections.end();
+    if (std::find(connections.begin(), connections.end(), port.name) != connections.end() ||
+        (star && std::find(starred.begin(), starred.end(), k) == starred.end()))
       continue;
     const bool named =
         std::any_of(connections.begin(), connections.end(), [](const std::string& c) { return !c.empty(); });
@@ -280,7 +316,7 @@ Refusable<NewPort> read_declaration(std::string_view declaration) {
   }
   if (p.name.empty()) return support::fail(not_single);
   if (auto named = check::check_new_name(p.name); !named) return support::fail(std::move(named).error());
-  return NewPort{std::string(p.name), std::string(trimmed)};
+  return NewPort{std::string(p.name), std::string(trimmed), direction_in(*m, p.name)};
 }
 
 Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const NewPort& port,
@@ -301,13 +337,15 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
   if (!own) return support::fail(std::move(own).error());
   plan.add(module.source, std::move(*own));
+  std::map<std::uint32_t, std::vector<std::size_t>> starred;
   for (const std::uint32_t s : parsed_spelling(scope, module.name, parses)) {
-    if (auto ok = connect_in(scope, s, module, declared.size(), port, plan, parses); !ok)
+    if (auto ok = connect_in(scope, s, module, declared.size(), port, plan, parses, starred[s]); !ok)
       return support::fail(std::move(ok).error());
   }
   for (const EditGroup& g : plan.edits) {
-    plan.shapes.emplace_back(g.first, expected_shape(parses.of(sources[g.first].text),
-                                                     g.first == module.source, port, module.name));
+    plan.shapes.emplace_back(
+        g.first, expected_shape(parses.of(sources[g.first].text), g.first == module.source, port, module.name,
+                                starred[g.first]));
   }
   return plan;
 }

@@ -9,17 +9,19 @@
 #include <string_view>
 
 #include "support/worker_pool.h"
+#include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/model.h"
 #include "vlog_refactor/ports/trees.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
 
-// The port to add: the name its declaration declares and the declaration
-// itself, trimmed.
+// The port to add: the name its declaration declares, the declaration
+// itself, trimmed, and the direction it writes.
 struct NewPort {
   std::string name;
   std::string declaration;
+  Direction direction = Direction::Input;
 };
 
 // Checks that `declaration` is one ANSI port declaration with a direction

@@ -343,10 +343,13 @@ TEST(AddThenRemove, RestoresEveryText) {
       {"rtl/c.sv",
        "module c;\n  logic clk;\n  leaf x0 (\n      .clk(clk),\n      .q()  // open\n  );\n"
        "  leaf x1(.clk(clk), .q());\nendmodule\n"},
+      // Nor here, where `.*` would bind nothing: the placeholder is written beside it.
+      {"rtl/d.sv",
+       "module d;\n  logic clk, q;\n  leaf y0(.*);\n  leaf y1 (\n      .clk,\n      .*\n  );\nendmodule\n"},
   };
   const auto added = add_port(sources, module_target::Named{"leaf"}, "input logic en");
   ASSERT_TRUE(added) << added.error();
-  EXPECT_EQ(added->instantiations, 7U);
+  EXPECT_EQ(added->instantiations, 9U);
   std::vector<Source> edited = sources;
   for (const auto& [path, edits] : added->edit.edits) {
     for (auto& [p, text] : edited) {
@@ -358,7 +361,7 @@ TEST(AddThenRemove, RestoresEveryText) {
   const auto removed = removal(edited, "rtl/leaf.sv", at(leaf, "input logic en") + 7);
   ASSERT_TRUE(removed) << removed.error() << "\n" << leaf;
   EXPECT_EQ(removed->port, "en");
-  EXPECT_EQ(removed->instantiations, 7U);
+  EXPECT_EQ(removed->instantiations, 9U);
   EXPECT_EQ(removed->edit.notes, std::vector<std::string>{});
   for (const auto& [path, edits] : removed->edit.edits) {
     for (auto& [p, text] : edited) {
