@@ -5,6 +5,7 @@
 // the design as it was from one that breaks it. Tests skip the check when the
 // machine has no verilator.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -23,12 +24,12 @@ inline bool verilator_available() {
   return found;
 }
 
-// The number of findings of each kind ("%Error", "%Warning-UNUSEDSIGNAL", ...)
-// that verilator reports on the files, written into a scratch tree at their
-// paths, with every warning on (`all_warnings`) or verilator's default set.
+// What `verilator --lint-only` prints on the files, written into a scratch
+// tree at their paths, with every warning on (`all_warnings`) or verilator's
+// default set, and `flags` added; each file is named in it by its path.
 // Headers (.svh, .vh) are only found through include folders.
-inline std::map<std::string, int> verilator_findings(
-    const std::vector<std::pair<std::string, std::string>>& files, bool all_warnings = true) {
+inline std::string verilator_output(const std::vector<std::pair<std::string, std::string>>& files,
+                                    bool all_warnings = true, const std::string& flags = "") {
   TempTree tree;
   std::string includes;
   std::string sources;
@@ -41,17 +42,56 @@ inline std::map<std::string, int> verilator_findings(
   }
   const std::string out = tree.path("lint.txt");
   const std::string command = std::string("timeout 120 verilator --lint-only") +
-                              (all_warnings ? " -Wall -Wno-DECLFILENAME" : "") + " -Wno-MULTITOP" + includes +
-                              sources + " >'" + out + "' 2>&1";
+                              (all_warnings ? " -Wall -Wno-DECLFILENAME" : "") + " -Wno-MULTITOP " + flags +
+                              includes + sources + " >'" + out + "' 2>&1";
   (void)std::system(command.c_str());
+  std::string text = read(out);
+  const std::string root = tree.path("p/");
+  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+    text.erase(at, root.size());
+  return text;
+}
+
+// The number of findings of each kind ("%Error", "%Warning-UNUSEDSIGNAL", ...)
+// that verilator reports on the files, as `verilator_output` runs it.
+inline std::map<std::string, int> verilator_findings(
+    const std::vector<std::pair<std::string, std::string>>& files, bool all_warnings = true,
+    const std::string& flags = "") {
   std::map<std::string, int> found;
-  std::istringstream lines(read(out));
+  std::istringstream lines(verilator_output(files, all_warnings, flags));
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with("%Error") && !line.starts_with("%Warning")) continue;
     if (line.starts_with("%Error: Exiting")) continue;
     found[line.substr(0, line.find(':'))] += 1;
   }
   return found;
+}
+
+// The files that verilator reads without a syntax error among the others:
+// the files in which it reports one (or an unknown directive, or a missing
+// include) are dropped, a few rounds over, since verilator stops at the
+// first file it cannot parse. What is left is what a before-and-after
+// comparison can judge.
+inline std::vector<std::pair<std::string, std::string>> verilator_parsable(
+    std::vector<std::pair<std::string, std::string>> files, const std::string& flags = "") {
+  for (int round = 0; round < 4 && !files.empty(); ++round) {
+    std::istringstream lines(verilator_output(files, false, flags));
+    std::vector<std::string> failing;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("%Error") ||
+          (line.find("syntax error") == std::string::npos && line.find("not defined") == std::string::npos &&
+           line.find("Cannot find include") == std::string::npos))
+        continue;
+      const std::size_t from = line.find(": ");
+      const std::size_t to = from == std::string::npos ? from : line.find(':', from + 2);
+      if (to != std::string::npos) failing.push_back(line.substr(from + 2, to - from - 2));
+    }
+    if (failing.empty()) return files;
+    std::erase_if(files, [&](const auto& f) {
+      return std::find(failing.begin(), failing.end(), f.first) != failing.end();
+    });
+  }
+  return files;
 }
 
 // The kinds of findings that `after` reports more often than `before`, as
