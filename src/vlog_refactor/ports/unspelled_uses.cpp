@@ -101,7 +101,8 @@ std::vector<Place> bind_uses(scope::Scope& scope, Trees& trees, std::string_view
   std::optional<std::set<std::string, std::less<>>> instances;  // read at the first path target
   for (const std::uint32_t s : scope.holding("bind")) {
     const std::string_view text = scope.sources()[s].text;
-    if (!scope::contains_word(text, "bind") || !scope::contains_word(text, port)) continue;
+    // A bind's `.*` may connect the port without its file spelling it.
+    if (!scope::contains_word(text, "bind")) continue;
     std::vector<const ast::item::Bind*> binds;
     collect_binds(trees.of(text).items, binds);
     for (const ast::item::Bind* b : binds) {

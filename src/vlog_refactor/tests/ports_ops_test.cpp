@@ -282,6 +282,40 @@ TEST(Removal, RefusesSelectionsWrittenAnyWay) {
   }
 }
 
+// A bind directive that puts an instance into the port's module and connects
+// the port there keeps it in use, whichever way it names the module and the
+// port; one into another module, or one that does not name the port, does not.
+TEST(Removal, RefusesWhileABindConnectsThePort) {
+  const std::string a =
+      "module a(input logic clk, input logic dbg, output logic q);\n  assign q = clk;\nendmodule\n";
+  const std::string top =
+      "module top(input logic clk, dbg, output logic q);\n  a u_a(.clk, .dbg, .q);\nendmodule\n";
+  const std::string chk = "module chk(input logic dbg);\nendmodule\nmodule other;\nendmodule\n";
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"bind a chk u_chk(.dbg(dbg));", true},
+      {"bind a chk u_chk(.dbg);", true},
+      {"bind a chk u_chk(.*);", true},
+      {"bind a chk u_chk(dbg);", true},
+      {"bind top.u_a chk u_chk(.dbg(dbg));", true},
+      {"bind a: u_a chk u_chk(.dbg(dbg | clk));", true},
+      {"bind other chk u_chk(.dbg(dbg));", false},
+      {"bind a chk u_chk(.dbg(clk));", false},
+  };
+  for (const auto& [bind, refused] : cases) {
+    const std::vector<Source> sources = {{"a.sv", a},
+                                         {"binds.sv", "module binds;\nendmodule\n" + bind + "\n"},
+                                         {"chk.sv", chk},
+                                         {"top.sv", top}};
+    const auto got = removal(sources, "a.sv", at(a, "dbg"));
+    if (!refused) {
+      EXPECT_TRUE(got) << bind << ": " << got.error();
+      continue;
+    }
+    ASSERT_FALSE(got) << bind;
+    EXPECT_EQ(got.error(), "`dbg` is still used inside `a` at binds.sv:3; remove those uses first.") << bind;
+  }
+}
+
 // A removal asked again with a cache of the scope, as the server asks it
 // after each change, answers as one without: the files that changed are read
 // again for selections of the port and for instances of the module.
