@@ -347,6 +347,73 @@ TEST(CodeActions, RemovePortOfferedWhereAPlaceholderConnectsIt) {
                                       "top.sv 2:14-2:16 -> ", "top.sv 2:16-2:39 -> "}));
 }
 
+// A port that the module still binds without spelling it (`.name`, `.*`),
+// or that a bind directive in another file connects inside the module, is
+// offered no removal, and the command refuses naming the place; a port that
+// `.*` cannot reach is offered as before.
+TEST(CodeActions, RemovePortNotOfferedWhileAConnectionOrABindUsesIt) {
+  Project p;
+  p.write("leaf.sv",
+          "module leaf(input logic in_i, output logic out_o);\n  assign out_o = in_i;\nendmodule\n");
+  p.write("a.sv",
+          "module a(input logic in_i, input logic spare_i, input logic dbg, output logic out_o);\n"
+          "  leaf u_named(.in_i, .out_o());\n  leaf u_star(.*);\nendmodule\n");
+  p.write("chk.sv", "module chk(input logic dbg);\nendmodule\n");
+  p.write("binds.sv", "module binds;\nendmodule\n\nbind a chk u_chk(.dbg(dbg));\n");
+  p.index();
+  const std::string a = p.open("a.sv");
+  const auto offered = [&](std::string_view port) {
+    params::CodeActionParams params = action_params(a, 0, 0, std::vector<std::string>{"refactor"});
+    const Json pos = p.position("a.sv", port);
+    params.range.start = params.range.end = {0, pos["character"].get<std::uint32_t>()};
+    return titles(ok(handle_code_action(p.server(), params)));
+  };
+  const auto command = [&](std::string_view port) {
+    auto removed = ports::execute(p.server(), "tarvek.removePort", {a, p.position("a.sv", port)});
+    return removed ? std::string("applied") : removed.error();
+  };
+  EXPECT_EQ(offered("in_i"), std::vector<std::string>{});
+  EXPECT_EQ(command("in_i"), "`in_i` is still used inside `a` at a.sv:2, 3; remove those uses first.");
+  EXPECT_EQ(offered("out_o"), std::vector<std::string>{});
+  EXPECT_EQ(command("out_o"), "`out_o` is still used inside `a` at a.sv:3; remove those uses first.");
+  EXPECT_EQ(offered("dbg"), std::vector<std::string>{});
+  EXPECT_EQ(command("dbg"), "`dbg` is still used inside `a` at binds.sv:4; remove those uses first.");
+  EXPECT_EQ(offered("spare_i"),
+            (std::vector<std::string>{"tarvek: remove port `spare_i` (no instantiation in scope)"}));
+  EXPECT_EQ(command("spare_i"), "applied");
+}
+
+// Adding a port onto a `.*` instance whose parent has no signal of its name
+// writes the placeholder beside `.*` and says so in one note; a new output
+// is left unconnected where the parent already drives its name.
+TEST(PortCommands, AddPortWritesPlaceholdersWhereAConnectionWouldNotBind) {
+  Project p;
+  p.write("leaf.sv",
+          "module leaf(input logic clk, output logic q);\n  always_ff @(posedge clk) q <= ~q;\nendmodule\n");
+  p.write("top.sv",
+          "module top(input logic clk, output logic q, output logic busy);\n  assign busy = clk;\n"
+          "  leaf u(.*);\nendmodule\n");
+  p.index();
+  const std::string top = p.open("top.sv");
+  auto reset = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic rst_n"});
+  ASSERT_TRUE(reset) << reset.error();
+  EXPECT_EQ(p.edits(protocol::to_json(reset->edit)),
+            (std::vector<std::string>{"leaf.sv 0:43-0:43 -> , input logic rst_n",
+                                      "top.sv 2:11-2:11 -> , .rst_n(/* TODO: connect */)"}));
+  EXPECT_EQ(reset->notes, (std::vector<std::string>{
+                              "no signal named `rst_n` is in scope at `u` (top.sv:3), so its connection was "
+                              "left as `/* TODO: connect */`."}));
+  auto busy = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "output logic busy"});
+  ASSERT_TRUE(busy) << busy.error();
+  EXPECT_EQ(p.edits(protocol::to_json(busy->edit)),
+            (std::vector<std::string>{"leaf.sv 0:43-0:43 -> , output logic busy",
+                                      "top.sv 2:11-2:11 -> , .busy(/* TODO: connect */)"}));
+  EXPECT_EQ(busy->notes,
+            (std::vector<std::string>{
+                "`busy` is already driven in `top` by an assignment at top.sv:2, so the new port's "
+                "connection at `u` (top.sv:3) was left as `/* TODO: connect */`."}));
+}
+
 // --- Port commands ------------------------------------------------------------------------
 
 TEST(PortCommands, RefusalsNameWhatIsWrong) {
