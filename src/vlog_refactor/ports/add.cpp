@@ -161,6 +161,18 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
   const auto tie = [&](const ast::EnclosedInstantiation& e, const ast::Instance& instance) {
     Tie t{name_visible(scope, s, instance.name_range.start, port.name), std::nullopt};
     if (!t.visible || !may_drive(port.direction) || !e.decl) return t;
+    const std::string_view left = std::holds_alternative<ast::connections::Named>(instance.connections)
+                                      ? "as `/* TODO: connect */`"
+                                      : "empty";
+    if (replicated(*e.decl->module, instance)) {
+      t.driven = Driver{instance.name_range.start, {}};
+      driven_notes.push_back(
+          fmt::format("{} is an instance array or stands in a generate loop, so each copy would drive `{}`; "
+                      "the new port's "
+                      "connection there was left {}.",
+                      at_site(instance.name, file.path, lines, instance.name_range.start), port.name, left));
+      return t;
+    }
     const auto [it, fresh] = drivers.try_emplace(e.decl->module);
     if (fresh) it->second = driver_in(scope, trees, s, *e.decl, port.name);
     t.driven = it->second;
@@ -168,9 +180,7 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
       driven_notes.push_back(fmt::format(
           "`{}` is already driven in `{}` by {} at {}:{}, so the new port's connection at {} was left {}.",
           port.name, e.decl->module->name, t.driven->what, shown, line_of(lines, t.driven->offset),
-          at_site(instance.name, file.path, lines, instance.name_range.start),
-          std::holds_alternative<ast::connections::Named>(instance.connections) ? "as `/* TODO: connect */`"
-                                                                                : "empty"));
+          at_site(instance.name, file.path, lines, instance.name_range.start), left));
     } else if (may_drive(port.direction)) {
       it->second = Driver{instance.name_range.start, fmt::format("the new port of `{}`", instance.name)};
     }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "vlog_parser/tree/chain.h"
 #include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/model.h"
 
@@ -161,7 +162,28 @@ std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_
   return std::nullopt;
 }
 
+// Whether `r` lies in a generate loop among `items`.
+bool in_loop(ast::List<ast::Item> items, TextRange r) {
+  for (const ast::Item& item : items) {
+    if (r.start < item.range.start || item.range.end < r.end) continue;
+    if (ast::get_if<ast::item::GenFor>(item.kind) != nullptr) return true;
+    if (const auto* g = ast::get_if<ast::item::Generate>(item.kind)) return in_loop(g->items, r);
+    bool found = false;
+    if (const auto* gi = ast::get_if<ast::item::GenIf>(item.kind)) {
+      ast::for_each_branch(gi->gen_if, [&](const ast::GenBlock& b) { found = found || in_loop(b.items, r); });
+    } else if (const auto* gc = ast::get_if<ast::item::GenCase>(item.kind)) {
+      for (const ast::GenCaseItem& c : gc->items) found = found || in_loop(c.body.items, r);
+    }
+    return found;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool replicated(const ast::item::Module& parent, const ast::Instance& instance) {
+  return !instance.dims.empty() || in_loop(parent.items, instance.range);
+}
 
 std::optional<Driver> driver_in(scope::Scope& scope, Trees& trees, std::uint32_t source,
                                 const ast::ModuleDecl& parent, std::string_view name) {

@@ -31,4 +31,9 @@ struct Driver {
 std::optional<Driver> driver_in(scope::Scope& scope, Trees& trees, std::uint32_t source,
                                 const vlog_parser::ast::ModuleDecl& parent, std::string_view name);
 
+// Whether `instance`, inside `parent`, stands for several: an instance array,
+// or an instance in a generate loop. Each copy would drive what a new
+// output's connection names.
+bool replicated(const vlog_parser::ast::item::Module& parent, const vlog_parser::ast::Instance& instance);
+
 }  // namespace vlog_refactor::ports
