@@ -37,7 +37,7 @@ using scope::Source;
 
 // Removals asked per folder: most ports of the corpus are in use, and each
 // answer costs a proof over the folder.
-constexpr std::size_t kPerFolder = 10;
+constexpr std::size_t kPerFolder = 8;
 // Verilator is told how to take delays, which the corpus's examples write.
 constexpr const char* kFlags = "--no-timing";
 
