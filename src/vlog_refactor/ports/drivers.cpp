@@ -118,11 +118,6 @@ std::optional<Driver> assignment(std::span<const Token> tokens, TextRange within
   return std::nullopt;
 }
 
-bool spelled(std::string_view text, const ast::Expr* expr, std::string_view name) {
-  if (expr == nullptr || expr->range.end > text.size() || expr->range.start > expr->range.end) return false;
-  return scope::contains_word(text.substr(expr->range.start, expr->range.end - expr->range.start), name);
-}
-
 // A connection of another instance whose port may drive `name`.
 std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_view text,
                                  const ast::item::Module& parent, std::string_view name) {
@@ -134,7 +129,7 @@ std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_
       if (const auto* named = std::get_if<ast::connections::Named>(&instance.connections)) {
         for (const ast::Connection& c : named->entries) {
           const bool names =
-              c.name == "*" || (c.value == nullptr ? c.name == name : spelled(text, c.value, name));
+              c.name == "*" || (c.value == nullptr ? c.name == name : spells(text, c.value, name));
           const std::string_view port = c.name == "*" || c.value == nullptr ? name : c.name;
           if (names && may_drive(port_direction(scope, trees, inst->module, port)))
             return Driver{c.range.start, what};
@@ -144,7 +139,7 @@ std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_
       const auto& ordered = std::get<ast::connections::Ordered>(instance.connections).entries;
       for (std::size_t k = 0; k < ordered.size(); ++k) {
         const ast::OrderedConn& c = *(ordered.begin() + static_cast<std::ptrdiff_t>(k));
-        if (spelled(text, c.expr, name) && may_drive(port_direction(scope, trees, inst->module, {}, k)))
+        if (spells(text, c.expr, name) && may_drive(port_direction(scope, trees, inst->module, {}, k)))
           return Driver{c.range.start, what};
       }
     }
@@ -154,8 +149,7 @@ std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_
     if (gates == nullptr) continue;
     for (const ast::GateInstance& g : gates->instances) {
       for (const ast::ExprItem& t : g.terminals) {
-        if (spelled(text, t.expr, name))
-          return Driver{g.range.start, fmt::format("a `{}` gate", gates->gate)};
+        if (spells(text, t.expr, name)) return Driver{g.range.start, fmt::format("a `{}` gate", gates->gate)};
       }
     }
   }

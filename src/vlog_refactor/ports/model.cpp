@@ -64,6 +64,11 @@ std::optional<std::string> module_at(ast::List<ast::Item> items, std::uint32_t o
   return answer;
 }
 
+bool spells(std::string_view text, const ast::Expr* expr, std::string_view word) {
+  if (expr == nullptr || expr->range.end > text.size() || expr->range.start > expr->range.end) return false;
+  return scope::contains_word(text.substr(expr->range.start, expr->range.end - expr->range.start), word);
+}
+
 std::string not_in_scope(std::string_view path) {
   return fmt::format(
       "{} is not one of the files tarvek indexes; nothing outside the project scope can be refactored.",

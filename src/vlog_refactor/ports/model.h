@@ -129,6 +129,9 @@ Refusable<LocatedModule> locate_module(scope::Scope& scope, const ModuleTarget& 
 // Whether byte `offset` lies inside `r`.
 inline bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
+// Whether the text of `expr` (optional) in `text` spells `word` as a whole word.
+bool spells(std::string_view text, const vlog_parser::ast::Expr* expr, std::string_view word);
+
 // The refusal for a file outside the scope.
 std::string not_in_scope(std::string_view path);
 

@@ -13,11 +13,6 @@ namespace ast = vlog_parser::ast;
 
 namespace {
 
-bool spelled(std::string_view text, const ast::Expr* expr, std::string_view word) {
-  if (expr == nullptr || expr->range.end > text.size() || expr->range.start > expr->range.end) return false;
-  return scope::contains_word(text.substr(expr->range.start, expr->range.end - expr->range.start), word);
-}
-
 // Whether the instantiation, standing in the scope of the port's module,
 // names the port: by its expressions, by `.port`, or by a `.*` towards a
 // module that has or may have such a port.
@@ -25,20 +20,20 @@ bool names_port(scope::Scope& scope, Trees& trees, std::string_view text, const 
                 std::string_view port) {
   if (inst.params) {
     for (const ast::Connection& c : *inst.params) {
-      if (spelled(text, c.value, port)) return true;
+      if (spells(text, c.value, port)) return true;
     }
   }
   for (const ast::Instance& instance : inst.instances) {
     if (const auto* named = std::get_if<ast::connections::Named>(&instance.connections)) {
       for (const ast::Connection& c : named->entries) {
-        if (c.value != nullptr ? spelled(text, c.value, port) : c.name == port) return true;
+        if (c.value != nullptr ? spells(text, c.value, port) : c.name == port) return true;
         if (c.name == "*" && port_direction(scope, trees, inst.module, port) != Direction::Absent)
           return true;
       }
       continue;
     }
     for (const ast::OrderedConn& c : std::get<ast::connections::Ordered>(instance.connections).entries) {
-      if (spelled(text, c.expr, port)) return true;
+      if (spells(text, c.expr, port)) return true;
     }
   }
   return false;
