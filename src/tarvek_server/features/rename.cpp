@@ -11,6 +11,7 @@
 
 #include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
+#include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
@@ -57,7 +58,16 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   if (auto named = vlog_refactor::check::check_new_name(new_name); !named)
     return support::fail(std::move(named).error());
   const rename_support::EngineInput input(server.workspace, server.engine_cache);
-  auto result = vlog_refactor::rename::rename(input.project(), *d->path, offset, new_name);
+  // The headers outside the project are read-only to the rename: a name
+  // they spell makes it refuse rather than leave them stale.
+  const std::vector<state::CollectedSource> outside = outside_headers::find(server.workspace);
+  std::vector<vlog_semantic::workspace::FileText> outside_files;
+  outside_files.reserve(outside.size());
+  for (const state::CollectedSource& header : outside)
+    outside_files.push_back({header.path, *header.text, header.hash});
+  vlog_refactor::scope::Project project = input.project();
+  project.outside = outside_files;
+  auto result = vlog_refactor::rename::rename(project, *d->path, offset, new_name);
   if (!result) return support::fail(std::move(result).error());
 
   protocol::PlannedEdit planned;

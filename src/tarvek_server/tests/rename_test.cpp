@@ -37,6 +37,8 @@ class Project : public ProjectServer {
     ASSERT_EQ(::utimensat(AT_FDCWD, tree_.path(rel).c_str(), times, 0), 0) << rel;
   }
   std::string uri(const std::string& rel) const { return *uri::path_to_uri(tree_.path(rel)); }
+  // Makes the folder `rel` the one workspace folder.
+  void set_root(const std::string& rel) { server_->workspace.roots = {tree_.path(rel)}; }
   Server& server() { return *server_; }
   // Opens `rel` with its text on disk.
   std::string open(const std::string& rel) {
@@ -130,6 +132,54 @@ TEST(Rename, RefusedForANameInTheMacroBodyOfAHeaderThatAFileListsSourcesInclude)
                 "`word_t` is also written at top.sv:3 (in `ITEM_T`), where tarvek cannot tell that it names "
                 "something else; the rename was abandoned.")
           << name;
+    }
+  }
+}
+
+// A header outside the workspace folder, included from a project file
+// beside it or from header to header, is pasted into that file but never
+// edited: a rename whose name it spells refuses and names its line, and one
+// whose name it does not spell goes ahead.
+TEST(Rename, RefusedForANameThatAHeaderOutsideTheWorkspaceSpells) {
+  Project p;
+  p.write("rtl/top.sv",
+          "module top(input logic clk, input logic [3:0] step_by, output logic [3:0] count);\n"
+          "  logic [3:0] next_count;\n"
+          "  logic [3:0] limit, spare;\n"
+          "  `include \"../inc/step.svh\"\n"
+          "  always_ff @(posedge clk) count <= next_count > limit ? spare : next_count;\n"
+          "endmodule\n");
+  p.write("inc/step.svh",
+          "// The counter's next value.\n"
+          "assign next_count = count + step_by;\n"
+          "`include \"bound.svh\"\n");
+  p.write("inc/bound.svh", "assign limit = 4'd9;\n");
+  p.set_root("rtl");
+  p.server().reindex();
+  struct Case {
+    std::string needle;
+    std::string refusal;  // empty: renamed
+  };
+  const std::vector<Case> cases = {
+      {"next_count",
+       "`next_count` is also written at step.svh:2, where tarvek cannot tell that it names something else; "
+       "the "
+       "rename was abandoned."},
+      {"limit,",
+       "`limit` is also written at bound.svh:1, where tarvek cannot tell that it names something else; the "
+       "rename was abandoned."},
+      {"spare", ""},
+  };
+  for (const Case& c : cases) {
+    const auto renamed = p.rename("rtl/top.sv", c.needle, "fresh");
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(renamed) << c.needle << ": " << renamed.error();
+      EXPECT_EQ(p.edits(*renamed),
+                (std::vector<std::string>{"rtl/top.sv 2:21-2:26 -> fresh", "rtl/top.sv 4:57-4:62 -> fresh"}))
+          << c.needle;
+    } else {
+      ASSERT_FALSE(renamed) << c.needle << ": " << testing::PrintToString(p.edits(*renamed));
+      EXPECT_EQ(renamed.error(), c.refusal) << c.needle;
     }
   }
 }

@@ -764,12 +764,36 @@ std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Chan
   return Guard(scope, target, changed).run(first);
 }
 
-std::string list_places(std::span<const Place> places, std::span<const FileText> sources) {
+std::vector<Place> outside_places(const Scope& scope, std::string_view name) {
+  std::vector<Place> out;
+  const std::string_view plain = model::plain_spelling(name);
+  const auto outside = scope.outside();
+  for (std::size_t k = 0; k < outside.size(); ++k) {
+    const std::string_view text = outside[k].text;
+    const auto source = static_cast<std::uint32_t>(scope.sources().size() + k);
+    std::size_t counted = 0;  // lines are counted up to here
+    std::uint32_t line = 1;
+    for (std::size_t at = scope::find_word(text, plain); at != std::string_view::npos;
+         at = scope::find_word(text, plain, at + plain.size())) {
+      line += static_cast<std::uint32_t>(std::count(text.begin() + counted, text.begin() + at, '\n'));
+      counted = at;
+      if (out.empty() || out.back().source != source || out.back().line != line)
+        out.push_back({source, static_cast<std::uint32_t>(at), line, {}});
+    }
+  }
+  return out;
+}
+
+std::string list_places(std::span<const Place> places, std::span<const FileText> sources,
+                        std::span<const FileText> outside) {
   constexpr std::size_t kShown = 5;
   std::vector<std::string> shown;
   for (std::size_t k = 0; k < places.size() && k < kShown; ++k) {
     const Place& p = places[k];
-    const std::string file = p.source < sources.size() ? display(sources[p.source].path) : "?";
+    const std::size_t past = p.source - std::min<std::size_t>(p.source, sources.size());
+    const std::string file = p.source < sources.size() ? display(sources[p.source].path)
+                             : past < outside.size()   ? display(outside[past].path)
+                                                       : "?";
     shown.push_back(p.macro.empty() ? fmt::format("{}:{}", file, p.line)
                                     : fmt::format("{}:{} (in `{}`)", file, p.line, p.macro));
   }

@@ -55,7 +55,16 @@ std::vector<Place> unsafe_places(scope::Scope& scope, const scope::Located& targ
 void add_argument_uses(scope::Scope& scope, const scope::Located& target, scope::Occurrences& occurrences,
                        std::optional<std::string_view> new_name);
 
-// "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places.
-std::string list_places(std::span<const Place> places, std::span<const scope::FileText> sources);
+// Every line of the scope's files outside the project (Scope::outside) that
+// spells `name` as a whole word, plainly or escaped: nothing there is read as
+// code, as the text is pasted where its file is included, nor edited. The
+// place's source counts on from the scope's sources: the k-th outside file
+// is source `sources().size() + k`.
+std::vector<Place> outside_places(const scope::Scope& scope, std::string_view name);
+
+// "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places. A place
+// past the sources is in `outside`, counted on from them.
+std::string list_places(std::span<const Place> places, std::span<const scope::FileText> sources,
+                        std::span<const scope::FileText> outside = {});
 
 }  // namespace vlog_refactor::check

@@ -438,12 +438,19 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     edited.push_back(source);
     for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }
-  const std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
+  std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
+  // A header outside the project is pasted into its includer unread: what it
+  // spells may name the declaration, and the rename cannot reach it. A name
+  // only its own file's automatic code can see is safe from it.
+  if (!scope_.outside().empty() && !scope_.is_local(located_)) {
+    const std::vector<Place> outside = check::outside_places(scope_, located_.name);
+    places.insert(places.end(), outside.begin(), outside.end());
+  }
   if (places.empty()) return support::Unit{};
   return support::fail(
       fmt::format("`{}` is also written at {}, where tarvek cannot tell that it names something else; the "
                   "rename was abandoned.",
-                  old_, list_places(places, scope_.sources())));
+                  old_, list_places(places, scope_.sources(), scope_.outside())));
 }
 
 Refusable<RefactorEdit> Renamer::run() {

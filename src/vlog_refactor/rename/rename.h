@@ -15,7 +15,8 @@ namespace vlog_refactor::rename {
 // across `sources`: one edit per place that names its declaration (names in
 // macro invocation arguments among them, where the macro hands them through
 // as whole tokens), then proof that no other spelling of the name could still
-// name it (`unsafe_places`), that every edited file lexes to the same tokens
+// name it (`unsafe_places`, and any spelling in the project's files outside
+// it, which are never edited), that every edited file lexes to the same tokens
 // and comments with only that name changed, and that no file that mentions the
 // old or the new name changes meaning. Any failure is one refusal sentence and
 // no edit; a success carries no notes. `cache`, when given, lets unchanged

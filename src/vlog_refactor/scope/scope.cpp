@@ -65,6 +65,7 @@ Scope Scope::build(const Project& project) {
   if (!s.owned_) s.trimmed_.reset(cache);
   ++cache->operations_;
   s.arrange(project.sources);
+  s.outside_ = project.outside;
   s.choose_index(project.index ? project.index : cache->index_);
   s.find_file_ids();
   return s;

@@ -198,6 +198,10 @@ struct Project {
   // Keeps what unchanged files cost between operations; the cache must
   // outlive the scope and serve no other scope meanwhile.
   Cache* cache = nullptr;
+  // Files outside the project that its sources include (their text is
+  // pasted where the directive stands): never edited, so a name they spell
+  // cannot be renamed. Borrowed, as the sources are.
+  std::span<const FileText> outside = {};
 };
 
 class Scope {
@@ -214,6 +218,8 @@ class Scope {
   ~Scope();
 
   std::span<const FileText> sources() const { return sources_; }
+  // The project's files outside it that its sources include, as given.
+  std::span<const FileText> outside() const { return outside_; }
   const WorkspaceIndex& index() const;
   // One entry per source: the file id under which the index lists its path.
   std::span<const std::optional<FileId>> file_ids() const { return file_ids_; }
@@ -319,6 +325,7 @@ class Scope {
                                          TextRange range);
 
   std::vector<FileText> sources_;
+  std::span<const FileText> outside_;
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;

@@ -393,5 +393,42 @@ TEST(Rename, ReachableNamesReadEveryFile) {
   }
 }
 
+// A file outside the project that a source includes is read but never
+// edited: every line that spells the name as a whole word, plainly or
+// escaped, refuses the rename; a longer word does not, nor anything when
+// the name is an automatic variable of a file that includes nothing.
+TEST(Rename, NamesSpelledInFilesOutsideTheProjectRefuse) {
+  struct Case {
+    const char* what;
+    std::string module;  // rtl/m.sv
+    std::string header;  // inc/step.svh, outside the project
+    const char* at;
+    std::string expected;  // the refusal, or the number of files edited
+  };
+  const std::string counter =
+      "module m;\n  logic [3:0] count, limit;\n  `include \"../inc/step.svh\"\nendmodule\n";
+  const std::vector<Case> cases = {
+      {"plain and escaped, on two lines", counter,
+       "// step\nassign count = limit;\ninitial \\count  = 0; // count\n", "count,",
+       "`count` is also written at step.svh:2, step.svh:3, where tarvek cannot tell that it names something "
+       "else; the rename was abandoned."},
+      {"inside longer words only", counter, "assign limit = count_q + next_count;\n", "count,", "1"},
+      {"an automatic variable of a file that includes nothing",
+       "module m;\n  task automatic t(input int count);\n    $display(count);\n  endtask\nendmodule\n",
+       "assign count = 1;\n", "count)", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Source> sources = {{"rtl/m.sv", c.module}};
+    const std::vector<FileText> files = file_texts(sources);
+    const std::vector<Source> headers = {{"inc/step.svh", c.header}};
+    const std::vector<FileText> outside = file_texts(headers);
+    Project project{files};
+    project.outside = outside;
+    const auto r = rename(project, "rtl/m.sv", at(c.module, c.at), "renamed");
+    EXPECT_EQ(r.ok() ? std::to_string(r->edits.size()) : r.error(), c.expected);
+  }
+}
+
 }  // namespace rename_test
 }  // namespace vlog_refactor::rename
