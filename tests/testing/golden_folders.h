@@ -22,8 +22,21 @@ namespace tarvek_testing {
 // A project source as the refactoring engine takes it: path and text.
 using GoldenSource = std::pair<std::string, std::string>;
 
+// The folder's files under `outside/`: headers beside the project that its
+// files include (`../outside/x.svh`), at "outside/<path within it>", which
+// no operation may edit.
+inline std::vector<std::pair<std::string, std::string>> golden_outside(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!fs::is_directory(dir / "outside")) return out;
+  for (const fs::path& f : verilog_files_under(dir / "outside"))
+    out.emplace_back("outside/" + fs::relative(f, dir / "outside").string(), read(f));
+  return out;
+}
+
 // Runs `visit(sources, folder)` over every folder of the family in name
-// order, the sources at "rtl/<path within the folder>".
+// order, the sources at "rtl/<path within the folder>"; the files under
+// `outside/` are left to golden_outside.
 template <typename Visit>
 void for_each_golden_folder(std::string_view family, Visit visit) {
   namespace fs = std::filesystem;
@@ -38,7 +51,9 @@ void for_each_golden_folder(std::string_view family, Visit visit) {
     SCOPED_TRACE(dir.filename().string());
     std::vector<GoldenSource> sources;
     for (const fs::path& f : verilog_files_under(dir)) {
-      sources.emplace_back("rtl/" + fs::relative(f, dir).string(), read(f));
+      const fs::path relative = fs::relative(f, dir);
+      if (*relative.begin() == "outside") continue;
+      sources.emplace_back("rtl/" + relative.string(), read(f));
     }
     visit(sources, dir);
   }

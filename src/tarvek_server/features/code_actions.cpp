@@ -14,6 +14,7 @@
 #include "tarvek_server/features/formatting.h"
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
@@ -195,8 +196,9 @@ std::string instantiation_detail(std::uint32_t count) {
 // The port actions at `offset` of `d`, made over the project's texts. A
 // refusal just leaves its action out.
 std::vector<json::Json> made_port_actions(const server::Server& s, const state::Document& d,
-                                          const state::ProjectTexts& texts, std::uint32_t offset,
-                                          bool on_port, bool on_instance) {
+                                          const state::ProjectTexts& texts,
+                                          const std::vector<state::CollectedSource>& outside,
+                                          std::uint32_t offset, bool on_port, bool on_instance) {
   std::vector<json::Json> out;
   const auto source = std::find_if(texts.sources.begin(), texts.sources.end(),
                                    [&](const auto& src) { return state::same_path(src.path, *d.path); });
@@ -207,7 +209,9 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
     on_port = vlog_refactor::ports::port_at(parsed.file, offset).has_value();
     on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
   }
-  const vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache};
+  const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
+  const vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache,
+                                              beside};
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits);
     if (!converted) return;
@@ -244,13 +248,24 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
   const bool on_instance = vlog_refactor::ports::on_instantiation(d.file, offset);
   if (!on_port && !on_instance) return;
   const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();
-  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, texts->sources)) {
+  // A header outside the project that spells the port or its module makes
+  // the removal refuse, so the actions are kept with those headers' texts too.
+  const std::vector<state::CollectedSource> outside =
+      on_port ? outside_headers::find(s.workspace) : std::vector<state::CollectedSource>{};
+  std::vector<state::CollectedSource> with_outside;
+  if (!outside.empty()) {
+    with_outside = texts->sources;
+    with_outside.insert(with_outside.end(), outside.begin(), outside.end());
+  }
+  const std::span<const state::CollectedSource> read =
+      outside.empty() ? std::span<const state::CollectedSource>(texts->sources) : with_outside;
+  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, read)) {
     out.insert(out.end(), kept->begin(), kept->end());
     return;
   }
-  std::vector<json::Json> made = made_port_actions(s, d, *texts, offset, on_port, on_instance);
+  std::vector<json::Json> made = made_port_actions(s, d, *texts, outside, offset, on_port, on_instance);
   out.insert(out.end(), made.begin(), made.end());
-  s.kept_port_actions.keep(uri, d.text, offset, texts->sources, std::move(made));
+  s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(made));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/unicode.h"
 #include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
+#include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
@@ -171,8 +172,11 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     auto module = module_target(s, arguments, *t);
     if (!module) return support::fail(std::move(module).error());
     sources = s.workspace.sources();
-    auto added = vlog_refactor::ports::add_port(sources, *module, arguments[2].get<std::string>(), cache,
-                                                &s.workspace.pool());
+    const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
+    const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
+    const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
+    auto added = vlog_refactor::ports::add_port({files, nullptr, cache, beside}, *module,
+                                                arguments[2].get<std::string>(), &s.workspace.pool());
     if (!added) return support::fail(std::move(added).error());
     return std::move(added->edit);
   }
@@ -180,8 +184,11 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   if (!offset) return support::fail(std::move(offset).error());
   sources = s.workspace.sources();
   if (command == kRemove) {
-    auto removed =
-        vlog_refactor::ports::removal(sources, t->path, *offset, cache, nullptr, &s.workspace.pool());
+    const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
+    const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
+    const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
+    auto removed = vlog_refactor::ports::removal({files, nullptr, cache, beside}, t->path, *offset, nullptr,
+                                                 &s.workspace.pool());
     if (!removed) return support::fail(std::move(removed).error());
     return std::move(removed->edit);
   }

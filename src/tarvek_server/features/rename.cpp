@@ -61,10 +61,7 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   // The headers outside the project are read-only to the rename: a name
   // they spell makes it refuse rather than leave them stale.
   const std::vector<state::CollectedSource> outside = outside_headers::find(server.workspace);
-  std::vector<vlog_semantic::workspace::FileText> outside_files;
-  outside_files.reserve(outside.size());
-  for (const state::CollectedSource& header : outside)
-    outside_files.push_back({header.path, *header.text, header.hash});
+  const std::vector<vlog_semantic::workspace::FileText> outside_files = outside_headers::file_texts(outside);
   vlog_refactor::scope::Project project = input.project();
   project.outside = outside_files;
   auto result = vlog_refactor::rename::rename(project, *d->path, offset, new_name);

@@ -1,5 +1,6 @@
 #include "tarvek_server/project/outside_headers.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -9,14 +10,17 @@ namespace tarvek_server::outside_headers {
 
 std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
   const includes::IncludeGraph& graph = workspace.includes;
-  includes::PathSet documents;
-  for (const auto& [uri, d] : workspace.documents) {
-    if (d.path) documents.insert(includes::normalize(*d.path));
-  }
+  // An open document is indexed while it is open, yet a header outside the
+  // project stays outside it when the editor opens it: it is still never edited.
+  includes::PathSet own;
+  includes::PathSet open_only;
+  const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
+  for (const state::CollectedSource& source : texts->sources)
+    (source.open_only ? open_only : own).insert(includes::normalize(source.path));
   includes::PathSet reached;
   std::vector<std::string> found;  // in the order first reached
   const auto reach = [&](std::string target) {
-    if (graph.indexed().contains(target) || documents.contains(target)) return;
+    if (own.contains(target) || (graph.indexed().contains(target) && !open_only.contains(target))) return;
     if (reached.insert(target).second) found.push_back(std::move(target));
   };
   for (const std::string& source : graph.indexed()) {
@@ -38,6 +42,15 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
     }
     out.push_back({found[k], std::move(text.text), text.hash});
   }
+  return out;
+}
+
+std::vector<vlog_semantic::workspace::FileText> file_texts(
+    const std::vector<state::CollectedSource>& headers) {
+  std::vector<vlog_semantic::workspace::FileText> out;
+  out.reserve(headers.size());
+  for (const state::CollectedSource& header : headers)
+    out.push_back({header.path, *header.text, header.hash});
   return out;
 }
 

@@ -20,4 +20,9 @@ namespace tarvek_server::outside_headers {
 // these files are read.
 std::vector<state::CollectedSource> find(const state::Workspace& workspace);
 
+// Views of the headers' paths and texts, as the refactorings take them; valid
+// while `headers` lives.
+std::vector<vlog_semantic::workspace::FileText> file_texts(
+    const std::vector<state::CollectedSource>& headers);
+
 }  // namespace tarvek_server::outside_headers

@@ -272,11 +272,13 @@ CollectedSources Workspace::collect_sources() const {
     if (!d.path) continue;
     // Comparing file names first spares the whole comparison for nearly every source.
     const std::string_view name = last_component(*d.path);
-    std::erase_if(out.sources, [&](const CollectedSource& source) {
+    const std::size_t erased = std::erase_if(out.sources, [&](const CollectedSource& source) {
       return last_component(source.path) == name && same_path(source.path, *d.path);
     });
-    std::erase_if(disk.left_out, [&](const std::string& p) { return same_path(p, *d.path); });
+    const std::size_t too_large =
+        std::erase_if(disk.left_out, [&](const std::string& p) { return same_path(p, *d.path); });
     out.sources.push_back({*d.path, d.text, d.text_hash()});
+    out.sources.back().open_only = erased == 0 && too_large == 0;
   }
   if (!disk.left_out.empty())
     out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", disk.left_out));

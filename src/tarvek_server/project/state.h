@@ -118,6 +118,9 @@ struct CollectedSource {
   // A header that the file list's sources include and the list does not
   // name: part of the project, but no source of its own.
   bool included_only = false;
+  // A document open in the editor that neither the walk nor the file list
+  // names: indexed while it is open, but not the project's own.
+  bool open_only = false;
 };
 
 // The project's sources as one collection found them.

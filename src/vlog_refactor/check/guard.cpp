@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -89,6 +90,21 @@ bool labelled(SymbolKind kind) {
 // name in a configuration.
 bool is_definition(SymbolKind kind) { return kind == SymbolKind::Module || kind == SymbolKind::Package; }
 
+// Whether `text` spells `word` right after a `.` or a `::`, blanks and line
+// continuations between them: a selection that may name a declaration far
+// from where the text stands.
+bool selects(std::string_view text, std::string_view word) {
+  for (std::size_t at = scope::find_word(text, word); at != std::string_view::npos;
+       at = scope::find_word(text, word, at + word.size())) {
+    std::size_t p = at;
+    while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\n' ||
+                     text[p - 1] == '\r' || (text[p - 1] == '\\' && (text[p] == '\n' || text[p] == '\r'))))
+      --p;
+    if (p > 0 && (text[p - 1] == '.' || (p > 1 && text[p - 1] == ':' && text[p - 2] == ':'))) return true;
+  }
+  return false;
+}
+
 bool is_root(const Token& t) { return t.kind == TokenKind::SystemIdent && t.text == "$root"; }
 
 // Taken by its text: a lexer that does not reserve the word gives an identifier.
@@ -169,6 +185,7 @@ class Guard {
 
  private:
   void describe(const Located& located);
+  void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
   void scan(const Run& run);
   void scan_invocation(const Run& run, std::size_t i);
@@ -196,8 +213,12 @@ class Guard {
   bool in_class_ = false;
   bool local_ = false;  // nothing outside the target's file can name it
   std::vector<Container> containers_;
-  std::vector<std::string> included_;          // files included inside the target's scope
+  std::vector<std::string> included_;          // files pasted into the target's scope, directly or not
   std::unordered_set<std::string> expanding_;  // macros whose expansion spells the name
+  // Of those, the macros whose expansion spells it after `.` or `::`: a
+  // member, a path, a named connection or a package member, which can name
+  // the target wherever the expansion stands.
+  std::unordered_set<std::string> selecting_;
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
 };
@@ -222,17 +243,32 @@ void Guard::describe(const Located& located) {
     containers_.push_back({owner.kind, owner.name, owner.name_range});
   }
   if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
-    for (const Token& t : *tokens) {
-      if (t.kind != TokenKind::Directive || !t.text.starts_with("`include") ||
-          !contains(scope_range_, {t.start, t.end}))
-        continue;
-      const std::size_t open = t.text.find_first_of("\"<");
-      const std::size_t close = t.text.find_first_of("\">", open + 1);
-      if (open == std::string_view::npos || close == std::string_view::npos) continue;
-      included_.push_back(display(t.text.substr(open + 1, close - open - 1)));
+    add_includes(*tokens, scope_range_);
+    // A header pasted into the target's scope pastes the headers it includes
+    // there too, however deep.
+    for (std::size_t k = 0; k < included_.size(); ++k) {
+      const std::string header = included_[k];
+      for (std::uint32_t s = 0; s < scope_.sources().size(); ++s) {
+        if (s == file_ || display(scope_.sources()[s].path) != header) continue;
+        if (const TokenList* more = scope_.tokens(s)) add_includes(*more, std::nullopt);
+      }
     }
   }
   expanding_macros();
+}
+
+void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
+  for (const Token& t : tokens) {
+    if (t.kind != TokenKind::Directive || !t.text.starts_with("`include") ||
+        (within && !contains(*within, {t.start, t.end})))
+      continue;
+    const std::size_t open = t.text.find_first_of("\"<");
+    const std::size_t close = t.text.find_first_of("\">", open + 1);
+    if (open == std::string_view::npos || close == std::string_view::npos) continue;
+    std::string header = display(t.text.substr(open + 1, close - open - 1));
+    if (std::find(included_.begin(), included_.end(), header) == included_.end())
+      included_.push_back(std::move(header));
+  }
 }
 
 // The macros whose definitions spell the name other than as one of their own
@@ -269,20 +305,31 @@ void Guard::expanding_macros() {
   const std::span<const Define* const> spelling =
       scope::is_word(name_) ? macros.spelling(name_) : macros.all();
   for (const Define* d : spelling) {
-    if (considered(*d) && !d->undef && !own_param(*d) && spells(*d, name_)) expanding_.insert(d->name);
+    if (!considered(*d) || d->undef || own_param(*d) || !spells(*d, name_)) continue;
+    expanding_.insert(d->name);
+    if (selects(d->body, name_) ||
+        (d->params && std::any_of(d->params->begin(), d->params->end(),
+                                  [&](const std::string& p) { return selects(p, name_); })))
+      selecting_.insert(d->name);
   }
+  const auto uses_any = [](const Define& d, const std::unordered_set<std::string>& used) {
+    return std::any_of(used.begin(), used.end(), [&](const std::string& m) {
+      return d.body.find("`" + m) != std::string::npos ||
+             (d.params && std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
+                return p.find("`" + m) != std::string::npos;
+              }));
+    });
+  };
   // Only definitions that hold a backtick can use another macro.
   for (bool grown = !expanding_.empty(); grown;) {
     grown = false;
     for (const Define* d : macros.invoking()) {
-      if (!considered(*d) || d->undef || expanding_.contains(d->name)) continue;
-      const bool uses = std::any_of(expanding_.begin(), expanding_.end(), [&](const std::string& m) {
-        return d->body.find("`" + m) != std::string::npos ||
-               (d->params && std::any_of(d->params->begin(), d->params->end(), [&](const std::string& p) {
-                  return p.find("`" + m) != std::string::npos;
-                }));
-      });
-      if (uses) {
+      if (!considered(*d) || d->undef) continue;
+      if (!selecting_.contains(d->name) && uses_any(*d, selecting_)) {
+        selecting_.insert(d->name);
+        grown = true;
+      }
+      if (!expanding_.contains(d->name) && uses_any(*d, expanding_)) {
         expanding_.insert(d->name);
         grown = true;
       }
@@ -625,7 +672,8 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
   const Token& use = run.tokens[i];
   const std::uint32_t at = run.call ? *run.call : run.base + use.start;
   const std::string_view macro = vlog_parser::defines::directive_word(use.text);
-  if (expanding_.contains(std::string(macro)) && visible(*run.view, at)) {
+  const std::string called(macro);
+  if (expanding_.contains(called) && (selecting_.contains(called) || visible(*run.view, at))) {
     const Run here{run.view, run.tokens, run.base, at, macro, nullptr};
     flag(here, run.base + use.start);
     return;
@@ -787,18 +835,22 @@ std::vector<Place> outside_places(const Scope& scope, std::string_view name) {
 std::string list_places(std::span<const Place> places, std::span<const FileText> sources,
                         std::span<const FileText> outside) {
   constexpr std::size_t kShown = 5;
+  // Two spellings on one line are one place to look at, and so is a header
+  // outside the project that the editor has open, read as a source too.
+  std::set<std::string> seen;
   std::vector<std::string> shown;
-  for (std::size_t k = 0; k < places.size() && k < kShown; ++k) {
-    const Place& p = places[k];
+  for (const Place& p : places) {
     const std::size_t past = p.source - std::min<std::size_t>(p.source, sources.size());
     const std::string file = p.source < sources.size() ? display(sources[p.source].path)
                              : past < outside.size()   ? display(outside[past].path)
                                                        : "?";
-    shown.push_back(p.macro.empty() ? fmt::format("{}:{}", file, p.line)
-                                    : fmt::format("{}:{} (in `{}`)", file, p.line, p.macro));
+    std::string place = p.macro.empty() ? fmt::format("{}:{}", file, p.line)
+                                        : fmt::format("{}:{} (in `{}`)", file, p.line, p.macro);
+    if (!seen.insert(place).second || shown.size() == kShown) continue;
+    shown.push_back(std::move(place));
   }
   std::string out = fmt::format("{}", fmt::join(shown, ", "));
-  if (places.size() > kShown) out += fmt::format(" and {} more", places.size() - kShown);
+  if (seen.size() > kShown) out += fmt::format(" and {} more", seen.size() - kShown);
   return out;
 }
 

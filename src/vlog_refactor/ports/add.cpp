@@ -13,6 +13,7 @@
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -362,16 +363,26 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
 
 Refusable<Finished> add_port(std::span<const scope::Source> sources, const ModuleTarget& target,
                              std::string_view declaration, scope::Cache* cache, support::WorkerPool* pool) {
+  const std::vector<scope::FileText> files = scope::file_texts(sources);
+  return add_port(scope::Project{files, nullptr, cache}, target, declaration, pool);
+}
+
+Refusable<Finished> add_port(const scope::Project& project, const ModuleTarget& target,
+                             std::string_view declaration, support::WorkerPool* pool) {
   auto port = read_declaration(declaration);
   if (!port) return support::fail(std::move(port).error());
-  scope::Scope scope = scope::Scope::build(sources, cache);
+  scope::Scope scope = scope::Scope::build(project);
   Trees trees(pool);
   auto located = locate_module(scope, target, &trees);
   if (!located) return support::fail(std::move(located).error());
+  const std::string action = fmt::format("adding port `{}` to `{}`", port->name, located->name);
+  for (const std::string_view name : {std::string_view(located->name), std::string_view(port->name)}) {
+    if (auto outside = check_outside(scope, name, action); !outside)
+      return support::fail(std::move(outside).error());
+  }
   auto plan = plan_add(scope, *located, *port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
-  return finish(scope, std::move(*plan), located->name,
-                fmt::format("adding port `{}` to `{}`", port->name, located->name), &trees);
+  return finish(scope, std::move(*plan), located->name, action, &trees);
 }
 
 }  // namespace vlog_refactor::ports

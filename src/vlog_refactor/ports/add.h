@@ -38,6 +38,11 @@ Refusable<NewPort> read_declaration(std::string_view declaration);
 Refusable<Finished> add_port(std::span<const scope::Source> sources, const ModuleTarget& target,
                              std::string_view declaration, scope::Cache* cache = nullptr,
                              support::WorkerPool* pool = nullptr);
+// The same over the project as its holder keeps it (see scope::Project): a
+// header outside it that spells the module or the new port refuses the
+// addition, as an instance or a use there could not be edited.
+Refusable<Finished> add_port(const scope::Project& project, const ModuleTarget& target,
+                             std::string_view declaration, support::WorkerPool* pool = nullptr);
 
 // Plans the header (and, for a non-ANSI header, body) edits and one
 // connection per instance of `module`. `trees`, when given, holds the parses

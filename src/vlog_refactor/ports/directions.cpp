@@ -1,5 +1,9 @@
 #include "vlog_refactor/ports/directions.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_refactor/ports/model.h"
 
 namespace vlog_refactor::ports {
@@ -40,14 +44,29 @@ Direction body_direction(const ast::item::Module& decl, std::string_view port) {
   return Direction::Unknown;
 }
 
+// Whether the port list holds an entry tarvek does not read: a macro use or
+// an included file, either of which may declare any port.
+bool unread_entries(const ast::item::Module& decl) {
+  static constexpr std::string_view kKept[] = {"ifdef",  "ifndef", "elsif",  "else",      "endif",   "undef",
+                                               "define", "line",   "pragma", "timescale", "resetall"};
+  return std::any_of(decl.port_directives.begin(), decl.port_directives.end(),
+                     [](const ast::ListDirective& d) {
+                       const std::string_view word = vlog_parser::defines::directive_word(d.text);
+                       return std::find(std::begin(kKept), std::end(kKept), word) == std::end(kKept);
+                     });
+}
+
 }  // namespace
 
 Direction direction_in(const ast::item::Module& decl, std::string_view port) {
-  if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports)) return ansi_direction(*ansi, port);
+  if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports)) {
+    const Direction d = ansi_direction(*ansi, port);
+    return d == Direction::Absent && unread_entries(decl) ? Direction::Unknown : d;
+  }
   for (const DeclaredPort& p : declared_ports(decl)) {
     if (p.name == port) return body_direction(decl, port);
   }
-  return Direction::Absent;
+  return unread_entries(decl) ? Direction::Unknown : Direction::Absent;
 }
 
 const ast::item::Module* declared_module(scope::Scope& scope, Trees& trees, std::string_view name) {

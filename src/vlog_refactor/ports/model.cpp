@@ -181,6 +181,14 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
   auto settled = settle(std::move(plan.edits));
   if (!settled) return support::fail(std::move(settled).error());
   const auto sources = scope.sources();
+  for (const EditGroup& g : *settled) {
+    if (scope.is_outside(g.first)) {
+      return support::fail(fmt::format(
+          "{} would edit {}, a header outside the files tarvek indexes, which tarvek never edits; no edits "
+          "were made.",
+          action, scope::display(sources[g.first].path)));
+    }
+  }
   check::UneditedFn unedited;
   if (trees != nullptr) {
     unedited = [&](std::uint32_t source) -> std::optional<check::Unedited> {

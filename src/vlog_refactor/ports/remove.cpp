@@ -12,6 +12,7 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unspelled_uses.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -576,6 +577,8 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
     plan.instantiations += *count;
     plan.add(s, std::move(edits));
   }
+  if (auto spelled = check_port_spellings(scope, module, port, plan); !spelled)
+    return support::fail(std::move(spelled).error());
   std::vector<std::uint32_t> touched{module.source};
   for (const EditGroup& g : plan.edits) touched.push_back(g.first);
   std::sort(touched.begin(), touched.end());
@@ -648,9 +651,12 @@ Refusable<Removal> removal(const scope::Project& project, std::string_view path,
                     "ports these are.",
                     name));
   }
+  const std::string action = fmt::format("removing port `{}` from `{}`", at->port, name);
+  // A bind there may connect the port with `.*`, which no spelling of the port shows.
+  if (auto outside = check_outside(scope, name, action); !outside)
+    return support::fail(std::move(outside).error());
   auto plan = plan_remove(scope, *located, at->port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
-  const std::string action = fmt::format("removing port `{}` from `{}`", at->port, name);
   auto finished = finish(scope, std::move(*plan), name, action, &trees);
   if (!finished) return support::fail(std::move(finished).error());
   return Removal{std::move(finished->edit), std::move(at->port), finished->instantiations};

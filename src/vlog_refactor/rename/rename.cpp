@@ -435,6 +435,12 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
   Changed changed;
   std::vector<std::uint32_t> edited;
   for (const auto& [source, edits] : plan.groups) {
+    if (scope_.is_outside(source)) {
+      return support::fail(fmt::format(
+          "`{}` is written in {}, a header outside the files tarvek indexes, which tarvek never edits; the "
+          "rename was abandoned.",
+          old_, display(scope_.sources()[source].path)));
+    }
     edited.push_back(source);
     for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }

@@ -357,6 +357,13 @@ std::optional<std::uint32_t> Scope::index_of(std::string_view path) const {
   return static_cast<std::uint32_t>(it - sources_.begin());
 }
 
+bool Scope::is_outside(std::uint32_t source) const {
+  if (source >= sources_.size()) return false;
+  return std::any_of(outside_.begin(), outside_.end(), [&](const FileText& f) {
+    return ws::compare_paths(f.path, sources_[source].path) == 0;
+  });
+}
+
 ws::IndexOverlay Scope::edited_index(
     std::span<const std::pair<std::string_view, const vlog_semantic::Semantics*>> edited,
     support::WorkerPool* pool) const {

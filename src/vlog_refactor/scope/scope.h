@@ -240,6 +240,9 @@ class Scope {
                                                     support::WorkerPool* pool);
   // The first source whose path equals `path` component by component.
   std::optional<std::uint32_t> index_of(std::string_view path) const;
+  // Whether a source is also one of the files outside the project (a header
+  // the editor has open is read as a source too): it must not be edited.
+  bool is_outside(std::uint32_t source) const;
 
   // The semantic model of `text` standing at `path`, from the cache when that
   // text was analysed before; `keep` stores a new one there (texts that are

@@ -86,8 +86,11 @@ struct Answer {
 
 // The refusal, or each edited file's text after the edits, the notes and the
 // count; files are parsed and checked on `pool` when one is given.
-Answer answer(const std::vector<Source>& sources, const Request& request,
+Answer answer(const std::vector<Source>& sources, const std::vector<Source>& outside, const Request& request,
               support::WorkerPool* pool = nullptr) {
+  const std::vector<scope::FileText> files = scope::file_texts(sources);
+  const std::vector<scope::FileText> beside = scope::file_texts(outside);
+  const scope::Project project{files, nullptr, nullptr, beside};
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {
@@ -99,7 +102,7 @@ Answer answer(const std::vector<Source>& sources, const Request& request,
     }
   }
   if (request.op == "remove") {
-    auto r = removal(sources, at, offset, nullptr, nullptr, pool);
+    auto r = removal(project, at, offset, nullptr, pool);
     if (!r) return {std::nullopt, "refused: " + r.error() + "\n"};
     std::string text = "port: " + r->port + "\n" + render(sources, r->edit, r->instantiations);
     return {std::move(r->edit), std::move(text)};
@@ -108,9 +111,9 @@ Answer answer(const std::vector<Source>& sources, const Request& request,
   if (request.op == "add") {
     const ModuleTarget target = request.module.empty() ? ModuleTarget(module_target::At{at, offset})
                                                        : ModuleTarget(module_target::Named{request.module});
-    r = add_port(sources, target, request.decl, nullptr, pool);
+    r = add_port(project, target, request.decl, pool);
   } else if (request.op == "connect") {
-    r = propagate_ports(sources, at, offset);
+    r = propagate_ports(project, at, offset);
   }
   if (!r) return {std::nullopt, "refused: " + r.error() + "\n"};
   std::string text = render(sources, r->edit, r->instantiations);
@@ -119,7 +122,7 @@ Answer answer(const std::vector<Source>& sources, const Request& request,
 
 TEST(PortsGolden, EveryFixtureFolder) {
   tarvek_testing::check_golden_folders("ports", [](const std::vector<Source>& sources, const fs::path& dir) {
-    return answer(sources, read_request(dir / "request.txt")).text;
+    return answer(sources, tarvek_testing::golden_outside(dir), read_request(dir / "request.txt")).text;
   });
 }
 
@@ -127,7 +130,8 @@ TEST(PortsGolden, EveryFixtureFolder) {
 TEST(PortsGolden, EveryFixtureFolderOnAPool) {
   support::WorkerPool pool(3);
   tarvek_testing::check_golden_folders("ports", [&](const std::vector<Source>& sources, const fs::path& dir) {
-    return answer(sources, read_request(dir / "request.txt"), &pool).text;
+    return answer(sources, tarvek_testing::golden_outside(dir), read_request(dir / "request.txt"), &pool)
+        .text;
   });
 }
 
@@ -140,9 +144,12 @@ TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
   if (!tarvek_testing::verilator_available()) GTEST_SKIP() << "verilator is not installed";
   tarvek_testing::for_each_golden_folder(
       "ports", [](const std::vector<Source>& sources, const fs::path& dir) {
-        const Answer a = answer(sources, read_request(dir / "request.txt"));
+        const std::vector<Source> outside = tarvek_testing::golden_outside(dir);
+        const Answer a = answer(sources, outside, read_request(dir / "request.txt"));
         if (!a.edit) return;
-        std::vector<Source> after = sources;
+        std::vector<Source> before = sources;
+        before.insert(before.end(), outside.begin(), outside.end());
+        std::vector<Source> after = before;
         for (const auto& [path, edits] : a.edit->edits) {
           for (auto& [p, text] : after) {
             if (p == path) text = vlog_refactor::apply(text, edits).value_or(text);
@@ -150,7 +157,7 @@ TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
         }
         std::string announced = tarvek_testing::read(dir / "lint.txt");
         while (!announced.empty() && announced.back() == '\n') announced.pop_back();
-        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(sources, false),
+        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, false),
                                                tarvek_testing::verilator_findings(after, false)),
                   announced);
       });

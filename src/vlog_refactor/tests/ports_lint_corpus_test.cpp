@@ -41,11 +41,19 @@ constexpr std::size_t kPerFolder = 8;
 // Verilator is told how to take delays, which the corpus's examples write.
 constexpr const char* kFlags = "--no-timing";
 
+// Removals asked in all of ports that a macro definition or a header
+// spells, beyond the first few of each folder.
+constexpr std::size_t kPasted = 40;
+
 struct Tally {
   int folders = 0;
   int applied = 0;
   int refused = 0;
   int broken = 0;
+  std::vector<std::string> pasted;  // the targets asked for being spelled in a macro or a header
+  int pasted_applied = 0;
+  int pasted_refused = 0;
+  std::vector<std::string> applied_labels;
 };
 
 // One port to remove: the file that declares its module and where its header entry starts.
@@ -55,9 +63,9 @@ struct Target {
   std::string label;
 };
 
-// The ports of the modules that `sources` (one folder) instantiate, in path
-// order and header order.
-std::vector<Target> targets(const std::vector<Source>& sources) {
+// The ports of the modules that `sources` (one folder) instantiate, or of
+// every module with `every`, in path order and header order.
+std::vector<Target> targets(const std::vector<Source>& sources, bool every = false) {
   std::vector<vlog_parser::TolerantParse> parses;
   std::set<std::string, std::less<>> instantiated;
   for (const auto& [path, text] : sources) {
@@ -71,10 +79,43 @@ std::vector<Target> targets(const std::vector<Source>& sources) {
     std::vector<ast::ModuleDecl> modules;
     ast::collect_modules(parses[s].file.items, modules);
     for (const ast::ModuleDecl& m : modules) {
-      if (m.module->name.empty() || !instantiated.contains(m.module->name)) continue;
+      if (m.module->name.empty() || (!every && !instantiated.contains(m.module->name))) continue;
       for (const DeclaredPort& p : declared_ports(*m.module))
         out.push_back({s, p.range.start, fmt::format("{}: {}.{}", sources[s].first, m.module->name, p.name)});
     }
+  }
+  return out;
+}
+
+// Whether some text of the folder that the compiler pastes elsewhere spells
+// `port`: a macro definition (its body or a default argument) or a header.
+bool pasted_elsewhere(const std::vector<Source>& sources, std::string_view port) {
+  for (const auto& [path, text] : sources) {
+    if (path.ends_with(".vh") || path.ends_with(".svh")) {
+      if (scope::contains_word(text, port)) return true;
+      continue;
+    }
+    for (std::size_t at = text.find("`define"); at != std::string::npos; at = text.find("`define", at + 1)) {
+      std::size_t end = at;
+      // A definition runs on over lines that end in a backslash.
+      do {
+        end = text.find('\n', end + 1);
+      } while (end != std::string::npos && end > 0 && text[end - 1] == '\\');
+      if (scope::contains_word(std::string_view(text).substr(at, end == std::string::npos ? end : end - at),
+                               port))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The targets whose ports a macro definition or a header of the folder
+// spells: the uses a removal must not miss though no module body writes them.
+std::vector<Target> pasted_targets(const std::vector<Source>& sources, const std::vector<Target>& all) {
+  std::vector<Target> out;
+  for (const Target& t : all) {
+    const std::string_view port = std::string_view(t.label).substr(t.label.rfind('.') + 1);
+    if (pasted_elsewhere(sources, port)) out.push_back(t);
   }
   return out;
 }
@@ -98,6 +139,50 @@ std::vector<Source> judged(const std::vector<Source>& parsable, const std::vecto
   return out;
 }
 
+// Asks the removal of each of `ports` of one folder, as the command and as
+// the action, and lints every applied answer; those from `first` on count as
+// asked for a macro's or a header's sake.
+void remove_each(const std::vector<Source>& sources, const std::vector<Target>& ports, std::size_t first,
+                 Tally& tally, support::WorkerPool& pool) {
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  scope::Cache cache;
+  // Made when the first removal of the folder applies.
+  std::optional<std::vector<Source>> parsable;
+  std::map<std::string, int> before;
+  for (std::size_t k = 0; k < ports.size(); ++k) {
+    const Target& t = ports[k];
+    SCOPED_TRACE(t.label);
+    const std::string& path = sources[t.source].first;
+    const auto command = removal(sources, path, t.offset, &cache, nullptr, &pool);
+    const auto document = tolerant_tree(sources[t.source].second);
+    const auto action =
+        removal(scope::Project{texts, nullptr, &cache}, path, t.offset, &document.file, &pool);
+    ASSERT_EQ(command.ok(), action.ok());
+    if (!command) {
+      EXPECT_EQ(command.error(), action.error());
+      std::printf("refused: %s: %s\n", t.label.c_str(), command.error().c_str());
+      ++tally.refused;
+      tally.pasted_refused += k >= first;
+      continue;
+    }
+    tally.applied_labels.push_back(t.label);
+    tally.pasted_applied += k >= first;
+    EXPECT_EQ(command->edit.edits, action->edit.edits);
+    EXPECT_EQ(command->edit.notes, action->edit.notes);
+    ++tally.applied;
+    if (!parsable) {
+      parsable = tarvek_testing::verilator_parsable(sources, kFlags);
+      before = tarvek_testing::verilator_findings(*parsable, false, kFlags);
+    }
+    const std::string found = tarvek_testing::new_findings(
+        before, tarvek_testing::verilator_findings(judged(*parsable, applied(sources, command->edit)), false,
+                                                   kFlags));
+    if (found.empty()) continue;
+    ++tally.broken;
+    ADD_FAILURE() << "removing " << t.label << " broke the design: " << found;
+  }
+}
+
 TEST(PortsLintCorpus, RemovedPortsAddNoFinding) {
   const char* root = std::getenv("TARVEK_CORPUS_DIR");
   const auto files = tarvek_testing::corpus_files();
@@ -110,48 +195,49 @@ TEST(PortsLintCorpus, RemovedPortsAddNoFinding) {
   support::WorkerPool pool(2);
   Tally tally;
   for (const auto& [folder, sources] : folders) {
-    const std::vector<Target> ports = targets(sources);
-    if (ports.empty()) continue;
-    ++tally.folders;
-    const std::vector<scope::FileText> texts = scope::file_texts(sources);
-    scope::Cache cache;
-    // Made when the first removal of the folder applies.
-    std::optional<std::vector<Source>> parsable;
-    std::map<std::string, int> before;
-    for (std::size_t k = 0; k < ports.size() && k < kPerFolder; ++k) {
-      const Target& t = ports[k];
-      SCOPED_TRACE(t.label);
-      const std::string& path = sources[t.source].first;
-      const auto command = removal(sources, path, t.offset, &cache, nullptr, &pool);
-      const auto document = tolerant_tree(sources[t.source].second);
-      const auto action =
-          removal(scope::Project{texts, nullptr, &cache}, path, t.offset, &document.file, &pool);
-      ASSERT_EQ(command.ok(), action.ok());
-      if (!command) {
-        EXPECT_EQ(command.error(), action.error());
-        std::printf("refused: %s: %s\n", t.label.c_str(), command.error().c_str());
-        ++tally.refused;
-        continue;
+    const std::vector<Target> all = targets(sources);
+    if (all.empty()) continue;
+    std::vector<Target> ports(all.begin(), all.begin() + std::min(all.size(), kPerFolder));
+    const std::size_t first = ports.size();  // those after it are asked for a macro's or a header's sake
+    for (const Target& t : pasted_targets(sources, all)) {
+      if (std::none_of(ports.begin(), ports.end(), [&](const Target& p) { return p.label == t.label; }) &&
+          tally.pasted.size() < kPasted) {
+        ports.push_back(t);
+        tally.pasted.push_back(t.label);
       }
-      EXPECT_EQ(command->edit.edits, action->edit.edits);
-      EXPECT_EQ(command->edit.notes, action->edit.notes);
-      ++tally.applied;
-      if (!parsable) {
-        parsable = tarvek_testing::verilator_parsable(sources, kFlags);
-        before = tarvek_testing::verilator_findings(*parsable, false, kFlags);
-      }
-      const std::string found = tarvek_testing::new_findings(
-          before, tarvek_testing::verilator_findings(judged(*parsable, applied(sources, command->edit)),
-                                                     false, kFlags));
-      if (found.empty()) continue;
-      ++tally.broken;
-      ADD_FAILURE() << "removing " << t.label << " broke the design: " << found;
     }
+    ++tally.folders;
+    remove_each(sources, ports, first, tally, pool);
   }
   RecordProperty("applied", tally.applied);
   RecordProperty("refused", tally.refused);
   RecordProperty("broken", tally.broken);
   std::printf("corpus port removals: %d folders, %d applied, %d refused, %d broken\n", tally.folders,
+              tally.applied, tally.refused, tally.broken);
+  std::printf("of those, ports a macro or a header spells: %zu asked, %d applied, %d refused\n",
+              tally.pasted.size(), tally.pasted_applied, tally.pasted_refused);
+}
+
+// A project in the style of large open designs (flop and assertion macros
+// whose default arguments name `clk_i` and `rst_ni`, a body pasted from a
+// header, a port list a macro writes, connections a macro writes): every port
+// of every instantiated module is asked for. Only the port that nothing but
+// its own connections names may go; each of the others is used through a
+// macro or a header, and removing it would break the design.
+TEST(PortsLintCorpus, MacroProjectRemovesOnlyUnusedPorts) {
+  if (!tarvek_testing::verilator_available()) GTEST_SKIP() << "no verilator";
+  const fs::path dir = fs::path(TARVEK_FIXTURES_DIR) / "macro_project";
+  std::vector<Source> sources;
+  for (const fs::path& f : tarvek_testing::verilog_files_under(dir))
+    sources.emplace_back(fs::relative(f, dir).string(), tarvek_testing::read(f));
+  const std::vector<Target> ports = targets(sources, true);
+  ASSERT_GE(ports.size(), 10U);
+  support::WorkerPool pool(2);
+  Tally tally;
+  remove_each(sources, ports, 0, tally, pool);
+  EXPECT_EQ(tally.applied_labels, std::vector<std::string>{"counter.sv: counter.test_mode_i"});
+  EXPECT_EQ(tally.broken, 0);
+  std::printf("macro project port removals: %zu asked, %d applied, %d refused, %d broken\n", ports.size(),
               tally.applied, tally.refused, tally.broken);
 }
 

@@ -68,7 +68,8 @@ std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEd
 // The refusal, or each edited file's text after the edits, then the notes.
 // An applied rename must leave verilator with nothing to report that it did
 // not report on the original.
-std::string outcome(const std::vector<Source>& sources, const Request& request) {
+std::string outcome(const std::vector<Source>& sources, const std::vector<Source>& outside,
+                    const Request& request) {
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {
@@ -77,11 +78,15 @@ std::string outcome(const std::vector<Source>& sources, const Request& request) 
       offset = offset_of(text, request.line, request.column);
     }
   }
-  auto result = rename(sources, at, offset, request.to);
+  const std::vector<scope::FileText> files = scope::file_texts(sources);
+  const std::vector<scope::FileText> beside = scope::file_texts(outside);
+  auto result = rename(scope::Project{files, nullptr, nullptr, beside}, at, offset, request.to);
   if (!result) return "refused: " + result.error() + "\n";
-  const std::vector<Source> after = applied(sources, *result);
+  std::vector<Source> before = sources;
+  before.insert(before.end(), outside.begin(), outside.end());
+  const std::vector<Source> after = applied(before, *result);
   if (tarvek_testing::verilator_available()) {
-    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(sources),
+    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before),
                                            tarvek_testing::verilator_findings(after)),
               "");
   }
@@ -99,7 +104,7 @@ std::string outcome(const std::vector<Source>& sources, const Request& request) 
 
 TEST(RenameGolden, EveryFixtureFolder) {
   tarvek_testing::check_golden_folders("rename", [](const std::vector<Source>& sources, const fs::path& dir) {
-    return outcome(sources, read_request(dir / "rename.txt"));
+    return outcome(sources, tarvek_testing::golden_outside(dir), read_request(dir / "rename.txt"));
   });
 }
 

@@ -90,8 +90,8 @@ TEST(Rename, TailsRefuseUnlessTheirPrefixIsElsewhere) {
   const auto refused = rename(open, "rtl/top.sv", at(open[0].second, "data;"), "sample");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
-            "`data` is also written at top.sv:3, top.sv:3, where tarvek cannot tell that it names something "
-            "else; the rename was abandoned.");
+            "`data` is also written at top.sv:3, where tarvek cannot tell that it names something else; the "
+            "rename was abandoned.");
   std::vector<Source> settled = open;
   settled[0].second = "module top;\n  logic data;\n  sub u();\n  assign data = u.data + u.data;\nendmodule\n";
   const auto r = rename(settled, "rtl/top.sv", at(settled[0].second, "data;"), "sample");

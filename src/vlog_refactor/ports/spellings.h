@@ -1,0 +1,30 @@
+#pragma once
+
+// The proof a port operation shares with a rename: every spelling of the
+// name it takes away, in every text the design compiles (macro bodies and
+// their default arguments, macro arguments, headers however deeply
+// included, and the headers outside the project, which are never edited),
+// is either changed by the operation's edits or names something else.
+
+#include <string_view>
+
+#include "support/result.h"
+#include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::ports {
+
+// Nothing when every spelling of port `port` of `module` that `plan` leaves
+// names something else; else a refusal naming each place, `file:line` and
+// the macro it stands in. The port must be declared in the module's source.
+Refusable<support::Unit> check_port_spellings(scope::Scope& scope, const LocatedModule& module,
+                                              std::string_view port, const Plan& plan);
+
+// Nothing when no header outside the project spells `name` (a module whose
+// instances an operation edits, or a port it adds or removes); else a
+// refusal naming the places. `action` says what was asked ("removing port
+// `en` from `leaf`").
+Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_view name,
+                                       std::string_view action);
+
+}  // namespace vlog_refactor::ports
