@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <system_error>
+
 namespace support {
 
 unsigned available_processors() {
@@ -17,7 +19,13 @@ unsigned available_processors() {
 
 WorkerPool::WorkerPool(unsigned workers) {
   threads_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  // A thread the system refuses leaves the pool smaller, which changes no
+  // answer; letting the refusal out of here would destroy the threads already
+  // started while they are joinable, which ends the process.
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 WorkerPool::~WorkerPool() {

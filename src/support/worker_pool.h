@@ -21,8 +21,8 @@ unsigned available_processors();
 
 class WorkerPool {
  public:
-  // Starts `workers` threads besides the callers'; with 0 every job runs on
-  // its calling thread alone.
+  // Starts `workers` threads besides the callers' (fewer when the system
+  // refuses more); with 0 every job runs on its calling thread alone.
   explicit WorkerPool(unsigned workers);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;

@@ -1,11 +1,17 @@
 // tarvek-server: the language server, speaking the protocol on standard input
 // and standard output. Standard error gets one "Error: " line when it fails.
+//
+// The process ends by its status, never by a signal: an editor may close the
+// pipes at any moment (Neovim closes all three when the server is slow to
+// answer "shutdown"), and a closed standard error or output must not turn the
+// report of an error into an abort.
 
+#include <errno.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
+#include <string_view>
 
 #include "support/allocator.h"
 #include "tarvek_server/session/run.h"
@@ -13,9 +19,27 @@
 
 namespace {
 
-int fail(const std::string& error, int status) {
-  fmt::print(stderr, "Error: {}\n", error);
-  std::fflush(stderr);
+// Writes `bytes` to standard error as far as it goes; a closed or failing
+// standard error is ignored, there being nowhere left to report it.
+void write_error_output(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Reports "Error: {cause}{error}" and gives `status` back; never throws.
+int fail(std::string_view error, int status, std::string_view cause = "") noexcept {
+  try {
+    write_error_output(fmt::format("Error: {}{}\n", cause, error));
+  } catch (...) {  // no memory for the line: its parts still go out, one by one
+    write_error_output("Error: ");
+    write_error_output(cause);
+    write_error_output(error);
+    write_error_output("\n");
+  }
   return status;
 }
 
@@ -33,6 +57,8 @@ int main() {
     if (!outcome) return fail(outcome.error(), 1);
     return 0;
   } catch (const std::exception& e) {
-    return fail(fmt::format("internal fault: {}", e.what()), 101);
+    return fail(e.what(), 101, "internal fault: ");
+  } catch (...) {
+    return fail("internal fault: an exception of unknown type", 101);
   }
 }

@@ -94,6 +94,7 @@ void ServerProcess::notify(const std::string& method, Json params) {
 
 void ServerProcess::close_input() { close_fd(to_server_); }
 void ServerProcess::close_output() { close_fd(from_server_); }
+void ServerProcess::close_errors() { close_fd(server_errors_); }
 
 bool ServerProcess::fill(std::chrono::steady_clock::time_point deadline) {
   while (true) {
@@ -154,15 +155,16 @@ std::vector<Json> ServerProcess::read_to_end() {
 }
 
 void ServerProcess::drain_stderr() {
+  if (server_errors_ < 0) return;
   char chunk[4096];
   ssize_t n;
   while ((n = ::read(server_errors_, chunk, sizeof chunk)) > 0)
     stderr_text_.append(chunk, static_cast<std::size_t>(n));
 }
 
-int ServerProcess::wait() {
+int ServerProcess::wait(std::chrono::seconds limit) {
   if (pid_ <= 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -32,16 +32,18 @@ class ServerProcess {
   void notify(const std::string& method, Json params = nullptr);
   void close_input();
   void close_output();  // stop reading the server's standard output
+  void close_errors();  // stop reading the server's standard error
 
   // The next message, or none at the end of its output. A deadline miss or a
   // malformed frame fails the test (and returns none).
   std::optional<Json> read();
   // Every message until the end of output.
   std::vector<Json> read_to_end();
-  // Waits for the process to end; returns its exit status (-1 after a
-  // deadline miss or death by a signal, both of which fail the test).
-  int wait();
-  // Everything written to standard error (valid after wait()).
+  // Waits for the process to end, at most `deadline`; returns its exit status
+  // (-1 after a deadline miss or death by a signal, both of which fail the test).
+  int wait(std::chrono::seconds deadline = kDeadline);
+  // Everything written to standard error (valid after wait(); empty when the
+  // test closed it).
   const std::string& error_output() const { return stderr_text_; }
 
  private:
