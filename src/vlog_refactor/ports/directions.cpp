@@ -10,15 +10,15 @@ namespace vlog_refactor::ports {
 
 namespace ast = vlog_parser::ast;
 
-namespace {
-
 Direction direction_word(std::string_view word) {
-  if (word == "input") return Direction::Input;
+  if (word == "input" || word == "const ref") return Direction::Input;
   if (word == "output") return Direction::Output;
   if (word == "inout") return Direction::Inout;
   if (word == "ref") return Direction::Ref;
   return Direction::Unknown;
 }
+
+namespace {
 
 Direction ansi_direction(const ast::port_list::Ansi& ansi, std::string_view port) {
   Direction current = Direction::Unknown;  // a first port without one may be an interface

@@ -27,6 +27,11 @@ enum class Direction : std::uint8_t {
 // direction but input, and any the module does not let tarvek read.
 inline bool may_drive(Direction d) { return d != Direction::Absent && d != Direction::Input; }
 
+// The direction a declaration's direction word writes (`input`, `output`,
+// `inout`, `ref`); `const ref` only reads, so it is Input. Unknown for any
+// other word.
+Direction direction_word(std::string_view word);
+
 // The direction of port `port` of `decl`. An ANSI port that writes no
 // direction takes the one before it (the first, inout).
 Direction direction_in(const vlog_parser::ast::item::Module& decl, std::string_view port);

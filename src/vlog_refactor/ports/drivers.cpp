@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/tree/chain.h"
+#include "vlog_refactor/ports/call_drivers.h"
 #include "vlog_refactor/ports/directions.h"
+#include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/scope/macro_index.h"
 
 namespace vlog_refactor::ports {
 
@@ -18,10 +25,6 @@ using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
 namespace {
-
-bool is_any(const Token& t, std::initializer_list<std::string_view> texts) {
-  return t.kind == TokenKind::Symbol && std::find(texts.begin(), texts.end(), t.text) != texts.end();
-}
 
 bool is_assignment(const Token& t) {
   return is_any(
@@ -105,10 +108,7 @@ bool written(std::span<const Token> tokens, std::size_t lo, std::size_t i) {
 }
 
 std::optional<Driver> assignment(std::span<const Token> tokens, TextRange within, std::string_view name) {
-  const auto lo = static_cast<std::size_t>(
-      std::lower_bound(tokens.begin(), tokens.end(), within.start,
-                       [](const Token& t, std::uint32_t at) { return t.start < at; }) -
-      tokens.begin());
+  const std::size_t lo = first_from(tokens, within.start);
   for (std::size_t i = lo; i < tokens.size() && tokens[i].end <= within.end; ++i) {
     const Token& t = tokens[i];
     if (t.kind != TokenKind::Ident || t.text != name) continue;
@@ -118,11 +118,11 @@ std::optional<Driver> assignment(std::span<const Token> tokens, TextRange within
   return std::nullopt;
 }
 
-// A connection of another instance whose port may drive `name`.
+// A connection, among `items`, of an instance whose port may drive `name`.
 std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_view text,
-                                 const ast::item::Module& parent, std::string_view name) {
+                                 ast::List<ast::Item> items, std::string_view name) {
   std::vector<const ast::Instantiation*> all;
-  collect_instantiations(parent.items, all);
+  collect_instantiations(items, all);
   for (const ast::Instantiation* inst : all) {
     for (const ast::Instance& instance : inst->instances) {
       const std::string what = fmt::format("a port of `{}`", instance.name);
@@ -144,7 +144,7 @@ std::optional<Driver> connection(scope::Scope& scope, Trees& trees, std::string_
       }
     }
   }
-  for (const ast::Item& item : parent.items) {
+  for (const ast::Item& item : items) {
     const auto* gates = ast::get_if<ast::item::GateInstantiation>(item.kind);
     if (gates == nullptr) continue;
     for (const ast::GateInstance& g : gates->instances) {
@@ -173,6 +173,220 @@ bool in_loop(ast::List<ast::Item> items, TextRange r) {
   return false;
 }
 
+// The instances and gates among `items`, whose connections are no calls.
+std::vector<TextRange> instance_ranges(ast::List<ast::Item> items) {
+  std::vector<TextRange> out;
+  std::vector<const ast::Instantiation*> all;
+  collect_instantiations(items, all);
+  for (const ast::Instantiation* inst : all) {
+    for (const ast::Instance& instance : inst->instances) out.push_back(instance.range);
+  }
+  for (const ast::Item& item : items) {
+    if (const auto* gates = ast::get_if<ast::item::GateInstantiation>(item.kind)) {
+      for (const ast::GateInstance& g : gates->instances) out.push_back(g.range);
+    }
+  }
+  return out;
+}
+
+// The file an include directive (or a line that starts with one) names; none
+// when it names it through a macro.
+std::optional<std::string_view> included_file(std::string_view directive) {
+  const std::size_t open = directive.find_first_of("\"<");
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t close = directive.find_first_of("\">", open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return directive.substr(open + 1, close - open - 1);
+}
+
+// Reads a module body, and the headers pasted into it, for what drives one
+// name there.
+class Search {
+ public:
+  Search(scope::Scope& scope, Trees& trees, std::uint32_t source, const ast::item::Module& module,
+         std::string_view name)
+      : scope_(scope),
+        trees_(trees),
+        module_source_(source),
+        module_items_(module.items),
+        name_(name),
+        entered_(scope.sources().size() + scope.outside().size(), 0) {}
+
+  // The first driver written in `range` of source `source`, whose items are
+  // `items`: an assignment, a connection, a call or a macro invocation.
+  std::optional<Driver> written(std::uint32_t source, TextRange range, ast::List<ast::Item> items);
+
+  // The first driver in a header that an include directive in `range` of
+  // source `source` pastes in, or in a header that one includes.
+  std::optional<Driver> included(std::uint32_t source, TextRange range);
+
+ private:
+  // What a header may drive the name with, and the headers it was reached
+  // through, the one included first.
+  struct Pasted {
+    std::string subject;
+    std::vector<std::string> chain;
+  };
+  // Through the include directives in `range` of a source: the first
+  // header that may drive the name, and where its directive stands.
+  std::optional<std::pair<std::uint32_t, Pasted>> through_includes(std::uint32_t source, TextRange range);
+  std::optional<Pasted> pasted(std::string_view directive);
+  std::optional<Pasted> pasted_source(std::uint32_t source, const std::string& shown);
+  std::optional<Pasted> pasted_outside(std::size_t k, const std::string& shown);
+  // `unknown_writes`: whether a macro without a definition may write.
+  std::optional<Driver> invocation(const Token& t, bool unknown_writes);
+  bool macro_writes(std::string_view macro, bool unknown_writes, std::vector<std::string>& seen);
+
+  scope::Scope& scope_;
+  Trees& trees_;
+  std::uint32_t module_source_;
+  ast::List<ast::Item> module_items_;
+  std::string_view name_;
+  // Per source, then per text outside the project: whether it was read as a
+  // header already (so that headers that include each other end).
+  std::vector<char> entered_;
+};
+
+std::optional<Driver> Search::written(std::uint32_t source, TextRange range, ast::List<ast::Item> items) {
+  const vlog_parser::lexer::TokenList* lexed = scope_.tokens(source);
+  if (lexed != nullptr) {
+    if (auto assigned = assignment(lexed->tokens(), range, name_)) return assigned;
+  }
+  if (auto connected = connection(scope_, trees_, scope_.sources()[source].text, items, name_))
+    return connected;
+  if (lexed == nullptr) return std::nullopt;
+  const std::span<const Token> tokens = lexed->tokens();
+  const std::vector<TextRange> skipped = instance_ranges(items);
+  if (auto called =
+          call_driver(scope_, trees_, {tokens, range, skipped, module_source_, module_items_}, name_))
+    return called;
+  const std::size_t lo = first_from(tokens, range.start);
+  for (std::size_t i = lo; i < tokens.size() && tokens[i].end <= range.end; ++i) {
+    if (!tokens[i].is_macro()) continue;
+    // An operand expands to part of an expression, never to a statement
+    // that writes; only what it spells can still be the name.
+    const bool operand =
+        i > lo && (opens_expression(tokens[i - 1]) || is_any(tokens[i - 1], {"#", "@", "'", "+:", "-:"}));
+    if (auto invoked = invocation(tokens[i], !operand)) return invoked;
+  }
+  return std::nullopt;
+}
+
+std::optional<Driver> Search::included(std::uint32_t source, TextRange range) {
+  auto found = through_includes(source, range);
+  if (!found) return std::nullopt;
+  const std::vector<std::string>& chain = found->second.chain;
+  return Driver{found->first, chain.size() > 1 ? fmt::format("{}, included through {}", found->second.subject,
+                                                             chain.front())
+                                               : fmt::format("{}, included", found->second.subject)};
+}
+
+std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes(std::uint32_t source,
+                                                                                 TextRange range) {
+  const vlog_parser::lexer::TokenList* lexed = scope_.tokens(source);
+  if (lexed == nullptr) return std::nullopt;
+  const std::span<const Token> tokens = lexed->tokens();
+  for (std::size_t i = first_from(tokens, range.start); i < tokens.size() && tokens[i].end <= range.end;
+       ++i) {
+    const Token& t = tokens[i];
+    if (t.kind != TokenKind::Directive || !t.text.starts_with("`include")) continue;
+    if (auto p = pasted(t.text)) return std::pair(t.start, std::move(*p));
+  }
+  return std::nullopt;
+}
+
+// A header that cannot be found may hold anything; one outside the project
+// is read only for whether it spells the name.
+std::optional<Search::Pasted> Search::pasted(std::string_view directive) {
+  const std::optional<std::string_view> file = included_file(directive);
+  const std::string shown = file ? scope::display(*file) : first_line(directive);
+  bool found = false;
+  const auto sources = scope_.sources();
+  for (std::uint32_t s = 0; file && s < sources.size(); ++s) {
+    if (scope::display(sources[s].path) != shown) continue;
+    found = true;
+    if (auto p = pasted_source(s, shown)) return p;
+  }
+  const auto outside = scope_.outside();
+  for (std::size_t k = 0; file && k < outside.size(); ++k) {
+    if (scope::display(outside[k].path) != shown) continue;
+    found = true;
+    if (auto p = pasted_outside(k, shown)) return p;
+  }
+  if (!found) return Pasted{fmt::format("{}, which tarvek cannot find", shown), {shown}};
+  return std::nullopt;
+}
+
+std::optional<Search::Pasted> Search::pasted_source(std::uint32_t source, const std::string& shown) {
+  if (entered_[source] != 0) return std::nullopt;
+  entered_[source] = 1;
+  if (scope_.tokens(source) == nullptr)
+    return Pasted{fmt::format("{}, which tarvek cannot read", shown), {shown}};
+  const std::string_view text = scope_.sources()[source].text;
+  const TextRange whole{0, static_cast<std::uint32_t>(text.size())};
+  if (auto d = written(source, whole, trees_.of(text).items))
+    return Pasted{fmt::format("{} in {}", d->what, shown), {shown}};
+  auto nested = through_includes(source, whole);
+  if (!nested) return std::nullopt;
+  nested->second.chain.insert(nested->second.chain.begin(), shown);
+  return std::move(nested->second);
+}
+
+std::optional<Search::Pasted> Search::pasted_outside(std::size_t k, const std::string& shown) {
+  const std::size_t at = scope_.sources().size() + k;
+  if (entered_[at] != 0) return std::nullopt;
+  entered_[at] = 1;
+  const std::string_view text = scope_.outside()[k].text;
+  if (scope::contains_word(text, name_))
+    return Pasted{fmt::format("{}, a header outside the project that spells `{}`", shown, name_), {shown}};
+  constexpr std::string_view kInclude = "`include";
+  for (std::size_t from = text.find(kInclude); from != std::string_view::npos;
+       from = text.find(kInclude, from + 1)) {
+    const std::size_t line_end = std::min(text.find('\n', from), text.size());
+    if (auto p = pasted(text.substr(from, line_end - from))) {
+      p->chain.insert(p->chain.begin(), shown);
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
+// A macro may write the name when its arguments spell it, or its
+// definition does, or a macro that it invokes may; or, where it may stand
+// for a statement, when tarvek cannot find its definition at all.
+std::optional<Driver> Search::invocation(const Token& t, bool unknown_writes) {
+  const std::string_view macro = vlog_parser::defines::directive_word(t.text);
+  const std::size_t paren = t.text.find('(');
+  std::vector<std::string> seen;
+  if ((paren != std::string_view::npos && scope::contains_word(t.text.substr(paren + 1), name_)) ||
+      macro_writes(macro, unknown_writes, seen))
+    return Driver{t.start, fmt::format("an invocation of macro `{}`", macro)};
+  return std::nullopt;
+}
+
+bool Search::macro_writes(std::string_view macro, bool unknown_writes, std::vector<std::string>& seen) {
+  // What the language itself defines expands to a file name or a number.
+  if (macro == "__FILE__" || macro == "__LINE__") return false;
+  if (std::find(seen.begin(), seen.end(), macro) != seen.end()) return false;
+  seen.emplace_back(macro);
+  bool defined = false;
+  for (const vlog_parser::defines::Define* d : scope_.macros().named(macro)) {
+    if (d->undef) continue;
+    defined = true;
+    const auto spells_name = [&](const std::string& text) { return scope::contains_word(text, name_); };
+    if (spells_name(d->body) || (d->params && std::any_of(d->params->begin(), d->params->end(), spells_name)))
+      return true;
+    if (d->body.find('`') == std::string::npos) continue;
+    const auto lexed = vlog_parser::lexer::tokenize(d->body);
+    if (!lexed) return unknown_writes;  // what it invokes cannot be told
+    for (const Token& t : lexed->tokens()) {
+      if (t.is_macro() && macro_writes(vlog_parser::defines::directive_word(t.text), unknown_writes, seen))
+        return true;
+    }
+  }
+  return !defined && unknown_writes;
+}
+
 }  // namespace
 
 bool replicated(const ast::item::Module& parent, const ast::Instance& instance) {
@@ -193,10 +407,9 @@ std::optional<Driver> driver_in(scope::Scope& scope, Trees& trees, std::uint32_t
                                                  decl.name)};
     }
   }
-  if (const vlog_parser::lexer::TokenList* tokens = scope.tokens(source)) {
-    if (auto assigned = assignment(tokens->tokens(), parent.range, name)) return assigned;
-  }
-  return connection(scope, trees, scope.sources()[source].text, decl, name);
+  Search search(scope, trees, source, decl, name);
+  if (auto written = search.written(source, parent.range, decl.items)) return written;
+  return search.included(source, parent.range);
 }
 
 }  // namespace vlog_refactor::ports
