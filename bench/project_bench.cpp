@@ -257,7 +257,7 @@ void rename(benchmark::State& state, Project& p, std::string_view needle, std::s
   for (auto _ : state) {
     auto planned = tarvek_server::rename::rename(p.server(), at.text_document.uri, offset, new_name);
     refused = !planned.ok();
-    files = planned.ok() ? planned->edit.changes.size() : 0;
+    files = planned.ok() ? planned->edit.documents.size() : 0;
   }
   state.counters["files"] = static_cast<double>(files);
   state.counters["refused"] = refused ? 1 : 0;

@@ -16,6 +16,7 @@
 #include "tarvek_server/features/port_commands.h"
 #include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/project/state.h"
+#include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -29,15 +30,24 @@
 
 namespace tarvek_server::code_action {
 
-// A workspace edit of the one document the request named, spelled as the
-// request spelled its URI.
-protocol::WorkspaceEdit workspace_edit(const std::string& uri, std::vector<protocol::TextEdit> edits) {
-  protocol::WorkspaceEdit out;
-  out.changes[uri] = std::move(edits);
-  return out;
-}
-
 namespace {
+
+// The document a code action request names, as a workspace edit of it is
+// written: its URI as the request spelled it, the version of its text the
+// edits are computed on, and the client's shape of a workspace edit.
+struct Named {
+  const std::string& uri;
+  std::optional<std::int32_t> version;
+  protocol::EditShape shape;
+};
+
+// A workspace edit of the one document the request named, written.
+json::Json workspace_edit(const Named& doc, std::vector<protocol::TextEdit> edits) {
+  protocol::WorkspaceEdit out;
+  out.documents[doc.uri] = {doc.version, std::move(edits)};
+  out.lead = doc.uri;
+  return protocol::to_json(out, doc.shape);
+}
 
 using vlog_linter::violation::Violation;
 using Region = vlog_formatter::fence::Region;
@@ -158,7 +168,7 @@ bool not_after(convert::Position a, convert::Position b) {
   return a.line != b.line ? a.line < b.line : a.character <= b.character;
 }
 
-json::Json quick_fix(const std::string& uri, const convert::Positions& positions, const Violation& v) {
+json::Json quick_fix(const Named& doc, const convert::Positions& positions, const Violation& v) {
   std::vector<protocol::TextEdit> edits;
   for (const auto& e : v.fix->edits) {
     edits.push_back({positions.range(e.range), e.text});
@@ -172,11 +182,11 @@ json::Json quick_fix(const std::string& uri, const convert::Positions& positions
   return {{"title", fmt::format("tarvek: {} [{}]", summary, v.rule)},
           {"kind", kQuickFix},
           {"diagnostics", json::Json::array({lint::diagnostic(positions, v)})},
-          {"edit", protocol::to_json(workspace_edit(uri, std::move(edits)))},
+          {"edit", workspace_edit(doc, std::move(edits))},
           {"isPreferred", true}};
 }
 
-std::optional<json::Json> fix_all(const std::string& uri, const convert::Positions& positions,
+std::optional<json::Json> fix_all(const Named& doc, const convert::Positions& positions,
                                   std::string_view text, std::span<const Violation> fixable) {
   const auto applied = vlog_linter::violation::apply_fixes(text, fixable);
   if (applied.fixes == 0 || applied.text == text) return std::nullopt;
@@ -184,7 +194,7 @@ std::optional<json::Json> fix_all(const std::string& uri, const convert::Positio
                                  applied.text};
   return json::Json{{"title", "tarvek: fix all auto-fixable lint violations"},
                     {"kind", kFixAll},
-                    {"edit", protocol::to_json(workspace_edit(uri, {whole}))}};
+                    {"edit", workspace_edit(doc, {whole})}};
 }
 
 std::string instantiation_detail(std::uint32_t count) {
@@ -213,9 +223,11 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
   const vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache,
                                               beside};
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
-    auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits);
+    auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
     if (!converted) return;
-    out.push_back({{"title", std::move(title)}, {"kind", kPorts}, {"edit", protocol::to_json(*converted)}});
+    out.push_back({{"title", std::move(title)},
+                   {"kind", kPorts},
+                   {"edit", protocol::to_json(*converted, s.edit_shape)}});
   };
   if (on_port) {
     if (auto removed =
@@ -259,13 +271,17 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
   }
   const std::span<const state::CollectedSource> read =
       outside.empty() ? std::span<const state::CollectedSource>(texts->sources) : with_outside;
-  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, read)) {
+  // The kept actions' edits carry the versions they were made at: they serve
+  // only while every open document still has its version.
+  state::OpenVersions versions = state::open_versions(s.workspace);
+  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, read, versions)) {
     out.insert(out.end(), kept->begin(), kept->end());
     return;
   }
   std::vector<json::Json> made = made_port_actions(s, d, *texts, outside, offset, on_port, on_instance);
   out.insert(out.end(), made.begin(), made.end());
-  s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(made));
+  s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(versions),
+                           std::move(made));
 }
 
 }  // namespace
@@ -282,6 +298,7 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
   const bool quick = selects(p.only, kQuickFix);
   const bool all = selects(p.only, kFixAll);
   if (quick || all) {
+    const Named doc{p.text_document.uri, d->version, s.edit_shape};
     const convert::Positions positions = d->positions();
     std::vector<vlog_linter::violation::Violation> own;
     std::span<const vlog_linter::violation::Violation> fixable = findings(s, *d, own);
@@ -302,12 +319,11 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
         if (!safe(v)) continue;
         const convert::Range r = positions.diagnostic_range(v.range);
         if (!not_after(r.start, p.range.end) || !not_after(p.range.start, r.end)) continue;
-        actions.push_back(quick_fix(p.text_document.uri, positions, v));
+        actions.push_back(quick_fix(doc, positions, v));
       }
     }
     if (all) {
-      if (auto action = fix_all(p.text_document.uri, positions, *d->text, fixable))
-        actions.push_back(*action);
+      if (auto action = fix_all(doc, positions, *d->text, fixable)) actions.push_back(*action);
     }
   }
   if (selects(p.only, kPorts)) port_actions(s, p.text_document.uri, *d, p.range.start, actions);

@@ -11,6 +11,7 @@
 #include "support/unicode.h"
 #include "tarvek_core/path.h"
 #include "tarvek_server/project/file_ops.h"
+#include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
@@ -268,9 +269,9 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
     const protocol::EditWriter writer(text);
     std::vector<protocol::TextEdit> converted;
     for (auto& [range, spelling] : edits) converted.push_back(writer.edit(range, std::move(spelling)));
-    edit.changes[*file_uri] = std::move(converted);
+    edit.documents[*file_uri] = {locate::version_of(workspace, includer, text), std::move(converted)};
   }
-  if (!edit.changes.empty()) out.edit = std::move(edit);
+  if (!edit.documents.empty()) out.edit = std::move(edit);
   return out;
 }
 
@@ -283,7 +284,7 @@ Outcome handle_will_rename_files(RequestContext cx, const params::RenameFilesPar
   if (!update) return support::fail(failed(std::move(update).error()));
   cx.report_scope(std::move(update->notes));
   if (!update->edit) return null_answer();
-  return to_value(*update->edit);
+  return to_value(*update->edit, cx.edit_shape());
 }
 
 }  // namespace tarvek_server::server

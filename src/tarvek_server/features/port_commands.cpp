@@ -106,14 +106,17 @@ Refusable<vlog_refactor::ports::ModuleTarget> module_target(const server::Server
 
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
     const server::Server& server, const std::vector<vlog_refactor::scope::Source>& sources,
-    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
-  return workspace_edit_of_texts(server, vlog_refactor::scope::file_texts(sources), edits);
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits,
+    std::optional<std::string_view> lead) {
+  return workspace_edit_of_texts(server, vlog_refactor::scope::file_texts(sources), edits, lead);
 }
 
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
     const server::Server& server, std::span<const vlog_refactor::scope::FileText> sources,
-    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits) {
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits,
+    std::optional<std::string_view> lead) {
   protocol::WorkspaceEdit out;
+  if (lead) out.lead = uri::path_to_uri(*lead);
   std::map<std::string, std::string> path_of_uri;
   // Each edited file's text by its path as the sources spell it, the first
   // source of a path winning.
@@ -147,7 +150,7 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
     converted.reserve(file_edits.size());
     for (const vlog_refactor::TextEdit& e : file_edits)
       converted.push_back(writer.edit(locate::past_mark(e.range, mark), e.new_text));
-    out.changes[*file_uri] = std::move(converted);
+    out.documents[*file_uri] = {locate::version_of(server.workspace, path, *text), std::move(converted)};
   }
   return out;
 }
@@ -202,7 +205,9 @@ support::Result<protocol::PlannedEdit, std::string> execute(server::Server& serv
   std::vector<vlog_refactor::scope::Source> sources;
   auto edit = refactor(server, command, arguments, sources);
   if (!edit) return support::fail(std::move(edit).error());
-  auto converted = workspace_edit(server, sources, edit->edits);
+  // The document the command names: it read, so it is there.
+  const std::string lead = target(server, arguments)->path;
+  auto converted = workspace_edit(server, sources, edit->edits, lead);
   if (!converted) return support::fail(std::move(converted).error());
   return protocol::PlannedEdit{std::move(converted).value(), std::move(edit->notes)};
 }

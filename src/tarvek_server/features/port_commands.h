@@ -3,6 +3,7 @@
 // The conversion that both the port commands and the port code actions use
 // to hand a refactoring's byte-range edits to the editor.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,15 +24,19 @@ namespace tarvek_server::ports {
 
 // The edits per path as a workspace edit keyed by URI, each file's edits in
 // the order given, positions taken in the text `sources` holds for the path
-// (else the text the server holds now); or a refusal sentence when a path
-// has no URI or no text, or when two paths name one URI.
+// (else the text the server holds now), with the version of the open
+// document holding that text; the file at path `lead`, the one the request
+// names, leads. Or a refusal sentence when a path has no URI or no text, or
+// when two paths name one URI.
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit(
     const server::Server& server, const std::vector<vlog_refactor::scope::Source>& sources,
-    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits);
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits,
+    std::optional<std::string_view> lead = std::nullopt);
 // The same with the sources as views of the texts the refactoring read.
 support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
     const server::Server& server, std::span<const vlog_refactor::scope::FileText> sources,
-    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits);
+    const std::vector<std::pair<std::string, std::vector<vlog_refactor::TextEdit>>>& edits,
+    std::optional<std::string_view> lead = std::nullopt);
 
 // The byte-range edit of the port command `command`, or a refusal sentence.
 // `sources` receives the project's sources, which the refactoring reads,

@@ -49,7 +49,8 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
 namespace tarvek_server::rename {
 
 // The engine's byte ranges are converted against the very texts it read, so
-// an edit never lands on a file that changed on disk in between.
+// an edit never lands on a file that changed on disk in between; an open
+// document's edits carry the version of the text read.
 support::Result<protocol::PlannedEdit, std::string> rename(server::Server& server, std::string_view uri,
                                                            std::uint32_t offset, std::string_view new_name) {
   const state::Document* d = server.workspace.document(uri);
@@ -68,6 +69,7 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   if (!result) return support::fail(std::move(result).error());
 
   protocol::PlannedEdit planned;
+  planned.edit.lead = uri::path_to_uri(*d->path);
   std::map<std::string, std::string> path_of_uri;
   for (const auto& [path, edits] : result->edits) {
     const std::string* text = nullptr;
@@ -93,7 +95,8 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
     converted.reserve(edits.size());
     for (const vlog_refactor::TextEdit& e : edits)
       converted.push_back(writer.edit(locate::past_mark(e.range, mark), e.new_text));
-    planned.edit.changes[*file_uri] = std::move(converted);
+    planned.edit.documents[*file_uri] = {locate::version_of(server.workspace, path, *text),
+                                         std::move(converted)};
   }
   planned.notes = std::move(result->notes);
   return planned;

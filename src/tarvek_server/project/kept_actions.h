@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvek_server/project/state.h"
@@ -18,18 +19,25 @@
 
 namespace tarvek_server::state {
 
+// The client's versions of the open documents, by URI in URI order.
+using OpenVersions = std::vector<std::pair<std::string, std::optional<std::int32_t>>>;
+OpenVersions open_versions(const Workspace& workspace);
+
 class KeptActions {
  public:
   // The actions kept for the document `uri` at `offset`, when they were made
   // from its text `text` and from exactly `sources` (the same paths, in the
-  // same order, with the same text objects); else null. Valid until the next
-  // call of `keep`.
+  // same order, with the same text objects) while the open documents had
+  // exactly `versions`, which their edits carry; else null. Valid until the
+  // next call of `keep`.
   const std::vector<json::Json>* find(std::string_view uri, const std::shared_ptr<const std::string>& text,
-                                      std::uint32_t offset, std::span<const CollectedSource> sources) const;
+                                      std::uint32_t offset, std::span<const CollectedSource> sources,
+                                      const OpenVersions& versions) const;
   // Keeps `actions`, made for the document `uri` whose text is `text` at
-  // `offset` from `sources`, in place of what was kept.
+  // `offset` from `sources` while the open documents had `versions`, in
+  // place of what was kept.
   void keep(std::string uri, std::shared_ptr<const std::string> text, std::uint32_t offset,
-            std::vector<CollectedSource> sources, std::vector<json::Json> actions);
+            std::vector<CollectedSource> sources, OpenVersions versions, std::vector<json::Json> actions);
 
  private:
   // The texts are held, not only their addresses: while they are kept no
@@ -40,6 +48,7 @@ class KeptActions {
     std::shared_ptr<const std::string> text;
     std::uint32_t offset = 0;
     std::vector<CollectedSource> sources;
+    OpenVersions versions;
     std::vector<json::Json> actions;
   };
   std::optional<Kept> kept_;

@@ -99,6 +99,17 @@ bool is_open(const state::Workspace& workspace, std::string_view path) {
   return open_document(workspace, path) != nullptr;
 }
 
+std::optional<std::int32_t> version_of(const state::Workspace& workspace, std::string_view path,
+                                       std::string_view text) {
+  for (const auto& [uri, d] : workspace.documents) {
+    if (!d.path || !state::same_path(*d.path, path)) continue;
+    const std::string_view held = *d.text;
+    // The very text the request read, else one with the same bytes.
+    if ((held.data() == text.data() && held.size() == text.size()) || held == text) return d.version;
+  }
+  return std::nullopt;
+}
+
 std::optional<TextRange> current_range(const state::Workspace& workspace, const ws::Def& def) {
   const ws::WorkspaceIndex& index = workspace.index();
   if (ws::index(def.file) >= index.files.size()) return std::nullopt;

@@ -51,6 +51,13 @@ class Locator {
 // Whether a document with a path equal to `path` is open.
 bool is_open(const state::Workspace& workspace, std::string_view path);
 
+// The version of the open document with a path equal to `path` that holds
+// `text`, the text a request read for that path: the version an edit
+// computed on `text` is for. None when no open document holds that text (a
+// file read from disk) or the one that does was stored without a version.
+std::optional<std::int32_t> version_of(const state::Workspace& workspace, std::string_view path,
+                                       std::string_view text);
+
 // Where the definition `def` of the current index stands in its file's
 // current text. The index holds offsets into the text each file had when it
 // was built; an open document may have been edited since, so the

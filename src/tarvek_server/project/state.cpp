@@ -127,17 +127,20 @@ std::optional<std::string> read_file(const std::string& path) {
   return std::move(file->text);
 }
 
-void Workspace::set_document(std::string uri, std::string text) {
+void Workspace::set_document(std::string uri, std::string text, std::optional<std::int32_t> version) {
   support::WorkerPool* workers = text.size() >= pool_from_bytes ? &pool() : nullptr;
   auto open = documents.find(uri);
   if (open == documents.end()) {
-    documents.emplace(uri, build_document(uri::uri_to_path(uri), std::move(text), index(), workers));
+    auto [stored, _] =
+        documents.emplace(uri, build_document(uri::uri_to_path(uri), std::move(text), index(), workers));
+    stored->second.version = version;
     return;
   }
   // The entry keeps its place; the document in it is handed to the build to be freed.
   std::optional<Document> replaced(std::move(open->second));
   open->second =
       build_document(uri::uri_to_path(uri), std::move(text), index(), workers, std::move(replaced));
+  open->second.version = version;
 }
 
 const Document* Workspace::document(std::string_view uri) const {

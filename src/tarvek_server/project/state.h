@@ -55,7 +55,11 @@ struct Document {
   std::vector<vlog_parser::parser::ParseDiagnostic> diagnostics;
   analysis::Semantics semantics;
   vlog_parser::defines::DefineTable defines;
-  std::optional<std::string> path;         // none for a URI that is not a file URI
+  std::optional<std::string> path;  // none for a URI that is not a file URI
+  // The client's version of `text`; none for a document stored without one.
+  // An edit computed on this text carries it, so the client applies the edit
+  // to this very text or refuses it.
+  std::optional<std::int32_t> version;
   analysis::ExternalResolutions external;  // refreshed in place by each index rebuild
   // The default lint rules' findings, in the lint run's order. The rules read
   // the text, tokens and tree only, so they run beside the analysis.
@@ -160,9 +164,10 @@ struct Workspace {
   // What keeps it, which can tell the texts it was built over.
   const vlog_semantic::workspace::IndexBuilder& index_builder() const { return builder_; }
 
-  // Builds the document of `text` (its path from the URI) and stores it
-  // under `uri`, replacing the one there.
-  void set_document(std::string uri, std::string text);
+  // Builds the document of `text` (its path from the URI), the client's
+  // version `version` of it, and stores it under `uri`, replacing the one
+  // there.
+  void set_document(std::string uri, std::string text, std::optional<std::int32_t> version = std::nullopt);
   // The document stored under exactly this URI; valid until it is replaced or closed.
   const Document* document(std::string_view uri) const;
   // Drops the document; false when none was open under the URI.

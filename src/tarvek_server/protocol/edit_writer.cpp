@@ -14,4 +14,33 @@ TextEdit EditWriter::edit(vlog_parser::span::TextRange range, std::string new_te
   return TextEdit{positions.range(range), line_ends::in_style(std::move(new_text), style_)};
 }
 
+EditShape edit_shape(bool document_changes) {
+  return document_changes ? EditShape::DocumentChanges : EditShape::Changes;
+}
+
+namespace {
+
+json::Json text_document_edit(const std::string& uri, const DocumentEdits& document) {
+  json::Json version = document.version ? json::Json(*document.version) : json::Json(nullptr);
+  return {{"textDocument", {{"uri", uri}, {"version", std::move(version)}}},
+          {"edits", to_json(document.edits)}};
+}
+
+}  // namespace
+
+json::Json to_json(const WorkspaceEdit& edit, EditShape shape) {
+  if (shape == EditShape::Changes) {
+    json::Json changes = json::Json::object();
+    for (const auto& [uri, document] : edit.documents) changes[uri] = to_json(document.edits);
+    return {{"changes", std::move(changes)}};
+  }
+  json::Json list = json::Json::array();
+  const auto lead = edit.lead ? edit.documents.find(*edit.lead) : edit.documents.end();
+  if (lead != edit.documents.end()) list.push_back(text_document_edit(lead->first, lead->second));
+  for (auto it = edit.documents.begin(); it != edit.documents.end(); ++it) {
+    if (it != lead) list.push_back(text_document_edit(it->first, it->second));
+  }
+  return {{"documentChanges", std::move(list)}};
+}
+
 }  // namespace tarvek_server::protocol

@@ -1,13 +1,15 @@
 #pragma once
 
 // Where edits that the libraries give as byte ranges of a file become the
-// protocol's edits against that file's text.
+// protocol's edits against that file's text, and where a workspace edit is
+// written in the shape the client takes.
 
 #include <string>
 #include <string_view>
 
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/results.h"
+#include "tarvek_server/transport/json_read.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/lexer/span.h"
 
@@ -28,5 +30,25 @@ class EditWriter {
   convert::LineTable table_;
   std::string_view style_;
 };
+
+// The shape a client takes a workspace edit in, fixed by its capabilities.
+enum class EditShape {
+  // {"changes": {uri: [edits]}}: the URIs in the map's order, no versions.
+  Changes,
+  // {"documentChanges": [{"textDocument": {"uri", "version"}, "edits"}]}, for
+  // a client that declares workspace.workspaceEdit.documentChanges: one
+  // TextDocumentEdit per document, the lead first and the rest in the map's
+  // order; the version null for a document that was not open. The client
+  // refuses an edit whose version is not its buffer's, so an edit is never
+  // applied to a text it was not computed on. No file operations.
+  DocumentChanges,
+};
+
+// The shape of a client that declares (or not) documentChanges.
+EditShape edit_shape(bool document_changes);
+
+// The workspace edit as `shape` writes it. Every workspace edit the server
+// sends, as an answer or in "workspace/applyEdit", is written here.
+json::Json to_json(const WorkspaceEdit& edit, EditShape shape);
 
 }  // namespace tarvek_server::protocol

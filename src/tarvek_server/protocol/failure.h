@@ -56,11 +56,12 @@ support::Result<T, Failure> decode(json::Json params) {
   return std::move(read).value();
 }
 
-// Writes a result record (anything `to_json` takes) as a JSON value.
-template <typename T>
-Outcome to_value(const T& value) {
+// Writes a result record (anything `to_json` takes, with `how` after it, such
+// as a workspace edit's shape) as a JSON value.
+template <typename T, typename... How>
+Outcome to_value(const T& value, const How&... how) {
   try {
-    return json::Json(to_json(value));
+    return json::Json(to_json(value, how...));
   } catch (const std::exception& e) {
     return support::fail(Failure{Failure::Internal{e.what()}});
   }

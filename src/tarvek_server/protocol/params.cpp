@@ -42,31 +42,31 @@ ReadResult<CodeActionContext> read_code_action_context(const Json& value) {
   return f.finish(std::move(c));
 }
 
-// The text document of a notification: its URI and, when asked, its text.
+// The text document of a notification: its URI, its version and, when
+// asked, its text.
 struct NotifiedDocument {
   std::string uri;
   std::string text;
+  std::int32_t version = 0;
 };
 
 ReadResult<NotifiedDocument> read_opened_document(const Json& value) {
   NotifiedDocument d;
   std::string language;
-  std::int32_t version = 0;
   Fields f(value, "struct TextDocumentItem");
   f.required("uri", d.uri, read_uri);
   f.required("languageId", language, read_string);
-  f.required("version", version, read_i32);
+  f.required("version", d.version, read_i32);
   f.required("text", d.text, read_string);
   return f.finish(std::move(d));
 }
 
-ReadResult<std::string> read_versioned_uri(const Json& value) {
-  std::string uri;
-  std::int32_t version = 0;
+ReadResult<NotifiedDocument> read_versioned_uri(const Json& value) {
+  NotifiedDocument d;
   Fields f(value, "struct VersionedTextDocumentIdentifier");
-  f.required("uri", uri, read_uri);
-  f.required("version", version, read_i32);
-  return f.finish(std::move(uri));
+  f.required("uri", d.uri, read_uri);
+  f.required("version", d.version, read_i32);
+  return f.finish(std::move(d));
 }
 
 ReadResult<std::string> read_document_uri(const Json& value) {
@@ -350,7 +350,7 @@ ReadResult<DidOpenParams> DidOpenParams::read(const Json& value) {
   NotifiedDocument d;
   Fields f(value, "struct DidOpenTextDocumentParams");
   f.required("textDocument", d, read_opened_document);
-  return f.finish(DidOpenParams{std::move(d.uri), std::move(d.text)});
+  return f.finish(DidOpenParams{std::move(d.uri), std::move(d.text), d.version});
 }
 
 ReadResult<ContentChange> ContentChange::read(const Json& value) {
@@ -365,9 +365,12 @@ ReadResult<ContentChange> ContentChange::read(const Json& value) {
 
 ReadResult<DidChangeParams> DidChangeParams::read(const Json& value) {
   DidChangeParams p;
+  NotifiedDocument d;
   Fields f(value, "struct DidChangeTextDocumentParams");
-  f.required("textDocument", p.uri, read_versioned_uri);
+  f.required("textDocument", d, read_versioned_uri);
   f.required("contentChanges", p.changes, read_changes);
+  p.uri = std::move(d.uri);
+  p.version = d.version;
   return f.finish(std::move(p));
 }
 

@@ -205,6 +205,7 @@ struct WorkspaceSymbolParams {
 struct DidOpenParams {
   std::string uri;
   std::string text;
+  std::int32_t version = 0;  // the client's version of the text
   static ReadResult<DidOpenParams> read(const Json& value);
 };
 
@@ -218,6 +219,7 @@ struct ContentChange {
 struct DidChangeParams {
   std::string uri;
   std::vector<ContentChange> changes;
+  std::int32_t version = 0;  // the client's version of the text once the changes are made
   static ReadResult<DidChangeParams> read(const Json& value);
 };
 

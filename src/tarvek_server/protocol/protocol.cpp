@@ -50,7 +50,7 @@ ReadResult<ClientCapabilities> read_capabilities(const Json& value) {
     bool ClientCapabilities::*field;
     std::initializer_list<std::string_view> path;
   };
-  const std::array<Flag, 7> flags{{
+  const std::array<Flag, 8> flags{{
       {&ClientCapabilities::snippet_support,
        {"textDocument", "completion", "completionItem", "snippetSupport"}},
       {&ClientCapabilities::dynamic_watchers, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"}},
@@ -59,6 +59,7 @@ ReadResult<ClientCapabilities> read_capabilities(const Json& value) {
       {&ClientCapabilities::code_lens_refresh, {"workspace", "codeLens", "refreshSupport"}},
       {&ClientCapabilities::show_document, {"window", "showDocument", "support"}},
       {&ClientCapabilities::configuration_pull, {"workspace", "configuration"}},
+      {&ClientCapabilities::document_changes, {"workspace", "workspaceEdit", "documentChanges"}},
   }};
   for (const Flag& f : flags) {
     auto read = flag(value, f.path);

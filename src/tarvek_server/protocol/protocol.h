@@ -28,6 +28,7 @@ struct ClientCapabilities {
   bool code_lens_refresh = false;   // workspace.codeLens.refreshSupport
   bool show_document = false;       // window.showDocument.support
   bool configuration_pull = false;  // workspace.configuration
+  bool document_changes = false;    // workspace.workspaceEdit.documentChanges
 };
 
 struct WorkspaceFolder {

@@ -29,12 +29,6 @@ json::Json to_json(const TextEdit& edit) {
   return {{"range", to_json(edit.range)}, {"newText", edit.new_text}};
 }
 
-json::Json to_json(const WorkspaceEdit& edit) {
-  json::Json changes = json::Json::object();
-  for (const auto& [uri, edits] : edit.changes) changes[uri] = to_json(edits);
-  return {{"changes", std::move(changes)}};
-}
-
 json::Json to_json(const DocumentLink& link) {
   return {{"range", to_json(link.range)}, {"target", link.target}, {"tooltip", link.tooltip}};
 }

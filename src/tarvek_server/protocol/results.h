@@ -26,9 +26,21 @@ struct TextEdit {
   std::string new_text;
 };
 
-// Edits per document URI; the map keeps the URIs in order.
+// One document's edits, against one text of it: `version` is the version of
+// the open document whose text they were computed on, none when no open
+// document held that text (a file read from disk).
+struct DocumentEdits {
+  std::optional<std::int32_t> version;
+  std::vector<TextEdit> edits;
+};
+
+// Edits per document URI; the map keeps the URIs in order. `lead` is the URI
+// of the document the request names, when the edit has one: it comes first
+// where the edit is written as a list. The shapes the edit is written in are
+// edit_writer.h's.
 struct WorkspaceEdit {
-  std::map<std::string, std::vector<TextEdit>> changes;
+  std::map<std::string, DocumentEdits> documents;
+  std::optional<std::string> lead;
 };
 
 // A workspace edit with the notes on what it left unchanged.
@@ -58,7 +70,6 @@ json::Json to_json(const SymbolInformation& symbol);
 json::Json to_json(const Range& range);
 json::Json to_json(const Location& location);
 json::Json to_json(const TextEdit& edit);
-json::Json to_json(const WorkspaceEdit& edit);
 
 template <typename T>
 json::Json to_json(const std::vector<T>& list) {

@@ -55,9 +55,9 @@ Outcome Server::show_instantiations(std::vector<protocol::Location> sites) {
 
 Outcome Server::apply_port_command(const std::string& command, protocol::PlannedEdit planned) {
   report_scope(connection, std::move(planned.notes));
-  if (!apply_edit) return to_value(planned.edit);
+  if (!apply_edit) return to_value(planned.edit, edit_shape);
   json::Json params = {{"label", fmt::format("tarvek: {}", command)},
-                       {"edit", protocol::to_json(planned.edit)}};
+                       {"edit", protocol::to_json(planned.edit, edit_shape)}};
   std::string id = send_request("workspace/applyEdit", std::move(params));
   pending.insert_or_assign(RequestId(std::move(id)), Pending{Pending::ApplyEdit{command}});
   return json::Json(nullptr);

@@ -11,7 +11,7 @@ namespace tarvek_server::server {
 
 void Server::did_open(params::DidOpenParams params) {
   warned.erase(params.uri);
-  workspace.set_document(params.uri, std::move(params.text));
+  workspace.set_document(params.uri, std::move(params.text), params.version);
   ++generation;
   if (workspace.roots.empty()) {
     // Single files without folders: the index comes from the open documents.
@@ -23,21 +23,30 @@ void Server::did_open(params::DidOpenParams params) {
 
 // One typed character, applied and rebuilt: 0.42 ms on 20 KB, 25 ms on 1 MB
 // (bench_did_change, release build, before semantic analysis was linked).
+// A change without events leaves the text as it is, but the version the
+// client gives it is the one an edit of that text must carry.
 void Server::did_change(params::DidChangeParams params) {
-  if (params.changes.empty()) return;
+  if (params.changes.empty()) {
+    if (auto open = workspace.documents.find(params.uri); open != workspace.documents.end())
+      open->second.version = params.version;
+    return;
+  }
   const state::Document* open = workspace.document(params.uri);
   std::string text = open != nullptr ? sync::apply_changes(*open->text, open->positions(), params.changes)
                                      : sync::apply_changes(std::string(), params.changes);
   warned.erase(params.uri);
-  workspace.set_document(params.uri, std::move(text));
+  workspace.set_document(params.uri, std::move(text), params.version);
   ++generation;
   publish(params.uri);
 }
 
 void Server::did_save(params::DidSaveParams params) {
   if (params.text) {
+    // Saving changes no version: the text sent is the one the client holds.
+    const state::Document* open = workspace.document(params.uri);
+    const std::optional<std::int32_t> version = open != nullptr ? open->version : std::nullopt;
     warned.erase(params.uri);
-    workspace.set_document(params.uri, std::move(*params.text));
+    workspace.set_document(params.uri, std::move(*params.text), version);
     ++generation;
   }
   reindex();

@@ -18,6 +18,8 @@ Outcome RequestContext::edits(const FormattingOutcome& outcome) {
   return Server::edits(server_->connection, outcome);
 }
 
+protocol::EditShape RequestContext::edit_shape() const { return server_->edit_shape; }
+
 const TokenAnswer* RequestContext::last_tokens(std::string_view uri) const {
   const auto found = server_->tokens.find(uri);
   return found == server_->tokens.end() ? nullptr : &found->second;

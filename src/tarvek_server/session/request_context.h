@@ -39,6 +39,9 @@ class RequestContext {
   // logged (Error) and answered [].
   Outcome edits(const FormattingOutcome& outcome);
 
+  // The shape the client takes workspace edits in.
+  protocol::EditShape edit_shape() const;
+
   // --- Semantic-token answers kept between requests.
 
   // The answer last sent for `uri`; null when none is kept. Valid until the

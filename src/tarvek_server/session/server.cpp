@@ -14,7 +14,8 @@ Server::Server(state::Workspace workspace, Connection connection, const protocol
       work_done_progress(client.work_done_progress),
       code_lens_refresh(client.code_lens_refresh),
       show_document(client.show_document),
-      configuration_pull(client.configuration_pull) {
+      configuration_pull(client.configuration_pull),
+      edit_shape(protocol::edit_shape(client.document_changes)) {
   engine_cache.use_index(&this->workspace.index_builder());
 }
 

@@ -17,6 +17,7 @@
 #include "tarvek_server/project/kept_actions.h"
 #include "tarvek_server/project/settings.h"
 #include "tarvek_server/project/state.h"
+#include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/failure.h"
 #include "tarvek_server/protocol/params.h"
 #include "tarvek_server/protocol/protocol.h"
@@ -82,6 +83,9 @@ class Server {
   bool code_lens_refresh;
   bool show_document;
   bool configuration_pull;
+  // How every workspace edit the server sends is written: versioned
+  // documentChanges when the client declares them, else the changes map.
+  protocol::EditShape edit_shape;
   std::set<std::string> warned;                            // document URIs
   std::map<RequestId, Pending> pending;                    // requests sent to the client, by id
   std::map<std::string, TokenAnswer, std::less<>> tokens;  // by document URI

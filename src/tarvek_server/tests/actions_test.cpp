@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_client.h"
 #include "project_server.h"
 #include "tarvek_server/features/file_renames.h"
 #include "tarvek_server/features/port_commands.h"
@@ -24,8 +25,17 @@ namespace actions_test {
 
 using json::Json;
 
+// These clients do not declare documentChanges: edits are written as the changes map.
+constexpr protocol::EditShape kChanges = protocol::EditShape::Changes;
+
 class Project : public ProjectServer {
  public:
+  explicit Project(const protocol::ClientCapabilities& client = {}) : ProjectServer(client) {}
+  using ProjectServer::ask;
+  using ProjectServer::did_change;
+  using ProjectServer::did_open;
+  // Everything the server has sent the client so far, parsed.
+  std::vector<Json> sent() { return memory_client::sent_json(peer_); }
   void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
   void index() { server_->workspace.rebuild_index(); }
   std::string open(const std::string& rel) {
@@ -323,7 +333,7 @@ std::vector<std::string> add_b(Project& p, const std::string& leaf_text) {
   const std::string top = p.open("top.sv");
   auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic b"});
   if (!added) return {added.error()};
-  return p.edits(protocol::to_json(added->edit));
+  return p.edits(protocol::to_json(added->edit, kChanges));
 }
 
 const std::vector<std::string> kAddedB = {"leaf.sv 0:25-0:25 -> , input logic b",
@@ -397,7 +407,7 @@ TEST(PortCommands, AddPortWritesPlaceholdersWhereAConnectionWouldNotBind) {
   const std::string top = p.open("top.sv");
   auto reset = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic rst_n"});
   ASSERT_TRUE(reset) << reset.error();
-  EXPECT_EQ(p.edits(protocol::to_json(reset->edit)),
+  EXPECT_EQ(p.edits(protocol::to_json(reset->edit, kChanges)),
             (std::vector<std::string>{"leaf.sv 0:43-0:43 -> , input logic rst_n",
                                       "top.sv 2:11-2:11 -> , .rst_n(/* TODO: connect */)"}));
   EXPECT_EQ(reset->notes, (std::vector<std::string>{
@@ -405,7 +415,7 @@ TEST(PortCommands, AddPortWritesPlaceholdersWhereAConnectionWouldNotBind) {
                               "left as `/* TODO: connect */`."}));
   auto busy = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "output logic busy"});
   ASSERT_TRUE(busy) << busy.error();
-  EXPECT_EQ(p.edits(protocol::to_json(busy->edit)),
+  EXPECT_EQ(p.edits(protocol::to_json(busy->edit, kChanges)),
             (std::vector<std::string>{"leaf.sv 0:43-0:43 -> , output logic busy",
                                       "top.sv 2:11-2:11 -> , .busy(/* TODO: connect */)"}));
   EXPECT_EQ(busy->notes,
@@ -487,7 +497,7 @@ TEST(PortCommands, EditsOfTheThreeCommands) {
   // The module is named while argument 0 is another file; leaf.sv is not open.
   auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic c"});
   ASSERT_TRUE(added) << added.error();
-  const Json added_json = protocol::to_json(added->edit);
+  const Json added_json = protocol::to_json(added->edit, kChanges);
   EXPECT_EQ(added_json["changes"].size(), 2u);
   EXPECT_TRUE(added_json["changes"].contains(p.uri("leaf.sv")));
 
@@ -495,18 +505,18 @@ TEST(PortCommands, EditsOfTheThreeCommands) {
   auto at_position = ports::execute(p.server(), "tarvek.addPort",
                                     {p.uri("leaf.sv"), p.position("leaf.sv", "leaf"), "input logic c"});
   ASSERT_TRUE(at_position) << at_position.error();
-  EXPECT_EQ(protocol::to_json(at_position->edit), added_json);
+  EXPECT_EQ(protocol::to_json(at_position->edit, kChanges), added_json);
 
   auto connected = ports::execute(p.server(), "tarvek.propagatePorts", {top, p.position("top.sv", "u(")});
   ASSERT_TRUE(connected) << connected.error();
-  const Json connected_json = protocol::to_json(connected->edit);
+  const Json connected_json = protocol::to_json(connected->edit, kChanges);
   ASSERT_EQ(connected_json["changes"].size(), 1u);
   EXPECT_TRUE(connected_json["changes"].contains(top));
 
   auto removed =
       ports::execute(p.server(), "tarvek.removePort", {p.uri("leaf.sv"), p.position("leaf.sv", "a,")});
   ASSERT_TRUE(removed) << removed.error();
-  EXPECT_EQ(protocol::to_json(removed->edit)["changes"].size(), 2u);
+  EXPECT_EQ(protocol::to_json(removed->edit, kChanges)["changes"].size(), 2u);
 }
 
 // Whether every line break of `text` is written as `style`.
@@ -538,14 +548,14 @@ TEST(PortCommands, EditsWriteTheLineEndsOfEachFile) {
   const std::string top_uri = p.open("top.sv");
   auto added = ports::execute(p.server(), "tarvek.addPort", {top_uri, "leaf", "input logic c"});
   ASSERT_TRUE(added) << added.error();
-  const std::string leaf_after = applied(leaf, added->edit.changes[p.uri("leaf.sv")]);
+  const std::string leaf_after = applied(leaf, added->edit.documents[p.uri("leaf.sv")].edits);
   EXPECT_NE(leaf_after.find("input logic c"), std::string::npos) << leaf_after;
   EXPECT_TRUE(written_with(leaf_after, "\r\n")) << leaf_after;
-  EXPECT_TRUE(written_with(applied(top, added->edit.changes[top_uri]), "\r\n"));
+  EXPECT_TRUE(written_with(applied(top, added->edit.documents[top_uri].edits), "\r\n"));
 
   auto connected = ports::execute(p.server(), "tarvek.propagatePorts", {top_uri, p.position("top.sv", "u(")});
   ASSERT_TRUE(connected) << connected.error();
-  const std::string top_after = applied(top, connected->edit.changes[top_uri]);
+  const std::string top_after = applied(top, connected->edit.documents[top_uri].edits);
   EXPECT_NE(top_after.find(".b("), std::string::npos) << top_after;
   EXPECT_TRUE(written_with(top_after, "\r\n")) << top_after;
 }
@@ -559,7 +569,7 @@ TEST(PortCommands, ByteOrderMarkOfAClosedFileIsNotACharacter) {
   auto removed = ports::execute(p.server(), "tarvek.removePort",
                                 {p.uri("leaf.sv"), Json{{"line", 0}, {"character", 12}}});
   ASSERT_TRUE(removed) << removed.error();
-  EXPECT_EQ(p.edits(protocol::to_json(removed->edit)),
+  EXPECT_EQ(p.edits(protocol::to_json(removed->edit, kChanges)),
             (std::vector<std::string>{"leaf.sv 0:12-0:25 -> ", "top.sv 2:9-2:14 -> "}));
 }
 
@@ -581,6 +591,143 @@ TEST(PortCommands, TwoPathsOfOneDocumentAreRefusedNotMerged) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
             fmt::format("tarvek could not address {} as a document; no edits were made.", p.path("none.sv")));
+}
+
+// --- Versioned edits ----------------------------------------------------------------------
+
+// A client that declares documentChanges, and applyEdit when asked.
+protocol::ClientCapabilities versioned(bool apply_edit = false) {
+  protocol::ClientCapabilities c;
+  c.document_changes = true;
+  c.apply_edit = apply_edit;
+  return c;
+}
+
+// The documents of a documentChanges list, as "{uri} {version}", files
+// relative to the root; "(no edits)" after one whose edits are empty.
+std::vector<std::string> versions(const Project& p, const Json& edit) {
+  std::vector<std::string> out;
+  const std::string prefix = *uri::path_to_uri(p.root()) + "/";
+  for (const Json& document : edit.at("documentChanges")) {
+    const Json& id = document.at("textDocument");
+    std::string u = id.at("uri").get<std::string>();
+    if (u.starts_with(prefix)) u = u.substr(prefix.size());
+    out.push_back(fmt::format("{} {}{}", u, id.at("version").dump(),
+                              document.at("edits").empty() ? " (no edits)" : ""));
+  }
+  return out;
+}
+
+Json code_action_request(const std::string& doc, Json start, Json end, std::vector<std::string> only) {
+  return {{"textDocument", {{"uri", doc}}},
+          {"range", {{"start", std::move(start)}, {"end", std::move(end)}}},
+          {"context", {{"diagnostics", Json::array()}, {"only", std::move(only)}}}};
+}
+
+// The lint fixes of a document the client edited carry the version of the
+// text they were made on.
+TEST(VersionedEdits, LintFixesCarryTheVersionOfTheDocument) {
+  Project p(versioned());
+  p.write("m.sv", std::string(kLinted));
+  p.index();
+  const std::string doc = p.uri("m.sv");
+  p.did_open(doc, "module m;\nendmodule\n", 1);
+  p.did_change(doc, 4, Json::array({{{"text", std::string(kLinted)}}}));
+  const Json answer = p.ask("textDocument/codeAction",
+                            code_action_request(doc, {{"line", 1}, {"character", 0}},
+                                                {{"line", 1}, {"character", 1000}}, {"quickfix", "source"}));
+  const Json& actions = answer.at("result");
+  ASSERT_EQ(titles(actions),
+            (std::vector<std::string>{"tarvek: no whitespace at the end of a line [no-trailing-whitespace]",
+                                      "tarvek: fix all auto-fixable lint violations"}));
+  EXPECT_EQ(actions[0]["edit"], Json::parse(fmt::format(R"({{"documentChanges": [{{
+      "textDocument": {{"uri": "{}", "version": 4}},
+      "edits": [{{"range": {{"start": {{"line": 1, "character": 10}}, "end": {{"line": 1, "character": 12}}}},
+                 "newText": ""}}]}}]}})",
+                                                        doc)));
+  EXPECT_EQ(versions(p, actions[1]["edit"]), (std::vector<std::string>{"m.sv 4"}));
+  EXPECT_FALSE(actions[1]["edit"].contains("changes"));
+}
+
+// leaf has ports a and b; a_top, whose name sorts before leaf's, connects only a.
+void write_versioned_ports(Project& p) {
+  p.write("leaf.sv", "module leaf(input logic a, input logic b);\nendmodule\n");
+  p.write("a_top.sv", "module a_top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n");
+  p.index();
+}
+
+// A port action's edit leads with the document asked in, at its version,
+// then the closed file it also edits, with null. The action kept for the
+// next request at the same place serves only while the versions are the
+// ones its edit carries: a change without events still gives a new version.
+TEST(VersionedEdits, PortActionsLeadWithTheirDocumentAndKeepTheVersionTheyWereMadeAt) {
+  Project p(versioned());
+  write_versioned_ports(p);
+  const std::string leaf = p.uri("leaf.sv");
+  const std::string leaf_text = "module leaf(input logic a, input logic b);\nendmodule\n";
+  p.did_open(leaf, leaf_text, 1);
+  p.did_change(leaf, 2, Json::array({{{"text", leaf_text}}}));
+  const auto on_a = [&] {
+    const Json at = {{"line", 0}, {"character", 24}};
+    const Json answer = p.ask("textDocument/codeAction", code_action_request(leaf, at, at, {"refactor"}));
+    EXPECT_EQ(titles(answer.at("result")),
+              (std::vector<std::string>{"tarvek: remove port `a` (updates 1 instantiation)"}));
+    return answer.at("result").at(0).at("edit");
+  };
+  const Json first = on_a();
+  EXPECT_EQ(versions(p, first), (std::vector<std::string>{"leaf.sv 2", "a_top.sv null"}));
+  EXPECT_EQ(on_a(), first);
+
+  p.did_change(leaf, 3, Json::array());
+  EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"leaf.sv 3", "a_top.sv null"}));
+  p.did_open(p.uri("a_top.sv"), "module a_top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n", 5);
+  EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"leaf.sv 3", "a_top.sv 5"}));
+}
+
+// A port command's edit reaches the editor through workspace/applyEdit with
+// the same versions, the document the command names first; a client without
+// applyEdit gets it as the answer, in the same shape.
+TEST(VersionedEdits, PortCommandsSendVersionedEditsLeadingWithTheNamedDocument) {
+  for (const bool apply_edit : {true, false}) {
+    const std::string name = apply_edit ? "applyEdit" : "answered";
+    Project p(versioned(apply_edit));
+    write_versioned_ports(p);
+    const std::string leaf = p.uri("leaf.sv");
+    p.did_open(leaf, "module leaf(input logic a, input logic b);\nendmodule\n", 1);
+    p.did_change(
+        leaf, 2,
+        Json::array(
+            {{{"range",
+               {{"start", {{"line", 1}, {"character", 9}}}, {"end", {{"line", 1}, {"character", 9}}}}},
+              {"text", "\n"}}}));
+    (void)p.sent();
+    const Json removed =
+        p.ask("workspace/executeCommand",
+              {{"command", "tarvek.removePort"}, {"arguments", {leaf, {{"line", 0}, {"character", 24}}}}});
+    Json edit;
+    if (apply_edit) {
+      EXPECT_EQ(removed, Json({{"result", nullptr}})) << name;
+      for (const Json& frame : p.sent()) {
+        if (frame.value("method", "") == "workspace/applyEdit") edit = frame["params"]["edit"];
+      }
+    } else {
+      edit = removed.at("result");
+    }
+    EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"leaf.sv 2", "a_top.sv null"})) << name;
+
+    // Named from a_top, which is not open, the module's document comes second.
+    const Json added =
+        p.ask("workspace/executeCommand",
+              {{"command", "tarvek.addPort"}, {"arguments", {p.uri("a_top.sv"), "leaf", "input logic c"}}});
+    if (apply_edit) {
+      for (const Json& frame : p.sent()) {
+        if (frame.value("method", "") == "workspace/applyEdit") edit = frame["params"]["edit"];
+      }
+    } else {
+      edit = added.at("result");
+    }
+    EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"a_top.sv null", "leaf.sv 2"})) << name;
+  }
 }
 
 // --- Include updates on file renames ------------------------------------------------------
@@ -669,7 +816,8 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
     const auto result = file_ops::will_rename(p.server().workspace, renames);
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     const file_ops::IncludeUpdate& got = *result;
-    EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit)) : std::vector<std::string>{}, c.edits)
+    EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit, kChanges)) : std::vector<std::string>{},
+              c.edits)
         << c.name;
     EXPECT_EQ(got.edit.has_value(), !c.edits.empty()) << c.name;
     std::vector<std::string> notes;
@@ -696,6 +844,29 @@ TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
   const Outcome answer =
       handle_will_rename_files(p.server(), {{{p.uri("rtl/defs.vh"), p.uri("rtl/sub/defs.vh")}}});
   ASSERT_FALSE(answer);
+}
+
+// The include updates of a file rename carry the version of an open
+// includer and null for a closed one, in URI order: the request names no
+// document of them.
+TEST(WillRenameFiles, VersionedForAClientThatDeclaresDocumentChanges) {
+  Project p(versioned());
+  const std::string includer = "`include \"defs.vh\"\nmodule top;\nendmodule\n";
+  p.write("rtl/top.sv", includer);
+  p.write("rtl/other.sv", "`include \"defs.vh\"\nmodule other;\nendmodule\n");
+  p.write("rtl/defs.vh", "");
+  p.index();
+  p.did_open(p.uri("rtl/top.sv"), includer, 7);
+  const Json answer =
+      p.ask("workspace/willRenameFiles",
+            {{"files",
+              Json::array({{{"oldUri", p.uri("rtl/defs.vh")}, {"newUri", p.uri("rtl/common/defs.vh")}}})}});
+  const Json& edit = answer.at("result");
+  EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"rtl/other.sv null", "rtl/top.sv 7"}));
+  EXPECT_EQ(
+      edit["documentChanges"][1]["edits"],
+      Json::parse(R"([{"range": {"start": {"line": 0, "character": 10}, "end": {"line": 0, "character": 17}},
+                             "newText": "common/defs.vh"}])"));
 }
 
 }  // namespace actions_test

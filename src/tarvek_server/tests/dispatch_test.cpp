@@ -233,7 +233,7 @@ TEST(Dispatch, ShowInstantiationsShowsTheFirstSite) {
 
 protocol::PlannedEdit planned(std::vector<std::string> notes) {
   protocol::PlannedEdit p;
-  p.edit.changes["file:///a.sv"] = {{{{0, 0}, {0, 1}}, "x"}};
+  p.edit.documents["file:///a.sv"] = {std::nullopt, {{{{0, 0}, {0, 1}}, "x"}}};
   p.notes = std::move(notes);
   return p;
 }
@@ -274,6 +274,29 @@ TEST(Dispatch, PortCommandsSendTheirEdits) {
   EXPECT_EQ((*answer)["changes"]["file:///a.sv"][0]["newText"], "x");
   EXPECT_TRUE(sent(g.peer).empty());
   EXPECT_TRUE(g.server->pending.empty());
+}
+
+// A client that declares documentChanges gets the port command's edit as
+// versioned TextDocumentEdits, through workspace/applyEdit or as the answer.
+TEST(Dispatch, PortCommandsSendDocumentChangesToAClientThatDeclaresThem) {
+  protocol::PlannedEdit p = planned({});
+  p.edit.documents["file:///b.sv"] = {3, {{{{1, 0}, {1, 0}}, "y"}}};
+  p.edit.lead = "file:///b.sv";
+  const Json expected = Json::parse(R"({"documentChanges": [
+      {"textDocument": {"uri": "file:///b.sv", "version": 3},
+       "edits": [{"range": {"start": {"line": 1, "character": 0}, "end": {"line": 1, "character": 0}}, "newText": "y"}]},
+      {"textDocument": {"uri": "file:///a.sv", "version": null},
+       "edits": [{"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 1}}, "newText": "x"}]}]})");
+  auto f = make_server({.apply_edit = true, .document_changes = true});
+  ASSERT_TRUE(f.server->apply_port_command("tarvek.addPort", p));
+  const std::vector<Json> frames = sent_json(f.peer);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0]["method"], "workspace/applyEdit");
+  EXPECT_EQ(frames[0]["params"]["edit"], expected);
+  auto g = make_server({.document_changes = true});
+  auto answer = g.server->apply_port_command("tarvek.addPort", p);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, expected);
 }
 
 TEST(Dispatch, WorkspaceDiagnosticsInUriOrder) {

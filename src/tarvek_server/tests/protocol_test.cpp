@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvek_server/protocol/edit_writer.h"
+
 namespace tarvek_server::protocol {
 namespace protocol_test {
 
-// The eight flags as a string of 0/1 in declaration order, or "error: ...".
+// The nine flags as a string of 0/1 in declaration order, or "error: ...".
 std::string flags_of(const std::string& params) {
   auto read = read_initialize_params(Json::parse(params));
   if (!read) return "error: " + read.error();
   const ClientCapabilities& c = read->capabilities;
   std::string out;
-  for (bool b : {c.snippet_support, c.dynamic_watchers, c.apply_edit, c.pull_diagnostics,
-                 c.work_done_progress, c.code_lens_refresh, c.show_document, c.configuration_pull}) {
+  for (bool b :
+       {c.snippet_support, c.dynamic_watchers, c.apply_edit, c.pull_diagnostics, c.work_done_progress,
+        c.code_lens_refresh, c.show_document, c.configuration_pull, c.document_changes}) {
     out += b ? '1' : '0';
   }
   return out;
@@ -24,20 +27,25 @@ TEST(InitializeParams, CapabilityFlags) {
     std::string expected;
   };
   const Case cases[] = {
-      {R"({})", "00000000"},
-      {R"({"capabilities": {}})", "00000000"},
+      {R"({})", "000000000"},
+      {R"({"capabilities": {}})", "000000000"},
       {R"({"capabilities": {"textDocument": {"completion": {"completionItem": {"snippetSupport": true}}}}})",
-       "10000000"},
+       "100000000"},
       {R"({"capabilities": {"workspace": {"didChangeWatchedFiles": {"dynamicRegistration": true}}}})",
-       "01000000"},
-      {R"({"capabilities": {"workspace": {"applyEdit": true}}})", "00100000"},
-      {R"({"capabilities": {"textDocument": {"diagnostic": {}}}})", "00010000"},
-      {R"({"capabilities": {"textDocument": {"diagnostic": null}}})", "00000000"},
-      {R"({"capabilities": {"window": {"workDoneProgress": true}}})", "00001000"},
-      {R"({"capabilities": {"workspace": {"codeLens": {"refreshSupport": true}}}})", "00000100"},
-      {R"({"capabilities": {"window": {"showDocument": {"support": true}}}})", "00000010"},
-      {R"({"capabilities": {"workspace": {"configuration": true}}})", "00000001"},
-      {R"({"capabilities": {"workspace": {"configuration": false, "applyEdit": null}}})", "00000000"},
+       "010000000"},
+      {R"({"capabilities": {"workspace": {"applyEdit": true}}})", "001000000"},
+      {R"({"capabilities": {"textDocument": {"diagnostic": {}}}})", "000100000"},
+      {R"({"capabilities": {"textDocument": {"diagnostic": null}}})", "000000000"},
+      {R"({"capabilities": {"window": {"workDoneProgress": true}}})", "000010000"},
+      {R"({"capabilities": {"workspace": {"codeLens": {"refreshSupport": true}}}})", "000001000"},
+      {R"({"capabilities": {"window": {"showDocument": {"support": true}}}})", "000000100"},
+      {R"({"capabilities": {"workspace": {"configuration": true}}})", "000000010"},
+      {R"({"capabilities": {"workspace": {"workspaceEdit": {"documentChanges": true}}}})", "000000001"},
+      {R"({"capabilities": {"workspace": {"workspaceEdit": {"resourceOperations": ["create"]}}}})",
+       "000000000"},
+      {R"({"capabilities": {"workspace": {"configuration": false, "applyEdit": null}}})", "000000000"},
+      {R"({"capabilities": {"workspace": {"workspaceEdit": {"documentChanges": 1}}}})",
+       "error: invalid type: integer `1`, expected a boolean"},
       {R"({"capabilities": {"workspace": {"configuration": "yes"}}})",
        R"(error: invalid type: string "yes", expected a boolean)"},
       {R"({"capabilities": {"window": []}})", "error: invalid type: sequence, expected a map"},
@@ -45,7 +53,7 @@ TEST(InitializeParams, CapabilityFlags) {
       {R"({"processId": "12", "capabilities": {"window": {"workDoneProgress": true}}})",
        R"(error: invalid type: string "12", expected u32)"},
       {R"({"processId": null, "clientInfo": {"name": "x"}, "locale": "de", "rootPath": null, "trace": "off"})",
-       "00000000"},
+       "000000000"},
       {R"({"clientInfo": {}})", "error: missing field `name`"},
       {R"({"trace": "loud"})", "error: unknown variant `loud`, expected one of `off`, `messages`, `verbose`"},
       {R"({"rootUri": 5})", "error: invalid type: integer `5`, expected a string"},
@@ -55,6 +63,41 @@ TEST(InitializeParams, CapabilityFlags) {
       {"null", "error: invalid type: null, expected struct InitializeParams"},
   };
   for (const Case& c : cases) EXPECT_EQ(flags_of(c.params), c.expected) << c.params;
+}
+
+// The changes map has the URIs in order and no versions; documentChanges
+// have the lead first, then the rest in the map's order, each with its
+// version or null.
+TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
+  WorkspaceEdit edit;
+  const TextEdit x{{{0, 1}, {0, 2}}, "x"};
+  edit.documents["file:///a.sv"] = {std::nullopt, {x}};
+  edit.documents["file:///b.sv"] = {7, {x, x}};
+  edit.documents["file:///c.sv"] = {0, {}};
+  edit.lead = "file:///b.sv";
+  const std::string one =
+      R"({"range": {"start": {"line": 0, "character": 1}, "end": {"line": 0, "character": 2}},
+                              "newText": "x"})";
+  EXPECT_EQ(to_json(edit, EditShape::Changes),
+            Json::parse(R"({"changes": {"file:///a.sv": [)" + one + R"(], "file:///b.sv": [)" + one + "," +
+                        one + R"(], "file:///c.sv": []}})"));
+  EXPECT_EQ(to_json(edit, EditShape::DocumentChanges), Json::parse(R"({"documentChanges": [
+                {"textDocument": {"uri": "file:///b.sv", "version": 7}, "edits": [)" +
+                                                                   one + "," + one + R"(]},
+                {"textDocument": {"uri": "file:///a.sv", "version": null}, "edits": [)" +
+                                                                   one + R"(]},
+                {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []}]})"));
+  // A lead the edit does not touch, or none, leaves the map's order.
+  for (const std::optional<std::string> lead :
+       {std::optional<std::string>("file:///z.sv"), std::optional<std::string>()}) {
+    edit.lead = lead;
+    const Json written = to_json(edit, EditShape::DocumentChanges);
+    ASSERT_EQ(written["documentChanges"].size(), 3u);
+    EXPECT_EQ(written["documentChanges"][0]["textDocument"]["uri"], "file:///a.sv");
+    EXPECT_EQ(written["documentChanges"][1]["textDocument"]["uri"], "file:///b.sv");
+  }
+  EXPECT_EQ(edit_shape(true), EditShape::DocumentChanges);
+  EXPECT_EQ(edit_shape(false), EditShape::Changes);
 }
 
 TEST(CancelParams, ReadsNumberOrString) {

@@ -27,6 +27,7 @@ constexpr std::int64_t kOldNs = 1'600'000'000'000'000'123;
 
 class Project : public ProjectServer {
  public:
+  explicit Project(const protocol::ClientCapabilities& client = {}) : ProjectServer(client) {}
   std::string write(const std::string& rel, const std::string& text) {
     files_[rel] = text;
     return tree_.write(rel, text);
@@ -46,6 +47,16 @@ class Project : public ProjectServer {
     return uri(rel);
   }
 
+  // "textDocument/rename" at `line`:`character` of the document `rel`, as a
+  // client asks it: the response without "jsonrpc" and "id".
+  json::Json ask_rename(const std::string& rel, int line, int character, const std::string& new_name) {
+    return ask("textDocument/rename", {{"textDocument", {{"uri", uri(rel)}}},
+                                       {"position", {{"line", line}, {"character", character}}},
+                                       {"newName", new_name}});
+  }
+  using ProjectServer::did_change;
+  using ProjectServer::did_open;
+
   // Renames what the n-th `needle` of the open file `rel` names to `new_name`.
   support::Result<protocol::PlannedEdit, std::string> rename(const std::string& rel, std::string_view needle,
                                                              std::string_view new_name) {
@@ -57,9 +68,9 @@ class Project : public ProjectServer {
   // The edits of a rename as "file line:col-line:col -> text", files relative to the root.
   std::vector<std::string> edits(const protocol::PlannedEdit& planned) const {
     std::vector<std::string> out;
-    for (const auto& [file_uri, list] : planned.edit.changes) {
+    for (const auto& [file_uri, document] : planned.edit.documents) {
       const std::string rel = file_uri.substr(uri("").size() + 1);
-      for (const protocol::TextEdit& e : list) {
+      for (const protocol::TextEdit& e : document.edits) {
         out.push_back(rel + " " + std::to_string(e.range.start.line) + ":" +
                       std::to_string(e.range.start.character) + "-" + std::to_string(e.range.end.line) + ":" +
                       std::to_string(e.range.end.character) + " -> " + e.new_text);
@@ -72,15 +83,16 @@ class Project : public ProjectServer {
   std::vector<std::pair<std::string, std::string>> applied(const protocol::PlannedEdit& planned) const {
     std::vector<std::pair<std::string, std::string>> out(files_.begin(), files_.end());
     for (auto& [rel, text] : out) {
-      const auto found = planned.edit.changes.find(uri(rel));
-      if (found == planned.edit.changes.end()) continue;
+      const auto found = planned.edit.documents.find(uri(rel));
+      if (found == planned.edit.documents.end()) continue;
       std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
       const locate::EditorPositions positions(text, true);
-      for (const protocol::TextEdit& e : found->second)
+      const std::vector<protocol::TextEdit>& edits = found->second.edits;
+      for (const protocol::TextEdit& e : edits)
         ranges.emplace_back(positions.offset(e.range.start), positions.offset(e.range.end));
       std::string edited = text;
-      for (std::size_t i = found->second.size(); i-- > 0;)
-        edited.replace(ranges[i].first, ranges[i].second - ranges[i].first, found->second[i].new_text);
+      for (std::size_t i = edits.size(); i-- > 0;)
+        edited.replace(ranges[i].first, ranges[i].second - ranges[i].first, edits[i].new_text);
       text = std::move(edited);
     }
     return out;
@@ -213,6 +225,84 @@ TEST(Rename, FollowsTheTextOfAFileTheClientNamedAsChangedWhateverItsStamp) {
               (std::vector<std::string>{"b.sv 1:1-1:5 -> unit", "leaf.sv 0:7-0:11 -> unit"}))
         << name;
   }
+}
+
+// The protocol's edit of one range of one line.
+json::Json text_edit(int line, int start, int end, const std::string& text) {
+  return {
+      {"range",
+       {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}}},
+      {"newText", text}};
+}
+
+// A document of a documentChanges list: its URI, its version (null: not
+// open) and its edits.
+json::Json document_edit(const std::string& uri, json::Json version, json::Json edits) {
+  return {{"textDocument", {{"uri", uri}, {"version", std::move(version)}}}, {"edits", std::move(edits)}};
+}
+
+// A client that declares documentChanges gets the rename as one versioned
+// TextDocumentEdit per file: the document asked in first, with the version
+// of its edited text, then the file that is not open, with null. A client
+// that does not declare them gets the changes map as before.
+TEST(Rename, DocumentChangesCarryTheVersionOfTheTextTheRenameRead) {
+  for (const bool declared : {true, false}) {
+    protocol::ClientCapabilities client;
+    client.document_changes = declared;
+    Project p(client);
+    p.write("top.sv", "module top; leaf u_leaf (); endmodule\n");
+    p.write("leaf.sv", "module leaf; endmodule\n");
+    p.server().reindex();
+    p.did_open(p.uri("top.sv"), p.files().at("top.sv"), 1);
+    p.did_change(
+        p.uri("top.sv"), 2,
+        json::Json::array(
+            {{{"range",
+               {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+              {"text", "// one\n"}}}));
+    p.did_change(p.uri("top.sv"), 3,
+                 json::Json::array({{{"text", "// one\n// two\nmodule top; leaf u_leaf (); endmodule\n"}}}));
+    const json::Json answer = p.ask_rename("top.sv", 2, 13, "unit");
+    const json::Json top_edits = json::Json::array({text_edit(2, 12, 16, "unit")});
+    const json::Json leaf_edits = json::Json::array({text_edit(0, 7, 11, "unit")});
+    if (declared) {
+      EXPECT_EQ(
+          answer,
+          json::Json({{"result",
+                       {{"documentChanges",
+                         json::Json::array({document_edit(p.uri("top.sv"), 3, top_edits),
+                                            document_edit(p.uri("leaf.sv"), nullptr, leaf_edits)})}}}}));
+    } else {
+      EXPECT_EQ(
+          answer,
+          json::Json(
+              {{"result", {{"changes", {{p.uri("leaf.sv"), leaf_edits}, {p.uri("top.sv"), top_edits}}}}}}));
+    }
+  }
+}
+
+// The editor added three comment lines to leaf.sv (its version 2) and has
+// not sent them when it asks for the rename: the server's text of leaf.sv
+// is version 1, and so is the edit computed on it, which the editor then
+// refuses instead of writing the new name into the first comment.
+TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
+  protocol::ClientCapabilities client;
+  client.document_changes = true;
+  Project p(client);
+  p.write("top.sv", "module top; leaf u_leaf (); endmodule\n");
+  p.write("leaf.sv", "module leaf; endmodule\n");
+  p.server().reindex();
+  p.did_open(p.uri("top.sv"), p.files().at("top.sv"), 1);
+  p.did_open(p.uri("leaf.sv"), p.files().at("leaf.sv"), 1);
+  const json::Json answer = p.ask_rename("top.sv", 0, 13, "unit");
+  EXPECT_EQ(answer,
+            json::Json(
+                {{"result",
+                  {{"documentChanges",
+                    json::Json::array(
+                        {document_edit(p.uri("top.sv"), 1, json::Json::array({text_edit(0, 12, 16, "unit")})),
+                         document_edit(p.uri("leaf.sv"), 1,
+                                       json::Json::array({text_edit(0, 7, 11, "unit")}))})}}}}));
 }
 
 }  // namespace rename_test

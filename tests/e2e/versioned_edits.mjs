@@ -1,0 +1,235 @@
+// Drives tarvek-server with the protocol client library as an editor that
+// declares workspace.workspaceEdit.documentChanges and, like Neovim 0.7 and
+// eglot 1.9, refuses an edit whose version is not its buffer's: a rename
+// across an open document the client edited and a file that is not open, a
+// rename while the editor holds changes of another buffer it has not sent
+// (the edit is for the server's older version, so the editor refuses it
+// instead of writing the name into a comment), a lint fix, and a port
+// command through workspace/applyEdit. Then a client that does not declare
+// documentChanges gets the changes map, as before.
+//
+//   node versioned_edits.mjs path/to/tarvek-server
+
+import assert from 'node:assert/strict';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import {
+  InitializeRequest,
+  InitializedNotification,
+  DidOpenTextDocumentNotification,
+  DidChangeTextDocumentNotification,
+  CodeActionRequest,
+  ExecuteCommandRequest,
+  RenameRequest,
+} from 'vscode-languageserver-protocol/node.js';
+import { TextDocument } from 'vscode-languageserver-textdocument';
+import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
+
+const TOP = 'module top; leaf u_leaf (); endmodule\n';
+const LEAF = 'module leaf; endmodule\n';
+const SUB = 'module sub(input logic a, input logic b);\nendmodule\n';
+const USER = 'module a_user;\n  logic x;  \n  sub u(.a(x));\nendmodule\n';
+
+function project() {
+  return writeProject('tarvek-e2e-versioned-', {
+    'rtl/top.sv': TOP, 'rtl/leaf.sv': LEAF, 'rtl/sub.sv': SUB, 'rtl/a_user.sv': USER,
+  });
+}
+
+const range = (line, character, endLine = line, endCharacter = character) => ({
+  start: { line, character }, end: { line: endLine, character: endCharacter },
+});
+
+// An editor over a server at `serverPath` for the project at `root`: its open
+// buffers, the changes it has typed and not yet sent, and the edits it
+// applies or refuses as Neovim 0.7 and eglot 1.9 do.
+async function editor(serverPath, root, capabilities) {
+  const { connection, exited, stderr } = startServer(serverPath);
+  const buffers = new Map();  // uri → TextDocument
+  const unsent = new Map();   // uri → content changes not sent yet
+  const self = { connection, exited, stderr, buffers, applied: [], refused: [] };
+
+  // The texts after `edit`, by URI (closed files read from disk), or a
+  // refusal naming the first buffer whose version the edit is not for.
+  self.apply = (edit) => {
+    const entries = edit.documentChanges
+      ? edit.documentChanges.map((d) => [d.textDocument.uri, d.textDocument.version, d.edits])
+      : Object.entries(edit.changes).map(([uri, edits]) => [uri, null, edits]);
+    const texts = {};
+    for (const [uri, version, edits] of entries) {
+      const buffer = buffers.get(uri);
+      if (buffer && version !== null && version !== buffer.version) {
+        return { refused: `Buffer ${uri} newer than edits: ${buffer.version} against ${version}` };
+      }
+      const doc = buffer ?? TextDocument.create(uri, 'systemverilog', 0, readFileSync(new URL(uri), 'utf8'));
+      texts[uri] = TextDocument.applyEdits(doc, edits);
+    }
+    return { texts };
+  };
+  connection.onNotification('window/showMessage', () => {});
+  connection.onNotification('window/logMessage', () => {});
+  connection.onNotification('textDocument/publishDiagnostics', () => {});
+  connection.onRequest('workspace/configuration', () => [{}]);
+  connection.onRequest('client/registerCapability', () => null);
+  connection.onRequest('workspace/applyEdit', (p) => {
+    const result = self.apply(p.edit);
+    if (result.refused) {
+      self.refused.push(p);
+      return { applied: false, failureReason: result.refused };
+    }
+    self.applied.push(p);
+    return { applied: true };
+  });
+  connection.listen();
+  await withDeadline(connection.sendRequest(InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: null,
+    workspaceFolders: [{ uri: pathToFileURL(root).href, name: 'project' }],
+    capabilities,
+  }), 'the initialize result');
+  await connection.sendNotification(InitializedNotification.type, {});
+
+  self.open = async (uri, text) => {
+    buffers.set(uri, TextDocument.create(uri, 'systemverilog', 1, text));
+    await connection.sendNotification(DidOpenTextDocumentNotification.type, {
+      textDocument: { uri, languageId: 'systemverilog', version: 1, text },
+    });
+  };
+  // Types `changes` into the buffer: a new version the server has not seen.
+  self.type = (uri, changes) => {
+    const buffer = buffers.get(uri);
+    buffers.set(uri, TextDocument.update(buffer, changes, buffer.version + 1));
+    unsent.set(uri, [...(unsent.get(uri) ?? []), ...changes]);
+  };
+  // Sends what was typed into the buffer since it last sent.
+  self.send = async (uri) => {
+    await connection.sendNotification(DidChangeTextDocumentNotification.type, {
+      textDocument: { uri, version: buffers.get(uri).version }, contentChanges: unsent.get(uri) ?? [],
+    });
+    unsent.delete(uri);
+  };
+  return self;
+}
+
+async function main() {
+  const serverPath = process.argv[2];
+  assert.ok(serverPath, 'usage: node versioned_edits.mjs path/to/tarvek-server');
+  const root = project();
+  const uri = (name) => pathToFileURL(join(root, name)).href;
+  const top = uri('rtl/top.sv');
+  const leaf = uri('rtl/leaf.sv');
+  const sub = uri('rtl/sub.sv');
+  const user = uri('rtl/a_user.sv');
+  const comments = '// one\n// two\n// three\n';
+
+  const ed = await editor(serverPath, root, { workspace: { applyEdit: true, workspaceEdit: { documentChanges: true } } });
+  const { connection } = ed;
+  const rename = (at, newName, what) =>
+    withDeadline(connection.sendRequest(RenameRequest.type, { textDocument: { uri: top }, position: at, newName }), what);
+
+  // top.sv edited twice (version 3), leaf.sv not open: the asked document
+  // first with its version, the closed file with null.
+  await ed.open(top, TOP);
+  ed.type(top, [{ range: range(0, 0), text: '// first\n' }]);
+  await ed.send(top);
+  ed.type(top, [{ range: range(0, 0), text: '// second\n' }]);
+  await ed.send(top);
+  assert.equal(ed.buffers.get(top).version, 3);
+  const across = await rename({ line: 2, character: 13 }, 'unit', 'a rename across a closed file');
+  assert.deepEqual(across, {
+    documentChanges: [
+      { textDocument: { uri: top, version: 3 }, edits: [{ range: range(2, 12, 2, 16), newText: 'unit' }] },
+      { textDocument: { uri: leaf, version: null }, edits: [{ range: range(0, 7, 0, 11), newText: 'unit' }] },
+    ],
+  });
+  const renamed = ed.apply(across);
+  assert.deepEqual(renamed.texts, {
+    [top]: '// second\n// first\nmodule top; unit u_leaf (); endmodule\n',
+    [leaf]: 'module unit; endmodule\n',
+  });
+
+  // leaf.sv open, three comment lines typed at its top and not sent: the
+  // edit is for the version the server holds, so the editor refuses it.
+  await ed.open(leaf, LEAF);
+  ed.type(leaf, [{ range: range(0, 0), text: comments }]);
+  const stale = await rename({ line: 2, character: 13 }, 'unit', 'a rename over an unsent change');
+  assert.deepEqual(stale.documentChanges.map((d) => d.textDocument), [
+    { uri: top, version: 3 }, { uri: leaf, version: 1 },
+  ]);
+  assert.deepEqual(stale.documentChanges[1].edits, [{ range: range(0, 7, 0, 11), newText: 'unit' }]);
+  assert.deepEqual(ed.apply(stale), { refused: `Buffer ${leaf} newer than edits: 2 against 1` });
+  // Once the change is sent, the edit is for it and lands on the name.
+  await ed.send(leaf);
+  const fresh = await rename({ line: 2, character: 13 }, 'unit', 'a rename after the change was sent');
+  assert.deepEqual(fresh.documentChanges.map((d) => d.textDocument), [
+    { uri: top, version: 3 }, { uri: leaf, version: 2 },
+  ]);
+  assert.equal(ed.apply(fresh).texts[leaf], `${comments}module unit; endmodule\n`);
+
+  // A lint fix of an edited document carries its version.
+  await ed.open(user, USER);
+  ed.type(user, [{ range: range(3, 9), text: '\n' }]);
+  await ed.send(user);
+  const fixes = await withDeadline(connection.sendRequest(CodeActionRequest.type, {
+    textDocument: { uri: user }, range: range(1, 0, 1, 12), context: { diagnostics: [], only: ['quickfix'] },
+  }), 'a lint quick fix');
+  assert.deepEqual(fixes.map((a) => a.title), ['tarvek: no whitespace at the end of a line [no-trailing-whitespace]']);
+  assert.deepEqual(fixes[0].edit, {
+    documentChanges: [{ textDocument: { uri: user, version: 2 }, edits: [{ range: range(1, 10, 1, 12), newText: '' }] }],
+  });
+
+  // A port command's applyEdit: the document it names first, though a_user
+  // sorts before it, each at the version the server holds; the editor applies it.
+  await ed.open(sub, SUB);
+  assert.equal(await withDeadline(connection.sendRequest(ExecuteCommandRequest.type,
+    { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort'), null);
+  assert.deepEqual(ed.refused, []);
+  assert.equal(ed.applied.length, 1);
+  assert.equal(ed.applied[0].label, 'tarvek: tarvek.removePort');
+  assert.deepEqual(ed.applied[0].edit.documentChanges.map((d) => d.textDocument), [
+    { uri: sub, version: 1 }, { uri: user, version: 2 },
+  ]);
+  assert.deepEqual(ed.apply(ed.applied[0].edit).texts, {
+    [sub]: 'module sub(input logic b);\nendmodule\n',
+    [user]: 'module a_user;\n  logic x;  \n  sub u();\nendmodule\n\n',
+  });
+  // With an unsent change of a_user, the same command's edit is refused.
+  ed.type(user, [{ range: range(0, 0), text: comments }]);
+  assert.equal(await withDeadline(connection.sendRequest(ExecuteCommandRequest.type,
+    { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort over an unsent change'), null);
+  assert.equal(ed.refused.length, 1);
+  await shutDown(connection, ed.exited, ed.stderr);
+
+  // A client that does not declare documentChanges gets the changes map, and
+  // applies the edit to whatever its buffers hold: the name lands in the
+  // first of the comments the server has not seen.
+  const plain = await editor(serverPath, root, { workspace: { applyEdit: true } });
+  await plain.open(top, TOP);
+  plain.type(top, [{ range: range(0, 0), text: '// first\n' }]);
+  await plain.send(top);
+  await plain.open(leaf, LEAF);
+  plain.type(leaf, [{ range: range(0, 0), text: comments }]);
+  const unversioned = await withDeadline(plain.connection.sendRequest(RenameRequest.type,
+    { textDocument: { uri: top }, position: { line: 1, character: 13 }, newName: 'unit' }), 'rename, changes map');
+  assert.deepEqual(unversioned, {
+    changes: {
+      [leaf]: [{ range: range(0, 7, 0, 11), newText: 'unit' }],
+      [top]: [{ range: range(1, 12, 1, 16), newText: 'unit' }],
+    },
+  });
+  const landed = plain.apply(unversioned).texts[leaf].split('\n');
+  assert.ok(landed[0].startsWith('// one') && landed[0].includes('unit'), landed[0]);
+  assert.equal(landed[3], 'module leaf; endmodule');
+  try {
+    await shutDown(plain.connection, plain.exited, plain.stderr);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+  console.log('node client versioned edits: 1 passed, 0 failed');
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
