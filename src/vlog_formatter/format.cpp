@@ -1,5 +1,7 @@
 #include "vlog_formatter/format.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +84,60 @@ auto in_line_ends(std::string_view text, Run&& run) -> decltype(run(text)) {
   return vlog_parser::line_ends::in_style(std::move(out).value(), style);
 }
 
+// Whether `offset` lies inside a token or a comment of `list`.
+bool inside_token(const vlog_parser::lexer::TokenList& list, std::uint32_t offset) {
+  const auto tokens = list.tokens();
+  // The token that ends after `offset`, and the comments standing before it.
+  const auto it =
+      std::upper_bound(tokens.begin(), tokens.end(), offset,
+                       [](std::uint32_t o, const vlog_parser::token::Token& t) { return o < t.end; });
+  if (it == tokens.end()) return false;
+  if (it->start <= offset) return true;
+  const auto within = [&](const vlog_parser::token::Comment& c) {
+    return c.start <= offset && offset < c.end;
+  };
+  if (std::any_of(it->leading().begin(), it->leading().end(), within)) return true;
+  if (it == tokens.begin()) return false;
+  const vlog_parser::token::Comment* trailing = std::prev(it)->trailing();
+  return trailing != nullptr && within(*trailing);
+}
+
+// `text` with the line ends the range pipeline lays out, whose lines (only
+// "\n" ends one there) are the editor's lines of `text`, one for one, each
+// with its content: as `in_line_ends` writes them, and besides every lone
+// "\r" written "\n" but one that is data inside a token or comment or that
+// ends a line comment or directive with more text after it on its line
+// (the proofs refuse to make a line end of that one). A lone "\r" kept so
+// is never left before a "\n", which would make the two one line end.
+std::string laid_by_editor_lines(std::string_view text, std::string_view style) {
+  if (style == "\r" || !vlog_parser::line_ends::has_lone_cr(text)) {
+    return vlog_parser::line_ends::with_lf(text, style == "\r");
+  }
+  std::vector<std::uint32_t> kept;
+  if (auto tokens = vlog_parser::lexer::tokenize(text); tokens.ok()) {
+    kept = verify::ending_lone_crs(tokens.value(), text);
+    for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+      const auto at = static_cast<std::uint32_t>(i);
+      if ((i + 1 == text.size() || text[i + 1] != '\n') && inside_token(tokens.value(), at))
+        kept.push_back(at);
+    }
+    std::sort(kept.begin(), kept.end());
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+      out += std::binary_search(kept.begin(), kept.end(), static_cast<std::uint32_t>(i)) ? '\r' : '\n';
+    }
+  }
+  for (std::size_t i = out.size(); i-- > 1;) {
+    if (out[i] == '\n' && out[i - 1] == '\r') out[i - 1] = '\n';
+  }
+  return out;
+}
+
 support::Result<std::string, vlog_parser::Error> format_laid_once(std::string_view text,
                                                                   const Options& options) {
   auto source = std::make_shared<const std::string>(text);
@@ -130,10 +186,13 @@ support::Result<std::string, FormatError> format_file(std::string_view text, con
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
                                                        std::span<const LineRange> lines) {
-  return in_line_ends(text, [&](std::string_view laid) {
-    const std::vector<LineRange> own = own_lines(laid, lines);
-    return format_laid_lines(laid, options, own);
-  });
+  auto run = [&](std::string_view laid) { return format_laid_lines(laid, options, own_lines(laid, lines)); };
+  if (text.find('\r') == std::string_view::npos) return run(text);
+  const std::string_view style = vlog_parser::line_ends::dominant(text);
+  const std::string laid = laid_by_editor_lines(text, style);
+  auto out = run(laid);
+  if (!out.ok()) return out;
+  return vlog_parser::line_ends::in_style(std::move(out).value(), style);
 }
 
 namespace {

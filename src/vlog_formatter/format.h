@@ -54,9 +54,14 @@ struct FormatError {
 // The range pipeline: the text with the items on the 1-based line ranges
 // `lines` (sorted and merged; lines as editors count them, a lone "\r"
 // ending one too) laid out and everything else copied as written, with
-// line ends and proofs as `format_file` has them; or the first failure. Which
-// items are laid out is decided once, on the text; the check that a second
-// run changes nothing follows the same decisions on the output.
+// proofs as `format_file` has them; or the first failure. Which items are
+// laid out is decided once, on the text; the check that a second run changes
+// nothing follows the same decisions on the output. Every line of the text
+// as editors count them stays one line of the output, whose line ends are
+// those most of the text's lines end with: a lone "\r" is written so too
+// (one before a "\r\n" as well, which `format_file` merges with it), but one
+// inside a string or comment, or that ends a line comment or directive with
+// more text after it on its line, stays as written.
 [[nodiscard]] support::Result<std::string, FormatError> format_lines(std::string_view text,
                                                                      const Options& options,
                                                                      std::span<const LineRange> lines);

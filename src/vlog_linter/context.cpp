@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vlog_parser/lexer/line_ends.h"
+#include "vlog_parser/lexer/strings.h"
 #include "vlog_semantic/analyze.h"
 
 namespace vlog_linter::context {
@@ -32,10 +33,7 @@ LintContext LintContext::from_parse(std::string_view text, std::span<const vlog_
     ctx.line_index = ctx.own_lines.get();
   }
   ctx.file_name = std::move(file_name);
-  for (const auto& token : tokens) {
-    if (token.kind == vlog_parser::token::TokenKind::StringLit)
-      ctx.strings.push_back({token.start, token.end});
-  }
+  ctx.strings = vlog_parser::strings::string_literals(tokens);
   return ctx;
 }
 

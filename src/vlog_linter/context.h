@@ -53,8 +53,10 @@ struct LintContext {
   const vlog_parser::line_index::LineIndex* line_index = nullptr;
   std::unique_ptr<const vlog_parser::line_index::LineIndex> own_lines;
   std::optional<std::string> file_name;  // rules read only its last component
-  std::vector<TextRange> strings;        // every string-literal token, in token order
-  std::size_t indent = 2;                // spaces per tab in the tab fix
+  // Every string literal, in text order: the string tokens and the strings
+  // inside directives and macro uses (vlog_parser::strings::string_literals).
+  std::vector<TextRange> strings;
+  std::size_t indent = 2;  // spaces per tab in the tab fix
   SemanticsCell semantics_cell = semantics_cell::Lazy{};
   // The signal table; empty until `signals` first builds it.
   std::optional<vlog_linter::signals::Signals> signal_table;

@@ -145,6 +145,27 @@ async function main() {
     assert.equal(lineEdits[0].range.end.line, 3);
     assert.equal(applied(text, lineEdits), FIVE.map((l, k) => (k === 3 ? 'wire d;' : l)).join(eol) + eol);
   }
+  // A "\r\r\n" is two line ends: a range request and a typed ";" on the line
+  // of b lay out that line alone, and the reference implementation that
+  // applies the answer counts lines as the server does.
+  const DECLS = ['module m;', '  wire   a;', '  wire   b;', '  wire   c;', 'endmodule'];
+  for (const [name, ends] of [['one', ['\r\n', '\r\r\n', '\r\n', '\r\n', '\r\n']],
+    ['every', ['\r\r\n', '\r\r\n', '\r\r\n', '\r\r\n', '\r\r\n']],
+    ['mixed', ['\n\r', '\r', '\r\r\n', '\r\n', '\n']]]) {
+    const text = DECLS.map((l, k) => l + ends[k]).join('');
+    const want = text.replace('  wire   b;', '  wire b;');
+    await open(`rtl/mixed-${name}.sv`, text);
+    const line = TextDocument.create('file:///x.sv', 'systemverilog', 1, text).positionAt(text.indexOf('  wire   b;')).line;
+    const rangeEdits = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
+      textDocument: doc(`rtl/mixed-${name}.sv`), options,
+      range: { start: { line, character: 0 }, end: { line, character: 11 } },
+    }), `rangeFormatting mixed ${name}`);
+    assert.equal(applied(text, rangeEdits), want, name);
+    const typedEdits = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
+      textDocument: doc(`rtl/mixed-${name}.sv`), position: { line, character: 11 }, ch: ';', options,
+    }), `onTypeFormatting mixed ${name}`);
+    assert.equal(applied(text, typedEdits), want, name);
+  }
   assert.deepEqual(shown, []);
 
   // Formatting on save: off by default, then on through the client settings.

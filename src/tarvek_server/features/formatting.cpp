@@ -10,7 +10,6 @@
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
-#include "vlog_parser/lexer/line_ends.h"
 #include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::format {
@@ -110,14 +109,96 @@ protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string
       std::string(after.substr(prefix, after.size() - suffix - prefix))};
 }
 
-protocol::TextEdit lines_edit(std::string_view before, std::string_view after, std::uint32_t line,
-                              std::string_view style) {
+namespace {
+
+// The length of the line end ("\n", "\r\n" or a lone "\r") that starts at `at`; 0 when none does.
+std::size_t line_end_at(std::string_view text, std::size_t at) {
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// The length of the line end that ends at `at` and starts at or after `floor`; 0 when none does.
+std::size_t line_end_before(std::string_view text, std::size_t at, std::size_t floor) {
+  const char c = text[at - 1];
+  if (c == '\r') return 1;  // a "\n" after it would have been taken with it
+  if (c != '\n') return 0;
+  return at >= floor + 2 && text[at - 2] == '\r' ? 2 : 1;
+}
+
+bool line_end_byte(char c) { return c == '\n' || c == '\r'; }
+
+// Where `before` and `after` differ when every line end counts as one
+// character and any two line ends as equal: [start, end) of each.
+struct Changed {
+  std::size_t before_start, before_end, after_start, after_end;
+};
+
+Changed changed_lines_span(std::string_view before, std::string_view after) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < before.size() && j < after.size()) {
+    const std::size_t b = line_end_at(before, i);
+    const std::size_t a = line_end_at(after, j);
+    if (b != 0 && a != 0) {
+      i += b;
+      j += a;
+      continue;
+    }
+    if (b != 0 || a != 0 || before[i] != after[j]) break;
+    ++i;
+    ++j;
+  }
+  // Positions snap back to the start of a character: never end inside one.
+  while (i > 0 && j > 0 && (continuation(before, i) || continuation(after, j)) &&
+         before[i - 1] == after[j - 1] && !line_end_byte(before[i - 1])) {
+    --i;
+    --j;
+  }
+  std::size_t p = before.size();
+  std::size_t q = after.size();
+  while (p > i && q > j) {
+    const std::size_t b = line_end_before(before, p, i);
+    const std::size_t a = line_end_before(after, q, j);
+    if (b != 0 && a != 0) {
+      p -= b;
+      q -= a;
+      continue;
+    }
+    if (b != 0 || a != 0 || before[p - 1] != after[q - 1]) break;
+    --p;
+    --q;
+  }
+  while (p < before.size() && q < after.size() && (continuation(before, p) || continuation(after, q)) &&
+         before[p] == after[q] && !line_end_byte(before[p])) {
+    ++p;
+    ++q;
+  }
+  return {i, p, j, q};
+}
+
+}  // namespace
+
+std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions, std::string_view before,
+                                             std::string_view after, std::string_view style) {
+  const Changed c = changed_lines_span(before, after);
+  if (c.before_start == c.before_end && c.after_start == c.after_end) return std::nullopt;
+  return protocol::TextEdit{
+      convert::Range{positions.position(static_cast<std::uint32_t>(c.before_start)),
+                     positions.position(static_cast<std::uint32_t>(c.before_end))},
+      line_ends::in_style(std::string(after.substr(c.after_start, c.after_end - c.after_start)), style)};
+}
+
+std::optional<protocol::TextEdit> lines_edit(std::string_view before, std::string_view after,
+                                             std::uint32_t line, std::string_view style) {
   const vlog_parser::line_index::LineIndex index(before);
   const convert::LineTable table(before);
-  protocol::TextEdit edit = minimal_edit(convert::Positions(before, index, table), before, after);
-  edit.range.start.line += line;
-  edit.range.end.line += line;
-  edit.new_text = line_ends::in_style(std::move(edit.new_text), style);
+  std::optional<protocol::TextEdit> edit =
+      lines_edit(convert::Positions(before, index, table), before, after, style);
+  if (edit) {
+    edit->range.start.line += line;
+    edit->range.end.line += line;
+  }
   return edit;
 }
 
@@ -137,13 +218,13 @@ server::FormattingOutcome ranges_formatting(const state::Document& document,
   auto formatted = fmtr::format::format_lines(*document.text, options, line_ranges(ranges));
   if (!formatted.ok()) return failed(formatted.error().display());
   if (formatted.value() == *document.text) return {server::FormattingOutcome::NoChange{}};
-  // The edit is made between the texts as the formatter lays them out, so
-  // that the lines it did not lay out keep their line ends as written.
-  const std::string_view style = line_ends::style_of(*document.text);
-  const std::string before = vlog_parser::line_ends::with_lf(*document.text, style == "\r");
-  const std::string after = vlog_parser::line_ends::with_lf(formatted.value(), style == "\r");
-  if (after == before) return {server::FormattingOutcome::NoChange{}};
-  return {lines_edit(before, after, 0, style)};
+  // The formatter writes every line end in the document's style; the lines
+  // it did not lay out keep theirs as written, each line end of any kind
+  // standing for one.
+  auto edit = lines_edit(document.positions(), *document.text, formatted.value(),
+                         line_ends::style_of(*document.text));
+  if (!edit) return {server::FormattingOutcome::NoChange{}};
+  return {std::move(*edit)};
 }
 
 }  // namespace tarvek_server::format

@@ -53,12 +53,20 @@ std::vector<vlog_formatter::format::LineRange> line_ranges(std::span<const param
 protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string_view before,
                                 std::string_view after);
 
-// The edit that turns `before`, the document's text from the start of
-// protocol line `line` on with its line ends written "\n", into `after`,
-// laid out from it: only the changed span, its line ends written in the
-// document's `style`, so that lines outside it keep theirs.
-protocol::TextEdit lines_edit(std::string_view before, std::string_view after, std::uint32_t line,
-                              std::string_view style);
+// The one edit that turns `before`, the positions' text, into `after`, the
+// same text with some of its lines laid out, reading lines as the protocol
+// does: every line end ("\n", "\r\n", a lone "\r") is one character, and
+// any two line ends are equal. It covers only the changed span, so that the
+// lines outside it keep their line ends as written, and writes the line
+// ends inside it in the document's `style`. None when the texts differ only
+// in the kinds of their line ends.
+std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions, std::string_view before,
+                                             std::string_view after, std::string_view style);
+
+// The same edit, for `before`, the document's text from the start of
+// protocol line `line` on.
+std::optional<protocol::TextEdit> lines_edit(std::string_view before, std::string_view after,
+                                             std::uint32_t line, std::string_view style);
 
 // The whole document laid out and verified.
 server::FormattingOutcome formatting(const state::Document& document,

@@ -150,6 +150,30 @@ TEST(CodeActions, QuickFixesInRangeAndFixAllOfTheWholeDocument) {
             (std::vector<std::string>{"tarvek: fix all auto-fixable lint violations"}));
 }
 
+// The tab fixes leave the tabs inside strings alone, wherever the strings
+// stand: a define's body and a macro use's arguments keep theirs.
+TEST(CodeActions, TabFixesKeepTheTabsOfStringsInDefinesAndMacroArguments) {
+  Project p;
+  p.write("s.sv",
+          "`define MSG \"a\tb\"\n"
+          "module m;\n"
+          "  initial `uvm_name(\"e\tf\");\n"
+          "\tinitial `uvm_info(\"e\tf\", \"\",\tUVM_LOW)\n"
+          "endmodule\n");
+  p.index();
+  const std::string doc = p.open("s.sv");
+  EXPECT_EQ(titles(ok(handle_code_action(p.server(), action_params(doc, 0, 2)))),
+            (std::vector<std::string>{"tarvek: fix all auto-fixable lint violations"}));
+  const Json fixes = ok(handle_code_action(p.server(), action_params(doc, 3, 3)));
+  ASSERT_EQ(titles(fixes).size(), 2u) << fixes.dump(1);
+  EXPECT_EQ(p.edits(fixes[0]["edit"]),
+            (std::vector<std::string>{"s.sv 3:0-3:1 ->   ", "s.sv 3:29-3:30 ->   "}));
+  EXPECT_EQ(p.edits(fixes[1]["edit"]),
+            (std::vector<std::string>{"s.sv 0:0-5:0 -> `define MSG \"a\tb\"\nmodule m;\n  initial "
+                                      "`uvm_name(\"e\tf\");\n  initial `uvm_info(\"e\tf\", \"\",  UVM_LOW)\n"
+                                      "endmodule\n"}));
+}
+
 TEST(CodeActions, KindFilterAndAnswersWithoutActions) {
   Project p;
   p.write("m.sv", std::string(kLinted));

@@ -153,6 +153,30 @@ TEST(Diagnostics, LintFindingOnTheWire) {
   EXPECT_EQ(f.server->diagnostics_of("file:///root/other.sv"), Json::array());
 }
 
+// A tab inside a string is data wherever the string stands: in a macro
+// definition's body (a `"...`" stringification too, over continuation
+// lines) or in a macro use's arguments. The published list has no no-tabs
+// finding for one; the tab beside them still has its finding.
+TEST(Diagnostics, NoTabFindingInsideStringsOfDefinesAndMacroArguments) {
+  auto f = make_server();
+  const std::string uri = "file:///root/s.sv";
+  f.open(uri,
+         "`define MSG \"a\tb\"\n"
+         "`define NAME(x) \\\n  `\"x\t=\t%0d`\"\n"
+         "module m;\n"
+         "  initial `uvm_name(\"e\tf\");\n"
+         "  initial `uvm_info(\"id\", $sformatf(\"g\th\"),\tUVM_LOW)\n"
+         "endmodule\n");
+  const std::vector<Json> frames = sent_json(f.peer);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0]["method"], "textDocument/publishDiagnostics");
+  std::vector<Json> tabs;
+  for (const Json& d : frames[0]["params"]["diagnostics"]) {
+    if (d.value("code", "") == "no-tabs") tabs.push_back(d["range"]);
+  }
+  EXPECT_EQ(tabs, (std::vector<Json>{at(5, 43, 5, 44)})) << frames[0].dump(1);
+}
+
 TEST(Diagnostics, PullAnswersByGeneration) {
   auto f = make_server(/*pull=*/true);
   const std::string a = "file:///root/a.sv";

@@ -176,6 +176,36 @@ TEST(FormattingOptions, MinimalEditReplacesOnlyTheChangedSpan) {
   }
 }
 
+// Line ends of any kind count as one character and as equal to each other:
+// the edit keeps the line ends outside its span as written.
+TEST(FormattingOptions, LinesEditCountsEveryLineEndAsOne) {
+  const struct {
+    std::string before, after, style;
+    std::optional<params::Range> range;  // none: no edit
+    std::string new_text;
+  } cases[] = {
+      {"a\r\r\nb  ;\r\n", "a\r\n\r\nb ;\r\n", "\r\n", params::Range{{2, 2}, {2, 3}}, ""},
+      {"a\n\rb  ;\n", "a\n\nb ;\n", "\n", params::Range{{2, 2}, {2, 3}}, ""},
+      {"a\rb\r\nc\n", "a\r\nb\r\nc\r\n", "\r\n", std::nullopt, ""},  // only the kinds differ
+      {"a\r\r\nb\r\n", "a\r\nb\r\n", "\r\n", params::Range{{1, 0}, {2, 0}}, ""},
+      {"a\r\r\nb\r\n", "a\r\n  x\r\n\r\nb\r\n", "\r\n", params::Range{{1, 0}, {1, 0}}, "  x\r\n"},
+      {"x\r\n\xC3\xA9\rz", "x\n\xC3\xA8\nz", "\n", params::Range{{1, 0}, {1, 1}}, "\xC3\xA8"},
+      {"w  ;\r\r\n", "w ;\r\n\r\n", "\r\n", params::Range{{0, 2}, {0, 3}}, ""},
+      {"a\nb", "a\nb\nc\n", "\r\n", params::Range{{1, 1}, {1, 1}}, "\r\nc\r\n"},  // written in the style
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Fixture f;
+    const std::string u = f.open("a.sv", c.before);
+    const auto edit =
+        format::lines_edit(f.server->workspace.document(u)->positions(), c.before, c.after, c.style);
+    ASSERT_EQ(edit.has_value(), c.range.has_value());
+    if (!edit) continue;
+    EXPECT_EQ(edit->range, *c.range);
+    EXPECT_EQ(edit->new_text, c.new_text);
+  }
+}
+
 TEST(FormattingDiscovery, ConfigurationGoverningThePath) {
   Fixture f;
   f.tree.write("good/tarvek.toml", "line-length = 60\nindent = 4\n");
@@ -399,6 +429,99 @@ TEST(FormattingRequests, RangesChangeOnlyTheirItemsLines) {
     EXPECT_EQ(edits[0]["range"]["end"]["line"], c.line) << edits.dump();
     EXPECT_EQ(answer(handle_range_formatting(*f.server, {{f.open("done.sv", c.want)}, range, spaces(2)})),
               Json::array());
+    EXPECT_TRUE(f.messages().empty());
+  }
+}
+
+// The protocol's lines of a text: the offsets of each line's start and of
+// the end of its content ("\n", "\r\n" and a lone "\r" each end one).
+std::vector<std::pair<std::size_t, std::size_t>> protocol_lines(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      lines.emplace_back(start, i > start && text[i] == '\n' && text[i - 1] == '\r' ? i - 1 : i);
+      start = i + 1;
+    }
+  }
+  lines.emplace_back(start, text.size());
+  return lines;
+}
+
+// Range and on-type formatting count lines as the protocol does in every mix
+// of line ends: a "\r\r\n" or a "\n\r" is two line ends, the second ending
+// an empty line. The answer for the line of one declaration puts there the
+// line that whole-file formatting gives it and leaves every other byte as
+// written; the same text with every line end "\n" gets the same lines.
+TEST(FormattingRequests, RangesAndSemicolonsCountLinesAsTheProtocolDoes) {
+  const std::vector<std::string> lines = {"module m;", "  wire   a;", "  wire   b;", "  wire   c;",
+                                          "endmodule"};
+  const struct {
+    std::string name;
+    std::vector<std::string> ends;  // one per line of `lines`
+  } mixes[] = {
+      {"one CR CRLF", {"\r\n", "\r\r\n", "\r\n", "\r\n", "\r\n"}},
+      {"CR CRLF everywhere", {"\r\r\n", "\r\r\n", "\r\r\n", "\r\r\n", "\r\r\n"}},
+      {"LF CR", {"\n\r", "\n\r", "\n", "\n", "\n"}},
+      {"LF CR everywhere", {"\n\r", "\n\r", "\n\r", "\n\r", "\n\r"}},
+      {"lone CR", {"\r", "\r", "\r", "\r", "\r"}},
+      {"CRLF", {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n"}},
+      {"LF", {"\n", "\n", "\n", "\n", "\n"}},
+      {"stray lone CR", {"\n", "\r", "\n", "\n", "\n"}},
+      {"every kind", {"\r\n", "\r\r\n", "\r", "\n\r", "\n"}},
+      {"every kind, CRLF most", {"\r\n", "\n\r", "\r\n", "\r\r\n", "\r\n"}},
+      {"CR CR CRLF", {"\r\n", "\r\r\r\n", "\r\n", "\r\n", ""}},
+  };
+  for (const auto& mix : mixes) {
+    SCOPED_TRACE(mix.name);
+    std::string text;
+    std::string lf;  // the same lines, each ending in "\n"
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      text += lines[k] + mix.ends[k];
+      lf += lines[k];
+      const std::size_t breaks = protocol_lines(mix.ends[k]).size() - 1;
+      lf += std::string(breaks, '\n');
+    }
+    Fixture f;
+    const std::string u = f.open("mix.sv", text);
+    const std::string whole = applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    const auto text_lines = protocol_lines(text);
+    const auto whole_lines = protocol_lines(whole);
+    ASSERT_EQ(protocol_lines(lf).size(), text_lines.size());
+    int checked = 0;
+    for (std::uint32_t line = 0; line < text_lines.size(); ++line) {
+      const auto [start, end] = text_lines[line];
+      const std::string_view content = std::string_view(text).substr(start, end - start);
+      if (content.find("wire") == std::string_view::npos) continue;
+      SCOPED_TRACE(std::string(content));
+      // The declaration's line as whole-file formatting lays it out.
+      const std::string_view name = content.substr(content.find(';') - 1, 1);
+      std::string laid;
+      for (const auto& [s, e] : whole_lines) {
+        const std::string_view l = std::string_view(whole).substr(s, e - s);
+        if (l.find("wire " + std::string(name) + ";") != std::string_view::npos) laid = l;
+      }
+      ASSERT_FALSE(laid.empty()) << whole;
+      const std::string want = text.substr(0, start) + laid + text.substr(end);
+      const auto character = static_cast<std::uint32_t>(content.size());
+      const params::Range range{{line, 0}, {line, character}};
+      const Json ranged = answer(handle_range_formatting(*f.server, {{u}, range, spaces(2)}));
+      ASSERT_EQ(ranged.size(), 1u) << ranged.dump();
+      EXPECT_EQ(ranged[0]["range"]["start"]["line"], line) << ranged.dump();
+      EXPECT_EQ(ranged[0]["range"]["end"]["line"], line) << ranged.dump();
+      EXPECT_EQ(applied(text, ranged), want);
+      const Json typed =
+          answer(handle_on_type_formatting(f.server->workspace, {{u}, {line, character}, ";", spaces(2)}));
+      EXPECT_EQ(applied(text, typed), want);
+      // The lines are those of the text with line feeds.
+      const std::string v = f.open("lf.sv", lf);
+      const Json on_lf = answer(handle_range_formatting(*f.server, {{v}, range, spaces(2)}));
+      const std::string lf_after = applied(lf, on_lf);
+      const auto lf_line = protocol_lines(lf_after)[line];
+      EXPECT_EQ(lf_after.substr(lf_line.first, lf_line.second - lf_line.first), laid);
+      ++checked;
+    }
+    EXPECT_EQ(checked, 3);
     EXPECT_TRUE(f.messages().empty());
   }
 }

@@ -56,6 +56,11 @@ std::optional<bool> same_within(const Within& input, const Within& output);
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_lone_crs(std::string_view input,
                                                                                  std::string_view output);
 
+// The lone "\r"s that `verify_lone_crs` guards in `text`, whose tokens are
+// `list`: each ends a line comment or directive with more text after it on
+// the same line (to tools that end lines at "\n" only).
+std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& list, std::string_view text);
+
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
                                                                                     std::string_view second);

@@ -3,6 +3,7 @@
 // editors and for this lexer, while tools that end lines at "\n" alone read
 // the rest of the line as part of the comment or the directive.
 
+#include <optional>
 #include <vector>
 
 #include "vlog_formatter/internal/verify.h"
@@ -14,17 +15,24 @@ namespace {
 
 using vlog_parser::token::TokenKind;
 
-// Whether a lone "\r" follows `end` (past blanks) with more than blanks and
-// a line comment after it before the next "\n".
-bool ends_at_lone_cr(std::string_view text, std::uint32_t end) {
+// The lone "\r" that follows `end` (past blanks) with more than blanks and
+// a line comment after it before the next "\n", if there is one.
+std::optional<std::uint32_t> lone_cr_at_end(std::string_view text, std::uint32_t end) {
   std::size_t p = end;
   while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
-  if (p >= text.size() || text[p] != '\r' || (p + 1 < text.size() && text[p + 1] == '\n')) return false;
+  if (p >= text.size() || text[p] != '\r' || (p + 1 < text.size() && text[p + 1] == '\n'))
+    return std::nullopt;
+  const auto cr = static_cast<std::uint32_t>(p);
   for (++p; p < text.size() && text[p] != '\n'; ++p) {
     if (text[p] == ' ' || text[p] == '\t' || text[p] == '\r') continue;
-    return text.compare(p, 2, "//") != 0;
+    if (text.compare(p, 2, "//") == 0) return std::nullopt;
+    return cr;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool ends_at_lone_cr(std::string_view text, std::uint32_t end) {
+  return lone_cr_at_end(text, end).has_value();
 }
 
 // A comment ends at its line's end when its last part is a line comment.
@@ -58,6 +66,22 @@ std::vector<Ender> enders(const vlog_parser::lexer::TokenList& list, std::string
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& list, std::string_view text) {
+  std::vector<std::uint32_t> out;
+  auto comment = [&](const vlog_parser::token::Comment& c) {
+    if (!is_line_comment(c.text)) return;
+    if (const auto cr = lone_cr_at_end(text, c.end)) out.push_back(*cr);
+  };
+  for (const auto& t : list.tokens()) {
+    for (const auto& c : t.leading()) comment(c);
+    if (t.kind == TokenKind::Directive) {
+      if (const auto cr = lone_cr_at_end(text, t.end)) out.push_back(*cr);
+    }
+    if (const auto* c = t.trailing()) comment(*c);
+  }
+  return out;
+}
 
 support::Result<std::monostate, VerificationError> verify_lone_crs(std::string_view input,
                                                                    std::string_view output) {

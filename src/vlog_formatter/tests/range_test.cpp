@@ -515,6 +515,38 @@ TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
   EXPECT_EQ(styled.value(), "wire   a ;\rwire b;\rwire   c ;\r");
 }
 
+// A "\r" before a "\r\n", or after a "\n", ends a line of its own, an
+// empty one: the lines after it are selected as an editor counts them, and
+// it stays a line end, written as the text's others are. A lone "\r" inside
+// a string stays as written.
+TEST(FormatLines, EveryEditorLineStaysALine) {
+  const format::Options options{80, 2};
+  const struct {
+    std::string text;
+    LineRange lines;
+    std::string want;
+  } cases[] = {
+      {"wire   a ;\r\r\nwire   b ;\r\n", {3, 3}, "wire   a ;\r\n\r\nwire b;\r\n"},
+      {"wire   a ;\r\r\nwire   b ;\r\n", {1, 1}, "wire a;\r\n\r\nwire   b ;\r\n"},
+      {"wire   a ;\r\r\r\nwire   b ;\r\n", {4, 4}, "wire   a ;\r\n\r\n\r\nwire b;\r\n"},
+      {"wire   a ;\n\rwire   b ;\n", {3, 3}, "wire   a ;\n\nwire b;\n"},
+      {"wire   a ;\n\rwire   b ;\n", {2, 2}, "wire   a ;\n\nwire   b ;\n"},
+      {"wire   a ;\rwire   b ;\n", {2, 2}, "wire   a ;\nwire b;\n"},
+      {"module m;\n  initial   $display(\"a\rb\");\n  wire   w ;\nendmodule\n",
+       {4, 4},
+       "module m;\n  initial   $display(\"a\rb\");\n  wire w;\nendmodule\n"},
+      {"module m;\n  initial   $display(\"a\rb\");\n  wire   w ;\nendmodule\n",
+       {3, 3},
+       "module m;\n  initial $display(\"a\rb\");\n  wire   w ;\nendmodule\n"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<LineRange> lines{c.lines};
+    auto got = format::format_lines(c.text, options, lines);
+    ASSERT_TRUE(got.ok()) << c.text << ": " << got.error().display();
+    EXPECT_EQ(got.value(), c.want) << c.text;
+  }
+}
+
 // The spans of the items a replay lays out whole: Format picks, and split
 // scopes whose head has no layout of its own. What lies inside them may change.
 struct LaidOut {

@@ -9,7 +9,8 @@ std::string_view NoTabs::doc() const {
          "tool, and indentation that lines up in one of them is ragged in the next. Indent with spaces.\n\n"
          "The fix replaces each tab of a line by as many spaces as the indent width (a run of three tabs "
          "becomes three indents); it does not expand to tab stops. Tabs anywhere in a line count, comments "
-         "included, but tabs inside string literals are data and are left alone.";
+         "included, but tabs inside string literals are data and are left alone, wherever the string stands: "
+         "in a macro definition (a `\"...`\" stringification too) or in a macro's arguments as well.";
 }
 
 std::optional<violation::TextRange> TabRuns::next() {

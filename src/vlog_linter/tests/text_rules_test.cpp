@@ -45,6 +45,49 @@ TEST(NoTabs, Fixtures) {
               });
 }
 
+// Tabs inside a string literal are data wherever the string stands: a
+// plain string, a define's body (a `"...`" stringification included, over
+// continuation lines too) or a macro use's arguments. Tabs beside those
+// strings are found and fixed as anywhere else.
+TEST(NoTabs, StringsInDefinesAndMacroArgumentsAreData) {
+  const struct {
+    std::string name, text;
+    std::size_t findings;
+    std::string fixed;  // the text after every safe fix
+  } cases[] = {
+      {"a plain string", "module m; initial $display(\"a\tb\"); endmodule\n", 0, ""},
+      {"a define's body", "`define MSG \"a\tb\"\n", 0, ""},
+      {"beside a string in a define", "`define MSG\t\"a\tb\"\t// c\n", 1, "`define MSG  \"a\tb\"  // c\n"},
+      {"an escaped quote", "`define Q \"x\\\"\ty\"\t\n", 1, "`define Q \"x\\\"\ty\"  \n"},
+      {"after an escaped backslash", "`define Q \"x\\\\\"\ty\n", 1, "`define Q \"x\\\\\"  y\n"},
+      {"a stringification", "`define S(x) `\"x\t=\t%0d`\"\n", 0, ""},
+      {"an escaped quote in a stringification", "`define S(x) `\"`\\`\"x\t`\\`\"`\"\t1\n", 1,
+       "`define S(x) `\"`\\`\"x\t`\\`\"`\"  1\n"},
+      {"continuation lines", "`define M(x) \\\n\t$display(\"a\tb\", \\\n\t`\"x\ty`\")\n", 2,
+       "`define M(x) \\\n  $display(\"a\tb\", \\\n  `\"x\ty`\")\n"},
+      {"a string over a continuation", "`define L \"a\t\\\n\tb\"\n", 0, ""},
+      {"a comment in a define body", "`define C 1 \\\n/* \"\t */ + 2\n", 1,
+       "`define C 1 \\\n/* \"   */ + 2\n"},
+      {"macro arguments", "module m; initial `uvm_name(\"e\tf\"); endmodule\n", 0, ""},
+      {"beside macro arguments", "module m; initial `uvm_info(\"e\tf\",\tx, UVM_LOW); endmodule\n", 1,
+       "module m; initial `uvm_info(\"e\tf\",  x, UVM_LOW); endmodule\n"},
+      {"macro arguments over lines", "module m; initial `f(\"a\tb\",\n\t\"c\td\"); endmodule\n", 1,
+       "module m; initial `f(\"a\tb\",\n  \"c\td\"); endmodule\n"},
+      {"a quote in a comment of macro arguments", "module m; initial `f(/* \" */ 1,\t\"\t\"); endmodule\n", 1,
+       "module m; initial `f(/* \" */ 1,  \"\t\"); endmodule\n"},
+      {"an include", "`include \"a\tb.svh\"\n", 0, ""},
+      {"CRLF line ends", "`define M \\\r\n\t\"a\tb\"\r\n`m(\"c\td\")\r\n", 1,
+       "`define M \\\r\n  \"a\tb\"\r\n`m(\"c\td\")\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p(c.text);
+    const auto found = p.lint(rules({"no-tabs"}));
+    EXPECT_EQ(found.size(), c.findings) << p.dump(found);
+    EXPECT_EQ(testing::apply_safe_fixes(c.text, found), c.findings == 0 ? c.text : c.fixed);
+  }
+}
+
 TEST(NoTabs, IndentWidthOfTheCaller) {
   const Parsed p("module m;\n\twire w;\nendmodule\n");
   EXPECT_EQ(p.dump(p.lint(rules({"no-tabs"}), std::nullopt, 4)),
