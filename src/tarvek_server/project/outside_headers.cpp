@@ -12,15 +12,22 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
   const includes::IncludeGraph& graph = workspace.includes;
   // An open document is indexed while it is open, yet a header outside the
   // project stays outside it when the editor opens it: it is still never edited.
-  includes::PathSet own;
   includes::PathSet open_only;
   const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
-  for (const state::CollectedSource& source : texts->sources)
-    (source.open_only ? open_only : own).insert(includes::normalize(source.path));
+  for (const state::CollectedSource& source : texts->sources) {
+    if (source.open_only) open_only.insert(includes::normalize(source.path));
+  }
+  includes::PathSet documents;  // the open documents that are the project's own
+  for (const auto& [uri, d] : workspace.documents) {
+    if (!d.path) continue;
+    std::string path = includes::normalize(*d.path);
+    if (!open_only.contains(path)) documents.insert(std::move(path));
+  }
   includes::PathSet reached;
   std::vector<std::string> found;  // in the order first reached
   const auto reach = [&](std::string target) {
-    if (own.contains(target) || (graph.indexed().contains(target) && !open_only.contains(target))) return;
+    if (documents.contains(target) || (graph.indexed().contains(target) && !open_only.contains(target)))
+      return;
     if (reached.insert(target).second) found.push_back(std::move(target));
   };
   for (const std::string& source : graph.indexed()) {

@@ -88,7 +88,7 @@ TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
                                                                    one + R"(]},
                 {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []}]})"));
   // A lead the edit does not touch, or none, leaves the map's order.
-  for (const std::optional<std::string> lead :
+  for (const std::optional<std::string>& lead :
        {std::optional<std::string>("file:///z.sv"), std::optional<std::string>()}) {
     edit.lead = lead;
     const Json written = to_json(edit, EditShape::DocumentChanges);

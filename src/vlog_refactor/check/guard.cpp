@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/word_index.h"
@@ -90,17 +91,39 @@ bool labelled(SymbolKind kind) {
 // name in a configuration.
 bool is_definition(SymbolKind kind) { return kind == SymbolKind::Module || kind == SymbolKind::Package; }
 
-// Whether `text` spells `word` right after a `.` or a `::`, blanks and line
-// continuations between them: a selection that may name a declaration far
-// from where the text stands.
+bool is_blank_or_continuation(std::string_view text, std::size_t p) {
+  const char c = text[p];
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+         (c == '\\' && p + 1 < text.size() && (text[p + 1] == '\n' || text[p + 1] == '\r'));
+}
+
+// Whether the word at `at` of `text` stands right after a `.` or a `::`,
+// blanks and line continuations between them.
+bool after_selector(std::string_view text, std::size_t at) {
+  std::size_t p = at;
+  while (p > 0 && is_blank_or_continuation(text, p - 1)) --p;
+  return p > 0 && (text[p - 1] == '.' || (p > 1 && text[p - 1] == ':' && text[p - 2] == ':'));
+}
+
+// Whether `text` spells `word` right after a `.` or a `::`: a selection that
+// may name a declaration far from where the text stands. A short word, which
+// stands nearly everywhere, is looked for after each dot and colon instead.
 bool selects(std::string_view text, std::string_view word) {
-  for (std::size_t at = scope::find_word(text, word); at != std::string_view::npos;
-       at = scope::find_word(text, word, at + word.size())) {
-    std::size_t p = at;
-    while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\n' ||
-                     text[p - 1] == '\r' || (text[p - 1] == '\\' && (text[p] == '\n' || text[p] == '\r'))))
-      --p;
-    if (p > 0 && (text[p - 1] == '.' || (p > 1 && text[p - 1] == ':' && text[p - 2] == ':'))) return true;
+  if (word.size() > 3) {
+    for (std::size_t at = scope::find_word(text, word); at != std::string_view::npos;
+         at = scope::find_word(text, word, at + word.size())) {
+      if (after_selector(text, at)) return true;
+    }
+    return false;
+  }
+  for (std::size_t at = text.find_first_of(".:"); at != std::string_view::npos;
+       at = text.find_first_of(".:", at + 1)) {
+    std::size_t p = at + 1;
+    while (p < text.size() && is_blank_or_continuation(text, p)) ++p;
+    const std::size_t end = p + word.size();
+    if (text.substr(p, word.size()) == word &&
+        (end >= text.size() || !vlog_parser::token::is_identifier_byte(text[end])) && after_selector(text, p))
+      return true;
   }
   return false;
 }
@@ -714,18 +737,49 @@ void Guard::scan(const Run& run) {
 }
 
 // The sources that can hold a place: the target's file alone for a local
-// name, else those that spell the name or the name of a macro whose
-// expansion spells it.
+// name; else those that invoke a macro whose expansion spells the name, and
+// those that spell the name where it may reach the target. That is anywhere
+// for a name declared at the top of a file; for one declared inside a module,
+// a subroutine or a block, only after a `.` or `::`, in a file with a bind,
+// in a header pasted into its scope or where a package or class that holds it
+// is named, so that the many files of a project that merely spell a common
+// name are never analysed; and those that do not lex, whose spellings cannot
+// be told apart. Which texts spell the name after a dot, and which do not
+// lex, is kept per text in the cache, so a later operation reads only the
+// changed ones.
 std::vector<std::uint32_t> Guard::candidates() {
   if (local_) {
     if (file_ < scope_.sources().size()) return {file_};
     return {};
   }
-  std::vector<std::uint32_t> out = scope_.holding(name_);
-  for (const std::string& m : expanding_) {
-    const std::vector<std::uint32_t> more = scope_.holding(m);
+  const auto add = [](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& more) {
     out.insert(out.end(), more.begin(), more.end());
+  };
+  std::vector<std::uint32_t> out;
+  if (root_) {
+    out = scope_.holding(name_);
+  } else {
+    const std::string word = name_;
+    out = scope_.passing(
+        fmt::format("spells {} after a dot", word),
+        [word](std::string_view text) { return selects(text, word); }, scope_.pool());
+    if (file_ < scope_.sources().size()) out.push_back(file_);
+    // A text that does not lex cannot be read, so a spelling there may name anything.
+    add(out,
+        scope_.passing(
+            "does not lex", [](std::string_view text) { return !vlog_parser::lexer::tokenize(text).ok(); },
+            scope_.pool()));
+    add(out, scope_.holding("bind"));
+    for (const Container& c : containers_) {
+      if (c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) add(out, scope_.holding(c.name));
+    }
+    const auto sources = scope_.sources();
+    for (std::uint32_t s = 0; s < sources.size() && !included_.empty(); ++s) {
+      if (std::find(included_.begin(), included_.end(), display(sources[s].path)) != included_.end())
+        out.push_back(s);
+    }
   }
+  for (const std::string& m : expanding_) add(out, scope_.holding(m));
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -738,9 +792,10 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   for (const std::uint32_t source : candidates()) {
     const std::string_view text = sources[source].text;
     const bool named = text.find(name_) != std::string_view::npos;
-    if (!named && std::none_of(uses.begin(), uses.end(),
-                               [&](const std::string& u) { return text.find(u) != std::string_view::npos; }))
-      continue;
+    const bool invokes = std::any_of(uses.begin(), uses.end(), [&](const std::string& u) {
+      return text.find(u) != std::string_view::npos;
+    });
+    if (!named && !invokes) continue;
     View& v = view(source);
     if (!v.tokens) {
       if (contains_word(text, name_)) places_.push_back({source, 0, 1, {}});  // cannot be read: may name it

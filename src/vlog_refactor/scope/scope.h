@@ -290,6 +290,9 @@ class Scope {
   std::vector<std::uint32_t> passing(std::string_view key, const std::function<bool(std::string_view)>& test,
                                      support::WorkerPool* pool);
 
+  // The threads the scope's cache was given for reading texts, or null.
+  support::WorkerPool* pool() const { return cache_->pool_; }
+
   // The macro definitions of the scope's index, by name and by the words
   // they spell; made once per index and kept in the cache. Valid while the
   // scope lives.

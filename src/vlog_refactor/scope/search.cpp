@@ -73,8 +73,9 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
 namespace {
 
 // The tests whose answers a cache keeps: a port operation asks about its
-// module's and its port's names, a few tests each.
-constexpr std::size_t kKeptTests = 4;
+// module's and its port's names, a few tests each, and the proof of its
+// edits which texts do not lex.
+constexpr std::size_t kKeptTests = 8;
 
 }  // namespace
 
