@@ -266,9 +266,12 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
           fmt::format("tarvek found {} and {} to be one document to the editor; no edits were made.",
                       support::to_valid_utf8(seen->second), support::to_valid_utf8(includer)));
     }
-    const protocol::EditWriter writer(text);
+    // A closed file's byte-order mark is no character to the editor.
+    const std::uint32_t mark = locate::hidden_mark(text, !locate::is_open(workspace, includer));
+    const protocol::EditWriter writer(std::string_view(text).substr(mark));
     std::vector<protocol::TextEdit> converted;
-    for (auto& [range, spelling] : edits) converted.push_back(writer.edit(range, std::move(spelling)));
+    for (auto& [range, spelling] : edits)
+      converted.push_back(writer.edit(locate::past_mark(range, mark), std::move(spelling)));
     edit.documents[*file_uri] = {locate::version_of(workspace, includer, text), std::move(converted)};
   }
   if (!edit.documents.empty()) out.edit = std::move(edit);

@@ -18,6 +18,7 @@ namespace path = tarvek_core::path;
 using vlog_parser::span::TextRange;
 
 constexpr std::string_view kDirective = "`include";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
@@ -67,7 +68,9 @@ std::vector<Include> scan(std::string_view text) {
   std::vector<Include> out;
   for (std::size_t at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at)) {
     const std::size_t before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
-    const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    // A byte-order mark opening the file is no text before the directive.
+    if (start == 0 && text.starts_with(kByteOrderMark)) start = kByteOrderMark.size();
     const std::size_t end = std::min(text.find('\n', at), text.size());
     if (auto include = scan_line(text.substr(start, end - start), start)) out.push_back(std::move(*include));
     at = end;
