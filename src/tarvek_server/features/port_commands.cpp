@@ -166,6 +166,14 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   auto t = target(s, arguments);
   if (!t) return support::fail(std::move(t).error());
   auto* cache = &s.engine_cache;
+  // Runs `operate` over the sources as read last, with the headers outside
+  // the project that they include, which an operation reads but never edits.
+  const auto over_project = [&](const auto& operate) {
+    const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
+    const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
+    const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
+    return operate(vlog_refactor::scope::Project{files, nullptr, cache, beside});
+  };
   if (command == kAdd) {
     if (arguments.size() < 3 || !arguments[2].is_string()) {
       return support::fail(fmt::format("{} wants a port declaration as its third argument.", kAdd));
@@ -175,11 +183,10 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     auto module = module_target(s, arguments, *t);
     if (!module) return support::fail(std::move(module).error());
     sources = s.workspace.sources();
-    const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
-    const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
-    const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-    auto added = vlog_refactor::ports::add_port({files, nullptr, cache, beside}, *module,
-                                                arguments[2].get<std::string>(), &s.workspace.pool());
+    auto added = over_project([&](const vlog_refactor::scope::Project& project) {
+      return vlog_refactor::ports::add_port(project, *module, arguments[2].get<std::string>(),
+                                            &s.workspace.pool());
+    });
     if (!added) return support::fail(std::move(added).error());
     return std::move(added->edit);
   }
@@ -187,11 +194,9 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   if (!offset) return support::fail(std::move(offset).error());
   sources = s.workspace.sources();
   if (command == kRemove) {
-    const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
-    const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
-    const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-    auto removed = vlog_refactor::ports::removal({files, nullptr, cache, beside}, t->path, *offset, nullptr,
-                                                 &s.workspace.pool());
+    auto removed = over_project([&](const vlog_refactor::scope::Project& project) {
+      return vlog_refactor::ports::removal(project, t->path, *offset, nullptr, &s.workspace.pool());
+    });
     if (!removed) return support::fail(std::move(removed).error());
     return std::move(removed->edit);
   }

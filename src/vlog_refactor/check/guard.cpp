@@ -236,8 +236,9 @@ class Guard {
   bool in_class_ = false;
   bool local_ = false;  // nothing outside the target's file can name it
   std::vector<Container> containers_;
-  std::vector<std::string> included_;          // files pasted into the target's scope, directly or not
-  std::unordered_set<std::string> expanding_;  // macros whose expansion spells the name
+  std::vector<std::string> included_;            // files pasted into the target's scope, directly or not
+  std::vector<std::uint32_t> included_sources_;  // the sources of those names
+  std::unordered_set<std::string> expanding_;    // macros whose expansion spells the name
   // Of those, the macros whose expansion spells it after `.` or `::`: a
   // member, a path, a named connection or a package member, which can name
   // the target wherever the expansion stands.
@@ -269,10 +270,15 @@ void Guard::describe(const Located& located) {
     add_includes(*tokens, scope_range_);
     // A header pasted into the target's scope pastes the headers it includes
     // there too, however deep.
+    std::vector<std::string> names;  // of the sources, read at the first header
     for (std::size_t k = 0; k < included_.size(); ++k) {
+      if (names.empty()) {
+        for (const FileText& f : scope_.sources()) names.push_back(display(f.path));
+      }
       const std::string header = included_[k];
-      for (std::uint32_t s = 0; s < scope_.sources().size(); ++s) {
-        if (s == file_ || display(scope_.sources()[s].path) != header) continue;
+      for (std::uint32_t s = 0; s < names.size(); ++s) {
+        if (s == file_ || names[s] != header) continue;
+        included_sources_.push_back(s);
         if (const TokenList* more = scope_.tokens(s)) add_includes(*more, std::nullopt);
       }
     }
@@ -773,11 +779,7 @@ std::vector<std::uint32_t> Guard::candidates() {
     for (const Container& c : containers_) {
       if (c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) add(out, scope_.holding(c.name));
     }
-    const auto sources = scope_.sources();
-    for (std::uint32_t s = 0; s < sources.size() && !included_.empty(); ++s) {
-      if (std::find(included_.begin(), included_.end(), display(sources[s].path)) != included_.end())
-        out.push_back(s);
-    }
+    add(out, included_sources_);
   }
   for (const std::string& m : expanding_) add(out, scope_.holding(m));
   std::sort(out.begin(), out.end());
