@@ -31,9 +31,11 @@ PackageTable package_table(const std::vector<model::Symbol>& symbols) {
 void settle_imports(std::vector<model::Scope>& scopes, const PackageTable& packages) {
   if (packages.empty()) return;
   for (model::Scope& scope : scopes) {
-    for (model::Import& import : scope.imports) {
-      auto it = packages.find(import.package);
-      if (it != packages.end()) import.package_scope = it->second;
+    for (std::vector<model::Import>* list : {&scope.imports, &scope.exports}) {
+      for (model::Import& import : *list) {
+        auto it = packages.find(import.package);
+        if (it != packages.end()) import.package_scope = it->second;
+      }
     }
   }
 }

@@ -129,4 +129,27 @@ void Binder::bind_import_path(const ast::ImportPath& path, ScopeId scope) {
   scopes[model::index(scope)].imports.push_back(std::move(import));
 }
 
+// A package export names its package and item as an import does; `*::x`
+// names whatever `x` is imported from.
+void Binder::bind_export(const ast::Export& decl, ScopeId scope) {
+  const auto* exported = std::get_if<ast::export_kind::Package>(&decl);
+  if (exported == nullptr) return;
+  for (const ast::ImportPath& path : exported->paths) {
+    const bool any_package = path.package.text == "*";
+    if (path.item.text != "*") {
+      if (any_package) {
+        use_name(scope, path.item.text, path.item.range, target::Plain{});
+      } else {
+        use_name(scope, path.item.text, path.item.range, target::Scoped{path.package.text});
+      }
+    }
+    if (!any_package) use_name(scope, path.package.text, path.package.range, target::PackageName{});
+    model::Import entry;
+    entry.package = std::string(path.package.text);
+    if (path.item.text != "*") entry.item = std::string(path.item.text);
+    entry.range = path.package.range;
+    scopes[model::index(scope)].exports.push_back(std::move(entry));
+  }
+}
+
 }  // namespace vlog_semantic::bind

@@ -154,6 +154,7 @@ class Binder {
   void use_end_label(ScopeId outer, ScopeId inner, std::optional<std::string_view> label,
                      std::optional<TextRange> label_range);
   void bind_import_path(const ast::ImportPath& path, ScopeId scope);
+  void bind_export(const ast::Export& decl, ScopeId scope);
   void bind_expr(const ast::Expr* expr, ScopeId scope);
   void bind_stmt(const ast::Stmt* stmt, ScopeId scope);
 
@@ -177,6 +178,9 @@ class Binder {
   void bind_package(const ast::item::Package& p, TextRange range, ScopeId scope);
   void bind_subroutine(const ast::item::Subroutine& d, bool task, TextRange range, ScopeId scope);
   void bind_out_of_body(const Deferred& entry);
+  // Enters in `body` (an out-of-class definition's) the arguments of the
+  // prototype `prototype` that `ports` restate, so that they name them.
+  void restate_arguments(SymbolId prototype, ast::List<ast::TfArg> ports, ScopeId body);
   ScopeId method_target(std::string_view path, ScopeId written) const;
   void bind_let(const ast::item::LetDecl& l, TextRange range, ScopeId scope);
   void bind_class(const ast::item::Class& c, TextRange range, ScopeId scope);

@@ -19,6 +19,7 @@ void Binder::bind_item(const ast::Item& item, ScopeId scope) {
                  [&](const it::Import& n) {
                    for (const ast::ImportPath& p : n.paths) bind_import_path(p, scope);
                  },
+                 [&](const it::Export& n) { bind_export(n.decl, scope); },
                  [&](const it::Typedef& n) { bind_typedef(n.decl, r, scope); },
                  [&](const it::ParamDecl& n) {
                    bind_declarators(n.decl.declarators, SymbolKind::Parameter, n.decl.data_type, r, scope);
@@ -77,7 +78,6 @@ void Binder::bind_item(const ast::Item& item, ScopeId scope) {
                  // Nothing in these declares or uses a name the model keeps.
                  [](const it::Directive&) {},
                  [](const it::MacroCall&) {},
-                 [](const it::Export&) {},
                  [](const it::TimeUnit&) {},
              },
              item.kind);

@@ -166,6 +166,7 @@ bool Binder::bind_in_parts(ast::List<ast::Item> items, ScopeId scope) {
   start.symbols.clear();
   start.children.clear();
   start.imports.clear();
+  start.exports.clear();
   std::vector<Binder> bound;
   bound.reserve(parts);
   for (std::size_t p = 0; p < parts; ++p) {
@@ -203,6 +204,7 @@ bool Binder::bind_in_parts(ast::List<ast::Item> items, ScopeId scope) {
     for (const SymbolId local : part.symbols) shared.symbols.push_back(offsets[p].shift(local));
     for (const ScopeId child : part.children) shared.children.push_back(offsets[p].shift(child));
     for (model::Import& import : part.imports) shared.imports.push_back(std::move(import));
+    for (model::Import& e : part.exports) shared.exports.push_back(std::move(e));
   }
   // Then every part's other records, each into its own places.
   scopes.resize(next.shift.scopes + 1);

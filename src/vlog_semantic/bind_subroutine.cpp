@@ -91,7 +91,9 @@ void Binder::bind_out_of_body(const Deferred& entry) {
   } else {
     // Normally the prototype in the class: it owns this scope too, while its
     // own body stays the prototype's.
-    scopes[model::index(body)].owner = scopes[model::index(target_scope)].find(d.name);
+    const auto prototype = scopes[model::index(target_scope)].find(d.name);
+    scopes[model::index(body)].owner = prototype;
+    if (prototype) restate_arguments(*prototype, d.ports, body);
   }
   if (d.return_type != nullptr) {
     bind_data_type(*d.return_type, range.start, std::max(nr.start, range.start), body);
@@ -99,6 +101,20 @@ void Binder::bind_out_of_body(const Deferred& entry) {
   bind_tf_args(d.ports, body);
   for (const ast::Stmt& s : d.body) bind_stmt(&s, body);
   use_end_label(entry.scope, body, d.end_label, d.end_label_range);
+}
+
+// An argument the prototype declares is one with it: a rename or a named
+// argument of a call reaches prototype and definition alike. Each restated
+// name then reads as a repeated declaration, a use of the prototype's.
+void Binder::restate_arguments(SymbolId prototype, ast::List<ast::TfArg> ports, ScopeId body) {
+  const model::Symbol& p = symbol_at(prototype);
+  if ((p.kind != SymbolKind::Function && p.kind != SymbolKind::Task) || !p.body) return;
+  const model::Scope& declared = scopes[model::index(*p.body)];
+  for (const ast::TfArg& a : ports) {
+    const auto argument = declared.find(a.name);
+    if (argument && symbol_at(*argument).kind == SymbolKind::Argument)
+      scopes[model::index(body)].names.insert(a.name, *argument);
+  }
 }
 
 void Binder::bind_let(const ast::item::LetDecl& l, TextRange range, ScopeId scope) {

@@ -53,18 +53,32 @@ class Checker {
       if (!scope_ok(c) || s_.scope(c).parent != ScopeId{i}) return "child with another parent";
     }
     if (sc.base && sc.kind != model::ScopeKind::Class) return "base on a scope that is no class";
-    if (sc.names.size() != sc.symbols.size()) return "name table and symbol list differ";
+    if (sc.names.size() != sc.symbols.size() + restated(sc, i)) return "name table and symbol list differ";
     for (SymbolId sym : sc.symbols) {
       if (!symbol_ok(sym)) return "symbol id out of range";
       const model::Symbol& y = s_.symbol(sym);
       if (y.scope != ScopeId{i} || sc.find(y.name) != sym)
         return fmt::format("symbol {} not entered", model::index(sym));
     }
-    for (const model::Import& im : sc.imports) {
-      if (!range_ok(im.range)) return "import range outside the text";
-      if (im.package_scope && !scope_ok(*im.package_scope)) return "import scope out of range";
+    for (const auto* list : {&sc.imports, &sc.exports}) {
+      for (const model::Import& im : *list) {
+        if (!range_ok(im.range)) return "import range outside the text";
+        if (im.package_scope && !scope_ok(*im.package_scope)) return "import scope out of range";
+      }
     }
     return owner(sc, i);
+  }
+
+  // The prototype's arguments that the names of a method defined out of its
+  // class body name: its restated arguments, declared in the prototype only.
+  std::size_t restated(const model::Scope& sc, std::uint32_t i) const {
+    if (!sc.owner || !symbol_ok(*sc.owner)) return 0;
+    const std::optional<ScopeId> own = s_.symbol(*sc.owner).body;
+    if (!own || *own == ScopeId{i} || !scope_ok(*own)) return 0;
+    const auto& arguments = s_.scope(*own).symbols;
+    return static_cast<std::size_t>(std::count_if(arguments.begin(), arguments.end(), [&](SymbolId a) {
+      return symbol_ok(a) && sc.find(s_.symbol(a).name) == a;
+    }));
   }
 
   // A body's owner is its symbol, except a method defined out of its class

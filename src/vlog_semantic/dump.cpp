@@ -26,6 +26,13 @@ std::string paths(const std::vector<model::Path>& list) {
   return out + "]";
 }
 
+void import_line(std::string_view word, std::uint32_t scope, const model::Import& im, std::string& out) {
+  out += fmt::format("{} {} \"{}\"::{} {}", word, scope, im.package, im.item ? "\"" + *im.item + "\"" : "*",
+                     range(im.range));
+  if (im.package_scope) out += fmt::format(" package {}", model::index(*im.package_scope));
+  out += '\n';
+}
+
 void scope_lines(const Semantics& s, std::string& out) {
   for (std::uint32_t i = 0; i < s.scopes.size(); ++i) {
     const model::Scope& sc = s.scopes[i];
@@ -34,12 +41,8 @@ void scope_lines(const Semantics& s, std::string& out) {
     if (sc.owner) out += fmt::format(" owner {}", model::index(*sc.owner));
     if (sc.base) out += fmt::format(" base \"{}\"", *sc.base);
     out += '\n';
-    for (const model::Import& im : sc.imports) {
-      out += fmt::format("import {} \"{}\"::{} {}", i, im.package, im.item ? "\"" + *im.item + "\"" : "*",
-                         range(im.range));
-      if (im.package_scope) out += fmt::format(" package {}", model::index(*im.package_scope));
-      out += '\n';
-    }
+    for (const model::Import& im : sc.imports) import_line("import", i, im, out);
+    for (const model::Import& ex : sc.exports) import_line("export", i, ex, out);
   }
 }
 

@@ -44,13 +44,51 @@ const std::vector<Def>* look_up(const IndexOverlay& index, std::string_view name
   return index.member(text.substr(0, text.find("::")), name);
 }
 
+// Packages followed through exports at most, so that a long chain or a
+// cycle of them ends.
+constexpr std::size_t kExportHops = 16;
+
+// The definitions of `name` that the package `package` does not declare
+// but exports: what each package it exports from declares under the name,
+// or exports in turn; each definition once, in the order found.
+template <typename Index>
+std::vector<Def> exported(const Index& index, std::string_view package, std::string_view name) {
+  std::vector<Def> out;
+  if (index.exports_of(package) == nullptr) return out;  // the usual case, which allocates nothing
+  std::vector<std::string_view> seen{package};
+  for (std::size_t k = 0; k < seen.size() && k < kExportHops; ++k) {
+    const std::vector<Export>* exports = index.exports_of(seen[k]);
+    if (exports == nullptr) continue;
+    for (const Export& e : *exports) {
+      if ((e.item && *e.item != name) || std::find(seen.begin(), seen.end(), e.package) != seen.end())
+        continue;
+      const std::vector<Def>* found = index.member(e.package, name);
+      if (found == nullptr || found->empty()) {
+        seen.push_back(e.package);
+        continue;
+      }
+      for (const Def& d : *found) {
+        if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+      }
+    }
+  }
+  return out;
+}
+
+ExternalTarget target_of(const std::vector<Def>& defs) {
+  if (defs.size() == 1) return target::Single{defs.front()};
+  return target::Multiple{defs};
+}
+
 template <typename Index>
 ExternalTarget follow(const Index& index, std::string_view name, std::span<const model::Path> paths) {
   for (const model::Path& path : paths) {
     const std::vector<Def>* found = look_up(index, name, path);
-    if (found == nullptr || found->empty()) continue;
-    if (found->size() == 1) return target::Single{found->front()};
-    return target::Multiple{*found};
+    if (found != nullptr && !found->empty()) return target_of(*found);
+    if (!path.member) continue;
+    const std::string_view text = path.text;
+    if (std::vector<Def> more = exported(index, text.substr(0, text.find("::")), name); !more.empty())
+      return target_of(more);
   }
   return target::Missing{};
 }

@@ -172,6 +172,7 @@ void IndexBuilder::add_file(std::uint32_t id, std::uint64_t hash, Analysed& file
   file.defs.insert_into(index_, &records_[id].keys);
   records_[id].keys.defs.shrink();
   records_[id].keys.members.shrink();
+  records_[id].keys.exports.shrink();
   note_keys(records_[id].keys, index_.defines[id]);
 }
 

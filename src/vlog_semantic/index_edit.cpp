@@ -92,6 +92,47 @@ void each_def(const Semantics& semantics, Visit&& visit) {
   }
 }
 
+// Calls visit(package, export) for each package export of the file's
+// packages, in source order: `export *::*` (or `*::x`) as the package's
+// imports (of `x`).
+template <typename Visit>
+void each_export(const Semantics& semantics, FileId file, Visit&& visit) {
+  if (semantics.scopes.empty()) return;
+  for (model::SymbolId id : semantics.scope(model::kRootScope).symbols) {
+    const model::Symbol& sym = semantics.symbol(id);
+    if (sym.kind != SymbolKind::Package || !sym.body || model::index(*sym.body) >= semantics.scopes.size())
+      continue;
+    const model::Scope& body = semantics.scope(*sym.body);
+    for (const model::Import& e : body.exports) {
+      if (e.package != "*") {
+        visit(sym.name, Export{file, e.package, e.item});
+        continue;
+      }
+      for (const model::Import& im : body.imports) {
+        if (e.item && im.item && *im.item != *e.item) continue;
+        visit(sym.name, Export{file, im.package, e.item ? e.item : im.item});
+      }
+    }
+  }
+}
+
+// Inserts after every export of a file up to `e.file`; true when the list
+// held nothing of that file before.
+bool insert(std::vector<Export>& list, Export e) {
+  const auto at = std::upper_bound(list.begin(), list.end(), e.file,
+                                   [](FileId f, const Export& x) { return index(f) < index(x.file); });
+  const bool first = at == list.begin() || std::prev(at)->file != e.file;
+  list.insert(at, std::move(e));
+  return first;
+}
+
+void add_export(WorkspaceIndex& index, std::string_view package, Export e, FileKeys* keys) {
+  auto it = index.exports.lower_bound(package);
+  if (it == index.exports.end() || it->first != package)
+    it = index.exports.emplace_hint(it, std::string(package), std::vector<Export>{});
+  if (insert(it->second, std::move(e)) && keys) keys->exports.push(package);
+}
+
 // A definition's place in the file, without its file.
 struct Where {
   TextRange range;
@@ -146,6 +187,8 @@ void index_file(WorkspaceIndex& index, FileId file, const Semantics& semantics, 
     add_def(index, file, container ? std::optional<std::string_view>(container->name) : std::nullopt,
             sym.name, {sym.name_range, sym.kind}, keys);
   });
+  each_export(semantics, file,
+              [&](std::string_view package, Export e) { add_export(index, package, std::move(e), keys); });
 }
 
 void index_members(WorkspaceIndex& index, FileId file, const Semantics& semantics,
@@ -172,6 +215,8 @@ FileDefs::FileDefs(const Semantics& semantics, FileId file) : file_(file) {
     e.kind = sym.kind;
     entries_.push_back(e);
   });
+  each_export(semantics, file,
+              [&](std::string_view package, Export e) { exports_.emplace_back(package, std::move(e)); });
   // Every run of members of one container, and how many runs each container has.
   std::unordered_map<std::string_view, std::uint32_t> runs_of;
   for (std::uint32_t i = 0; i < entries_.size();) {
@@ -224,6 +269,7 @@ void FileDefs::insert_into(WorkspaceIndex& index, FileKeys* keys) {
     insert_run(index, run, keys);
     i = run.end;
   }
+  for (auto& [package, e] : exports_) add_export(index, package, std::move(e), keys);
 }
 
 void FileDefs::insert_run(WorkspaceIndex& index, Run& run, FileKeys* keys) {
@@ -265,6 +311,12 @@ void remove_file(WorkspaceIndex& index, FileId file, const FileKeys& keys) {
     if (inner != outer->second.end() && drop(inner->second, file)) outer->second.erase(inner);
     if (outer->second.empty()) index.members.erase(outer);
   });
+  keys.exports.each([&](std::string_view package) {
+    auto it = index.exports.find(package);
+    if (it == index.exports.end()) return;
+    std::erase_if(it->second, [file](const Export& e) { return e.file == file; });
+    if (it->second.empty()) index.exports.erase(it);
+  });
 }
 
 void renumber(WorkspaceIndex& index, std::span<const FileId> renumbered) {
@@ -274,6 +326,9 @@ void renumber(WorkspaceIndex& index, std::span<const FileId> renumbered) {
   for (auto& [name, list] : index.defs) apply(list);
   for (auto& [container, names] : index.members) {
     for (auto& [name, list] : names) apply(list);
+  }
+  for (auto& [package, list] : index.exports) {
+    for (Export& e : list) e.file = renumbered[workspace::index(e.file)];
   }
 }
 

@@ -43,6 +43,7 @@ class NameList {
 struct FileKeys {
   NameList defs;
   NameList members;  // container and member name, alternately
+  NameList exports;  // the packages that export something
 };
 
 // The files in index order: sorted stably by path, of equal paths the first.
@@ -97,7 +98,8 @@ class FileDefs {
   FileId file_{};
   std::string names_;  // every name of the entries, back to back
   std::vector<Entry> entries_;
-  std::vector<Run> runs_;  // every run of members, in entry order
+  std::vector<Run> runs_;                                // every run of members, in entry order
+  std::vector<std::pair<std::string, Export>> exports_;  // exporting package and export, in file order
 };
 
 // Takes out every definition of `file` indexed under `keys`, dropping the

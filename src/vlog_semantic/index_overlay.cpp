@@ -49,22 +49,40 @@ const std::vector<Def>* IndexOverlay::member(std::string_view container, std::st
   return merged(base_->member(container, name), own_.member(container, name), std::move(key));
 }
 
-// Both lists are in file order, and the replaced files' definitions come
-// from `own` alone, so that merging by file gives the rebuilt index's list.
-const std::vector<Def>* IndexOverlay::merged(const std::vector<Def>* base, const std::vector<Def>* own,
-                                             std::string key) const {
-  const auto stale = [&](const Def& d) { return is_replaced(d.file); };
-  if (!own && (!base || std::none_of(base->begin(), base->end(), stale))) return base;
-  if (const auto done = merged_.find(key); done != merged_.end()) return &done->second;
-  std::vector<Def> list;
+// As `merged`, for the exports of a package.
+const std::vector<Export>* IndexOverlay::exports_of(std::string_view package) const {
+  const std::vector<Export>* base = base_->exports_of(package);
+  const std::vector<Export>* own = own_.exports_of(package);
+  if (!own && !stale_in(base)) return base;
+  if (const auto done = merged_exports_.find(package); done != merged_exports_.end()) return &done->second;
+  return &merged_exports_.emplace(std::string(package), merge(base, own)).first->second;
+}
+
+// Both lists are in file order, and the replaced files' entries come from
+// `own` alone, so that merging by file gives the rebuilt index's list.
+template <typename T>
+std::vector<T> IndexOverlay::merge(const std::vector<T>* base, const std::vector<T>* own) const {
+  std::vector<T> list;
   if (base)
     std::copy_if(base->begin(), base->end(), std::back_inserter(list),
-                 [&](const Def& d) { return !stale(d); });
+                 [&](const T& d) { return !is_replaced(d.file); });
   const auto kept = static_cast<std::ptrdiff_t>(list.size());
   if (own) list.insert(list.end(), own->begin(), own->end());
   std::inplace_merge(list.begin(), list.begin() + kept, list.end(),
-                     [](const Def& a, const Def& b) { return index(a.file) < index(b.file); });
-  return &merged_.emplace(std::move(key), std::move(list)).first->second;
+                     [](const T& a, const T& b) { return index(a.file) < index(b.file); });
+  return list;
+}
+
+template <typename T>
+bool IndexOverlay::stale_in(const std::vector<T>* base) const {
+  return base && std::any_of(base->begin(), base->end(), [&](const T& d) { return is_replaced(d.file); });
+}
+
+const std::vector<Def>* IndexOverlay::merged(const std::vector<Def>* base, const std::vector<Def>* own,
+                                             std::string key) const {
+  if (!own && !stale_in(base)) return base;
+  if (const auto done = merged_.find(key); done != merged_.end()) return &done->second;
+  return &merged_.emplace(std::move(key), merge(base, own)).first->second;
 }
 
 }  // namespace vlog_semantic::workspace

@@ -35,11 +35,19 @@ class IndexOverlay {
   // overlay lives.
   const std::vector<Def>* defs(std::string_view name) const;
   const std::vector<Def>* member(std::string_view container, std::string_view name) const;
+  // The exports of the package `package`, in index order; null when it has none.
+  const std::vector<Export>* exports_of(std::string_view package) const;
 
  private:
   const std::vector<Def>* merged(const std::vector<Def>* base, const std::vector<Def>* own,
                                  std::string key) const;
   bool is_replaced(FileId file) const;
+  // The list a rebuilt index would hold, from the base's and the replaced files' own.
+  template <typename T>
+  std::vector<T> merge(const std::vector<T>* base, const std::vector<T>* own) const;
+  // Whether the base's list holds entries of a replaced file.
+  template <typename T>
+  bool stale_in(const std::vector<T>* base) const;
 
   const WorkspaceIndex* base_;
   WorkspaceIndex own_;         // the replaced files' definitions alone, under their ids
@@ -47,6 +55,7 @@ class IndexOverlay {
   // Lists that differ from the base's, made on first lookup; keyed by the
   // name, or by the container and the name joined by a NUL byte.
   mutable std::map<std::string, std::vector<Def>, std::less<>> merged_;
+  mutable ExportMap merged_exports_;  // the same for exports, by package
 };
 
 }  // namespace vlog_semantic::workspace

@@ -99,10 +99,11 @@ class NameTable {
   std::vector<std::uint32_t> slots_;  // entry index + 1 by hash, 0 when free; none up to kCompared names
 };
 
-// One `package::item` or `package::*` of an import declaration.
+// One `package::item` or `package::*` of an import declaration, or of a
+// package export (whose package may also be "*": `export *::*`).
 struct Import {
   std::string package;
-  std::optional<std::string> item;       // absent for a wildcard import
+  std::optional<std::string> item;       // absent for a wildcard
   TextRange range;                       // the package name
   std::optional<ScopeId> package_scope;  // body of that package when this file declares it
 };
@@ -114,6 +115,7 @@ struct Scope {
   std::vector<SymbolId> symbols;    // declared directly here, in declaration order
   std::vector<ScopeId> children;    // opened directly inside, in creation order
   std::vector<Import> imports;      // written directly here, in source order
+  std::vector<Import> exports;      // package exports written directly here, in source order
   NameTable names;                  // only looked up by key, never iterated for output
   std::optional<SymbolId> owner;    // the symbol whose body this is; absent when anonymous
   std::optional<std::string> base;  // class scopes with `extends`: the base name as written

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace vlog_semantic::resolve {
@@ -21,24 +22,68 @@ void add_unique(std::vector<Path>& paths, Path path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
 }
 
+// Packages of the file followed through exports at most, so that a long
+// chain or a cycle of them ends.
+constexpr std::size_t kExportHops = 16;
+
+template <typename Accept>
+std::optional<SymbolId> offered(const Scopes& scopes, ScopeId package, std::string_view name,
+                                const Accept& accept, std::vector<Path>& candidates,
+                                std::vector<ScopeId>& seen);
+
+// What an import (or an export's package) brings of `name`: what its package
+// offers when the file declares that package, else the import's path,
+// gathered into `candidates` for the index. `seen` holds the packages
+// followed so far.
+template <typename Accept>
+std::optional<SymbolId> through(const Scopes& scopes, const model::Import& import, std::string_view name,
+                                const Accept& accept, std::vector<Path>& candidates,
+                                std::vector<ScopeId>& seen) {
+  if (import.item && *import.item != name) return std::nullopt;
+  if (import.package_scope) return offered(scopes, *import.package_scope, name, accept, candidates, seen);
+  add_unique(candidates, Path{import.item ? fmt::format("{}::{}", import.package, *import.item)
+                                          : fmt::format("{}::*", import.package),
+                              true});
+  return std::nullopt;
+}
+
+// The accepted symbol that the package body `package` offers under `name`:
+// declared there, or exported from a package it names.
+template <typename Accept>
+std::optional<SymbolId> offered(const Scopes& scopes, ScopeId package, std::string_view name,
+                                const Accept& accept, std::vector<Path>& candidates,
+                                std::vector<ScopeId>& seen) {
+  const model::Scope& body = at(scopes, package);
+  if (auto found = body.find(name)) return accept(*found) ? found : std::nullopt;
+  if (body.exports.empty()) return std::nullopt;
+  if (seen.size() >= kExportHops || std::find(seen.begin(), seen.end(), package) != seen.end())
+    return std::nullopt;
+  seen.push_back(package);
+  for (const model::Import& exported : body.exports) {
+    if (exported.item && *exported.item != name) continue;
+    // `export *::x` exports what the package imports under the name.
+    const std::span<const model::Import> from =
+        exported.package == "*" ? std::span<const model::Import>(body.imports) : std::span(&exported, 1);
+    for (const model::Import& next : from) {
+      if (auto found = through(scopes, next, name, accept, candidates, seen)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
 // The walk shared by lexical and path-head lookups: the first accepted symbol
 // found in a scope's names or through its imports, from `start` outward;
 // the import paths met on the way are gathered into `candidates`.
 template <typename Accept>
 std::optional<SymbolId> walk(const Scopes& scopes, ScopeId start, std::string_view name, const Accept& accept,
                              std::vector<Path>& candidates) {
+  std::vector<ScopeId> seen;
   for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
     const model::Scope& scope = at(scopes, *s);
     if (auto found = scope.find(name); found && accept(*found)) return found;
     for (const model::Import& import : scope.imports) {
-      if (import.item && *import.item != name) continue;
-      if (import.package_scope) {
-        if (auto found = at(scopes, *import.package_scope).find(name); found && accept(*found)) return found;
-        continue;
-      }
-      add_unique(candidates, Path{import.item ? fmt::format("{}::{}", import.package, *import.item)
-                                              : fmt::format("{}::*", import.package),
-                                  true});
+      seen.clear();
+      if (auto found = through(scopes, import, name, accept, candidates, seen)) return found;
     }
   }
   return std::nullopt;
@@ -51,6 +96,16 @@ const model::Scope* enclosing_class(const Scopes& scopes, ScopeId start, bool wi
     if (scope.kind == model::ScopeKind::Class && (!with_base || scope.base)) return &scope;
   }
   return nullptr;
+}
+
+// `name` after `package::` when the package does not declare it: what it exports.
+Resolution exported(const Scopes& scopes, ScopeId package, std::string_view name) {
+  std::vector<Path> candidates;
+  std::vector<ScopeId> seen;
+  const auto any = [](SymbolId) { return true; };
+  if (auto found = offered(scopes, package, name, any, candidates, seen)) return res::Local{*found};
+  if (candidates.empty()) return res::Unresolved{};
+  return res::Paths{std::move(candidates)};
 }
 
 Resolution single_path(std::string text, bool member) { return res::Paths{{Path{std::move(text), member}}}; }
@@ -103,6 +158,7 @@ Resolution scoped(const Scopes& scopes, const Symbols& symbols, ScopeId start, s
     const model::Scope& body = at(scopes, *sym.body);
     if (auto member = body.find(name)) return res::Local{*member};
     if (sym.kind == SymbolKind::Class && body.base) return res::Inherited{*body.base, {}};
+    if (sym.kind == SymbolKind::Package) return exported(scopes, *sym.body, name);
     return res::Unresolved{};
   }
   return single_path(fmt::format("{}::{}", prefix, name), true);

@@ -74,6 +74,35 @@ const std::vector<Def>* WorkspaceIndex::member(std::string_view container, std::
   return inner == outer->second.end() ? nullptr : &inner->second;
 }
 
+const std::vector<Export>* WorkspaceIndex::exports_of(std::string_view package) const {
+  auto it = exports.find(package);
+  return it == exports.end() ? nullptr : &it->second;
+}
+
+// Packages with exports are few, so their lists are read again until no
+// more join.
+std::vector<std::string_view> WorkspaceIndex::exporters(std::string_view package,
+                                                        std::string_view name) const {
+  std::vector<std::string_view> out;
+  const auto reached = [&](std::string_view p) {
+    return p == package || std::find(out.begin(), out.end(), p) != out.end();
+  };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& [exporter, list] : exports) {
+      if (reached(exporter)) continue;
+      const bool passes = std::any_of(list.begin(), list.end(), [&](const Export& e) {
+        return (!e.item || *e.item == name) && reached(e.package);
+      });
+      if (!passes) continue;
+      out.push_back(exporter);
+      grown = true;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // With a limit, only the first `limit` are ordered: the empty query over
 // 5,000 synthetic files (420,000 definitions) takes 85 ms for 256 results
 // instead of 0.6 s for all of them (release build, busy machine).

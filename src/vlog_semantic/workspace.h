@@ -45,6 +45,21 @@ struct Def {
 // declaration order.
 using DefMap = std::map<std::string, std::vector<Def>, std::less<>>;
 
+// One package export as the index keeps it, under the exporting package: the
+// package whose declarations it passes on and the item, absent for all of
+// them. An export of `*::` is kept as one entry per import of its package.
+struct Export {
+  FileId file{};
+  std::string package;
+  std::optional<std::string> item;
+
+  friend bool operator==(const Export&, const Export&) = default;
+};
+
+// Exports by exporting package, ordered byte-wise; each list in file order,
+// then declaration order.
+using ExportMap = std::map<std::string, std::vector<Export>, std::less<>>;
+
 // One result of a symbol search; views into the index it came from and is
 // valid while that index is neither changed nor destroyed.
 struct WorkspaceSymbol {
@@ -66,6 +81,7 @@ struct WorkspaceIndex {
   std::vector<DefineTable> defines;  // index = FileId
   DefMap defs;                       // top-level modules, packages, types and classes
   std::map<std::string, DefMap, std::less<>> members;  // by container name, then member name
+  ExportMap exports;                                   // package exports
 
   // The index of `files`: sorted by path, the first text of a path given twice
   // wins, each file parsed tolerantly and analysed once. Never fails; a file
@@ -86,6 +102,13 @@ struct WorkspaceIndex {
 
   // The definitions of member `name` of `container`; null when either is unknown.
   const std::vector<Def>* member(std::string_view container, std::string_view name) const;
+
+  // The exports of the package `package`; null when it has none.
+  const std::vector<Export>* exports_of(std::string_view package) const;
+  // The packages whose exports pass on the declaration `name` of the package
+  // `package`, directly or through other such packages, ordered byte-wise.
+  // Views into the index, valid while it is unchanged.
+  std::vector<std::string_view> exporters(std::string_view package, std::string_view name) const;
 
   // Every top-level definition and member whose name contains `query`,
   // ignoring ASCII case, ordered by name, container (none first), file and

@@ -55,6 +55,11 @@ std::string dump(const WorkspaceIndex& index) {
         out += fmt::format("member {} {} {}\n", quote(container), quote(name), def_text(d));
     }
   }
+  for (const auto& [package, list] : index.exports) {
+    for (const Export& e : list)
+      out += fmt::format("export {} {} {}::{}\n", quote(package), workspace::index(e.file), quote(e.package),
+                         e.item ? quote(*e.item) : "*");
+  }
   return out;
 }
 

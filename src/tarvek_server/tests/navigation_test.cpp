@@ -139,6 +139,30 @@ TEST(Definition, WithinAFileAcrossFilesAndThroughIncludes) {
   }
 }
 
+// A name that a package passes on by `export` leads, from where an importer
+// of that package uses it, to its declaration in the package it comes from,
+// through a chain of such packages too.
+TEST(Definition, ThroughPackageExports) {
+  Project p;
+  p.write("base_pkg.sv", "package base_pkg;\n  localparam int BusW = 8;\nendpackage\n");
+  p.write("top_pkg.sv", "package top_pkg;\n  import base_pkg::*;\n  export base_pkg::*;\nendpackage\n");
+  p.write("chain_pkg.sv", "package chain_pkg;\n  import top_pkg::BusW;\n  export *::*;\nendpackage\n");
+  p.write("use_exp.sv",
+          "module use_exp import top_pkg::*; (input logic [BusW-1:0] a_i, output logic [BusW-1:0] y_o);\n"
+          "  assign y_o = a_i;\nendmodule\n"
+          "module use_chain import chain_pkg::*; (output logic [BusW-1:0] y_o);\n"
+          "  assign y_o = '0;\nendmodule\n");
+  p.index();
+  const std::string use = p.open("use_exp.sv");
+  for (const int nth : {0, 1, 2}) {
+    const Json got = ok(handle_definition(p.server().workspace, p.at(use, "BusW", nth)));
+    EXPECT_EQ(p.locations(got), std::vector<std::string>{"base_pkg.sv 1:17-1:21"}) << nth;
+    const Json hover = ok(handle_hover(p.server().workspace, p.at(use, "BusW", nth)));
+    ASSERT_TRUE(hover.is_object()) << nth;
+    EXPECT_EQ(hover["contents"]["value"], "**parameter** — declared in `base_pkg.sv:2`") << nth;
+  }
+}
+
 // The index holds offsets into the texts it was built from. A definition in a
 // document opened since and edited without saving is found where it stands
 // now, not at its old offsets; a closed file's byte-order mark is no

@@ -266,6 +266,12 @@ void Guard::describe(const Located& located) {
     const model::Symbol& owner = sem.symbol(*sc.owner);
     containers_.push_back({owner.kind, owner.name, owner.name_range});
   }
+  // A package that exports the target's own package passes the name on to
+  // whatever imports it, as if it held the target too.
+  if (!containers_.empty() && containers_.front().kind == SymbolKind::Package) {
+    for (const std::string_view p : scope_.index().exporters(containers_.front().name, s.name))
+      containers_.push_back({SymbolKind::Package, std::string(p), {}});
+  }
   if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
     add_includes(*tokens, scope_range_);
     // A header pasted into the target's scope pastes the headers it includes

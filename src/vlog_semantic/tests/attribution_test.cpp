@@ -189,8 +189,8 @@ ref 9 "p" 125..126 in 2 paths [member:far]
 ref 10 "u_a" 129..132 in 2 local 4
 )",
        false},
-      {"named arguments name the called subroutine's arguments only; an out-of-body method's end label names "
-       "it",
+      {"named arguments name the called subroutine's arguments only; an out-of-body method's end label and "
+       "arguments name its prototype's",
        "class C; extern function void go(int n); endclass\n"
        "function void C::go(int n); endfunction : go\n"
        "module m;\n"
@@ -207,7 +207,6 @@ symbol 5 argument "v" 126..127 decl 122..127 in 4
 symbol 6 variable "w" 134..135 decl 134..135 in 4
 symbol 7 task "t" 166..167 decl 161..183 in 3 body 5
 symbol 8 argument "n" 172..173 decl 168..173 in 5
-symbol 9 argument "n" 74..75 decl 70..75 in 7
 ref 0 "v" 144..145 in 4 local 5
 ref 1 "t" 200..201 in 6 local 7
 ref 2 "n" 203..204 in 6 local 8
@@ -219,7 +218,8 @@ ref 7 "f" 228..229 in 6 local 4
 ref 8 "v" 231..232 in 6 local 5
 ref 9 "C" 64..65 in 0 local 0
 ref 10 "go" 67..69 in 1 local 1
-ref 11 "go" 92..94 in 0 local 1
+ref 11 "n" 74..75 in 7 local 2
+ref 12 "go" 92..94 in 0 local 1
 )",
        false},
       {"a bind directive's connections stand in its target module and name ports of the bound unit",

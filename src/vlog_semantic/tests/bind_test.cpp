@@ -199,7 +199,7 @@ ref 0 "x" 53..54 in 2 local 2
 ref 1 "y" 57..58 in 2 local 3
 ref 2 "f" 74..75 in 1 local 1
 )"},
-      {"an out-of-body method belongs to its class and is owned by the prototype",
+      {"an out-of-body method belongs to its class, is owned by the prototype and restates its arguments",
        "class C;\n"
        "  extern function int m(int a);\n"
        "endclass\n"
@@ -211,12 +211,12 @@ scope 3 function 50..108 in 1 owner 1
 symbol 0 class "C" 6..7 decl 0..49 in 0 body 1
 symbol 1 function "m" 31..32 decl 11..40 in 1 body 2
 symbol 2 argument "a" 37..38 decl 33..38 in 2
-symbol 3 argument "a" 72..73 decl 68..73 in 3
-symbol 4 variable "l" 80..81 decl 80..81 in 3
+symbol 3 variable "l" 80..81 decl 80..81 in 3
 ref 0 "C" 63..64 in 0 local 0
 ref 1 "m" 66..67 in 1 local 1
-ref 2 "a" 90..91 in 3 local 3
-ref 3 "l" 94..95 in 3 local 4
+ref 2 "a" 72..73 in 3 local 2
+ref 3 "a" 90..91 in 3 local 2
+ref 4 "l" 94..95 in 3 local 3
 )"},
       {"an out-of-body method without its class is declared where it stands", "task X::t(); endtask",
        R"(scope 0 root 0..20
@@ -467,6 +467,102 @@ ref 6 "u" 117..118 in 3 inherited "B" []
 ref 7 "w" 127..128 in 3 inherited "B" []
 ref 8 "new" 136..139 in 3 inherited "B" []
 ref 9 "C" 166..167 in 0 local 2
+)"},
+  });
+}
+
+// A package passes on by `export` what it imports: an import of it reaches
+// those declarations as if they were its own, through chains of packages,
+// and a cycle of them ends.
+TEST(Resolution, ThroughPackageExports) {
+  run({
+      {"a chain: a wildcard export, then an export of everything imported",
+       "package b; int x; endpackage\n"
+       "package m1; import b::*; export b::*; endpackage\n"
+       "package t; import m1::*; export *::*; endpackage\n"
+       "module u import t::*; (); int y = x + t::x; endmodule",
+       R"(export 2 "b"::* 61..62 package 1
+export 3 "*"::* 110..111
+ref 0 "b" 48..49 in 2 local 0
+ref 1 "b" 61..62 in 2 local 0
+ref 2 "m1" 96..98 in 3 local 2
+ref 3 "t" 143..144 in 4 local 3
+ref 4 "x" 161..162 in 4 local 1
+ref 5 "t" 165..166 in 4 local 3
+ref 6 "x" 168..169 in 4 local 1
+)"},
+      {"a named export passes on its name only, and names it",
+       "package b; int x; int w; endpackage\n"
+       "package t; import b::*; export b::w; endpackage\n"
+       "module u import t::*; (); int y = x + w; endmodule",
+       R"(export 2 "b"::"w" 67..68 package 1
+ref 0 "b" 54..55 in 2 local 0
+ref 1 "w" 70..71 in 2 local 2
+ref 2 "b" 67..68 in 2 local 0
+ref 3 "t" 100..101 in 3 local 3
+ref 4 "x" 118..119 in 3 unresolved
+ref 5 "w" 122..123 in 3 local 2
+)"},
+      {"a cycle of exports ends",
+       "package a; import c::*; export c::*; endpackage\n"
+       "package c; import a::*; export a::*; endpackage\n"
+       "module u import a::*; (); int y = w; endmodule",
+       R"(ref 0 "c" 18..19 in 1 local 1
+ref 1 "c" 31..32 in 1 local 1
+ref 2 "a" 66..67 in 2 local 0
+ref 3 "a" 79..80 in 2 local 0
+ref 4 "a" 112..113 in 3 local 0
+ref 5 "w" 130..131 in 3 unresolved
+)"},
+      {"an export of a package of another file leaves its path for the index",
+       "package t; import ext::*; export ext::*; int own; endpackage\n"
+       "module u import t::*; (); int y = w + own; endmodule",
+       R"(ref 0 "ext" 18..21 in 1 paths [ext]
+ref 1 "ext" 33..36 in 1 paths [ext]
+ref 2 "t" 77..78 in 2 local 0
+ref 3 "w" 95..96 in 2 paths [ext::*]
+ref 4 "own" 99..102 in 2 local 1
+)"},
+  });
+}
+
+// An argument that a method defined out of its class body restates is the
+// prototype's: one symbol for both, its uses and the named arguments of calls.
+TEST(Resolution, ArgumentsOfOutOfBodyMethods) {
+  run({
+      {"an extern virtual task with two arguments, called by name",
+       "class C; extern virtual task put(int n, int m); endclass\n"
+       "task C::put(int n, int m); n = m; endtask : put\n"
+       "module u; C c; initial c.put(.m(1), .n(2)); endmodule",
+       R"(symbol 0 class "C" 6..7 decl 0..56 in 0 body 1
+symbol 1 task "put" 29..32 decl 9..47 in 1 body 2
+symbol 2 argument "n" 37..38 decl 33..38 in 2
+symbol 3 argument "m" 44..45 decl 40..45 in 2
+symbol 4 module "u" 112..113 decl 105..158 in 0 body 3
+symbol 5 variable "c" 117..118 decl 117..118 in 3
+ref 0 "C" 115..116 in 3 local 0
+ref 1 "c" 128..129 in 3 local 5
+ref 2 "put" 130..133 in 3 local 1
+ref 3 "m" 135..136 in 3 local 3
+ref 4 "n" 142..143 in 3 local 2
+ref 5 "C" 62..63 in 0 local 0
+ref 6 "put" 65..68 in 1 local 1
+ref 7 "n" 73..74 in 4 local 2
+ref 8 "m" 80..81 in 4 local 3
+ref 9 "n" 84..85 in 4 local 2
+ref 10 "m" 88..89 in 4 local 3
+ref 11 "put" 101..104 in 0 local 1
+)"},
+      {"an argument the prototype does not declare is the definition's own",
+       "class C; extern function void f(int a); endclass\n"
+       "function void C::f(int b); b = 0; endfunction",
+       R"(symbol 0 class "C" 6..7 decl 0..48 in 0 body 1
+symbol 1 function "f" 30..31 decl 9..39 in 1 body 2
+symbol 2 argument "a" 36..37 decl 32..37 in 2
+symbol 3 argument "b" 72..73 decl 68..73 in 3
+ref 0 "C" 63..64 in 0 local 0
+ref 1 "f" 66..67 in 1 local 1
+ref 2 "b" 76..77 in 3 local 3
 )"},
   });
 }

@@ -41,6 +41,17 @@ const testing::Files kLibrary = {
      "class C; int x; endclass\n"},
     {"twice_2.sv", "module dup; endmodule"},  // given before twice_1.sv, indexed after it
     {"twice_1.sv", "module dup; endmodule // first"},
+    // Packages that pass on what they import: a chain, a named export, an
+    // export of everything imported, and a cycle.
+    {"xport.sv",
+     "package hop1; import p::*; export p::*; int own; endpackage\n"
+     "package hop2; import hop1::*; export *::*; endpackage\n"
+     "package only_t; import p::t; export p::t; endpackage\n"
+     "package loop_a; import loop_b::*; export loop_b::*; endpackage\n"
+     "package loop_b; import loop_a::*; export loop_a::*; endpackage\n"
+     "package both; import p::*; import hop1::*; export *::*; endpackage\n"
+     "package p2; int x; endpackage\n"
+     "package clash; import p::*; import p2::*; export *::*; endpackage\n"},
 };
 
 TEST(FollowPaths, EachFormOfPath) {
@@ -66,6 +77,15 @@ TEST(FollowPaths, EachFormOfPath) {
       {"foo", {}, "missing"},
       {"p", {{"p", false}}, "single 0:package"},
       {"x", {{"x", false}}, "missing"},  // members are not top-level names
+      {"x", {{"hop1::*", true}}, "single 0:variable"},
+      {"own", {{"hop1::*", true}}, "single 3:variable"},  // its own declaration, not p's
+      {"x", {{"hop2::*", true}}, "single 0:variable"},
+      {"x", {{"hop2::x", true}}, "single 0:variable"},
+      {"t", {{"only_t::*", true}}, "single 0:type"},
+      {"x", {{"only_t::*", true}}, "missing"},  // not among the exported names
+      {"x", {{"loop_a::*", true}}, "missing"},
+      {"x", {{"both::*", true}}, "single 0:variable"},  // two ways to one declaration
+      {"x", {{"clash::*", true}}, "multiple 0:variable 3:variable"},
   };
   for (const Case& c : cases) {
     std::string shown;

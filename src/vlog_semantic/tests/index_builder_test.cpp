@@ -26,11 +26,12 @@ void update_and_compare(IndexBuilder& builder, const Files& files, std::size_t a
 }
 
 // A class whose members come in two runs (its nested class's members between
-// them) besides a package every file shares.
+// them) besides a package every file shares, and one that passes it on.
 std::string module(const std::string& name) {
   return fmt::format(
       "`define {0}_W 8\nmodule {0}(input a); endmodule\npackage shared; int {0}_v; endpackage\n"
-      "class {0}_k; int x; class inner; int y; endclass int z; endclass\n",
+      "class {0}_k; int x; class inner; int y; endclass int z; endclass\n"
+      "package {0}_out; import shared::*; export shared::{0}_v; export *::*; endpackage\n",
       name);
 }
 
@@ -63,6 +64,7 @@ TEST(IndexBuilder, EqualsAColdBuildAfterEveryKindOfChange) {
   update_and_compare(builder, files, 0, "every file removed");
   EXPECT_TRUE(builder.index().defs.empty());
   EXPECT_TRUE(builder.index().members.empty());
+  EXPECT_TRUE(builder.index().exports.empty());
 }
 
 TEST(IndexBuilder, CorpusWithFilesChangedAddedAndRemoved) {

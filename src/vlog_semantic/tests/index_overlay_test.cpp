@@ -19,6 +19,7 @@ const testing::Files kBase = {
     {"a.sv", "module top; endmodule\npackage p; int x; endpackage\nclass C; int n; endclass\n"},
     {"b.sv", "module leaf(input d); endmodule\nmodule top; endmodule\n"},
     {"c.sv", "class C; int n; int m; endclass\nmodule other; endmodule\n"},
+    {"d.sv", "package q; import p::*; export p::*; endpackage\n"},
 };
 
 // Every name either index lists, as (container, name); the container is
@@ -59,6 +60,8 @@ TEST(IndexOverlay, LooksUpWhatTheRebuiltIndexHolds) {
       {"members changed", {{0, "module top; endmodule\npackage p; int y; endpackage\nclass C; endclass\n"}}},
       {"two files, one emptied", {{0, ""}, {2, "module leaf(input e); endmodule\n"}}},
       {"nothing changed", {{1, kBase[1].second}}},
+      {"an export dropped, another added",
+       {{3, "package q; endpackage\n"}, {2, "package r; import p::x; export p::x; endpackage\n"}}},
   };
   const WorkspaceIndex base = testing::build(kBase);
   for (const Case& c : cases) {
@@ -92,9 +95,15 @@ TEST(IndexOverlay, LooksUpWhatTheRebuiltIndexHolds) {
         }
         EXPECT_EQ(got ? *got : std::vector<Def>{}, want ? *want : std::vector<Def>{});
       }
+      for (const std::string_view package : {"p", "q", "r"}) {
+        SCOPED_TRACE(package);
+        const std::vector<Export>* got = overlay.exports_of(package);
+        const std::vector<Export>* want = rebuilt.exports_of(package);
+        EXPECT_EQ(got ? *got : std::vector<Export>{}, want ? *want : std::vector<Export>{});
+      }
       // References resolve against the overlay as against the rebuilt index.
-      auto [tree, defines] =
-          parse_and_collect("module user; top t(); leaf l(.d(1'b0)); int v = p::x; endmodule\n");
+      auto [tree, defines] = parse_and_collect(
+          "module user; import q::*; import r::*; top t(); leaf l(.d(1'b0)); int v = p::x + x; endmodule\n");
       const Semantics user = analyze(tree, *tree.text);
       EXPECT_EQ(found(resolve_external(user.references, overlay)),
                 found(resolve_external(user.references, rebuilt)));
