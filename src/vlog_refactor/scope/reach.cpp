@@ -2,6 +2,8 @@
 // variables cannot (no hierarchical name reaches them), so their renames and
 // references read the declaring file alone.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -134,6 +136,21 @@ bool opens_to_others(const TokenList& tokens, const ws::DefineTable* defines) {
   return false;
 }
 
+// Whether `text` writes `.word(`, blanks between: a named argument, which
+// binds an argument of that name wherever its subroutine is called from.
+bool binds_by_name(std::string_view text, std::string_view word) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t at = find_word(text, word); at != std::string_view::npos;
+       at = find_word(text, word, at + word.size())) {
+    std::size_t before = at;
+    while (before > 0 && blank(text[before - 1])) --before;
+    std::size_t after = at + word.size();
+    while (after < text.size() && blank(text[after])) ++after;
+    if (before > 0 && text[before - 1] == '.' && after < text.size() && text[after] == '(') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Scope::is_local(const Located& located) {
@@ -151,9 +168,21 @@ bool Scope::is_local(const Located& located) {
     local = (symbol.kind == model::SymbolKind::Variable || symbol.kind == model::SymbolKind::Argument) &&
             is_automatic(sem, symbol, *lexed) && !opens_to_others(*lexed, defines) &&
             !included_elsewhere(located.file);
+    if (local && symbol.kind == model::SymbolKind::Argument) local = !bound_elsewhere(located);
   }
   local_ = std::pair(located, local);
   return local;
+}
+
+// Whether another source binds an argument of the located one's name by
+// name (`.amount(3)`), as a call of its subroutine from there would. Which
+// texts do is kept per text in the cache.
+bool Scope::bound_elsewhere(const Located& located) {
+  const std::string word(model::plain_spelling(located.name));
+  const std::vector<std::uint32_t> binding = passing(
+      fmt::format("binds .{}( by name", word),
+      [word](std::string_view text) { return binds_by_name(text, word); }, pool());
+  return std::any_of(binding.begin(), binding.end(), [&](std::uint32_t s) { return s != located.file; });
 }
 
 // Whether an include directive of another source names a file whose name

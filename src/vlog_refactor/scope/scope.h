@@ -271,7 +271,8 @@ class Scope {
   // variable or argument of an automatic subroutine or a class's method),
   // which no hierarchical name reaches and the index does not list, in a
   // file that includes nothing, invokes only its own macros and that no
-  // other source includes. Such a name needs no other file of the project.
+  // other source includes; an argument, besides, whose name no other source
+  // binds by name in a call. Such a name needs no other file of the project.
   bool is_local(const Located& located);
 
   // Every place in the sources that names the located declaration, per
@@ -319,6 +320,7 @@ class Scope {
   void choose_index(const vlog_semantic::workspace::IndexBuilder* given);
   void find_file_ids();
   bool included_elsewhere(std::uint32_t source);
+  bool bound_elsewhere(const Located& located);
   // The cache's entry for a source's path, emptied when it was made for
   // another text, and marked used by this operation.
   Cache::Entry& entry_of(std::uint32_t source);
