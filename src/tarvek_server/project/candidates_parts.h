@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,7 +60,14 @@ class SiteGrouper {
   std::vector<NameBlock> take_container_names() { return std::move(container_names_); }
 
  private:
-  struct NamedList;
+  // One list of definitions under a name: top-level or a container's members.
+  struct NamedList {
+    std::string_view name;
+    std::optional<std::string_view> container;  // a copy in container_names_
+    const std::vector<vlog_semantic::workspace::Def>* defs;
+    std::size_t hash;    // of the name
+    std::uint32_t size;  // of *defs, read while the list is at hand
+  };
   using Container = std::pair<const std::string, vlog_semantic::workspace::DefMap>;
   const vlog_semantic::workspace::WorkspaceIndex& index_;
   std::vector<const Container*> containers_;  // in byte order

@@ -11,15 +11,6 @@
 
 namespace tarvek_server::candidates::parts {
 
-// One list of definitions under a name: top-level or a container's members.
-struct SiteGrouper::NamedList {
-  std::string_view name;
-  std::optional<std::string_view> container;  // a copy in container_names_
-  const std::vector<vlog_semantic::workspace::Def>* defs;
-  std::size_t hash;    // of the name
-  std::uint32_t size;  // of *defs, read while the list is at hand
-};
-
 // Chunk 0 holds the top-level definitions, the others runs of containers.
 SiteGrouper::SiteGrouper(const vlog_semantic::workspace::WorkspaceIndex& index, std::size_t chunks)
     : index_(index), chunks_(std::max<std::size_t>(chunks, 2)), container_names_(chunks_.size()) {

@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
+#include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
@@ -510,6 +511,8 @@ Refusable<RefactorEdit> rename(const Project& project, std::string_view path, st
   if (located->name == new_name) {
     return support::fail(fmt::format("`{}` is the name it already has.", new_name));
   }
+  if (auto r = refuse_taken_unit_name(scope, *located, new_name); !r)
+    return support::fail(std::move(r).error());
   return Renamer(scope, std::move(located).value(), new_name).run();
 }
 
