@@ -12,7 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "support/unicode.h"
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/word_index.h"
@@ -185,13 +188,16 @@ std::size_t opener(std::span<const Token> tokens, std::size_t closer) {
 
 class Guard {
  public:
-  Guard(Scope& scope, const Located& located, const Changed& changed)
-      : scope_(scope), name_(plain_name(located.name)) {
+  // With `body`, `located` is a module, and the target a name declared anew
+  // in its body.
+  Guard(Scope& scope, const Located& located, const Changed& changed, bool body = false)
+      : scope_(scope), name_(plain_name(located.name)), unread_(scope) {
     for (const auto& [source, ranges] : changed) changed_.emplace(source, Covered(ranges));
-    describe(located);
+    describe(located, body);
   }
 
   std::vector<Place> run(std::span<const std::uint32_t> first);
+  std::vector<Missing> missing();
   std::vector<std::uint32_t> candidates();
   std::vector<TextRange> argument_uses(std::uint32_t source, std::optional<std::string_view> other);
 
@@ -207,7 +213,8 @@ class Guard {
   const std::string& name() const { return name_; }
 
  private:
-  void describe(const Located& located);
+  void describe(const Located& located, bool body);
+  void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
   void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
   void scan(const Run& run);
@@ -220,6 +227,7 @@ class Guard {
   bool holds(std::uint32_t source, model::SymbolId symbol, int depth);
   bool type_holds(std::uint32_t source, model::SymbolId symbol, int depth);
   bool visible(const View& v, std::uint32_t offset);
+  bool wholly_visible(std::uint32_t source) const;
   bool is_container_name(std::string_view name) const;
   std::optional<std::string_view> instance_module(const View& v, std::uint32_t name_start) const;
   std::optional<std::size_t> token_at(const View& v, std::uint32_t start) const;
@@ -245,21 +253,24 @@ class Guard {
   std::unordered_set<std::string> selecting_;
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
+  Unread unread_;
 };
 
-void Guard::describe(const Located& located) {
+void Guard::describe(const Located& located, bool body) {
   file_ = located.file;
   symbol_ = located.symbol;
   const Analysis* a = scope_.analysis(file_);
   if (!a || model::index(symbol_) >= a->semantics->symbols.size()) return;
   const auto& sem = *a->semantics;
   const model::Symbol& s = sem.symbol(symbol_);
+  if (body && !s.body) return;
+  const model::ScopeId where = body ? *s.body : s.scope;
   kind_ = s.kind;
   name_range_ = s.name_range;
-  root_ = s.scope == model::kRootScope;
-  local_ = scope_.is_local(located);
-  scope_range_ = sem.scope(s.scope).range;
-  for (std::optional<model::ScopeId> id = s.scope; id; id = sem.scope(*id).parent) {
+  root_ = where == model::kRootScope;
+  local_ = !body && scope_.is_local(located);
+  scope_range_ = sem.scope(where).range;
+  for (std::optional<model::ScopeId> id = where; id; id = sem.scope(*id).parent) {
     const model::Scope& sc = sem.scope(*id);
     if (sc.kind == model::ScopeKind::Class) in_class_ = true;
     if (!sc.owner) continue;
@@ -283,7 +294,7 @@ void Guard::describe(const Located& located) {
       }
     }
   }
-  expanding_macros();
+  if (!body) expanding_macros();
 }
 
 void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
@@ -510,19 +521,26 @@ bool Guard::visible(const View& v, std::uint32_t offset) {
   if (v.source == file_) {
     if (scope_range_.start <= offset && offset < scope_range_.end) return true;
     if (in_class_) return true;  // methods defined out of the class body
-  } else {
-    const std::string_view text = scope_.sources()[v.source].text;
-    for (const Container& c : containers_) {
-      if ((c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) && contains_word(text, c.name))
-        return true;
-    }
-    const std::string file = display(scope_.sources()[v.source].path);
-    if (std::find(included_.begin(), included_.end(), file) != included_.end()) return true;
+  } else if (wholly_visible(v.source)) {
+    return true;
   }
   for (const auto& [range, into] : v.binds) {
     if (range.start <= offset && offset < range.end && (into.empty() || is_container_name(into))) return true;
   }
   return false;
+}
+
+// Whether the whole text of a source other than the target's sees it: a
+// header pasted into its scope, or a text that names a package or class
+// holding it.
+bool Guard::wholly_visible(std::uint32_t source) const {
+  const std::string_view text = scope_.sources()[source].text;
+  for (const Container& c : containers_) {
+    if ((c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) && contains_word(text, c.name))
+      return true;
+  }
+  const std::string file = display(scope_.sources()[source].path);
+  return std::find(included_.begin(), included_.end(), file) != included_.end();
 }
 
 // The declared words of a declaration's type: the tokens of its range before
@@ -824,6 +842,66 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   return std::move(places_);
 }
 
+// The texts tarvek did not find where the target is visible: in its scope,
+// the headers pasted there, the texts that name a package or class holding
+// it, and the binds into its module. A name declared at the top of a file is
+// visible in every text, so that every unread text of the project would
+// stand against it: those are left to the spellings the proof reads.
+std::vector<Missing> Guard::missing() {
+  std::vector<Missing> out;
+  if (root_ || local_ || scope_range_.end == 0 || file_ >= scope_.sources().size()) return out;
+  std::vector<std::uint32_t> read{file_};
+  read.insert(read.end(), included_sources_.begin(), included_sources_.end());
+  for (const Container& c : containers_) {
+    if (c.kind != SymbolKind::Package && c.kind != SymbolKind::Class) continue;
+    const std::vector<std::uint32_t> naming = scope_.holding(c.name);
+    read.insert(read.end(), naming.begin(), naming.end());
+  }
+  const std::vector<std::uint32_t> binding = scope_.holding("bind");
+  read.insert(read.end(), binding.begin(), binding.end());
+  std::sort(read.begin(), read.end());
+  read.erase(std::unique(read.begin(), read.end()), read.end());
+  for (const std::uint32_t source : read) {
+    const std::string_view text = scope_.sources()[source].text;
+    if (text.find('`') == std::string_view::npos) continue;
+    const bool whole = (source == file_ && in_class_) || (source != file_ && wholly_visible(source));
+    if (!whole && source != file_ && !contains_word(text, "bind")) continue;
+    add_missing(source, whole, out);
+  }
+  return out;
+}
+
+// The invocations and includes of one source that paste a text tarvek did
+// not find where the target is visible (everywhere in it, when `whole`).
+void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out) {
+  const TokenList* tokens = scope_.tokens(source);
+  if (!tokens) return;
+  for (const Token& t : *tokens) {
+    const bool include = t.kind == TokenKind::Directive && t.text.starts_with("`include");
+    if (!t.is_macro() && !include) continue;
+    if (!whole && !visible(view(source), t.start)) continue;
+    Missing m{source, t.start, tokens->line_index().line_col(t.start).first, {}, {}, include};
+    if (include) {
+      const std::size_t open = t.text.find_first_of("\"<");
+      const std::size_t close = t.text.find_first_of("\">", open + 1);
+      // A header named through a macro is found by no name.
+      m.name = open == std::string_view::npos || close == std::string_view::npos
+                   ? std::string(support::trim(t.text.substr(8)))
+                   : std::string(t.text.substr(open + 1, close - open - 1));
+      if (open != std::string_view::npos && close != std::string_view::npos &&
+          !unread_.missing_header(m.name))
+        continue;
+    } else {
+      std::optional<std::string> macro = unread_.missing_in(t.text);
+      if (!macro) continue;
+      const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
+      if (invoked != *macro) m.through = std::string(invoked);
+      m.name = std::move(*macro);
+    }
+    out.push_back(std::move(m));
+  }
+}
+
 std::vector<TextRange> Guard::argument_uses(std::uint32_t source, std::optional<std::string_view> other) {
   std::vector<TextRange> out;
   if (source >= scope_.sources().size() ||
@@ -867,6 +945,33 @@ void add_argument_uses(Scope& scope, const Located& target, Occurrences& occurre
 std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,
                                  std::span<const std::uint32_t> first) {
   return Guard(scope, target, changed).run(first);
+}
+
+std::vector<Missing> missing_texts(Scope& scope, const Located& target) {
+  const Changed none;
+  return Guard(scope, target, none).missing();
+}
+
+std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
+  const Changed none;
+  return Guard(scope, module, none, true).missing();
+}
+
+std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources) {
+  const Missing& m = missing.front();
+  const std::string file = m.source < sources.size() ? display(sources[m.source].path) : "?";
+  std::string out;
+  if (m.header) {
+    out = fmt::format("the header `{}` included at {}:{}, which tarvek did not find", m.name, file, m.line);
+  } else if (m.through.empty()) {
+    out = fmt::format("the macro `{}` at {}:{}, whose definition tarvek did not find", m.name, file, m.line);
+  } else {
+    out = fmt::format("the macro `{}` at {}:{}, which invokes `{}`, whose definition tarvek did not find",
+                      m.through, file, m.line, m.name);
+  }
+  if (missing.size() == 2) out += " (and 1 more such place)";
+  if (missing.size() > 2) out += fmt::format(" (and {} more such places)", missing.size() - 1);
+  return out;
 }
 
 std::vector<Place> outside_places(const Scope& scope, std::string_view name) {
