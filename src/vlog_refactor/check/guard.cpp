@@ -215,6 +215,8 @@ class Guard {
  private:
   void describe(const Located& located, bool body);
   void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
+  void add_outside_missing(std::vector<Missing>& out);
+  std::optional<Missing> missing_at(const Token& t);
   void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
   void scan(const Run& run);
@@ -297,15 +299,23 @@ void Guard::describe(const Located& located, bool body) {
   if (!body) expanding_macros();
 }
 
+// What an include directive names: the text between its quotes or angle
+// brackets, else all that follows the directive's word (a macro).
+std::string_view included_name(std::string_view directive) {
+  const std::size_t open = directive.find_first_of("\"<");
+  const std::size_t close = directive.find_first_of("\">", open + 1);
+  if (open == std::string_view::npos || close == std::string_view::npos)
+    return support::trim(directive.substr(std::string_view("`include").size()));
+  return directive.substr(open + 1, close - open - 1);
+}
+
 void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
   for (const Token& t : tokens) {
     if (t.kind != TokenKind::Directive || !t.text.starts_with("`include") ||
         (within && !contains(*within, {t.start, t.end})))
       continue;
-    const std::size_t open = t.text.find_first_of("\"<");
-    const std::size_t close = t.text.find_first_of("\">", open + 1);
-    if (open == std::string_view::npos || close == std::string_view::npos) continue;
-    std::string header = display(t.text.substr(open + 1, close - open - 1));
+    if (t.text.find_first_of("\"<") == std::string_view::npos) continue;
+    std::string header = display(included_name(t.text));
     if (std::find(included_.begin(), included_.end(), header) == included_.end())
       included_.push_back(std::move(header));
   }
@@ -868,7 +878,38 @@ std::vector<Missing> Guard::missing() {
     if (!whole && source != file_ && !contains_word(text, "bind")) continue;
     add_missing(source, whole, out);
   }
+  add_outside_missing(out);
   return out;
+}
+
+// The headers outside the project pasted into the target's scope, and those
+// they include, are pasted whole: every invocation and include there stands
+// where the target is visible. Their places count on from the sources.
+void Guard::add_outside_missing(std::vector<Missing>& out) {
+  const auto outside = scope_.outside();
+  std::vector<std::string> pasted = included_;
+  std::vector<bool> read(outside.size(), false);
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+      const std::string file = display(outside[k].path);
+      if (read[k] || std::find(pasted.begin(), pasted.end(), file) == pasted.end()) continue;
+      read[k] = grown = true;
+      const auto lexed = vlog_parser::lexer::tokenize(outside[k].text);
+      if (!lexed) continue;
+      const auto source = static_cast<std::uint32_t>(scope_.sources().size() + k);
+      for (const Token& t : lexed->tokens()) {
+        std::optional<Missing> m = missing_at(t);
+        if (m) {
+          m->source = source;
+          m->line = lexed->line_index().line_col(t.start).first;
+          out.push_back(std::move(*m));
+        } else if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) {
+          pasted.push_back(display(included_name(t.text)));
+        }
+      }
+    }
+  }
 }
 
 // The invocations and includes of one source that paste a text tarvek did
@@ -880,26 +921,29 @@ void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& 
     const bool include = t.kind == TokenKind::Directive && t.text.starts_with("`include");
     if (!t.is_macro() && !include) continue;
     if (!whole && !visible(view(source), t.start)) continue;
-    Missing m{source, t.start, tokens->line_index().line_col(t.start).first, {}, {}, include};
-    if (include) {
-      const std::size_t open = t.text.find_first_of("\"<");
-      const std::size_t close = t.text.find_first_of("\">", open + 1);
-      // A header named through a macro is found by no name.
-      m.name = open == std::string_view::npos || close == std::string_view::npos
-                   ? std::string(support::trim(t.text.substr(8)))
-                   : std::string(t.text.substr(open + 1, close - open - 1));
-      if (open != std::string_view::npos && close != std::string_view::npos &&
-          !unread_.missing_header(m.name))
-        continue;
-    } else {
-      std::optional<std::string> macro = unread_.missing_in(t.text);
-      if (!macro) continue;
-      const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
-      if (invoked != *macro) m.through = std::string(invoked);
-      m.name = std::move(*macro);
+    if (std::optional<Missing> m = missing_at(t)) {
+      m->source = source;
+      m->line = tokens->line_index().line_col(t.start).first;
+      out.push_back(std::move(*m));
     }
-    out.push_back(std::move(m));
   }
+}
+
+// The text tarvek did not find that token `t` pastes, if any: a macro
+// invocation or an include directive. Its source and line are left to the caller.
+std::optional<Missing> Guard::missing_at(const Token& t) {
+  if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) {
+    // A header named through a macro is found by no name.
+    const bool named = t.text.find_first_of("\"<") != std::string_view::npos;
+    std::string header(included_name(t.text));
+    if (named && !unread_.missing_header(header)) return std::nullopt;
+    return Missing{0, t.start, 0, std::move(header), {}, true};
+  }
+  if (!t.is_macro()) return std::nullopt;
+  std::optional<std::string> macro = unread_.missing_in(t.text);
+  if (!macro) return std::nullopt;
+  const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
+  return Missing{0, t.start, 0, *macro, invoked != *macro ? std::string(invoked) : std::string(), false};
 }
 
 std::vector<TextRange> Guard::argument_uses(std::uint32_t source, std::optional<std::string_view> other) {
@@ -957,9 +1001,13 @@ std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
   return Guard(scope, module, none, true).missing();
 }
 
-std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources) {
+std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources,
+                             std::span<const FileText> outside) {
   const Missing& m = missing.front();
-  const std::string file = m.source < sources.size() ? display(sources[m.source].path) : "?";
+  const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
+  const std::string file = m.source < sources.size() ? display(sources[m.source].path)
+                           : past < outside.size()   ? display(outside[past].path)
+                                                     : "?";
   std::string out;
   if (m.header) {
     out = fmt::format("the header `{}` included at {}:{}, which tarvek did not find", m.name, file, m.line);

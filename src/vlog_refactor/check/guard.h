@@ -63,9 +63,11 @@ struct Missing {
 };
 
 // The texts tarvek did not find that are pasted where `target` is visible:
-// the scope that declares it, the headers pasted there, the texts that name
-// a package or class holding it and the binds into its module; in source
-// order, each file's by offset. None for a name declared at the top of a
+// the scope that declares it, the headers pasted there (those outside the
+// project too, whose places count on from the sources as in
+// outside_places), the texts that name a package or class holding it and
+// the binds into its module; in source order, each file's by offset, then
+// the outside headers'. None for a name declared at the top of a
 // file, which every text sees, nor for one only its own file's automatic
 // code sees.
 std::vector<Missing> missing_texts(scope::Scope& scope, const scope::Located& target);
@@ -73,8 +75,10 @@ std::vector<Missing> missing_texts(scope::Scope& scope, const scope::Located& ta
 // (the located module's own declaration).
 std::vector<Missing> missing_in_body(scope::Scope& scope, const scope::Located& module);
 // "the macro `FF` at cnt.sv:3, whose definition tarvek did not find", for
-// the first of `missing`, which must not be empty, with how many more.
-std::string describe_missing(std::span<const Missing> missing, std::span<const scope::FileText> sources);
+// the first of `missing`, which must not be empty, with how many more. A
+// place past the sources is in `outside`, counted on from them.
+std::string describe_missing(std::span<const Missing> missing, std::span<const scope::FileText> sources,
+                             std::span<const scope::FileText> outside = {});
 
 // Adds to each source's ranges the identifiers in its macro invocation
 // arguments that resolve, where the invocation stands, to `target`. With

@@ -461,7 +461,7 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
   const std::vector<check::Missing> missing = check::missing_texts(scope_, located_);
   if (missing.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` may be read by {}; the rename was abandoned.", old_,
-                                   check::describe_missing(missing, scope_.sources())));
+                                   check::describe_missing(missing, scope_.sources(), scope_.outside())));
 }
 
 Refusable<RefactorEdit> Renamer::run() {
