@@ -24,13 +24,38 @@ using GoldenSource = std::pair<std::string, std::string>;
 
 // The folder's files under `outside/`: headers beside the project that its
 // files include (`../outside/x.svh`), at "outside/<path within it>", which
-// no operation may edit.
+// no operation may edit. Only those its files reach, each include read
+// beside the including file, as a server over the folder's `rtl/` finds
+// them: a header that only an include directory would reach stays unknown.
 inline std::vector<std::pair<std::string, std::string>> golden_outside(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::vector<std::pair<std::string, std::string>> out;
   if (!fs::is_directory(dir / "outside")) return out;
-  for (const fs::path& f : verilog_files_under(dir / "outside"))
-    out.emplace_back("outside/" + fs::relative(f, dir / "outside").string(), read(f));
+  // Files by their place beside `rtl/`, the sources first, then what they reach.
+  std::vector<std::pair<fs::path, std::string>> reached;
+  for (const fs::path& f : verilog_files_under(dir)) {
+    const fs::path relative = fs::relative(f, dir);
+    if (*relative.begin() != "outside") reached.emplace_back(fs::path("rtl") / relative, read(f));
+  }
+  const std::string directive = "`include \"";
+  for (std::size_t k = 0; k < reached.size(); ++k) {
+    const std::string text = reached[k].second;
+    for (std::size_t at = text.find(directive); at != std::string::npos; at = text.find(directive, at + 1)) {
+      const std::size_t from = at + directive.size();
+      const std::size_t to = text.find('"', from);
+      if (to == std::string::npos) break;
+      const fs::path target =
+          (reached[k].first.parent_path() / text.substr(from, to - from)).lexically_normal();
+      if (*target.begin() != "outside" || !fs::is_regular_file(dir / target)) continue;
+      if (std::none_of(reached.begin(), reached.end(), [&](const auto& r) { return r.first == target; }))
+        reached.emplace_back(target, read(dir / target));
+    }
+  }
+  for (const fs::path& f : verilog_files_under(dir / "outside")) {
+    const fs::path relative = fs::relative(f, dir);
+    if (std::any_of(reached.begin(), reached.end(), [&](const auto& r) { return r.first == relative; }))
+      out.emplace_back(relative.string(), read(f));
+  }
   return out;
 }
 

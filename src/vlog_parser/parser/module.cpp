@@ -24,9 +24,12 @@ bool is_port_net_type(const Token& t) {
 // The first token of the list (after its directives) tells an ANSI list.
 // Attributes may stand before a port of either kind, so a keyword after them
 // decides too; so do `var`, `signed` and `unsigned`, which only an ANSI port
-// can hold (a non-ANSI list is bare names).
+// can hold (a non-ANSI list is bare names). A macro standing as an entry of
+// its own (`` `PORTS, input a ``) may expand to ports of either kind, so the
+// entry after it decides.
 bool at_ansi_start(Parser& p) {
   std::size_t k = 0;
+  while (p.nth(k).is_macro() && Parser::is_sym(p.nth(k + 1), ",")) k += 2;
   while (p.nth(k).kind == TokenKind::Attribute) ++k;
   const Token& t = p.nth(k);
   if (is_direction(t) || is_type_keyword(t) || is_net_keyword(t)) return true;

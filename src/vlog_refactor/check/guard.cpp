@@ -12,7 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "support/unicode.h"
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/word_index.h"
@@ -185,13 +188,16 @@ std::size_t opener(std::span<const Token> tokens, std::size_t closer) {
 
 class Guard {
  public:
-  Guard(Scope& scope, const Located& located, const Changed& changed)
-      : scope_(scope), name_(plain_name(located.name)) {
+  // With `body`, `located` is a module, and the target a name declared anew
+  // in its body.
+  Guard(Scope& scope, const Located& located, const Changed& changed, bool body = false)
+      : scope_(scope), name_(plain_name(located.name)), unread_(scope) {
     for (const auto& [source, ranges] : changed) changed_.emplace(source, Covered(ranges));
-    describe(located);
+    describe(located, body);
   }
 
   std::vector<Place> run(std::span<const std::uint32_t> first);
+  std::vector<Missing> missing();
   std::vector<std::uint32_t> candidates();
   std::vector<TextRange> argument_uses(std::uint32_t source, std::optional<std::string_view> other);
 
@@ -207,7 +213,10 @@ class Guard {
   const std::string& name() const { return name_; }
 
  private:
-  void describe(const Located& located);
+  void describe(const Located& located, bool body);
+  void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
+  void add_outside_missing(std::vector<Missing>& out);
+  std::optional<Missing> missing_at(const Token& t);
   void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
   void scan(const Run& run);
@@ -220,6 +229,7 @@ class Guard {
   bool holds(std::uint32_t source, model::SymbolId symbol, int depth);
   bool type_holds(std::uint32_t source, model::SymbolId symbol, int depth);
   bool visible(const View& v, std::uint32_t offset);
+  bool wholly_visible(std::uint32_t source) const;
   bool is_container_name(std::string_view name) const;
   std::optional<std::string_view> instance_module(const View& v, std::uint32_t name_start) const;
   std::optional<std::size_t> token_at(const View& v, std::uint32_t start) const;
@@ -245,21 +255,24 @@ class Guard {
   std::unordered_set<std::string> selecting_;
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
+  Unread unread_;
 };
 
-void Guard::describe(const Located& located) {
+void Guard::describe(const Located& located, bool body) {
   file_ = located.file;
   symbol_ = located.symbol;
   const Analysis* a = scope_.analysis(file_);
   if (!a || model::index(symbol_) >= a->semantics->symbols.size()) return;
   const auto& sem = *a->semantics;
   const model::Symbol& s = sem.symbol(symbol_);
+  if (body && !s.body) return;
+  const model::ScopeId where = body ? *s.body : s.scope;
   kind_ = s.kind;
   name_range_ = s.name_range;
-  root_ = s.scope == model::kRootScope;
-  local_ = scope_.is_local(located);
-  scope_range_ = sem.scope(s.scope).range;
-  for (std::optional<model::ScopeId> id = s.scope; id; id = sem.scope(*id).parent) {
+  root_ = where == model::kRootScope;
+  local_ = !body && scope_.is_local(located);
+  scope_range_ = sem.scope(where).range;
+  for (std::optional<model::ScopeId> id = where; id; id = sem.scope(*id).parent) {
     const model::Scope& sc = sem.scope(*id);
     if (sc.kind == model::ScopeKind::Class) in_class_ = true;
     if (!sc.owner) continue;
@@ -289,7 +302,17 @@ void Guard::describe(const Located& located) {
       }
     }
   }
-  expanding_macros();
+  if (!body) expanding_macros();
+}
+
+// What an include directive names: the text between its quotes or angle
+// brackets, else all that follows the directive's word (a macro).
+std::string_view included_name(std::string_view directive) {
+  const std::size_t open = directive.find_first_of("\"<");
+  const std::size_t close = directive.find_first_of("\">", open + 1);
+  if (open == std::string_view::npos || close == std::string_view::npos)
+    return support::trim(directive.substr(std::string_view("`include").size()));
+  return directive.substr(open + 1, close - open - 1);
 }
 
 void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
@@ -297,10 +320,8 @@ void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> withi
     if (t.kind != TokenKind::Directive || !t.text.starts_with("`include") ||
         (within && !contains(*within, {t.start, t.end})))
       continue;
-    const std::size_t open = t.text.find_first_of("\"<");
-    const std::size_t close = t.text.find_first_of("\">", open + 1);
-    if (open == std::string_view::npos || close == std::string_view::npos) continue;
-    std::string header = display(t.text.substr(open + 1, close - open - 1));
+    if (t.text.find_first_of("\"<") == std::string_view::npos) continue;
+    std::string header = display(included_name(t.text));
     if (std::find(included_.begin(), included_.end(), header) == included_.end())
       included_.push_back(std::move(header));
   }
@@ -516,19 +537,26 @@ bool Guard::visible(const View& v, std::uint32_t offset) {
   if (v.source == file_) {
     if (scope_range_.start <= offset && offset < scope_range_.end) return true;
     if (in_class_) return true;  // methods defined out of the class body
-  } else {
-    const std::string_view text = scope_.sources()[v.source].text;
-    for (const Container& c : containers_) {
-      if ((c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) && contains_word(text, c.name))
-        return true;
-    }
-    const std::string file = display(scope_.sources()[v.source].path);
-    if (std::find(included_.begin(), included_.end(), file) != included_.end()) return true;
+  } else if (wholly_visible(v.source)) {
+    return true;
   }
   for (const auto& [range, into] : v.binds) {
     if (range.start <= offset && offset < range.end && (into.empty() || is_container_name(into))) return true;
   }
   return false;
+}
+
+// Whether the whole text of a source other than the target's sees it: a
+// header pasted into its scope, or a text that names a package or class
+// holding it.
+bool Guard::wholly_visible(std::uint32_t source) const {
+  const std::string_view text = scope_.sources()[source].text;
+  for (const Container& c : containers_) {
+    if ((c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) && contains_word(text, c.name))
+      return true;
+  }
+  const std::string file = display(scope_.sources()[source].path);
+  return std::find(included_.begin(), included_.end(), file) != included_.end();
 }
 
 // The declared words of a declaration's type: the tokens of its range before
@@ -830,6 +858,100 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   return std::move(places_);
 }
 
+// The texts tarvek did not find where the target is visible: in its scope,
+// the headers pasted there, the texts that name a package or class holding
+// it, and the binds into its module. A name declared at the top of a file is
+// visible in every text, so that every unread text of the project would
+// stand against it: those are left to the spellings the proof reads.
+std::vector<Missing> Guard::missing() {
+  std::vector<Missing> out;
+  if (root_ || local_ || scope_range_.end == 0 || file_ >= scope_.sources().size()) return out;
+  std::vector<std::uint32_t> read{file_};
+  read.insert(read.end(), included_sources_.begin(), included_sources_.end());
+  for (const Container& c : containers_) {
+    if (c.kind != SymbolKind::Package && c.kind != SymbolKind::Class) continue;
+    const std::vector<std::uint32_t> naming = scope_.holding(c.name);
+    read.insert(read.end(), naming.begin(), naming.end());
+  }
+  const std::vector<std::uint32_t> binding = scope_.holding("bind");
+  read.insert(read.end(), binding.begin(), binding.end());
+  std::sort(read.begin(), read.end());
+  read.erase(std::unique(read.begin(), read.end()), read.end());
+  for (const std::uint32_t source : read) {
+    const std::string_view text = scope_.sources()[source].text;
+    if (text.find('`') == std::string_view::npos) continue;
+    const bool whole = (source == file_ && in_class_) || (source != file_ && wholly_visible(source));
+    if (!whole && source != file_ && !contains_word(text, "bind")) continue;
+    add_missing(source, whole, out);
+  }
+  add_outside_missing(out);
+  return out;
+}
+
+// The headers outside the project pasted into the target's scope, and those
+// they include, are pasted whole: every invocation and include there stands
+// where the target is visible. Their places count on from the sources.
+void Guard::add_outside_missing(std::vector<Missing>& out) {
+  const auto outside = scope_.outside();
+  std::vector<std::string> pasted = included_;
+  std::vector<bool> read(outside.size(), false);
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+      const std::string file = display(outside[k].path);
+      if (read[k] || std::find(pasted.begin(), pasted.end(), file) == pasted.end()) continue;
+      read[k] = grown = true;
+      const auto lexed = vlog_parser::lexer::tokenize(outside[k].text);
+      if (!lexed) continue;
+      const auto source = static_cast<std::uint32_t>(scope_.sources().size() + k);
+      for (const Token& t : lexed->tokens()) {
+        std::optional<Missing> m = missing_at(t);
+        if (m) {
+          m->source = source;
+          m->line = lexed->line_index().line_col(t.start).first;
+          out.push_back(std::move(*m));
+        } else if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) {
+          pasted.push_back(display(included_name(t.text)));
+        }
+      }
+    }
+  }
+}
+
+// The invocations and includes of one source that paste a text tarvek did
+// not find where the target is visible (everywhere in it, when `whole`).
+void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out) {
+  const TokenList* tokens = scope_.tokens(source);
+  if (!tokens) return;
+  for (const Token& t : *tokens) {
+    const bool include = t.kind == TokenKind::Directive && t.text.starts_with("`include");
+    if (!t.is_macro() && !include) continue;
+    if (!whole && !visible(view(source), t.start)) continue;
+    if (std::optional<Missing> m = missing_at(t)) {
+      m->source = source;
+      m->line = tokens->line_index().line_col(t.start).first;
+      out.push_back(std::move(*m));
+    }
+  }
+}
+
+// The text tarvek did not find that token `t` pastes, if any: a macro
+// invocation or an include directive. Its source and line are left to the caller.
+std::optional<Missing> Guard::missing_at(const Token& t) {
+  if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) {
+    // A header named through a macro is found by no name.
+    const bool named = t.text.find_first_of("\"<") != std::string_view::npos;
+    std::string header(included_name(t.text));
+    if (named && !unread_.missing_header(header)) return std::nullopt;
+    return Missing{0, t.start, 0, std::move(header), {}, true};
+  }
+  if (!t.is_macro()) return std::nullopt;
+  std::optional<std::string> macro = unread_.missing_in(t.text);
+  if (!macro) return std::nullopt;
+  const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
+  return Missing{0, t.start, 0, *macro, invoked != *macro ? std::string(invoked) : std::string(), false};
+}
+
 std::vector<TextRange> Guard::argument_uses(std::uint32_t source, std::optional<std::string_view> other) {
   std::vector<TextRange> out;
   if (source >= scope_.sources().size() ||
@@ -873,6 +995,37 @@ void add_argument_uses(Scope& scope, const Located& target, Occurrences& occurre
 std::vector<Place> unsafe_places(Scope& scope, const Located& target, const Changed& changed,
                                  std::span<const std::uint32_t> first) {
   return Guard(scope, target, changed).run(first);
+}
+
+std::vector<Missing> missing_texts(Scope& scope, const Located& target) {
+  const Changed none;
+  return Guard(scope, target, none).missing();
+}
+
+std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
+  const Changed none;
+  return Guard(scope, module, none, true).missing();
+}
+
+std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources,
+                             std::span<const FileText> outside) {
+  const Missing& m = missing.front();
+  const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
+  const std::string file = m.source < sources.size() ? display(sources[m.source].path)
+                           : past < outside.size()   ? display(outside[past].path)
+                                                     : "?";
+  std::string out;
+  if (m.header) {
+    out = fmt::format("the header `{}` included at {}:{}, which tarvek did not find", m.name, file, m.line);
+  } else if (m.through.empty()) {
+    out = fmt::format("the macro `{}` at {}:{}, whose definition tarvek did not find", m.name, file, m.line);
+  } else {
+    out = fmt::format("the macro `{}` at {}:{}, which invokes `{}`, whose definition tarvek did not find",
+                      m.through, file, m.line, m.name);
+  }
+  if (missing.size() == 2) out += " (and 1 more such place)";
+  if (missing.size() > 2) out += fmt::format(" (and {} more such places)", missing.size() - 1);
+  return out;
 }
 
 std::vector<Place> outside_places(const Scope& scope, std::string_view name) {

@@ -344,6 +344,8 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
                   [&](const DeclaredPort& p) { return p.name == port.name; })) {
     return support::fail(fmt::format("`{}` already has a port named `{}`.", module.name, port.name));
   }
+  if (auto unread = check_unread_body(scope, module, port.name); !unread)
+    return support::fail(std::move(unread).error());
   Plan plan;
   auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
   if (!own) return support::fail(std::move(own).error());

@@ -20,10 +20,16 @@ Direction direction_word(std::string_view word) {
 
 namespace {
 
+// A macro standing as an entry of its own (`a, `PORTS, b`) reads as a port
+// of the macro's name, yet may declare any ports in any direction.
+bool is_macro_entry(std::string_view name) { return name.starts_with('`'); }
+
 Direction ansi_direction(const ast::port_list::Ansi& ansi, std::string_view port) {
   Direction current = Direction::Unknown;  // a first port without one may be an interface
   for (const ast::AnsiPort& p : ansi.ports) {
-    if (p.direction) {
+    if (is_macro_entry(p.name)) {
+      current = Direction::Unknown;  // a port after it may take the direction of the macro's last
+    } else if (p.direction) {
       current = direction_word(*p.direction);
     } else if (p.data_type.name.find('.') != std::string_view::npos) {
       current = Direction::Unknown;  // `bus.mp`: an interface port
@@ -45,15 +51,23 @@ Direction body_direction(const ast::item::Module& decl, std::string_view port) {
 }
 
 // Whether the port list holds an entry tarvek does not read: a macro use or
-// an included file, either of which may declare any port.
+// an included file, either of which may declare any port, whether the
+// parser kept it apart as a directive or read it as an entry.
 bool unread_entries(const ast::item::Module& decl) {
   static constexpr std::string_view kKept[] = {"ifdef",  "ifndef", "elsif",  "else",      "endif",   "undef",
                                                "define", "line",   "pragma", "timescale", "resetall"};
-  return std::any_of(decl.port_directives.begin(), decl.port_directives.end(),
-                     [](const ast::ListDirective& d) {
-                       const std::string_view word = vlog_parser::defines::directive_word(d.text);
-                       return std::find(std::begin(kKept), std::end(kKept), word) == std::end(kKept);
-                     });
+  const bool directive =
+      std::any_of(decl.port_directives.begin(), decl.port_directives.end(), [](const ast::ListDirective& d) {
+        const std::string_view word = vlog_parser::defines::directive_word(d.text);
+        return std::find(std::begin(kKept), std::end(kKept), word) == std::end(kKept);
+      });
+  if (directive) return true;
+  const auto macro = [](const auto& p) { return is_macro_entry(p.name); };
+  if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports))
+    return std::any_of(ansi->ports.begin(), ansi->ports.end(), macro);
+  if (const auto* listed = std::get_if<ast::port_list::NonAnsi>(&decl.ports))
+    return std::any_of(listed->ports.begin(), listed->ports.end(), macro);
+  return false;
 }
 
 }  // namespace

@@ -49,11 +49,33 @@ Refusable<support::Unit> check_port_spellings(scope::Scope& scope, const Located
   std::vector<check::Place> places = check::unsafe_places(scope, *target, changed, first);
   const std::vector<check::Place> outside = check::outside_places(scope, port);
   places.insert(places.end(), outside.begin(), outside.end());
-  if (places.empty()) return support::Unit{};
-  return support::fail(fmt::format(
-      "`{}` is still written at {}, where tarvek cannot tell that it names something else; tarvek made no "
-      "edits.",
-      port, check::list_places(places, scope.sources(), scope.outside())));
+  if (!places.empty()) {
+    return support::fail(fmt::format(
+        "`{}` is still written at {}, where tarvek cannot tell that it names something else; tarvek made no "
+        "edits.",
+        port, check::list_places(places, scope.sources(), scope.outside())));
+  }
+  const std::vector<check::Missing> missing = check::missing_texts(scope, *target);
+  if (missing.empty()) return support::Unit{};
+  return support::fail(fmt::format("`{}` may be read by {}; tarvek made no edits.", port,
+                                   check::describe_missing(missing, scope.sources(), scope.outside())));
+}
+
+Refusable<support::Unit> check_unread_body(scope::Scope& scope, const LocatedModule& module,
+                                           std::string_view name) {
+  const scope::Analysis* analysis = scope.analysis(module.source);
+  if (analysis == nullptr) return support::Unit{};
+  const vlog_semantic::Semantics& sem = *analysis->semantics;
+  for (std::uint32_t i = 0; i < sem.symbols.size(); ++i) {
+    const model::Symbol& s = sem.symbols[i];
+    if (s.kind != model::SymbolKind::Module || s.name != module.name || !s.body) continue;
+    const scope::Located located{module.name, module.source, s.name_range, model::SymbolId{i}};
+    const std::vector<check::Missing> missing = check::missing_in_body(scope, located);
+    if (missing.empty()) return support::Unit{};
+    return support::fail(fmt::format("`{}` may already be spelled by {}; tarvek made no edits.", name,
+                                     check::describe_missing(missing, scope.sources(), scope.outside())));
+  }
+  return support::Unit{};
 }
 
 Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_view name,

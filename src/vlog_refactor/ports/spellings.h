@@ -15,10 +15,18 @@
 namespace vlog_refactor::ports {
 
 // Nothing when every spelling of port `port` of `module` that `plan` leaves
-// names something else; else a refusal naming each place, `file:line` and
-// the macro it stands in. The port must be declared in the module's source.
+// names something else, and no text tarvek did not find is pasted where the
+// port is visible; else a refusal naming each place, `file:line` and the
+// macro it stands in, or the first such text. The port must be declared in
+// the module's source.
 Refusable<support::Unit> check_port_spellings(scope::Scope& scope, const LocatedModule& module,
                                               std::string_view port, const Plan& plan);
+
+// Nothing when no text tarvek did not find (a macro without a definition, a
+// header it does not hold) is pasted into the body of `module`, where a new
+// declaration `name` would be visible; else a refusal naming the first.
+Refusable<support::Unit> check_unread_body(scope::Scope& scope, const LocatedModule& module,
+                                           std::string_view name);
 
 // Nothing when no header outside the project spells `name` (a module whose
 // instances an operation edits, or a port it adds or removes); else a

@@ -453,11 +453,16 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     const std::vector<Place> outside = check::outside_places(scope_, located_.name);
     places.insert(places.end(), outside.begin(), outside.end());
   }
-  if (places.empty()) return support::Unit{};
-  return support::fail(
-      fmt::format("`{}` is also written at {}, where tarvek cannot tell that it names something else; the "
-                  "rename was abandoned.",
-                  old_, list_places(places, scope_.sources(), scope_.outside())));
+  if (!places.empty()) {
+    return support::fail(
+        fmt::format("`{}` is also written at {}, where tarvek cannot tell that it names something else; the "
+                    "rename was abandoned.",
+                    old_, list_places(places, scope_.sources(), scope_.outside())));
+  }
+  const std::vector<check::Missing> missing = check::missing_texts(scope_, located_);
+  if (missing.empty()) return support::Unit{};
+  return support::fail(fmt::format("`{}` may be read by {}; the rename was abandoned.", old_,
+                                   check::describe_missing(missing, scope_.sources(), scope_.outside())));
 }
 
 Refusable<RefactorEdit> Renamer::run() {

@@ -207,5 +207,33 @@ TEST(DirectionIn, ReadsWrittenAndInheritedDirections) {
   EXPECT_EQ(direction_in(*n->first, "b"), Direction::Output);
 }
 
+// A macro standing as an entry of its own may declare any port in any
+// direction, and a port after it that writes none takes the macro's last.
+TEST(DirectionIn, MacroEntriesLeaveThePortListUnread) {
+  struct Case {
+    std::string header;
+    std::string port;
+    Direction expected;
+  };
+  const Case cases[] = {
+      {"module m(input a, `P, output c);", "en", Direction::Unknown},
+      {"module m(input a, `P, output c);", "a", Direction::Input},
+      {"module m(input a, `P, output c);", "c", Direction::Output},
+      {"module m(input a, `P, b);", "b", Direction::Unknown},
+      {"module m(`P, input a);", "en", Direction::Unknown},
+      {"module m(`P, input a);", "a", Direction::Input},
+      {"module m(input a, `P);", "en", Direction::Unknown},
+      {"module m(a, `P);\n  input a;", "en", Direction::Unknown},
+      {"module m(a, `P);\n  input a;", "a", Direction::Input},
+      {"module m(input a, output c);", "en", Direction::Absent},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = tolerant_tree(c.header + "\nendmodule\n");
+    const auto m = vlog_parser::ast::find_module(parsed.file.items, "m");
+    ASSERT_TRUE(m) << c.header;
+    EXPECT_EQ(direction_in(*m->first, c.port), c.expected) << c.header << " port " << c.port;
+  }
+}
+
 }  // namespace ports_drivers_test
 }  // namespace vlog_refactor::ports

@@ -1,0 +1,58 @@
+#pragma once
+
+// The macros and headers whose text tarvek cannot read. A folder opened
+// alone often includes headers that live beside it (`prim_assert.sv`,
+// `prim_flop_macros.sv`): their macros then have no definition tarvek
+// holds, and what they paste may spell any name where they are invoked.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::check {
+
+class Unread {
+ public:
+  // Reads the scope's index and outside headers as they are asked for; the
+  // scope must outlive this.
+  explicit Unread(scope::Scope& scope) : scope_(scope) {}
+
+  // The macro without a definition that an invocation of `macro` (its name
+  // without the backtick) pastes: itself, or one that a definition of it
+  // invokes, however deep; none when every definition is found. A
+  // definition is found among the scope's sources and the headers outside
+  // the project; the language's own macros and the compiler directives need
+  // none.
+  std::optional<std::string> missing_macro(std::string_view macro);
+
+  // The first macro without a definition that `text` (an invocation with
+  // its arguments, or a definition's body) invokes, as missing_macro.
+  std::optional<std::string> missing_in(std::string_view text);
+
+  // Whether the header an include directive names (its final component
+  // counts) is neither a source nor a header outside the project.
+  bool missing_header(std::string_view header);
+
+ private:
+  void read_outside();
+
+  scope::Scope& scope_;
+  // Per macro asked: the missing one it pastes, if any; while a macro's
+  // definitions are read it stands here as found, so a cycle ends.
+  std::unordered_map<std::string, std::optional<std::string>> answers_;
+  bool outside_read_ = false;
+  std::vector<vlog_parser::defines::Define> outside_;  // the definitions in headers outside the project
+  std::unordered_set<std::string> files_;              // final components of the sources and outside headers
+};
+
+// Whether a backtick word needs no definition: a macro the language defines
+// (`__FILE__`, `__LINE__`, the coverage constants) or a compiler directive.
+bool needs_no_definition(std::string_view word);
+
+}  // namespace vlog_refactor::check

@@ -1,0 +1,142 @@
+// The texts tarvek cannot read: macros without a definition it holds,
+// headers it does not hold, and where they stand against a name.
+
+#include "vlog_refactor/check/unread.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vlog_refactor/check/guard.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::check {
+namespace unread_test {
+
+using scope::Source;
+
+TEST(Unread, MacrosWithoutADefinitionTarvekHolds) {
+  const std::vector<Source> sources = {
+      {"rtl/defs.svh",
+       "`define KNOWN x\n"
+       "`define CALLS_KNOWN `KNOWN\n"
+       "`define CALLS_MISSING(a) `MISSING(a)\n"
+       "`define TWICE_REMOVED `CALLS_MISSING(1)\n"
+       "`define PING `PONG\n"
+       "`define PONG `PING\n"
+       "`define DEFAULTED(a, b = `MISSING_DEFAULT) a\n"
+       "`define STRINGS(a) `\"a`\" a``_q\n"
+       "`define BUILTIN `__FILE__ `__LINE__\n"
+       "`undef GONE\n"},
+  };
+  const std::vector<Source> outside = {{"outside/o.svh", "`define FROM_OUTSIDE `KNOWN\n"}};
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  const std::vector<scope::FileText> beside = scope::file_texts(outside);
+  scope::Scope scope = scope::Scope::build(scope::Project{texts, nullptr, nullptr, beside});
+  Unread unread(scope);
+  struct Case {
+    std::string macro;
+    std::optional<std::string> missing;
+  };
+  const Case cases[] = {
+      {"KNOWN", std::nullopt},
+      {"CALLS_KNOWN", std::nullopt},
+      {"CALLS_MISSING", "MISSING"},
+      {"TWICE_REMOVED", "MISSING"},
+      {"PING", std::nullopt},
+      {"DEFAULTED", "MISSING_DEFAULT"},
+      {"STRINGS", std::nullopt},
+      {"BUILTIN", std::nullopt},
+      {"GONE", "GONE"},
+      {"NEVER", "NEVER"},
+      {"FROM_OUTSIDE", std::nullopt},
+      {"__LINE__", std::nullopt},
+      {"SV_COV_START", std::nullopt},
+      {"protect", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unread.missing_macro(c.macro), c.missing) << c.macro;
+  EXPECT_EQ(unread.missing_in("`KNOWN(`CALLS_KNOWN, `NEVER)"), "NEVER");
+  EXPECT_EQ(unread.missing_in("`KNOWN(a, \"b\")"), std::nullopt);
+  EXPECT_FALSE(unread.missing_header("defs.svh"));
+  EXPECT_FALSE(unread.missing_header("../inc/defs.svh"));
+  EXPECT_FALSE(unread.missing_header("o.svh"));
+  EXPECT_TRUE(unread.missing_header("flops.svh"));
+}
+
+// Where a name is visible, an unread text may spell it: the declaring
+// scope, a header pasted there, a text naming its package, a bind into its
+// module. Elsewhere, and for a name declared at the top of a file, it stands
+// against nothing.
+TEST(Unread, MissingTextsWhereTheNameIsVisible) {
+  struct Case {
+    std::vector<Source> sources;
+    std::string file;
+    std::string at;                     // the first spelling of the target in `file`
+    std::vector<std::string> expected;  // "name line" per missing text, "header name line" for a header
+  };
+  const std::vector<Case> cases = {
+      {{{"rtl/a.sv", "module a(input logic clk_i);\n  `FF(q, d)\nendmodule\n"}},
+       "rtl/a.sv",
+       "clk_i",
+       {"FF 2"}},
+      {{{"rtl/a.sv", "module a(input logic clk_i);\nendmodule\nmodule b;\n  `FF(q, d)\nendmodule\n"}},
+       "rtl/a.sv",
+       "clk_i",
+       {}},
+      {{{"rtl/a.sv", "`FF(q, d)\nmodule a(input logic clk_i);\n  `__LINE__\nendmodule\n"}},
+       "rtl/a.sv",
+       "clk_i",
+       {}},
+      {{{"rtl/a.sv", "module a(input logic clk_i);\n`include \"body.svh\"\nendmodule\n"},
+        {"rtl/body.svh", "`include \"more.svh\"\n`ASSERT(x)\n"}},
+       "rtl/a.sv",
+       "clk_i",
+       {"header more.svh 1", "ASSERT 2"}},
+      {{{"rtl/p.sv", "package p;\n  parameter int W = 1;\nendpackage\n"},
+        {"rtl/u.sv", "module u;\n  import p::*;\n  `CHECK(1)\nendmodule\n"}},
+       "rtl/p.sv",
+       "W",
+       {"CHECK 3"}},
+      {{{"rtl/a.sv", "module a(input logic clk_i);\nendmodule\n"},
+        {"rtl/b.sv", "module c;\n  `STRAY\nendmodule\nbind a chk u_chk(.clk(`CLK));\n"}},
+       "rtl/a.sv",
+       "clk_i",
+       {"CLK 4"}},
+      {{{"rtl/a.sv", "module a(input logic clk_i);\n  `FF(q, d)\nendmodule\n"}}, "rtl/a.sv", "a(", {}},
+  };
+  for (const Case& c : cases) {
+    scope::Scope scope = scope::Scope::build(c.sources);
+    std::string text;
+    for (const auto& [path, t] : c.sources) {
+      if (path == c.file) text = t;
+    }
+    const auto located = scope.locate(c.file, static_cast<std::uint32_t>(text.find(c.at)));
+    ASSERT_TRUE(located) << c.sources.front().second;
+    std::vector<std::string> got;
+    for (const Missing& m : missing_texts(scope, *located))
+      got.push_back((m.header ? "header " : "") + m.name + " " + std::to_string(m.line));
+    EXPECT_EQ(got, c.expected) << c.sources.front().second << " at " << c.at;
+  }
+}
+
+TEST(Unread, DescribesTheFirstAndCountsTheRest) {
+  const std::vector<Source> sources = {{"rtl/cnt.sv", "module cnt;\nendmodule\n"}};
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  const Missing ff{0, 0, 3, "FF", "", false};
+  const Missing through{0, 0, 4, "FF", "FLOP", false};
+  const Missing header{0, 0, 5, "flops.svh", "", true};
+  EXPECT_EQ(describe_missing(std::vector{ff}, texts),
+            "the macro `FF` at cnt.sv:3, whose definition tarvek did not find");
+  EXPECT_EQ(
+      describe_missing(std::vector{through, ff}, texts),
+      "the macro `FLOP` at cnt.sv:4, which invokes `FF`, whose definition tarvek did not find (and 1 more "
+      "such place)");
+  EXPECT_EQ(
+      describe_missing(std::vector{header, ff, ff}, texts),
+      "the header `flops.svh` included at cnt.sv:5, which tarvek did not find (and 2 more such places)");
+}
+
+}  // namespace unread_test
+}  // namespace vlog_refactor::check
