@@ -3,8 +3,9 @@
 // edit that the reference text-document implementation applies, [] for text
 // already formatted, a syntax error reported once as an Error message,
 // rangeFormatting and rangesFormatting, CRLF and lone-CR documents answered
-// in their own line ends, formatting on save switched off and on by the
-// client settings, and on-type formatting for a new line and ";".
+// in their own line ends, blank lines written as a lone CR after a comment
+// or a directive, formatting on save switched off and on by the client
+// settings, and on-type formatting for a new line and ";".
 //
 //   node formatting.mjs path/to/tarvek-server
 
@@ -165,6 +166,26 @@ async function main() {
       textDocument: doc(`rtl/mixed-${name}.sv`), position: { line, character: 11 }, ch: ';', options,
     }), `onTypeFormatting mixed ${name}`);
     assert.equal(applied(text, typedEdits), want, name);
+  }
+  // A blank line written as a lone "\r" after a comment or a directive: the
+  // answers never make that "\r" end the comment's line, which tools would
+  // then read on into the next line.
+  for (const [name, text, ranged, typedText] of [
+    ['comment', 'module m (input   a);\n  // note\n\rendmodule\n',
+      'module m (input a);\n  // note\nendmodule\n', 'module m (input a);\n  // note\n\rendmodule\n'],
+    ['define', 'module m (input   a);\n`define W 1\n\rendmodule\n',
+      'module m (input a);\n  `define W 1\nendmodule\n', 'module m (input a);\n`define W 1\n\rendmodule\n'],
+  ]) {
+    await open(`rtl/blank-cr-${name}.sv`, text);
+    const whole = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
+      textDocument: doc(`rtl/blank-cr-${name}.sv`), options,
+      range: { start: { line: 0, character: 0 }, end: { line: 4, character: 0 } },
+    }), `rangeFormatting blank CR ${name}`);
+    assert.equal(applied(text, whole), ranged, name);
+    const semicolon = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
+      textDocument: doc(`rtl/blank-cr-${name}.sv`), position: { line: 0, character: 21 }, ch: ';', options,
+    }), `onTypeFormatting blank CR ${name}`);
+    assert.equal(applied(text, semicolon), typedText, name);
   }
   assert.deepEqual(shown, []);
 

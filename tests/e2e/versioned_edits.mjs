@@ -5,7 +5,10 @@
 // rename while the editor holds changes of another buffer it has not sent
 // (the edit is for the server's older version, so the editor refuses it
 // instead of writing the name into a comment), a lint fix, and a port
-// command through workspace/applyEdit. Then a client that does not declare
+// command through workspace/applyEdit. Then an editor that applies the list
+// in order as eglot 1.9 does, stopping at the first stale entry and keeping
+// the files it already edited: a rename over two open documents and a closed
+// file stops before it has edited any. Last, a client that does not declare
 // documentChanges gets the changes map, as before.
 //
 //   node versioned_edits.mjs path/to/tarvek-server
@@ -51,7 +54,8 @@ async function editor(serverPath, root, capabilities) {
   const self = { connection, exited, stderr, buffers, applied: [], refused: [] };
 
   // The texts after `edit`, by URI (closed files read from disk), or a
-  // refusal naming the first buffer whose version the edit is not for.
+  // refusal naming the first buffer whose version the edit is not for; no
+  // entry is applied unless every version matches.
   self.apply = (edit) => {
     const entries = edit.documentChanges
       ? edit.documentChanges.map((d) => [d.textDocument.uri, d.textDocument.version, d.edits])
@@ -62,6 +66,19 @@ async function editor(serverPath, root, capabilities) {
       if (buffer && version !== null && version !== buffer.version) {
         return { refused: `Buffer ${uri} newer than edits: ${buffer.version} against ${version}` };
       }
+      const doc = buffer ?? TextDocument.create(uri, 'systemverilog', 0, readFileSync(new URL(uri), 'utf8'));
+      texts[uri] = TextDocument.applyEdits(doc, edits);
+    }
+    return { texts };
+  };
+  // The documentChanges list applied as eglot 1.9 applies it: entry by
+  // entry, stopping at the first whose version is not its buffer's; the
+  // texts of the entries applied before it are kept.
+  self.applyInOrder = (edit) => {
+    const texts = {};
+    for (const { textDocument: { uri, version }, edits } of edit.documentChanges) {
+      const buffer = buffers.get(uri);
+      if (buffer && version !== null && version !== buffer.version) return { texts, stoppedAt: uri };
       const doc = buffer ?? TextDocument.create(uri, 'systemverilog', 0, readFileSync(new URL(uri), 'utf8'));
       texts[uri] = TextDocument.applyEdits(doc, edits);
     }
@@ -112,6 +129,56 @@ async function editor(serverPath, root, capabilities) {
   return self;
 }
 
+// A rename asked in top.sv that edits top.sv and leaf.sv, both open, and
+// twin.sv, not open, while leaf.sv holds a change the editor has not sent:
+// leaf.sv comes first, so an editor that applies the list in order stops
+// there with no file edited, instead of renaming the module's uses in top.sv
+// and twin.sv and leaving its declaration, which no longer compiles. Once the
+// change is sent, the whole rename applies.
+async function inOrder(serverPath) {
+  const twinText = 'module twin; leaf u_twin (); endmodule\n';
+  const root = writeProject('tarvek-e2e-in-order-', { 'rtl/top.sv': TOP, 'rtl/leaf.sv': LEAF, 'rtl/twin.sv': twinText });
+  const uri = (name) => pathToFileURL(join(root, name)).href;
+  const [top, leaf, twin] = [uri('rtl/top.sv'), uri('rtl/leaf.sv'), uri('rtl/twin.sv')];
+  const comments = '// one\n// two\n';
+  const eglot = await editor(serverPath, root, { workspace: { applyEdit: true, workspaceEdit: { documentChanges: true } } });
+  const rename = (what) => withDeadline(eglot.connection.sendRequest(RenameRequest.type,
+    { textDocument: { uri: top }, position: { line: 1, character: 13 }, newName: 'unit' }), what);
+  await eglot.open(top, TOP);
+  eglot.type(top, [{ range: range(0, 0), text: '// top\n' }]);
+  await eglot.send(top);
+  await eglot.open(leaf, LEAF);
+  eglot.type(leaf, [{ range: range(0, 0), text: comments }]);
+
+  const stale = await rename('a rename over an unsent change of another open document');
+  assert.deepEqual(stale, {
+    documentChanges: [
+      { textDocument: { uri: leaf, version: 1 }, edits: [{ range: range(0, 7, 0, 11), newText: 'unit' }] },
+      { textDocument: { uri: top, version: 2 }, edits: [{ range: range(1, 12, 1, 16), newText: 'unit' }] },
+      { textDocument: { uri: twin, version: null }, edits: [{ range: range(0, 13, 0, 17), newText: 'unit' }] },
+    ],
+  });
+  assert.deepEqual(eglot.applyInOrder(stale), { texts: {}, stoppedAt: leaf });
+
+  await eglot.send(leaf);
+  const fresh = await rename('the rename once the change is sent');
+  assert.deepEqual(fresh.documentChanges.map((d) => d.textDocument), [
+    { uri: leaf, version: 2 }, { uri: top, version: 2 }, { uri: twin, version: null },
+  ]);
+  assert.deepEqual(eglot.applyInOrder(fresh), {
+    texts: {
+      [leaf]: `${comments}module unit; endmodule\n`,
+      [top]: '// top\nmodule top; unit u_leaf (); endmodule\n',
+      [twin]: 'module twin; unit u_twin (); endmodule\n',
+    },
+  });
+  try {
+    await shutDown(eglot.connection, eglot.exited, eglot.stderr);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   const serverPath = process.argv[2];
   assert.ok(serverPath, 'usage: node versioned_edits.mjs path/to/tarvek-server');
@@ -155,15 +222,15 @@ async function main() {
   ed.type(leaf, [{ range: range(0, 0), text: comments }]);
   const stale = await rename({ line: 2, character: 13 }, 'unit', 'a rename over an unsent change');
   assert.deepEqual(stale.documentChanges.map((d) => d.textDocument), [
-    { uri: top, version: 3 }, { uri: leaf, version: 1 },
+    { uri: leaf, version: 1 }, { uri: top, version: 3 },
   ]);
-  assert.deepEqual(stale.documentChanges[1].edits, [{ range: range(0, 7, 0, 11), newText: 'unit' }]);
+  assert.deepEqual(stale.documentChanges[0].edits, [{ range: range(0, 7, 0, 11), newText: 'unit' }]);
   assert.deepEqual(ed.apply(stale), { refused: `Buffer ${leaf} newer than edits: 2 against 1` });
   // Once the change is sent, the edit is for it and lands on the name.
   await ed.send(leaf);
   const fresh = await rename({ line: 2, character: 13 }, 'unit', 'a rename after the change was sent');
   assert.deepEqual(fresh.documentChanges.map((d) => d.textDocument), [
-    { uri: top, version: 3 }, { uri: leaf, version: 2 },
+    { uri: leaf, version: 2 }, { uri: top, version: 3 },
   ]);
   assert.equal(ed.apply(fresh).texts[leaf], `${comments}module unit; endmodule\n`);
 
@@ -179,8 +246,9 @@ async function main() {
     documentChanges: [{ textDocument: { uri: user, version: 2 }, edits: [{ range: range(1, 10, 1, 12), newText: '' }] }],
   });
 
-  // A port command's applyEdit: the document it names first, though a_user
-  // sorts before it, each at the version the server holds; the editor applies it.
+  // A port command's applyEdit: the other open document first, then the
+  // document the command names, each at the version the server holds; the
+  // editor applies it.
   await ed.open(sub, SUB);
   assert.equal(await withDeadline(connection.sendRequest(ExecuteCommandRequest.type,
     { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort'), null);
@@ -188,7 +256,7 @@ async function main() {
   assert.equal(ed.applied.length, 1);
   assert.equal(ed.applied[0].label, 'tarvek: tarvek.removePort');
   assert.deepEqual(ed.applied[0].edit.documentChanges.map((d) => d.textDocument), [
-    { uri: sub, version: 1 }, { uri: user, version: 2 },
+    { uri: user, version: 2 }, { uri: sub, version: 1 },
   ]);
   assert.deepEqual(ed.apply(ed.applied[0].edit).texts, {
     [sub]: 'module sub(input logic b);\nendmodule\n',
@@ -200,6 +268,8 @@ async function main() {
     { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort over an unsent change'), null);
   assert.equal(ed.refused.length, 1);
   await shutDown(connection, ed.exited, ed.stderr);
+
+  await inOrder(serverPath);
 
   // A client that does not declare documentChanges gets the changes map, and
   // applies the edit to whatever its buffers hold: the name lands in the

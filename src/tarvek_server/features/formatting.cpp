@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarvek_core/discovery.h"
+#include "tarvek_server/project/sync.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -134,6 +135,79 @@ struct Changed {
   std::size_t before_start, before_end, after_start, after_end;
 };
 
+bool lone_cr(std::string_view text, std::size_t at, std::size_t length) {
+  return length == 1 && text[at] == '\r';
+}
+
+bool same_kind(std::string_view a, std::size_t i, std::size_t x, std::string_view b, std::size_t j,
+               std::size_t y) {
+  return x == y && a[i] == b[j];
+}
+
+// Tools end a "//" comment, a directive and a backslash continuation only at
+// a line feed: a lone "\r" there joins the next line to `line`.
+bool kinds_interchangeable(std::string_view line, bool lone_cr_one, bool lone_cr_other) {
+  if (!lone_cr_one && !lone_cr_other) return true;
+  return line.find("//") == std::string_view::npos && line.find_first_of("`\\") == std::string_view::npos;
+}
+
+// The content of the line of `text` whose line end starts at `end`.
+std::string_view line_ending_at(std::string_view text, std::size_t end) {
+  const std::size_t found = text.find_last_of("\r\n", end == 0 ? std::string_view::npos : end - 1);
+  const std::size_t start = end == 0 || found == std::string_view::npos ? 0 : found + 1;
+  return text.substr(start, end - start);
+}
+
+// Whether replacing [start, end) of `text` by `inserted` puts a "\n" right
+// after a lone "\r" kept before the span, where the two become one line end.
+bool joins_before(std::string_view text, std::size_t start, std::size_t end, std::string_view inserted) {
+  const char first = !inserted.empty() ? inserted.front() : end < text.size() ? text[end] : '\0';
+  return (start != end || !inserted.empty()) && start > 0 && text[start - 1] == '\r' && first == '\n';
+}
+
+// The same after the span: a "\n" kept there right after a lone "\r".
+bool joins_after(std::string_view text, std::size_t start, std::size_t end, std::string_view inserted) {
+  const char last = !inserted.empty() ? inserted.back() : start > 0 ? text[start - 1] : '\0';
+  return (start != end || !inserted.empty()) && end < text.size() && text[end] == '\n' && last == '\r';
+}
+
+bool holds_line_end(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// A line end of the document kept next to the span ends, in the result, the
+// line the span leaves there. Where the formatter wrote another kind, the
+// document's stays only when that line is the one it ended before and the
+// kind cannot matter to it; otherwise the span takes it in, and the
+// formatter's is written: a blank line's lone "\r" must not end the comment
+// before it once the formatter drops the blank line.
+void keep_line_ends_that_fit(std::string_view before, std::string_view after, Changed& c) {
+  if (c.before_start > 0 && c.after_start > 0) {
+    const std::size_t b = line_end_before(before, c.before_start, 0);
+    const std::size_t a = line_end_before(after, c.after_start, 0);
+    const std::size_t bs = c.before_start - b;
+    const std::size_t as = c.after_start - a;
+    if (b != 0 && a != 0 && !same_kind(before, bs, b, after, as, a) &&
+        !kinds_interchangeable(line_ending_at(before, bs), lone_cr(before, bs, b), lone_cr(after, as, a))) {
+      c.before_start = bs;
+      c.after_start = as;
+    }
+  }
+  if (c.before_end < before.size() && c.after_end < after.size()) {
+    const std::size_t b = line_end_at(before, c.before_end);
+    const std::size_t a = line_end_at(after, c.after_end);
+    if (b == 0 || a == 0 || same_kind(before, c.before_end, b, after, c.after_end, a)) return;
+    // Ending right at the line end, the span leaves nothing of the line it
+    // ended unless it stays inside that line.
+    const bool own_line = !holds_line_end(before.substr(c.before_start, c.before_end - c.before_start)) &&
+                          !holds_line_end(after.substr(c.after_start, c.after_end - c.after_start));
+    if (!own_line ||
+        !kinds_interchangeable(line_ending_at(after, c.after_end), lone_cr(before, c.before_end, b),
+                               lone_cr(after, c.after_end, a))) {
+      c.before_end += b;
+      c.after_end += a;
+    }
+  }
+}
+
 Changed changed_lines_span(std::string_view before, std::string_view after) {
   std::size_t i = 0;
   std::size_t j = 0;
@@ -174,7 +248,23 @@ Changed changed_lines_span(std::string_view before, std::string_view after) {
     ++p;
     ++q;
   }
-  return {i, p, j, q};
+  Changed c{i, p, j, q};
+  if (i == p && j == q) return c;
+  keep_line_ends_that_fit(before, after, c);
+  // A line end either side joined with one the span writes: the span takes it in.
+  const auto inserted = [&] { return after.substr(c.after_start, c.after_end - c.after_start); };
+  for (;;) {
+    if (c.after_start > 0 && joins_before(before, c.before_start, c.before_end, inserted())) {
+      c.before_start -= 1;
+      c.after_start -= line_end_before(after, c.after_start, 0);
+    } else if (c.after_end < after.size() && joins_after(before, c.before_start, c.before_end, inserted())) {
+      c.before_end += 1;
+      c.after_end += line_end_at(after, c.after_end);
+    } else {
+      break;
+    }
+  }
+  return c;
 }
 
 }  // namespace
@@ -189,12 +279,100 @@ std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions
       line_ends::in_style(std::string(after.substr(c.after_start, c.after_end - c.after_start)), style)};
 }
 
+bool reads_as(std::string_view text, std::string_view formatted) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t line = 0;  // where the line of `i` starts
+  while (i < text.size() && j < formatted.size()) {
+    const std::size_t x = line_end_at(text, i);
+    const std::size_t y = line_end_at(formatted, j);
+    if (x == 0 && y == 0) {
+      if (text[i] != formatted[j]) return false;
+      ++i;
+      ++j;
+      continue;
+    }
+    if (x == 0 || y == 0) return false;
+    if (!same_kind(text, i, x, formatted, j, y) &&
+        !kinds_interchangeable(text.substr(line, i - line), lone_cr(text, i, x), lone_cr(formatted, j, y))) {
+      return false;
+    }
+    i += x;
+    j += y;
+    line = i;
+  }
+  return i == text.size() && j == formatted.size();
+}
+
+namespace {
+
+// Where the protocol's lines of `text` start, then the text's length.
+std::vector<std::uint32_t> line_starts(std::string_view text) {
+  std::vector<std::uint32_t> starts{0};
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = line_end_at(text, at);
+    at += n == 0 ? 1 : n;
+    if (n != 0) starts.push_back(static_cast<std::uint32_t>(at));
+  }
+  starts.push_back(static_cast<std::uint32_t>(text.size()));
+  return starts;
+}
+
+// One edit that replaces the lines of `text` from the first to the last that
+// do not read as the formatter's, counted from both ends, by the formatter's
+// lines there, line ends and all: every line it keeps reads as the
+// formatter's, so the result does too.
+protocol::TextEdit changed_lines_edit(const convert::Positions& positions, std::string_view text,
+                                      std::string_view formatted) {
+  const std::vector<std::uint32_t> a = line_starts(text);
+  const std::vector<std::uint32_t> b = line_starts(formatted);
+  const std::size_t n = a.size() - 1;
+  const std::size_t m = b.size() - 1;
+  const auto same = [&](std::size_t k, std::size_t l) {
+    return reads_as(text.substr(a[k], a[k + 1] - a[k]), formatted.substr(b[l], b[l + 1] - b[l]));
+  };
+  std::size_t head = 0;
+  while (head < n && head < m && same(head, head)) ++head;
+  std::size_t tail = 0;
+  while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
+  // A kept lone "\r" and a "\n" written next to it would make one line end.
+  const auto inserted = [&] { return formatted.substr(b[head], b[m - tail] - b[head]); };
+  for (;;) {
+    if (joins_before(text, a[head], a[n - tail], inserted())) {
+      --head;
+    } else if (joins_after(text, a[head], a[n - tail], inserted())) {
+      --tail;
+    } else {
+      break;
+    }
+  }
+  return protocol::TextEdit{convert::Range{positions.position(a[head]), positions.position(a[n - tail])},
+                            std::string(formatted.substr(b[head], b[m - tail] - b[head]))};
+}
+
+}  // namespace
+
+std::optional<protocol::TextEdit> checked_edit(const convert::Positions& positions, std::string_view text,
+                                               std::string_view formatted,
+                                               std::optional<protocol::TextEdit> edit) {
+  const auto gives_formatted = [&](const protocol::TextEdit& e) {
+    const std::vector<params::ContentChange> change{{e.range, e.new_text}};
+    return reads_as(sync::apply_changes(text, positions, change), formatted);
+  };
+  if (edit ? gives_formatted(*edit) : reads_as(text, formatted)) return edit;
+  protocol::TextEdit lines = changed_lines_edit(positions, text, formatted);
+  if (gives_formatted(lines)) return lines;
+  const convert::Range whole{{0, 0}, positions.position(static_cast<std::uint32_t>(text.size()))};
+  return protocol::TextEdit{whole, std::string(formatted)};
+}
+
 std::optional<protocol::TextEdit> lines_edit(std::string_view before, std::string_view after,
                                              std::uint32_t line, std::string_view style) {
   const vlog_parser::line_index::LineIndex index(before);
   const convert::LineTable table(before);
+  const convert::Positions positions(before, index, table);
   std::optional<protocol::TextEdit> edit =
-      lines_edit(convert::Positions(before, index, table), before, after, style);
+      checked_edit(positions, before, after, lines_edit(positions, before, after, style));
   if (edit) {
     edit->range.start.line += line;
     edit->range.end.line += line;
@@ -208,7 +386,9 @@ server::FormattingOutcome formatting(const state::Document& document, const fmtr
   auto formatted = fmtr::format::format_file(*document.text, options);
   if (!formatted.ok()) return failed(formatted.error().display());
   if (formatted.value() == *document.text) return {server::FormattingOutcome::NoChange{}};
-  return {minimal_edit(document.positions(), *document.text, formatted.value())};
+  const convert::Positions positions = document.positions();
+  return {*checked_edit(positions, *document.text, formatted.value(),
+                        minimal_edit(positions, *document.text, formatted.value()))};
 }
 
 server::FormattingOutcome ranges_formatting(const state::Document& document,
@@ -220,9 +400,11 @@ server::FormattingOutcome ranges_formatting(const state::Document& document,
   if (formatted.value() == *document.text) return {server::FormattingOutcome::NoChange{}};
   // The formatter writes every line end in the document's style; the lines
   // it did not lay out keep theirs as written, each line end of any kind
-  // standing for one.
-  auto edit = lines_edit(document.positions(), *document.text, formatted.value(),
-                         line_ends::style_of(*document.text));
+  // standing for one, and the edit is held to the formatter's text.
+  const convert::Positions positions = document.positions();
+  auto edit = checked_edit(
+      positions, *document.text, formatted.value(),
+      lines_edit(positions, *document.text, formatted.value(), line_ends::style_of(*document.text)));
   if (!edit) return {server::FormattingOutcome::NoChange{}};
   return {std::move(*edit)};
 }

@@ -58,13 +58,36 @@ protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string
 // does: every line end ("\n", "\r\n", a lone "\r") is one character, and
 // any two line ends are equal. It covers only the changed span, so that the
 // lines outside it keep their line ends as written, and writes the line
-// ends inside it in the document's `style`. None when the texts differ only
-// in the kinds of their line ends.
+// ends inside it in the document's `style`; a line end next to the span
+// joins the span when, of another kind than the formatter's, it would end
+// another line than it ended or its kind matters to that line (see
+// reads_as), and when a lone "\r" and a "\n" would meet across the span's
+// edge. None when the texts differ only in the kinds of their line ends.
 std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions, std::string_view before,
                                              std::string_view after, std::string_view style);
 
-// The same edit, for `before`, the document's text from the start of
-// protocol line `line` on.
+// Whether `text` reads as `formatted` in the editor and in every tool: the
+// same bytes and the same lines as the protocol counts them, except that a
+// line end may be of another kind where no tool reads its line differently
+// for it: "\n" against "\r\n" on any line, a lone "\r" against either only
+// on a line without "//", a backtick or a backslash (tools end a comment, a
+// directive and a continuation at a line feed, not at a lone "\r").
+bool reads_as(std::string_view text, std::string_view formatted);
+
+// The edit a formatting answer hands out for `text`, the positions' text,
+// which the formatter laid out and verified as `formatted`: `edit` when the
+// text it gives, applied as the editor applies it, reads as `formatted`;
+// otherwise one edit that replaces the lines that do not read as the
+// formatter's by its lines, checked too; and when even that fails, one edit
+// over the whole text. None when there is no edit and `text` already reads
+// as `formatted`.
+std::optional<protocol::TextEdit> checked_edit(const convert::Positions& positions, std::string_view text,
+                                               std::string_view formatted,
+                                               std::optional<protocol::TextEdit> edit);
+
+// The checked lines edit of `before`, a stretch of the document that starts
+// protocol line `line` and holds no lone "\r", laid out as `after`; its
+// ranges are the document's.
 std::optional<protocol::TextEdit> lines_edit(std::string_view before, std::string_view after,
                                              std::uint32_t line, std::string_view style);
 

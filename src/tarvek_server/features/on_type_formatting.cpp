@@ -387,7 +387,7 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
     const vlog_formatter::format::LineRange selected{in_slice, in_slice};
     auto formatted = vlog_formatter::format::format_lines(before, options, std::span(&selected, 1));
     if (!formatted.ok() || formatted.value() == before) return empty_list();
-    auto edit = format::lines_edit(before, formatted.value(), first_line, line_ends::style_of(*d.text));
+    auto edit = format::lines_edit(stretch, formatted.value(), first_line, line_ends::style_of(*d.text));
     if (!edit) return empty_list();
     return to_value(std::vector<protocol::TextEdit>{std::move(*edit)});
   }

@@ -34,11 +34,19 @@ json::Json to_json(const WorkspaceEdit& edit, EditShape shape) {
     for (const auto& [uri, document] : edit.documents) changes[uri] = to_json(document.edits);
     return {{"changes", std::move(changes)}};
   }
+  // A client that checks versions entry by entry keeps the entries it
+  // applied before the first stale one. Editors send the changes of the
+  // buffer a request comes from before the request, so the stale ones are
+  // the other open documents: they come first, and a stale one stops the
+  // edit before any file is touched. Files that were not open come last.
   json::Json list = json::Json::array();
   const auto lead = edit.lead ? edit.documents.find(*edit.lead) : edit.documents.end();
+  for (auto it = edit.documents.begin(); it != edit.documents.end(); ++it) {
+    if (it != lead && it->second.version) list.push_back(text_document_edit(it->first, it->second));
+  }
   if (lead != edit.documents.end()) list.push_back(text_document_edit(lead->first, lead->second));
   for (auto it = edit.documents.begin(); it != edit.documents.end(); ++it) {
-    if (it != lead) list.push_back(text_document_edit(it->first, it->second));
+    if (it != lead && !it->second.version) list.push_back(text_document_edit(it->first, it->second));
   }
   return {{"documentChanges", std::move(list)}};
 }

@@ -37,10 +37,13 @@ enum class EditShape {
   Changes,
   // {"documentChanges": [{"textDocument": {"uri", "version"}, "edits"}]}, for
   // a client that declares workspace.workspaceEdit.documentChanges: one
-  // TextDocumentEdit per document, the lead first and the rest in the map's
-  // order; the version null for a document that was not open. The client
-  // refuses an edit whose version is not its buffer's, so an edit is never
-  // applied to a text it was not computed on. No file operations.
+  // TextDocumentEdit per document, the open documents other than the lead
+  // first, then the lead, then the documents that were not open (version
+  // null), each group in the map's order. The client refuses an edit whose
+  // version is not its buffer's, so an edit is never applied to a text it
+  // was not computed on; one that applies the entries in order and stops at
+  // a stale one meets every stale entry before it has edited any file. No
+  // file operations.
   DocumentChanges,
 };
 

@@ -35,8 +35,9 @@ struct DocumentEdits {
 };
 
 // Edits per document URI; the map keeps the URIs in order. `lead` is the URI
-// of the document the request names, when the edit has one: it comes first
-// where the edit is written as a list. The shapes the edit is written in are
+// of the document the request names, when the edit has one: where the edit
+// is written as a list, it comes after the other open documents and before
+// the files that were not open. The shapes the edit is written in are
 // edit_writer.h's.
 struct WorkspaceEdit {
   std::map<std::string, DocumentEdits> documents;

@@ -680,11 +680,12 @@ void write_versioned_ports(Project& p) {
   p.index();
 }
 
-// A port action's edit leads with the document asked in, at its version,
-// then the closed file it also edits, with null. The action kept for the
+// A port action's edit lists the document asked in, at its version, after
+// the other open documents and before the closed file it also edits, with
+// null. The action kept for the
 // next request at the same place serves only while the versions are the
 // ones its edit carries: a change without events still gives a new version.
-TEST(VersionedEdits, PortActionsLeadWithTheirDocumentAndKeepTheVersionTheyWereMadeAt) {
+TEST(VersionedEdits, PortActionsListOpenDocumentsFirstAndKeepTheVersionTheyWereMadeAt) {
   Project p(versioned());
   write_versioned_ports(p);
   const std::string leaf = p.uri("leaf.sv");
@@ -705,13 +706,16 @@ TEST(VersionedEdits, PortActionsLeadWithTheirDocumentAndKeepTheVersionTheyWereMa
   p.did_change(leaf, 3, Json::array());
   EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"leaf.sv 3", "a_top.sv null"}));
   p.did_open(p.uri("a_top.sv"), "module a_top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n", 5);
-  EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"leaf.sv 3", "a_top.sv 5"}));
+  // Once a_top is open too, it comes first: an editor that stops at a stale
+  // entry stops before it has edited leaf.
+  EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"a_top.sv 5", "leaf.sv 3"}));
 }
 
 // A port command's edit reaches the editor through workspace/applyEdit with
-// the same versions, the document the command names first; a client without
-// applyEdit gets it as the answer, in the same shape.
-TEST(VersionedEdits, PortCommandsSendVersionedEditsLeadingWithTheNamedDocument) {
+// the same versions, the document the command names after the other open
+// documents; a client without applyEdit gets it as the answer, in the same
+// shape.
+TEST(VersionedEdits, PortCommandsSendVersionedEditsOtherOpenDocumentsFirst) {
   for (const bool apply_edit : {true, false}) {
     const std::string name = apply_edit ? "applyEdit" : "answered";
     Project p(versioned(apply_edit));
@@ -739,7 +743,7 @@ TEST(VersionedEdits, PortCommandsSendVersionedEditsLeadingWithTheNamedDocument) 
     }
     EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"leaf.sv 2", "a_top.sv null"})) << name;
 
-    // Named from a_top, which is not open, the module's document comes second.
+    // Named from a_top, which is not open, the module's open document comes first.
     const Json added =
         p.ask("workspace/executeCommand",
               {{"command", "tarvek.addPort"}, {"arguments", {p.uri("a_top.sv"), "leaf", "input logic c"}}});
@@ -750,7 +754,7 @@ TEST(VersionedEdits, PortCommandsSendVersionedEditsLeadingWithTheNamedDocument) 
     } else {
       edit = added.at("result");
     }
-    EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"a_top.sv null", "leaf.sv 2"})) << name;
+    EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"leaf.sv 2", "a_top.sv null"})) << name;
   }
 }
 
@@ -877,8 +881,8 @@ TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
 }
 
 // The include updates of a file rename carry the version of an open
-// includer and null for a closed one, in URI order: the request names no
-// document of them.
+// includer and null for a closed one, the open one first: the request names
+// no document of them.
 TEST(WillRenameFiles, VersionedForAClientThatDeclaresDocumentChanges) {
   Project p(versioned());
   const std::string includer = "`include \"defs.vh\"\nmodule top;\nendmodule\n";
@@ -892,9 +896,9 @@ TEST(WillRenameFiles, VersionedForAClientThatDeclaresDocumentChanges) {
             {{"files",
               Json::array({{{"oldUri", p.uri("rtl/defs.vh")}, {"newUri", p.uri("rtl/common/defs.vh")}}})}});
   const Json& edit = answer.at("result");
-  EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"rtl/other.sv null", "rtl/top.sv 7"}));
+  EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"rtl/top.sv 7", "rtl/other.sv null"}));
   EXPECT_EQ(
-      edit["documentChanges"][1]["edits"],
+      edit["documentChanges"][0]["edits"],
       Json::parse(R"([{"range": {"start": {"line": 0, "character": 10}, "end": {"line": 0, "character": 17}},
                              "newText": "common/defs.vh"}])"));
 }

@@ -176,6 +176,25 @@ TEST(FormattingOptions, MinimalEditReplacesOnlyTheChangedSpan) {
   }
 }
 
+// The positions of a text, converted as an open document's are.
+struct TextPositions {
+  explicit TextPositions(std::string_view text) : index(text), table(text), positions(text, index, table) {}
+  vlog_parser::line_index::LineIndex index;
+  convert::LineTable table;
+  convert::Positions positions;
+};
+
+// `edit` is `want` (none, or its range and text), and the text it gives
+// from `before`, applied as the editor applies it, reads as `after`.
+void expect_edit(const std::optional<protocol::TextEdit>& edit, const std::optional<protocol::TextEdit>& want,
+                 const std::string& before, const std::string& after) {
+  ASSERT_EQ(edit.has_value(), want.has_value());
+  if (!edit) return;
+  EXPECT_EQ(edit->range, want->range);
+  EXPECT_EQ(edit->new_text, want->new_text);
+  EXPECT_TRUE(format::reads_as(sync::apply_changes(before, {{edit->range, edit->new_text}}), after));
+}
+
 // Line ends of any kind count as one character and as equal to each other:
 // the edit keeps the line ends outside its span as written.
 TEST(FormattingOptions, LinesEditCountsEveryLineEndAsOne) {
@@ -192,17 +211,81 @@ TEST(FormattingOptions, LinesEditCountsEveryLineEndAsOne) {
       {"x\r\n\xC3\xA9\rz", "x\n\xC3\xA8\nz", "\n", params::Range{{1, 0}, {1, 1}}, "\xC3\xA8"},
       {"w  ;\r\r\n", "w ;\r\n\r\n", "\r\n", params::Range{{0, 2}, {0, 3}}, ""},
       {"a\nb", "a\nb\nc\n", "\r\n", params::Range{{1, 1}, {1, 1}}, "\r\nc\r\n"},  // written in the style
+      // A blank line's lone "\r" the formatter drops does not end the comment before it.
+      {"m (a  );\n// c\n\rend\n", "m (a);\n// c\nend\n", "\n", params::Range{{0, 4}, {3, 0}}, ");\n// c\n"},
+      {"m (a  );\r\n// c\r\n\rend\r\n", "m (a);\r\n// c\r\nend\r\n", "\r\n", params::Range{{0, 4}, {3, 0}},
+       ");\r\n// c\r\n"},
+      // A lone "\r" kept after a comment whose next line changes: the formatter's line end.
+      {"// c\r  x;\n", "// c\nx;\n", "\n", params::Range{{0, 4}, {1, 2}}, "\n"},
+      // A lone "\r" kept before a "\n" the edit writes would make them one line end.
+      {"a\rb\n", "a\n\nb\n", "\n", params::Range{{0, 1}, {1, 0}}, "\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
-    Fixture f;
-    const std::string u = f.open("a.sv", c.before);
-    const auto edit =
-        format::lines_edit(f.server->workspace.document(u)->positions(), c.before, c.after, c.style);
-    ASSERT_EQ(edit.has_value(), c.range.has_value());
-    if (!edit) continue;
-    EXPECT_EQ(edit->range, *c.range);
-    EXPECT_EQ(edit->new_text, c.new_text);
+    const TextPositions at(c.before);
+    expect_edit(format::lines_edit(at.positions, c.before, c.after, c.style),
+                c.range ? std::optional(protocol::TextEdit{*c.range, c.new_text}) : std::nullopt, c.before,
+                c.after);
+  }
+}
+
+// A line end may be of another kind than the formatter's only where no tool
+// reads its line differently for it; the lines and every other byte match.
+TEST(FormattingOptions, ReadsAsToleratesOnlyLineEndsNoToolReadsDifferently) {
+  const struct {
+    std::string text, formatted;
+    bool reads_as;
+  } cases[] = {
+      {"", "", true},
+      {"a\r\nb\n", "a\nb\r\n", true},
+      {"a\rb\n", "a\nb\n", true},
+      {"a\r\n", "a\r", true},
+      {"  // c\r\nb", "  // c\nb", true},
+      {"  // c\rb", "  // c\nb", false},  // tools read b as part of the comment
+      {"// c\nb", "// c\rb", false},
+      {"`define W 1\rb", "`define W 1\nb", false},
+      {"wire x; \\\rb", "wire x; \\\nb", false},
+      {"a\n\rb", "a\nb", false},  // one line more
+      {"a\r\nb", "a\n\nb", false},
+      {"a  b\n", "a b\n", false},
+      {"a", "a\n", false},
+      {"a\n", "a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format::reads_as(c.text, c.formatted), c.reads_as)
+        << ::testing::PrintToString(c.text) << " " << ::testing::PrintToString(c.formatted);
+  }
+}
+
+// An edit that does not give the formatter's text gives way to one over the
+// lines that differ, made of the formatter's lines; no edit stays none only
+// where the text already reads as the formatter's.
+TEST(FormattingOptions, CheckedEditFallsBackToTheFormattersLines) {
+  const std::string note = "module m (input   a);\n  // note\n\rendmodule\n";
+  const std::string note_done = "module m (input a);\n  // note\nendmodule\n";
+  const struct {
+    std::string name, text, formatted;
+    std::optional<protocol::TextEdit> edit;
+    std::optional<protocol::TextEdit> want;
+  } cases[] = {
+      {"a right edit stays", "a  b\n", "a b\n", protocol::TextEdit{{{0, 1}, {0, 2}}, ""},
+       protocol::TextEdit{{{0, 1}, {0, 2}}, ""}},
+      {"no edit where only harmless line ends differ", "a\r\nb\rc\n", "a\nb\nc\n", std::nullopt,
+       std::nullopt},
+      // The edit that ended the comment with the blank line's "\r".
+      {"a comment ended by a lone CR", note, note_done,
+       protocol::TextEdit{{{0, 16}, {2, 0}}, "a);\n  // note"},
+       protocol::TextEdit{{{0, 0}, {3, 0}}, "module m (input a);\n  // note\n"}},
+      {"no edit where a comment ends otherwise", "x;\n// c\ry\n", "x;\n// c\ny\n", std::nullopt,
+       protocol::TextEdit{{{1, 0}, {2, 0}}, "// c\n"}},
+      // The first line reads alike, but its lone "\r" and the "\n" the edit starts with would join.
+      {"a kept lone CR before a written LF", "a\rb\n", "a\n\nb\n", protocol::TextEdit{{{0, 0}, {0, 0}}, "z"},
+       protocol::TextEdit{{{0, 0}, {1, 0}}, "a\n\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextPositions at(c.text);
+    expect_edit(format::checked_edit(at.positions, c.text, c.formatted, c.edit), c.want, c.text, c.formatted);
   }
 }
 
@@ -471,6 +554,9 @@ TEST(FormattingRequests, RangesAndSemicolonsCountLinesAsTheProtocolDoes) {
       {"every kind", {"\r\n", "\r\r\n", "\r", "\n\r", "\n"}},
       {"every kind, CRLF most", {"\r\n", "\n\r", "\r\n", "\r\r\n", "\r\n"}},
       {"CR CR CRLF", {"\r\n", "\r\r\r\n", "\r\n", "\r\n", ""}},
+      {"lone CR blank lines", {"\n\r\r", "\n", "\n\r", "\n\r\r\r", "\n"}},
+      {"lone CR blank lines, CRLF", {"\r\n\r", "\r\n\r\r", "\r\n", "\r\n\r", "\r\n"}},
+      {"lone CR blank lines at the end", {"\n", "\n", "\n", "\n\r", "\n\r\r"}},
   };
   for (const auto& mix : mixes) {
     SCOPED_TRACE(mix.name);
@@ -522,6 +608,68 @@ TEST(FormattingRequests, RangesAndSemicolonsCountLinesAsTheProtocolDoes) {
       ++checked;
     }
     EXPECT_EQ(checked, 3);
+    EXPECT_TRUE(f.messages().empty());
+  }
+}
+
+// A blank line written as a lone "\r" after a "//" comment or a directive:
+// tools end those at a line feed only, so an answer that made the blank
+// line's "\r" end the comment's line would join the next line to it. Range
+// formatting over the whole text and a ";" typed at the end of the module's
+// header give exactly these bytes, applied as the editor applies them.
+TEST(FormattingRequests, ALoneCrBlankLineNeverEndsTheLineBeforeIt) {
+  const struct {
+    std::string name, text;
+    params::Position semicolon;  // just after the ";" typed
+    std::string ranged, typed;   // the text after each answer
+  } cases[] = {
+      {"comment",
+       "module m (input   a);\n  // note\n\rendmodule\n",
+       {0, 21},
+       "module m (input a);\n  // note\nendmodule\n",
+       "module m (input a);\n  // note\n\rendmodule\n"},
+      {"define",
+       "module m (input   a);\n`define W 1\n\rendmodule\n",
+       {0, 21},
+       "module m (input a);\n  `define W 1\nendmodule\n",
+       "module m (input a);\n`define W 1\n\rendmodule\n"},
+      {"define first",
+       "`define W 1\n\rmodule m (input   a);\nendmodule\n",
+       {2, 21},
+       "`define W 1\n\rmodule m (input a);\nendmodule\n",
+       "`define W 1\n\rmodule m (input a);\nendmodule\n"},
+      {"comment, CRLF",
+       "module m (input   a);\r\n  // note\r\n\rendmodule\r\n",
+       {0, 21},
+       "module m (input a);\r\n  // note\r\nendmodule\r\n",
+       "module m (input a);\r\n  // note\r\n\rendmodule\r\n"},
+      {"two blank lines after a trailing comment",
+       "module m (input   a);\n  wire x; // note\n\r\rendmodule\n",
+       {0, 21},
+       "module m (input a);\n  wire x; // note\nendmodule\n",
+       "module m (input a);\n  wire x; // note\n\r\rendmodule\n"},
+      {"define, blank lines before an item",
+       "module m (input   a);\n`define W 1\n\r\r  wire   x;\nendmodule\n",
+       {0, 21},
+       "module m (input a);\n  `define W 1\n\n  wire x;\nendmodule\n",
+       "module m (input a);\n`define W 1\n\r\r  wire   x;\nendmodule\n"},
+      // The comment's own line end is a lone "\r", before a blank line.
+      {"comment ended by a lone CR",
+       "module m (input   a);\n  // note\r\r\n  wire   x;\nendmodule\n",
+       {0, 21},
+       "module m (input a);\n  // note\n\n  wire x;\nendmodule\n",
+       "module m (input a);\n  // note\n\r\n  wire   x;\nendmodule\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string u = f.open("cr.sv", c.text);
+    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
+    const Json ranged = answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)}));
+    EXPECT_EQ(applied(c.text, ranged), c.ranged) << ranged.dump();
+    const Json typed =
+        answer(handle_on_type_formatting(f.server->workspace, {{u}, c.semicolon, ";", spaces(2)}));
+    EXPECT_EQ(applied(c.text, typed), c.typed) << typed.dump();
     EXPECT_TRUE(f.messages().empty());
   }
 }

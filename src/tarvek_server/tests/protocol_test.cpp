@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tarvek_server/protocol/edit_writer.h"
 
 namespace tarvek_server::protocol {
@@ -65,9 +69,18 @@ TEST(InitializeParams, CapabilityFlags) {
   for (const Case& c : cases) EXPECT_EQ(flags_of(c.params), c.expected) << c.params;
 }
 
+// The documents of a documentChanges list, as "{uri} {version}".
+std::vector<std::string> listed(const Json& written) {
+  std::vector<std::string> out;
+  for (const Json& d : written.at("documentChanges")) {
+    out.push_back(d["textDocument"]["uri"].get<std::string>() + " " + d["textDocument"]["version"].dump());
+  }
+  return out;
+}
+
 // The changes map has the URIs in order and no versions; documentChanges
-// have the lead first, then the rest in the map's order, each with its
-// version or null.
+// have the open documents other than the lead first, then the lead, then the
+// documents that were not open, each with its version or null.
 TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
   WorkspaceEdit edit;
   const TextEdit x{{{0, 1}, {0, 2}}, "x"};
@@ -82,22 +95,47 @@ TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
             Json::parse(R"({"changes": {"file:///a.sv": [)" + one + R"(], "file:///b.sv": [)" + one + "," +
                         one + R"(], "file:///c.sv": []}})"));
   EXPECT_EQ(to_json(edit, EditShape::DocumentChanges), Json::parse(R"({"documentChanges": [
+                {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []},
                 {"textDocument": {"uri": "file:///b.sv", "version": 7}, "edits": [)" +
                                                                    one + "," + one + R"(]},
                 {"textDocument": {"uri": "file:///a.sv", "version": null}, "edits": [)" +
-                                                                   one + R"(]},
-                {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []}]})"));
-  // A lead the edit does not touch, or none, leaves the map's order.
-  for (const std::optional<std::string>& lead :
-       {std::optional<std::string>("file:///z.sv"), std::optional<std::string>()}) {
-    edit.lead = lead;
-    const Json written = to_json(edit, EditShape::DocumentChanges);
-    ASSERT_EQ(written["documentChanges"].size(), 3u);
-    EXPECT_EQ(written["documentChanges"][0]["textDocument"]["uri"], "file:///a.sv");
-    EXPECT_EQ(written["documentChanges"][1]["textDocument"]["uri"], "file:///b.sv");
-  }
+                                                                   one + R"(]}]})"));
   EXPECT_EQ(edit_shape(true), EditShape::DocumentChanges);
   EXPECT_EQ(edit_shape(false), EditShape::Changes);
+}
+
+// A client that applies the list in order and stops at the first stale entry
+// must meet every open document that can be stale (any but the lead) before
+// it edits a file; within each group the map's order holds.
+TEST(WorkspaceEdit, DocumentChangesListOpenDocumentsThenTheLeadThenClosedFiles) {
+  WorkspaceEdit edit;
+  edit.documents["file:///a.sv"] = {std::nullopt, {}};
+  edit.documents["file:///b.sv"] = {7, {}};
+  edit.documents["file:///c.sv"] = {0, {}};
+  edit.documents["file:///d.sv"] = {std::nullopt, {}};
+  edit.documents["file:///e.sv"] = {3, {}};
+  const struct {
+    std::optional<std::string> lead;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"file:///c.sv",
+       {"file:///b.sv 7", "file:///e.sv 3", "file:///c.sv 0", "file:///a.sv null", "file:///d.sv null"}},
+      {"file:///e.sv",
+       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null", "file:///d.sv null"}},
+      // A lead that was not open stands between the open documents and the closed files.
+      {"file:///d.sv",
+       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///d.sv null", "file:///a.sv null"}},
+      // A lead the edit does not touch, or none: open documents, then closed files.
+      {"file:///z.sv",
+       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null", "file:///d.sv null"}},
+      {std::nullopt,
+       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null", "file:///d.sv null"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lead.value_or("no lead"));
+    edit.lead = c.lead;
+    EXPECT_EQ(listed(to_json(edit, EditShape::DocumentChanges)), c.want);
+  }
 }
 
 TEST(CancelParams, ReadsNumberOrString) {

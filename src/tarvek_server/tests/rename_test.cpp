@@ -284,7 +284,9 @@ TEST(Rename, DocumentChangesCarryTheVersionOfTheTextTheRenameRead) {
 // The editor added three comment lines to leaf.sv (its version 2) and has
 // not sent them when it asks for the rename: the server's text of leaf.sv
 // is version 1, and so is the edit computed on it, which the editor then
-// refuses instead of writing the new name into the first comment.
+// refuses instead of writing the new name into the first comment. leaf.sv
+// comes before top.sv, the document asked in, so that an editor that stops
+// at the first stale entry has edited nothing when it stops.
 TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
   protocol::ClientCapabilities client;
   client.document_changes = true;
@@ -300,9 +302,9 @@ TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
                 {{"result",
                   {{"documentChanges",
                     json::Json::array(
-                        {document_edit(p.uri("top.sv"), 1, json::Json::array({text_edit(0, 12, 16, "unit")})),
-                         document_edit(p.uri("leaf.sv"), 1,
-                                       json::Json::array({text_edit(0, 7, 11, "unit")}))})}}}}));
+                        {document_edit(p.uri("leaf.sv"), 1, json::Json::array({text_edit(0, 7, 11, "unit")})),
+                         document_edit(p.uri("top.sv"), 1,
+                                       json::Json::array({text_edit(0, 12, 16, "unit")}))})}}}}));
 }
 
 }  // namespace rename_test
