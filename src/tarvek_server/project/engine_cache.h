@@ -22,7 +22,9 @@ class EngineInput {
     cache.use_pool(&workspace.pool());  // started only once a project-wide request needs it
   }
 
-  vlog_refactor::scope::Project project() const { return {texts_->files, index_, cache_}; }
+  vlog_refactor::scope::Project project() const {
+    return {texts_->files, index_, cache_, {}, texts_->predefined};
+  }
   std::span<const state::CollectedSource> sources() const { return texts_->sources; }
 
  private:

@@ -19,6 +19,7 @@
 #include "tarvek_core/walk.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/project/watch.h"
+#include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/text_hash.h"
 
 namespace tarvek_server::state {
@@ -188,6 +189,8 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
     if (read) {
       paths = std::move(read->files);
       out.collected.include_dirs = std::move(read->incdirs);
+      for (const auto& [name, value] : read->defines)
+        out.collected.defines.push_back(vlog_refactor::scope::predefine(name, value));
       out.collected.notes = std::move(read->warnings);
     } else {
       failure = std::move(read).error();
@@ -303,7 +306,9 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
       kept_texts_->documents == open)
     return kept_texts_->texts;
   auto out = std::make_shared<ProjectTexts>();
-  out->sources = collect_sources().sources;
+  CollectedSources collected = collect_sources();
+  out->sources = std::move(collected.sources);
+  out->predefined = std::move(collected.defines);
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});

@@ -134,6 +134,9 @@ struct CollectedSources {
   // walk's order. Then the open documents.
   std::vector<CollectedSource> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
+  // The file list's +define+ macros, in order, as definitions standing
+  // before the first source.
+  std::vector<vlog_parser::defines::Define> defines;
   // What of the project could not be used as configured: the file list's
   // warnings or failure, broken configuration files, what the walk could
   // not read and sources too large to read.
@@ -147,6 +150,7 @@ struct CollectedSources {
 struct ProjectTexts {
   std::vector<CollectedSource> sources;
   std::vector<vlog_semantic::workspace::FileText> files;  // one per source, in the same order, with its hash
+  std::vector<vlog_parser::defines::Define> predefined;   // the collection's defines
 };
 
 struct Workspace {

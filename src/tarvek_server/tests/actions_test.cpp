@@ -417,6 +417,54 @@ TEST(CodeActions, RemovePortNotOfferedWhileAConnectionOrABindUsesIt) {
   EXPECT_EQ(command("spare_i"), "applied");
 }
 
+// A macro that the file list defines is one whose definition tarvek holds:
+// a module invoking it is offered the removal of a port and the command
+// applies it, unless the list's value spells the port, where it refuses
+// naming the invocation.
+TEST(CodeActions, RemovePortInAModuleInvokingAMacroTheFileListDefines) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> offered;
+    std::string command;
+  };
+  const std::string files = "a.sv\ntop.sv\n";
+  const std::vector<Case> cases = {
+      {"+define+IMPL=prim_pkg::ImplGeneric+RST=rst_ni\n" + files,
+       {"tarvek: remove port `spare_i` (updates 1 instantiation)"},
+       "a.sv 0:48-0:69 -> , top.sv 1:29-1:42 -> "},
+      {"+define+IMPL\n+define+RST=spare_i\n" + files,
+       {},
+       "`spare_i` is still written at a.sv:3 (in `RST`), where tarvek cannot tell that it names something "
+       "else; tarvek made no edits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    Project p;
+    p.write("files.f", c.list);
+    p.write("a.sv",
+            "module a(input logic clk_i, input logic rst_ni, input logic spare_i, output logic q);\n"
+            "  localparam int Impl = `IMPL;\n"
+            "  always_ff @(posedge clk_i) q <= `RST;\n"
+            "endmodule\n");
+    p.write("top.sv",
+            "module top(input logic c, r, s, output logic q);\n"
+            "  a u(.clk_i(c), .rst_ni(r), .spare_i(s), .q(q));\n"
+            "endmodule\n");
+    p.server().workspace.settings.filelist = "files.f";
+    p.index();
+    const std::string a = p.open("a.sv");
+    params::CodeActionParams params = action_params(a, 0, 0, std::vector<std::string>{"refactor"});
+    const Json pos = p.position("a.sv", "spare_i");
+    params.range.start = params.range.end = {0, pos["character"].get<std::uint32_t>()};
+    EXPECT_EQ(titles(ok(handle_code_action(p.server(), params))), c.offered);
+    auto removed = ports::execute(p.server(), "tarvek.removePort", {a, pos});
+    EXPECT_EQ(removed
+                  ? fmt::format("{}", fmt::join(p.edits(protocol::to_json(removed->edit, kChanges)), ", "))
+                  : removed.error(),
+              c.command);
+  }
+}
+
 // Adding a port onto a `.*` instance whose parent has no signal of its name
 // writes the placeholder beside `.*` and says so in one note; a new output
 // is left unconnected where the parent already drives its name.

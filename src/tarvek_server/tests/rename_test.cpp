@@ -148,6 +148,40 @@ TEST(Rename, RefusedForANameInTheMacroBodyOfAHeaderThatAFileListsSourcesInclude)
   }
 }
 
+// The macros a file list defines are definitions of the project: a rename
+// in a module invoking one goes ahead, and refuses, naming the invocation,
+// where the list's value spells the name.
+TEST(Rename, MacrosAFileListDefinesAreReadAsDefinitions) {
+  struct Case {
+    std::string defines;
+    std::string expected;  // the refusal, or "edits" and the edits' count
+  };
+  const std::vector<Case> cases = {
+      {"+define+PRIM_DEFAULT_IMPL=prim_pkg::ImplGeneric\n+define+RST=rst_ni\n", "2 edits"},
+      {"+define+PRIM_DEFAULT_IMPL\n+define+RST=!clk_i\n",
+       "`clk_i` is also written at cnt.sv:3 (in `RST`), where tarvek cannot tell that it names something "
+       "else; "
+       "the rename was abandoned."},
+      {"+define+PRIM_DEFAULT_IMPL\n+define+RST=`FF\n",
+       "`clk_i` may be read by the macro `RST` at cnt.sv:3, which invokes `FF`, whose definition tarvek did "
+       "not find; the rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defines);
+    Project p;
+    p.write("rtl/files.f", c.defines + "cnt.sv\n");
+    p.write("rtl/cnt.sv",
+            "module cnt(input logic clk_i, input logic rst_ni, output logic q);\n"
+            "  localparam int Impl = `PRIM_DEFAULT_IMPL;\n"
+            "  always_ff @(posedge clk_i) q <= `RST;\n"
+            "endmodule\n");
+    p.server().workspace.settings.filelist = "rtl/files.f";
+    p.server().reindex();
+    const auto renamed = p.rename("rtl/cnt.sv", "clk_i", "clock");
+    EXPECT_EQ(renamed ? std::to_string(p.edits(*renamed).size()) + " edits" : renamed.error(), c.expected);
+  }
+}
+
 // A header outside the workspace folder, included from a project file
 // beside it or from header to header, is pasted into that file but never
 // edited: a rename whose name it spells refuses and names its line, and one

@@ -360,14 +360,18 @@ void Guard::expanding_macros() {
   // them without reading the others.
   const std::span<const Define* const> spelling =
       scope::is_word(name_) ? macros.spelling(name_) : macros.all();
-  for (const Define* d : spelling) {
-    if (!considered(*d) || d->undef || own_param(*d) || !spells(*d, name_)) continue;
-    expanding_.insert(d->name);
-    if (selects(d->body, name_) ||
-        (d->params && std::any_of(d->params->begin(), d->params->end(),
-                                  [&](const std::string& p) { return selects(p, name_); })))
-      selecting_.insert(d->name);
-  }
+  const auto note = [&](const Define& d) {
+    if (!considered(d) || d.undef || own_param(d) || !spells(d, name_)) return;
+    expanding_.insert(d.name);
+    if (selects(d.body, name_) ||
+        (d.params && std::any_of(d.params->begin(), d.params->end(),
+                                 [&](const std::string& p) { return selects(p, name_); })))
+      selecting_.insert(d.name);
+  };
+  for (const Define* d : spelling) note(*d);
+  // What the build defines before the sources expands wherever it is
+  // invoked, as a source's own definition does.
+  for (const Define& d : scope_.predefined()) note(d);
   const auto uses_any = [](const Define& d, const std::unordered_set<std::string>& used) {
     return std::any_of(used.begin(), used.end(), [&](const std::string& m) {
       return d.body.find("`" + m) != std::string::npos ||
@@ -379,17 +383,19 @@ void Guard::expanding_macros() {
   // Only definitions that hold a backtick can use another macro.
   for (bool grown = !expanding_.empty(); grown;) {
     grown = false;
-    for (const Define* d : macros.invoking()) {
-      if (!considered(*d) || d->undef) continue;
-      if (!selecting_.contains(d->name) && uses_any(*d, selecting_)) {
-        selecting_.insert(d->name);
+    const auto grow = [&](const Define& d) {
+      if (!considered(d) || d.undef) return;
+      if (!selecting_.contains(d.name) && uses_any(d, selecting_)) {
+        selecting_.insert(d.name);
         grown = true;
       }
-      if (!expanding_.contains(d->name) && uses_any(*d, expanding_)) {
-        expanding_.insert(d->name);
+      if (!expanding_.contains(d.name) && uses_any(d, expanding_)) {
+        expanding_.insert(d.name);
         grown = true;
       }
-    }
+    };
+    for (const Define* d : macros.invoking()) grow(*d);
+    for (const Define& d : scope_.predefined()) grow(d);
   }
 }
 

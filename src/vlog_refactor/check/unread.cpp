@@ -113,6 +113,7 @@ std::optional<std::string> Unread::missing_macro(std::string_view macro) {
     }
   };
   for (const Define* d : scope_.macros().named(macro)) read(*d);
+  for (const Define& d : scope_.predefined()) read(d);
   if (!defined) {
     read_outside();
     for (const Define& d : outside_) read(d);

@@ -26,9 +26,9 @@ class Unread {
   // The macro without a definition that an invocation of `macro` (its name
   // without the backtick) pastes: itself, or one that a definition of it
   // invokes, however deep; none when every definition is found. A
-  // definition is found among the scope's sources and the headers outside
-  // the project; the language's own macros and the compiler directives need
-  // none.
+  // definition is found among the scope's sources, the macros its build
+  // defines before them and the headers outside the project; the language's
+  // own macros and the compiler directives need none.
   std::optional<std::string> missing_macro(std::string_view macro);
 
   // The first macro without a definition that `text` (an invocation with

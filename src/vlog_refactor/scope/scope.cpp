@@ -42,6 +42,26 @@ Scope::Scope(Scope&&) noexcept = default;
 Scope& Scope::operator=(Scope&&) noexcept = default;
 Scope::~Scope() = default;
 
+vlog_parser::defines::Define predefine(std::string_view name, std::optional<std::string_view> value) {
+  using vlog_parser::defines::Define;
+  // The value is the body as written: read as part of a directive, a `//` in
+  // it would end the body early and hide what follows.
+  std::string body(support::trim(value.value_or(std::string_view())));
+  const std::string line = fmt::format("`define {}\n", name);
+  if (const auto lexed = vlog_parser::lexer::tokenize(line)) {
+    vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
+    if (table.size() == 1 && table.front().body.empty()) {
+      Define d = std::move(table.front());
+      d.body = std::move(body);
+      d.name_range = d.range = {};
+      return d;
+    }
+  }
+  // A name no directive reads keeps its spelling, which no invocation
+  // matches: the macro stays one tarvek did not find.
+  return Define{std::string(name), {}, std::nullopt, std::move(body), {}, false};
+}
+
 std::vector<FileText> file_texts(std::span<const Source> sources) {
   std::vector<FileText> files;
   files.reserve(sources.size());
@@ -66,6 +86,7 @@ Scope Scope::build(const Project& project) {
   ++cache->operations_;
   s.arrange(project.sources);
   s.outside_ = project.outside;
+  s.predefined_ = project.predefined;
   s.choose_index(project.index ? project.index : cache->index_);
   s.find_file_ids();
   return s;

@@ -18,6 +18,7 @@
 
 #include "support/result.h"
 #include "support/worker_pool.h"
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/edit.h"
@@ -202,6 +203,10 @@ struct Project {
   // pasted where the directive stands): never edited, so a name they spell
   // cannot be renamed. Borrowed, as the sources are.
   std::span<const FileText> outside = {};
+  // Macros the project's build defines before its first source (a file
+  // list's `+define+`), as definitions: found by every lookup of a macro's
+  // definitions, and read as any other. Borrowed, as the sources are.
+  std::span<const vlog_parser::defines::Define> predefined = {};
 };
 
 class Scope {
@@ -220,6 +225,8 @@ class Scope {
   std::span<const FileText> sources() const { return sources_; }
   // The project's files outside it that its sources include, as given.
   std::span<const FileText> outside() const { return outside_; }
+  // The macros defined before the first source, as given.
+  std::span<const vlog_parser::defines::Define> predefined() const { return predefined_; }
   const WorkspaceIndex& index() const;
   // One entry per source: the file id under which the index lists its path.
   std::span<const std::optional<FileId>> file_ids() const { return file_ids_; }
@@ -334,6 +341,7 @@ class Scope {
 
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
+  std::span<const vlog_parser::defines::Define> predefined_;
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
@@ -345,6 +353,11 @@ class Scope {
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };
+
+// The definition that a build's `+define+NAME` (no value) or
+// `+define+NAME=VALUE` stands for: NAME may carry a parameter list, and
+// VALUE, taken whole, is the body.
+vlog_parser::defines::Define predefine(std::string_view name, std::optional<std::string_view> value);
 
 // Views of (path, text) pairs, in order.
 std::vector<FileText> file_texts(std::span<const Source> sources);

@@ -430,5 +430,56 @@ TEST(Rename, NamesSpelledInFilesOutsideTheProjectRefuse) {
   }
 }
 
+// The macros the build defines before the sources are definitions of the
+// project: invoking one where the name is visible does not stop a rename,
+// unless its value spells the name, directly or through what it invokes,
+// or invokes a macro tarvek did not find.
+TEST(Rename, MacrosTheBuildDefinesAreReadAsDefinitions) {
+  const std::string module =
+      "`define ZERO 1'b0\n"
+      "`define SAYS_CLK clk_i\n"
+      "module cnt(input logic clk_i, input logic rst_ni, output logic q);\n"
+      "  always_ff @(posedge clk_i) q <= `RST;\n"
+      "endmodule\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::optional<std::string>>> defines;
+    std::string expected;  // the refusal, or the number of files edited
+  };
+  const std::string spelled =
+      "`clk_i` is also written at cnt.sv:4 (in `RST`), where tarvek cannot tell that it names something "
+      "else; "
+      "the rename was abandoned.";
+  const std::vector<Case> cases = {
+      {"none",
+       {},
+       "`clk_i` may be read by the macro `RST` at cnt.sv:4, whose definition tarvek did not find; the rename "
+       "was "
+       "abandoned."},
+      {"another name", {{"RST", "rst_ni"}}, "1"},
+      {"no value", {{"RST", std::nullopt}}, "1"},
+      {"a macro of the sources", {{"RST", "`ZERO"}}, "1"},
+      {"the name", {{"RST", "!clk_i"}}, spelled},
+      {"the name through another define", {{"INNER", "clk_i"}, {"RST", "`INNER"}}, spelled},
+      {"the name through a macro of the sources", {{"RST", "`SAYS_CLK"}}, spelled},
+      {"a macro not found",
+       {{"RST", "`LATER"}},
+       "`clk_i` may be read by the macro `RST` at cnt.sv:4, which invokes `LATER`, whose definition tarvek "
+       "did "
+       "not find; the rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Source> sources = {{"rtl/cnt.sv", module}};
+    const std::vector<FileText> files = file_texts(sources);
+    std::vector<vlog_parser::defines::Define> predefined;
+    for (const auto& [name, value] : c.defines) predefined.push_back(scope::predefine(name, value));
+    Project project{files};
+    project.predefined = predefined;
+    const auto r = rename(project, "rtl/cnt.sv", at(module, "clk_i,"), "clock");
+    EXPECT_EQ(r.ok() ? std::to_string(r->edits.size()) : r.error(), c.expected);
+  }
+}
+
 }  // namespace rename_test
 }  // namespace vlog_refactor::rename

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,36 @@ TEST(ContainsWord, WholeWordsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " / " + c.word);
     EXPECT_EQ(contains_word(c.text, c.word), c.expected);
+  }
+}
+
+// A build's define becomes the definition a `define line would make; its
+// value is kept whole, a `//` in it included, so no spelling hides there.
+TEST(Predefine, ReadsNameParametersAndTheWholeValue) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> value;
+    std::string expected;  // name, parameters between brackets, then the body
+  };
+  const std::vector<Case> cases = {
+      {"PRIM_DEFAULT_IMPL", "prim_pkg::ImplGeneric", "PRIM_DEFAULT_IMPL [] prim_pkg::ImplGeneric"},
+      {"SYNTHESIS", std::nullopt, "SYNTHESIS [] "},
+      {"EMPTY", "", "EMPTY [] "},
+      {"F(a, b=1)", "a + b", "F [a|b=1] a + b"},
+      {"URL", "http://x/rst_ni", "URL [] http://x/rst_ni"},
+      {"CALL", "`OTHER(rst_ni)", "CALL [] `OTHER(rst_ni)"},
+      {"9BAD", "x", "9BAD [] x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vlog_parser::defines::Define d = predefine(c.name, c.value);
+    std::string got = d.name + (d.params ? " [" : " []");
+    if (d.params) {
+      for (std::size_t k = 0; k < d.params->size(); ++k) got += (k ? "|" : "") + (*d.params)[k];
+      got += "]";
+    }
+    EXPECT_EQ(got + " " + d.body, c.expected);
+    EXPECT_FALSE(d.undef);
   }
 }
 

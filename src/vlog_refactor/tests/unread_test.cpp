@@ -65,6 +65,39 @@ TEST(Unread, MacrosWithoutADefinitionTarvekHolds) {
   EXPECT_TRUE(unread.missing_header("flops.svh"));
 }
 
+// What the build defines before the sources (a file list's `+define+`) is
+// a definition like any other: found itself, and read for what it invokes.
+TEST(Unread, MacrosTheBuildDefinesAreFound) {
+  const std::vector<Source> sources = {{"rtl/defs.svh", "`define KNOWN x\n`define USES_BUILT `IMPL\n"}};
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  const vlog_parser::defines::Define predefined[] = {
+      scope::predefine("IMPL", "prim_pkg::ImplGeneric"),
+      scope::predefine("SYNTHESIS", std::nullopt),
+      scope::predefine("CALLS_KNOWN", "`KNOWN"),
+      scope::predefine("CALLS_MISSING", "`MISSING(1)"),
+      scope::predefine("F(a)", "a"),
+  };
+  scope::Project project{texts};
+  project.predefined = predefined;
+  scope::Scope scope = scope::Scope::build(project);
+  Unread unread(scope);
+  struct Case {
+    std::string macro;
+    std::optional<std::string> missing;
+  };
+  const Case cases[] = {
+      {"IMPL", std::nullopt},       {"SYNTHESIS", std::nullopt}, {"CALLS_KNOWN", std::nullopt},
+      {"CALLS_MISSING", "MISSING"}, {"F", std::nullopt},         {"USES_BUILT", std::nullopt},
+      {"NEVER", "NEVER"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unread.missing_macro(c.macro), c.missing) << c.macro;
+  // Without them, the same macros are not found.
+  scope::Scope bare = scope::Scope::build(scope::Project{texts});
+  Unread without(bare);
+  EXPECT_EQ(without.missing_macro("IMPL"), "IMPL");
+  EXPECT_EQ(without.missing_macro("USES_BUILT"), "IMPL");
+}
+
 // Where a name is visible, an unread text may spell it: the declaring
 // scope, a header pasted there, a text naming its package, a bind into its
 // module. Elsewhere, and for a name declared at the top of a file, it stands
