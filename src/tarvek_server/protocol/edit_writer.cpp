@@ -35,9 +35,9 @@ json::Json to_json(const WorkspaceEdit& edit, EditShape shape) {
     return {{"changes", std::move(changes)}};
   }
   // A client that checks versions entry by entry keeps the entries it
-  // applied before the first stale one. Editors send the changes of the
-  // buffer a request comes from before the request, so the stale ones are
-  // the other open documents: they come first, and a stale one stops the
+  // applied before the first stale one. The buffer a request comes from is
+  // the one an editor is likeliest to have sent (Neovim always sends it
+  // first), so the other open documents come first: a stale one stops the
   // edit before any file is touched. Files that were not open come last.
   json::Json list = json::Json::array();
   const auto lead = edit.lead ? edit.documents.find(*edit.lead) : edit.documents.end();

@@ -16,6 +16,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/check/unread.h"
+#include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/word_index.h"
@@ -256,6 +257,7 @@ class Guard {
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
   Unread unread_;
+  bool expand_ = false;  // the target was described for the proof
 };
 
 void Guard::describe(const Located& located, bool body) {
@@ -302,26 +304,17 @@ void Guard::describe(const Located& located, bool body) {
       }
     }
   }
-  if (!body) expanding_macros();
-}
-
-// What an include directive names: the text between its quotes or angle
-// brackets, else all that follows the directive's word (a macro).
-std::string_view included_name(std::string_view directive) {
-  const std::size_t open = directive.find_first_of("\"<");
-  const std::size_t close = directive.find_first_of("\">", open + 1);
-  if (open == std::string_view::npos || close == std::string_view::npos)
-    return support::trim(directive.substr(std::string_view("`include").size()));
-  return directive.substr(open + 1, close - open - 1);
+  // Only the proof's run reads the macros that expand to the name, and
+  // finding them reads every definition: left to run().
+  expand_ = !body;
 }
 
 void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
   for (const Token& t : tokens) {
-    if (t.kind != TokenKind::Directive || !t.text.starts_with("`include") ||
-        (within && !contains(*within, {t.start, t.end})))
-      continue;
-    if (t.text.find_first_of("\"<") == std::string_view::npos) continue;
-    std::string header = display(included_name(t.text));
+    if (!scope::is_include(t) || (within && !contains(*within, {t.start, t.end}))) continue;
+    const std::optional<std::string_view> file = scope::included_file(t.text);
+    if (!file) continue;
+    std::string header = display(*file);
     if (std::find(included_.begin(), included_.end(), header) == included_.end())
       included_.push_back(std::move(header));
   }
@@ -828,6 +821,7 @@ std::vector<std::uint32_t> Guard::candidates() {
 }
 
 std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
+  if (expand_) expanding_macros();
   const auto sources = scope_.sources();
   std::vector<std::string> uses;
   for (const std::string& m : expanding_) uses.push_back("`" + m);
@@ -916,8 +910,8 @@ void Guard::add_outside_missing(std::vector<Missing>& out) {
           m->source = source;
           m->line = lexed->line_index().line_col(t.start).first;
           out.push_back(std::move(*m));
-        } else if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) {
-          pasted.push_back(display(included_name(t.text)));
+        } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
+          pasted.push_back(display(*file));
         }
       }
     }
@@ -930,8 +924,7 @@ void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& 
   const TokenList* tokens = scope_.tokens(source);
   if (!tokens) return;
   for (const Token& t : *tokens) {
-    const bool include = t.kind == TokenKind::Directive && t.text.starts_with("`include");
-    if (!t.is_macro() && !include) continue;
+    if (!t.is_macro() && !scope::is_include(t)) continue;
     if (!whole && !visible(view(source), t.start)) continue;
     if (std::optional<Missing> m = missing_at(t)) {
       m->source = source;
@@ -944,12 +937,14 @@ void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& 
 // The text tarvek did not find that token `t` pastes, if any: a macro
 // invocation or an include directive. Its source and line are left to the caller.
 std::optional<Missing> Guard::missing_at(const Token& t) {
-  if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) {
-    // A header named through a macro is found by no name.
-    const bool named = t.text.find_first_of("\"<") != std::string_view::npos;
-    std::string header(included_name(t.text));
-    if (named && !unread_.missing_header(header)) return std::nullopt;
-    return Missing{0, t.start, 0, std::move(header), {}, true};
+  if (scope::is_include(t)) {
+    // A header named through a macro is found by no name: it is shown as
+    // the directive writes it.
+    const std::optional<std::string_view> file = scope::included_file(t.text);
+    if (file && !unread_.missing_header(*file)) return std::nullopt;
+    const std::string_view named =
+        file ? *file : support::trim(t.text.substr(std::string_view("`include").size()));
+    return Missing{0, t.start, 0, std::string(named), {}, true};
   }
   if (!t.is_macro()) return std::nullopt;
   std::optional<std::string> macro = unread_.missing_in(t.text);

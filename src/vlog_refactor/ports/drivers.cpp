@@ -15,6 +15,7 @@
 #include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_index.h"
 
 namespace vlog_refactor::ports {
@@ -189,16 +190,6 @@ std::vector<TextRange> instance_ranges(ast::List<ast::Item> items) {
   return out;
 }
 
-// The file an include directive (or a line that starts with one) names; none
-// when it names it through a macro.
-std::optional<std::string_view> included_file(std::string_view directive) {
-  const std::size_t open = directive.find_first_of("\"<");
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t close = directive.find_first_of("\">", open + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  return directive.substr(open + 1, close - open - 1);
-}
-
 // Reads a module body, and the headers pasted into it, for what drives one
 // name there.
 class Search {
@@ -289,7 +280,7 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
   for (std::size_t i = first_from(tokens, range.start); i < tokens.size() && tokens[i].end <= range.end;
        ++i) {
     const Token& t = tokens[i];
-    if (t.kind != TokenKind::Directive || !t.text.starts_with("`include")) continue;
+    if (!scope::is_include(t)) continue;
     if (auto p = pasted(t.text)) return std::pair(t.start, std::move(*p));
   }
   return std::nullopt;
@@ -298,7 +289,7 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
 // A header that cannot be found may hold anything; one outside the project
 // is read only for whether it spells the name.
 std::optional<Search::Pasted> Search::pasted(std::string_view directive) {
-  const std::optional<std::string_view> file = included_file(directive);
+  const std::optional<std::string_view> file = scope::included_file(directive);
   const std::string shown = file ? scope::display(*file) : first_line(directive);
   bool found = false;
   const auto sources = scope_.sources();

@@ -11,6 +11,7 @@
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -127,7 +128,7 @@ bool opens_to_others(const TokenList& tokens, const ws::DefineTable* defines) {
                        [&](const vlog_parser::defines::Define& d) { return d.name == macro; });
   };
   for (const Token& t : tokens) {
-    if (t.kind == TokenKind::Directive && t.text.starts_with("`include")) return true;
+    if (is_include(t)) return true;
     if (t.is_macro() && !defined(vlog_parser::defines::directive_word(t.text))) return true;
   }
   for (const vlog_parser::defines::Define& d : *defines) {
