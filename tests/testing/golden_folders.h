@@ -22,21 +22,44 @@ namespace tarvek_testing {
 // A project source as the refactoring engine takes it: path and text.
 using GoldenSource = std::pair<std::string, std::string>;
 
-// The folder's files under `outside/`: headers beside the project that its
-// files include (`../outside/x.svh`), at "outside/<path within it>", which
-// no operation may edit. Only those its files reach, each include read
-// beside the including file, as a server over the folder's `rtl/` finds
-// them: a header that only an include directory would reach stays unknown.
+// Where a fixture folder's file at `within` stands in the tree a test
+// writes: the project is the folder `rtl/`, and beside it stand the
+// headers the project's files include from outside it. A folder that holds
+// an `rtl/` folder is laid out as it is, every other top-level folder
+// standing beside the project (`common/flops.svh`, reached by no include
+// path); in any other folder, the files under `outside/` stand beside it
+// (`../outside/x.svh`) and the rest is the project.
+inline std::filesystem::path golden_placed(const std::filesystem::path& dir,
+                                           const std::filesystem::path& within) {
+  namespace fs = std::filesystem;
+  const std::string first = within.begin()->string();
+  if (first == "outside" || fs::is_directory(dir / "rtl")) return within;
+  return fs::path("rtl") / within;
+}
+
+// Whether a placed path stands beside the project rather than in it.
+inline bool golden_beside(const std::filesystem::path& placed) { return *placed.begin() != "rtl"; }
+
+// The folder's files that stand beside the project, at their placed paths,
+// which no operation may edit: only those the project's files reach, each
+// include read beside the including file, as a server over the folder's
+// `rtl/` finds them; a header that only an include directory would reach
+// stays unknown.
 inline std::vector<std::pair<std::string, std::string>> golden_outside(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::vector<std::pair<std::string, std::string>> out;
-  if (!fs::is_directory(dir / "outside")) return out;
-  // Files by their place beside `rtl/`, the sources first, then what they reach.
+  // Files by their placed path, the project's first, then what they reach.
   std::vector<std::pair<fs::path, std::string>> reached;
+  std::vector<std::pair<fs::path, fs::path>> beside;  // placed path, file
   for (const fs::path& f : verilog_files_under(dir)) {
-    const fs::path relative = fs::relative(f, dir);
-    if (*relative.begin() != "outside") reached.emplace_back(fs::path("rtl") / relative, read(f));
+    const fs::path placed = golden_placed(dir, fs::relative(f, dir));
+    if (golden_beside(placed)) {
+      beside.emplace_back(placed, f);
+    } else {
+      reached.emplace_back(placed, read(f));
+    }
   }
+  if (beside.empty()) return out;
   const std::string directive = "`include \"";
   for (std::size_t k = 0; k < reached.size(); ++k) {
     const std::string text = reached[k].second;
@@ -46,22 +69,23 @@ inline std::vector<std::pair<std::string, std::string>> golden_outside(const std
       if (to == std::string::npos) break;
       const fs::path target =
           (reached[k].first.parent_path() / text.substr(from, to - from)).lexically_normal();
-      if (*target.begin() != "outside" || !fs::is_regular_file(dir / target)) continue;
+      const auto header =
+          std::find_if(beside.begin(), beside.end(), [&](const auto& b) { return b.first == target; });
+      if (header == beside.end()) continue;
       if (std::none_of(reached.begin(), reached.end(), [&](const auto& r) { return r.first == target; }))
-        reached.emplace_back(target, read(dir / target));
+        reached.emplace_back(target, read(header->second));
     }
   }
-  for (const fs::path& f : verilog_files_under(dir / "outside")) {
-    const fs::path relative = fs::relative(f, dir);
-    if (std::any_of(reached.begin(), reached.end(), [&](const auto& r) { return r.first == relative; }))
-      out.emplace_back(relative.string(), read(f));
+  for (const auto& [placed, file] : beside) {
+    if (std::any_of(reached.begin(), reached.end(), [&](const auto& r) { return r.first == placed; }))
+      out.emplace_back(placed.string(), read(file));
   }
   return out;
 }
 
 // Runs `visit(sources, folder)` over every folder of the family in name
-// order, the sources at "rtl/<path within the folder>"; the files under
-// `outside/` are left to golden_outside.
+// order, the project's sources at their placed paths ("rtl/..."); the
+// files beside the project are left to golden_outside.
 template <typename Visit>
 void for_each_golden_folder(std::string_view family, Visit visit) {
   namespace fs = std::filesystem;
@@ -76,9 +100,8 @@ void for_each_golden_folder(std::string_view family, Visit visit) {
     SCOPED_TRACE(dir.filename().string());
     std::vector<GoldenSource> sources;
     for (const fs::path& f : verilog_files_under(dir)) {
-      const fs::path relative = fs::relative(f, dir);
-      if (*relative.begin() == "outside") continue;
-      sources.emplace_back("rtl/" + relative.string(), read(f));
+      const fs::path placed = golden_placed(dir, fs::relative(f, dir));
+      if (!golden_beside(placed)) sources.emplace_back(placed.string(), read(f));
     }
     visit(sources, dir);
   }

@@ -2,9 +2,10 @@
 // asked through a whole server session, as an editor asks them, and checked
 // against the expected.txt that the library's own runners check.
 //
-// Each folder is written to a scratch tree as rtl/<file>, except what it
-// holds under outside/, which goes to outside/<rest>: headers beside the
-// project that its files include as "../outside/...". rtl is the one
+// Each folder is written to a scratch tree as the library's runners place
+// it (golden_placed): the project under rtl/, and beside it the headers its
+// files include from outside it (outside/, or the folders beside a
+// fixture's own rtl/). rtl is the one
 // workspace folder and nothing marks a repository, so the server's walk
 // starts there. The request's file is opened as it is on disk (for an add by
 // module name, the file declaring the module), and the request is sent at its
@@ -44,6 +45,7 @@
 #include "editor_session.h"
 #include "tarvek_server/protocol/uri.h"
 #include "testing/corpus.h"
+#include "testing/golden_folders.h"
 #include "testing/temp_tree.h"
 #include "testing/verilator.h"
 
@@ -106,18 +108,11 @@ Request read_request(const Family& family, const fs::path& dir) {
 
 using Files = std::map<std::string, std::string>;  // text by path relative to the tree
 
-// The path in the scratch tree of a folder's file at `within`.
-std::string placed(const fs::path& within) {
-  const auto first = within.begin();
-  if (first != within.end() && *first == "outside") return within.generic_string();
-  return (fs::path("rtl") / within).generic_string();
-}
-
 class Project {
  public:
   explicit Project(const fs::path& dir) {
     for (const fs::path& f : tarvek_testing::verilog_files_under(dir)) {
-      const std::string rel = placed(fs::relative(f, dir));
+      const std::string rel = tarvek_testing::golden_placed(dir, fs::relative(f, dir)).generic_string();
       files_[rel] = tarvek_testing::read(f);
       tree_.write(rel, files_[rel]);
     }
