@@ -70,6 +70,19 @@ struct Hints {
 
 namespace {
 
+// A list's names up to its first macro entry: what the macro declares is
+// unknown, and so are the slots of every name after it.
+template <typename Entries>
+std::vector<std::string> named_slots(const Entries& entries) {
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (const auto& e : entries) {
+    if (e.name.starts_with('`')) break;
+    out.push_back(e.name);
+  }
+  return out;
+}
+
 // The plan's names, or none when the module has not exactly one definition,
 // its file cannot be read, or its plan is refused or carries notes (a list
 // shaped by conditional compilation has no fixed positions).
@@ -80,12 +93,7 @@ std::optional<PlanNames> names_of(const state::Workspace& workspace, std::string
   if (!text.text) return std::nullopt;
   const auto& plan = workspace.instantiation_plan(*path, *text.text, text.hash, module);
   if (!plan || !plan->notes.empty()) return std::nullopt;
-  PlanNames names;
-  names.params.reserve(plan->params.size());
-  for (const inst::PlanParam& p : plan->params) names.params.push_back(p.name);
-  names.ports.reserve(plan->ports.size());
-  for (const inst::PlanPort& p : plan->ports) names.ports.push_back(p.name);
-  return names;
+  return PlanNames{named_slots(plan->params), named_slots(plan->ports)};
 }
 
 // The positional values of a parameter list; none when any entry is named

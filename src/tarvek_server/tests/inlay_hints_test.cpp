@@ -35,6 +35,11 @@ class Project : public ProjectServer {
     tree_.write("dup1.sv", "module dup(input x);\nendmodule\n");
     tree_.write("dup2.sv", "module dup(input y);\nendmodule\n");
     tree_.write("pkg.sv", "package p;\nendpackage\n");
+    tree_.write("macroed.sv",
+                "`define TWO input logic a, input logic b\n`define W2 parameter V = 1, parameter X = 2\n"
+                "module macroed #(parameter U = 0, `W2, parameter Y = 3)\n"
+                "  (input logic c, `TWO, output logic q);\nendmodule\n");
+    tree_.write("macroed_old.v", "module macroed_old(c, `AB, q);\n  input c;\n  output q;\nendmodule\n");
     server_->workspace.rebuild_index();
   }
 
@@ -105,6 +110,10 @@ TEST(InlayHints, NamePositionalValuesOnly) {
       // No single plain definition: twice, never, package-scoped, a macro, or a
       // port list shaped by conditional compilation.
       {"module top; dup u(a); nope v(b); p::fifo w(c); `fifo x(d); guarded y(e); endmodule", ""},
+      // A macro standing as an entry of a port or parameter list may declare
+      // any number of them: the values from its slot on get none.
+      {"module top; macroed #(4, 5, 6, 7) u(x, y, z, w); endmodule", "0:22 U: 0:36 c:"},
+      {"module top; macroed_old u(x, y, z); endmodule", "0:26 c:"},
       // Positions count UTF-16 units: "é" is one, "😀" two.
       {"module top; /* é😀 */ fifo u(a); endmodule", "0:29 clk:"},
   };

@@ -14,6 +14,7 @@
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/spellings.h"
+#include "vlog_refactor/ports/unread_entries.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -137,12 +138,21 @@ struct Tie {
   bool to_signal() const { return visible && !driven; }
 };
 
+// What a positional instance must connect for the new port to land last:
+// the count of the module's ports, unless its port list holds an entry
+// tarvek does not read (`unread` then describes it), which may declare any
+// number of ports.
+struct PortCount {
+  std::size_t declared = 0;
+  std::string unread;
+};
+
 // Gives every instance of the module in source `s` its connection of the new
 // port; a refusal when an instance cannot be edited safely. `starred` gets the
 // positions, in the file's instances of the module, of the `.*` instances
 // given an explicit connection.
 Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const LocatedModule& module,
-                                    std::size_t declared_count, const NewPort& port, Plan& plan, Trees& trees,
+                                    const PortCount& count, const NewPort& port, Plan& plan, Trees& trees,
                                     std::vector<std::size_t>& starred) {
   const scope::FileText file = scope.sources()[s];
   const std::string_view text = file.text;
@@ -237,12 +247,19 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
                         instance.name, shown, line_of(lines, instance.name_range.start), port.name));
         continue;
       }
-      if (ordered.size() != declared_count) {
+      if (!count.unread.empty()) {
+        return support::fail(
+            fmt::format("`{}` in {} connects `{}`'s ports by position, and its port list holds {}, which may "
+                        "declare any number of ports, so tarvek cannot tell where a new one goes; give it "
+                        "named connections first.",
+                        instance.name, shown, module.name, count.unread));
+      }
+      if (ordered.size() != count.declared) {
         return support::fail(
             fmt::format("`{}` in {} connects {} of `{}`'s {} port(s) by position, so tarvek cannot tell "
                         "where a new one goes; "
                         "give it named connections first.",
-                        instance.name, shown, ordered.size(), module.name, declared_count));
+                        instance.name, shown, ordered.size(), module.name, count.declared));
       }
       for (const ast::OrderedConn& c : ordered) spans.push_back(c.range);
       const Tie t = tie(e, instance);
@@ -350,9 +367,12 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
   if (!own) return support::fail(std::move(own).error());
   plan.add(module.source, std::move(*own));
+  PortCount count{declared.size(), {}};
+  if (const std::optional<Directive> unread = unread_port_entry(*found->first))
+    count.unread = describe_unread(*unread, sources[module.source].path, sources[module.source].text);
   std::map<std::uint32_t, std::vector<std::size_t>> starred;
   for (const std::uint32_t s : parsed_spelling(scope, module.name, parses)) {
-    if (auto ok = connect_in(scope, s, module, declared.size(), port, plan, parses, starred[s]); !ok)
+    if (auto ok = connect_in(scope, s, module, count, port, plan, parses, starred[s]); !ok)
       return support::fail(std::move(ok).error());
   }
   for (const EditGroup& g : plan.edits) {

@@ -9,6 +9,7 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/trees.h"
+#include "vlog_refactor/ports/unread_entries.h"
 
 namespace vlog_refactor::ports {
 
@@ -94,11 +95,25 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
     spans.push_back(c.range);
     connected.emplace_back(c.name);
   }
+  if (const std::optional<Directive> unread = unread_connection(instance)) {
+    return support::fail(fmt::format(
+        "`{}`'s connection list holds {}, which may connect any of `{}`'s ports, so tarvek cannot tell which "
+        "ones are missing; tarvek made no edits.",
+        instance.name, describe_unread(*unread, path, text), written));
+  }
   const std::string& module = located->name;
   const std::string gone = fmt::format("tarvek can no longer find the declaration of `{}`.", module);
   if (located->source >= scope.sources().size()) return support::fail(gone);
   const auto found = ast::find_module(trees.of(scope.sources()[located->source].text).items, module);
   if (!found) return support::fail(gone);
+  if (const std::optional<Directive> unread = unread_port_entry(*found->first)) {
+    const scope::FileText declaring = scope.sources()[located->source];
+    return support::fail(
+        fmt::format("`{}`'s port list holds {}, which may declare any ports, so tarvek cannot tell which "
+                    "ones `{}` leaves "
+                    "out; tarvek made no edits.",
+                    module, describe_unread(*unread, declaring.path, declaring.text), instance.name));
+  }
   std::vector<std::string> missing;
   for (DeclaredPort& p : declared_ports(*found->first)) {
     if (std::find(connected.begin(), connected.end(), p.name) == connected.end())

@@ -1,10 +1,7 @@
 #include "vlog_refactor/ports/directions.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "vlog_parser/lexer/defines.h"
 #include "vlog_refactor/ports/model.h"
+#include "vlog_refactor/ports/unread_entries.h"
 
 namespace vlog_refactor::ports {
 
@@ -50,37 +47,17 @@ Direction body_direction(const ast::item::Module& decl, std::string_view port) {
   return Direction::Unknown;
 }
 
-// Whether the port list holds an entry tarvek does not read: a macro use or
-// an included file, either of which may declare any port, whether the
-// parser kept it apart as a directive or read it as an entry.
-bool unread_entries(const ast::item::Module& decl) {
-  static constexpr std::string_view kKept[] = {"ifdef",  "ifndef", "elsif",  "else",      "endif",   "undef",
-                                               "define", "line",   "pragma", "timescale", "resetall"};
-  const bool directive =
-      std::any_of(decl.port_directives.begin(), decl.port_directives.end(), [](const ast::ListDirective& d) {
-        const std::string_view word = vlog_parser::defines::directive_word(d.text);
-        return std::find(std::begin(kKept), std::end(kKept), word) == std::end(kKept);
-      });
-  if (directive) return true;
-  const auto macro = [](const auto& p) { return is_macro_entry(p.name); };
-  if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports))
-    return std::any_of(ansi->ports.begin(), ansi->ports.end(), macro);
-  if (const auto* listed = std::get_if<ast::port_list::NonAnsi>(&decl.ports))
-    return std::any_of(listed->ports.begin(), listed->ports.end(), macro);
-  return false;
-}
-
 }  // namespace
 
 Direction direction_in(const ast::item::Module& decl, std::string_view port) {
   if (const auto* ansi = std::get_if<ast::port_list::Ansi>(&decl.ports)) {
     const Direction d = ansi_direction(*ansi, port);
-    return d == Direction::Absent && unread_entries(decl) ? Direction::Unknown : d;
+    return d == Direction::Absent && unread_port_entry(decl).has_value() ? Direction::Unknown : d;
   }
   for (const DeclaredPort& p : declared_ports(decl)) {
     if (p.name == port) return body_direction(decl, port);
   }
-  return unread_entries(decl) ? Direction::Unknown : Direction::Absent;
+  return unread_port_entry(decl).has_value() ? Direction::Unknown : Direction::Absent;
 }
 
 const ast::item::Module* declared_module(scope::Scope& scope, Trees& trees, std::string_view name) {
