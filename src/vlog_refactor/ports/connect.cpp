@@ -7,6 +7,8 @@
 
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/ports/directions.h"
+#include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/trees.h"
 #include "vlog_refactor/ports/unread_entries.h"
@@ -52,6 +54,48 @@ Refusable<Chosen> choose(std::string_view text, std::span<const ast::Instantiati
   if (chosen.instance == nullptr)
     return support::fail(std::string("there is no module instantiation at this position."));
   return chosen;
+}
+
+// The declaration that encloses `statement` in `file`, if any.
+std::optional<ast::ModuleDecl> enclosing(const ast::SourceFile& file, const ast::Instantiation* statement) {
+  std::vector<ast::EnclosedInstantiation> all;
+  collect_instantiations(file.items, std::nullopt, all);
+  for (const ast::EnclosedInstantiation& e : all) {
+    if (e.instantiation == statement) return e.decl;
+  }
+  return std::nullopt;
+}
+
+// Where the connection of a port that may drive what it names is made.
+struct Site {
+  scope::Scope& scope;
+  Trees& trees;
+  std::uint32_t source = 0;
+  std::string_view path;
+  const vlog_parser::line_index::LineIndex& lines;
+  const std::optional<ast::ModuleDecl>& parent;
+  const ast::Instance& instance;
+};
+
+// Why the connection of port `name` at the site must not name the signal
+// `name`: the note saying what already drives that signal in the parent, or
+// that the instance stands for several copies; none when nothing does.
+std::optional<std::string> driven_note(const Site& at, std::string_view name) {
+  if (!at.parent) return std::nullopt;
+  const std::string site = at_site(at.instance.name, at.path, at.lines, at.instance.name_range.start);
+  if (replicated(*at.parent->module, at.instance)) {
+    return fmt::format(
+        "{} is an instance array or stands in a generate loop, so each copy would drive `{}`; its connection "
+        "there was left as `/* TODO: connect */`.",
+        site, name);
+  }
+  const std::optional<Driver> driver = driver_in(at.scope, at.trees, at.source, *at.parent, name);
+  if (!driver) return std::nullopt;
+  return fmt::format(
+      "`{}` is already driven in `{}` by {} at {}:{}, so its connection at {} was left as `/* TODO: connect "
+      "*/`.",
+      name, at.parent->module->name, driver->what, scope::display(at.path), line_of(at.lines, driver->offset),
+      site);
 }
 
 }  // namespace
@@ -108,11 +152,10 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   if (!found) return support::fail(gone);
   if (const std::optional<Directive> unread = unread_port_entry(*found->first)) {
     const scope::FileText declaring = scope.sources()[located->source];
-    return support::fail(
-        fmt::format("`{}`'s port list holds {}, which may declare any ports, so tarvek cannot tell which "
-                    "ones `{}` leaves "
-                    "out; tarvek made no edits.",
-                    module, describe_unread(*unread, declaring.path, declaring.text), instance.name));
+    return support::fail(fmt::format(
+        "`{}`'s port list holds {}, which may declare any ports, so tarvek cannot tell which ones `{}` "
+        "leaves out; tarvek made no edits.",
+        module, describe_unread(*unread, declaring.path, declaring.text), instance.name));
   }
   std::vector<std::string> missing;
   for (DeclaredPort& p : declared_ports(*found->first)) {
@@ -130,12 +173,21 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   Plan plan;
   std::vector<TextEdit> edits;
   std::vector<std::string> placeholders;
+  std::vector<std::string> driven;
+  const vlog_parser::line_index::LineIndex lines(text);
+  const std::optional<ast::ModuleDecl> parent = enclosing(trees.of(text), chosen->statement);
+  const Site site{scope, trees, *source, path, lines, parent, instance};
   for (std::size_t k = 0; k < missing.size(); ++k) {
     const std::string& name = missing[k];
     std::string value = name;
     if (!name_visible(scope, *source, instance.name_range.start, name)) {
       value = kPlaceholder;
       placeholders.push_back(fmt::format("`{}`", name));
+    } else if (may_drive(direction_in(*found->first, name))) {
+      if (std::optional<std::string> note = driven_note(site, name)) {
+        value = kPlaceholder;
+        driven.push_back(std::move(*note));
+      }
     }
     std::vector<TextEdit> added = append_to_list(text, open, spans, fmt::format(".{}({})", name, value));
     const std::uint32_t at = added.empty() ? *open : added.back().range.start;
@@ -152,8 +204,8 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
     spans.push_back({at, at});
     connected.push_back(name);
   }
+  plan.notes.insert(plan.notes.end(), driven.begin(), driven.end());
   if (!placeholders.empty()) {
-    const vlog_parser::line_index::LineIndex lines(text);
     plan.notes.push_back(fmt::format(
         "no signal named {} is in scope at {}:{}, so those connections were left as `/* TODO: connect */`.",
         fmt::join(placeholders, ", "), scope::display(path),
