@@ -86,16 +86,15 @@ std::optional<std::string> driven_note(const Site& at, std::string_view name) {
   if (replicated(*at.parent->module, at.instance)) {
     return fmt::format(
         "{} is an instance array or stands in a generate loop, so each copy would drive `{}`; its connection "
-        "there was left as `/* TODO: connect */`.",
-        site, name);
+        "there was left as `{}`.",
+        site, name, kPlaceholder);
   }
   const std::optional<Driver> driver = driver_in(at.scope, at.trees, at.source, *at.parent, name);
   if (!driver) return std::nullopt;
   return fmt::format(
-      "`{}` is already driven in `{}` by {} at {}:{}, so its connection at {} was left as `/* TODO: connect "
-      "*/`.",
-      name, at.parent->module->name, driver->what, scope::display(at.path), line_of(at.lines, driver->offset),
-      site);
+      "`{}` is already driven in `{}` by {} at {}:{}, so its connection at {} was left as `{}`.", name,
+      at.parent->module->name, driver->what, scope::display(at.path), line_of(at.lines, driver->offset), site,
+      kPlaceholder);
 }
 
 }  // namespace
