@@ -1,15 +1,15 @@
 // Drives tarvek-server with the protocol client library as an editor that
-// declares workspace.workspaceEdit.documentChanges and, like Neovim 0.7 and
-// eglot 1.9, refuses an edit whose version is not its buffer's: a rename
+// declares workspace.workspaceEdit.documentChanges and, like VS Code's client
+// library, refuses an edit unless every version in it is its buffer's: a rename
 // across an open document the client edited and a file that is not open, a
 // rename while the editor holds changes of another buffer it has not sent
 // (the edit is for the server's older version, so the editor refuses it
 // instead of writing the name into a comment), a lint fix, and a port
 // command through workspace/applyEdit. Then an editor that applies the list
 // in order as eglot 1.9 does, stopping at the first stale entry and keeping
-// the files it already edited: a rename over two open documents and a closed
-// file stops before it has edited any. Last, a client that does not declare
-// documentChanges gets the changes map, as before.
+// the files it already edited (edit_rules.mjs): a rename over two open
+// documents and a closed file stops before it has edited any. Last, a client
+// that does not declare documentChanges gets the changes map, as before.
 //
 //   node versioned_edits.mjs path/to/tarvek-server
 
@@ -28,6 +28,7 @@ import {
 } from 'vscode-languageserver-protocol/node.js';
 import { TextDocument } from 'vscode-languageserver-textdocument';
 import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
+import { rules, textsOf } from './edit_rules.mjs';
 
 const TOP = 'module top; leaf u_leaf (); endmodule\n';
 const LEAF = 'module leaf; endmodule\n';
@@ -46,7 +47,7 @@ const range = (line, character, endLine = line, endCharacter = character) => ({
 
 // An editor over a server at `serverPath` for the project at `root`: its open
 // buffers, the changes it has typed and not yet sent, and the edits it
-// applies or refuses as Neovim 0.7 and eglot 1.9 do.
+// applies or refuses as VS Code's client library does.
 async function editor(serverPath, root, capabilities) {
   const { connection, exited, stderr } = startServer(serverPath);
   const buffers = new Map();  // uri → TextDocument
@@ -71,19 +72,12 @@ async function editor(serverPath, root, capabilities) {
     }
     return { texts };
   };
-  // The documentChanges list applied as eglot 1.9 applies it: entry by
-  // entry, stopping at the first whose version is not its buffer's; the
-  // texts of the entries applied before it are kept.
-  self.applyInOrder = (edit) => {
-    const texts = {};
-    for (const { textDocument: { uri, version }, edits } of edit.documentChanges) {
-      const buffer = buffers.get(uri);
-      if (buffer && version !== null && version !== buffer.version) return { texts, stoppedAt: uri };
-      const doc = buffer ?? TextDocument.create(uri, 'systemverilog', 0, readFileSync(new URL(uri), 'utf8'));
-      texts[uri] = TextDocument.applyEdits(doc, edits);
-    }
-    return { texts };
-  };
+  // The editor's files as edit_rules.mjs takes them: its open buffers and
+  // the files at `closed` as they are on disk.
+  self.files = (closed = []) => new Map([
+    ...[...buffers].map(([uri, doc]) => [uri, { text: doc.getText(), version: doc.version }]),
+    ...closed.map((uri) => [uri, { text: readFileSync(new URL(uri), 'utf8'), version: null }]),
+  ]);
   connection.onNotification('window/showMessage', () => {});
   connection.onNotification('window/logMessage', () => {});
   connection.onNotification('textDocument/publishDiagnostics', () => {});
@@ -131,8 +125,8 @@ async function editor(serverPath, root, capabilities) {
 
 // A rename asked in top.sv that edits top.sv and leaf.sv, both open, and
 // twin.sv, not open, while leaf.sv holds a change the editor has not sent:
-// leaf.sv comes first, so an editor that applies the list in order stops
-// there with no file edited, instead of renaming the module's uses in top.sv
+// the versions of leaf.sv and top.sv come first, so an editor that applies
+// the list in order stops at leaf.sv's with no file edited, instead of renaming the module's uses in top.sv
 // and twin.sv and leaving its declaration, which no longer compiles. Once the
 // change is sent, the whole rename applies.
 async function inOrder(serverPath) {
@@ -153,24 +147,29 @@ async function inOrder(serverPath) {
   const stale = await rename('a rename over an unsent change of another open document');
   assert.deepEqual(stale, {
     documentChanges: [
+      { textDocument: { uri: leaf, version: 1 }, edits: [] },
+      { textDocument: { uri: top, version: 2 }, edits: [] },
       { textDocument: { uri: leaf, version: 1 }, edits: [{ range: range(0, 7, 0, 11), newText: 'unit' }] },
       { textDocument: { uri: top, version: 2 }, edits: [{ range: range(1, 12, 1, 16), newText: 'unit' }] },
       { textDocument: { uri: twin, version: null }, edits: [{ range: range(0, 13, 0, 17), newText: 'unit' }] },
     ],
   });
-  assert.deepEqual(eglot.applyInOrder(stale), { texts: {}, stoppedAt: leaf });
+  const prefix = `${pathToFileURL(root).href}/`;
+  const typed = {
+    'rtl/leaf.sv': `${comments}${LEAF}`, 'rtl/top.sv': `// top\n${TOP}`, 'rtl/twin.sv': twinText,
+  };
+  assert.deepEqual(textsOf(rules.eglot(stale.documentChanges, eglot.files([twin])), prefix), typed);
 
   await eglot.send(leaf);
   const fresh = await rename('the rename once the change is sent');
   assert.deepEqual(fresh.documentChanges.map((d) => d.textDocument), [
+    { uri: leaf, version: 2 }, { uri: top, version: 2 },
     { uri: leaf, version: 2 }, { uri: top, version: 2 }, { uri: twin, version: null },
   ]);
-  assert.deepEqual(eglot.applyInOrder(fresh), {
-    texts: {
-      [leaf]: `${comments}module unit; endmodule\n`,
-      [top]: '// top\nmodule top; unit u_leaf (); endmodule\n',
-      [twin]: 'module twin; unit u_twin (); endmodule\n',
-    },
+  assert.deepEqual(textsOf(rules.eglot(fresh.documentChanges, eglot.files([twin])), prefix), {
+    'rtl/leaf.sv': `${comments}module unit; endmodule\n`,
+    'rtl/top.sv': '// top\nmodule top; unit u_leaf (); endmodule\n',
+    'rtl/twin.sv': 'module twin; unit u_twin (); endmodule\n',
   });
   try {
     await shutDown(eglot.connection, eglot.exited, eglot.stderr);
@@ -222,15 +221,15 @@ async function main() {
   ed.type(leaf, [{ range: range(0, 0), text: comments }]);
   const stale = await rename({ line: 2, character: 13 }, 'unit', 'a rename over an unsent change');
   assert.deepEqual(stale.documentChanges.map((d) => d.textDocument), [
-    { uri: leaf, version: 1 }, { uri: top, version: 3 },
+    { uri: leaf, version: 1 }, { uri: top, version: 3 }, { uri: leaf, version: 1 }, { uri: top, version: 3 },
   ]);
-  assert.deepEqual(stale.documentChanges[0].edits, [{ range: range(0, 7, 0, 11), newText: 'unit' }]);
+  assert.deepEqual(stale.documentChanges[2].edits, [{ range: range(0, 7, 0, 11), newText: 'unit' }]);
   assert.deepEqual(ed.apply(stale), { refused: `Buffer ${leaf} newer than edits: 2 against 1` });
   // Once the change is sent, the edit is for it and lands on the name.
   await ed.send(leaf);
   const fresh = await rename({ line: 2, character: 13 }, 'unit', 'a rename after the change was sent');
   assert.deepEqual(fresh.documentChanges.map((d) => d.textDocument), [
-    { uri: leaf, version: 2 }, { uri: top, version: 3 },
+    { uri: leaf, version: 2 }, { uri: top, version: 3 }, { uri: leaf, version: 2 }, { uri: top, version: 3 },
   ]);
   assert.equal(ed.apply(fresh).texts[leaf], `${comments}module unit; endmodule\n`);
 
@@ -256,7 +255,7 @@ async function main() {
   assert.equal(ed.applied.length, 1);
   assert.equal(ed.applied[0].label, 'tarvek: tarvek.removePort');
   assert.deepEqual(ed.applied[0].edit.documentChanges.map((d) => d.textDocument), [
-    { uri: user, version: 2 }, { uri: sub, version: 1 },
+    { uri: user, version: 2 }, { uri: sub, version: 1 }, { uri: user, version: 2 }, { uri: sub, version: 1 },
   ]);
   assert.deepEqual(ed.apply(ed.applied[0].edit).texts, {
     [sub]: 'module sub(input logic b);\nendmodule\n',

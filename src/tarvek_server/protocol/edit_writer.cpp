@@ -1,6 +1,11 @@
 #include "tarvek_server/protocol/edit_writer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "tarvek_server/protocol/line_ends.h"
 
@@ -20,10 +25,9 @@ EditShape edit_shape(bool document_changes) {
 
 namespace {
 
-json::Json text_document_edit(const std::string& uri, const DocumentEdits& document) {
-  json::Json version = document.version ? json::Json(*document.version) : json::Json(nullptr);
-  return {{"textDocument", {{"uri", uri}, {"version", std::move(version)}}},
-          {"edits", to_json(document.edits)}};
+json::Json text_document_edit(const std::string& uri, std::optional<std::int32_t> version, json::Json edits) {
+  return {{"textDocument", {{"uri", uri}, {"version", version ? json::Json(*version) : json::Json(nullptr)}}},
+          {"edits", std::move(edits)}};
 }
 
 }  // namespace
@@ -34,20 +38,36 @@ json::Json to_json(const WorkspaceEdit& edit, EditShape shape) {
     for (const auto& [uri, document] : edit.documents) changes[uri] = to_json(document.edits);
     return {{"changes", std::move(changes)}};
   }
-  // A client that checks versions entry by entry keeps the entries it
-  // applied before the first stale one. The buffer a request comes from is
-  // the one an editor is likeliest to have sent (Neovim always sends it
-  // first), so the other open documents come first: a stale one stops the
-  // edit before any file is touched. Files that were not open come last.
-  json::Json list = json::Json::array();
+  // The buffer a request comes from is the one an editor is likeliest to
+  // have sent (Neovim sends it before the request, and checks the version of
+  // the first entry only), so the other open documents come first, then the
+  // lead, then the files that were not open.
+  std::vector<std::map<std::string, DocumentEdits>::const_iterator> order;
   const auto lead = edit.lead ? edit.documents.find(*edit.lead) : edit.documents.end();
   for (auto it = edit.documents.begin(); it != edit.documents.end(); ++it) {
-    if (it != lead && it->second.version) list.push_back(text_document_edit(it->first, it->second));
+    if (it != lead && it->second.version) order.push_back(it);
   }
-  if (lead != edit.documents.end()) list.push_back(text_document_edit(lead->first, lead->second));
+  if (lead != edit.documents.end()) order.push_back(lead);
   for (auto it = edit.documents.begin(); it != edit.documents.end(); ++it) {
-    if (it != lead && !it->second.version) list.push_back(text_document_edit(it->first, it->second));
+    if (it != lead && !it->second.version) order.push_back(it);
   }
+  // A client that checks versions entry by entry keeps what it applied
+  // before the first stale entry, and any open document may be stale (eglot
+  // does not send the asked buffer's typing before a rename either): every
+  // open document's version comes before the first edit. The entry with a
+  // document's edits comes after its version-only one, so a client that
+  // keeps one entry per document keeps the edits.
+  json::Json list = json::Json::array();
+  const auto open =
+      std::count_if(order.begin(), order.end(), [](auto it) { return it->second.version.has_value(); });
+  if (open > 1) {
+    for (const auto it : order) {
+      if (it->second.version)
+        list.push_back(text_document_edit(it->first, it->second.version, json::Json::array()));
+    }
+  }
+  for (const auto it : order)
+    list.push_back(text_document_edit(it->first, it->second.version, to_json(it->second.edits)));
   return {{"documentChanges", std::move(list)}};
 }
 

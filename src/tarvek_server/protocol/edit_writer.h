@@ -41,9 +41,11 @@ enum class EditShape {
   // first, then the lead, then the documents that were not open (version
   // null), each group in the map's order. The client refuses an edit whose
   // version is not its buffer's, so an edit is never applied to a text it
-  // was not computed on; one that applies the entries in order and stops at
-  // a stale one meets every stale entry before it has edited any file. No
-  // file operations.
+  // was not computed on. When two or more open documents are edited, the
+  // list begins with an entry for each of them, in that order, that carries
+  // its version and no edits: a client that applies the entries in order and
+  // stops at a stale one meets every version before it has edited any file.
+  // No file operations.
   DocumentChanges,
 };
 

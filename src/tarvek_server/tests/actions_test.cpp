@@ -754,9 +754,11 @@ TEST(VersionedEdits, PortActionsListOpenDocumentsFirstAndKeepTheVersionTheyWereM
   p.did_change(leaf, 3, Json::array());
   EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"leaf.sv 3", "a_top.sv null"}));
   p.did_open(p.uri("a_top.sv"), "module a_top;\n  logic x;\n  leaf u(.a(x));\nendmodule\n", 5);
-  // Once a_top is open too, it comes first: an editor that stops at a stale
-  // entry stops before it has edited leaf.
-  EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"a_top.sv 5", "leaf.sv 3"}));
+  // Once a_top is open too, both versions come before any edit, a_top's
+  // first: an editor that stops at a stale entry stops before it has edited
+  // either.
+  EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"a_top.sv 5 (no edits)", "leaf.sv 3 (no edits)",
+                                                           "a_top.sv 5", "leaf.sv 3"}));
 }
 
 // A port command's edit reaches the editor through workspace/applyEdit with

@@ -69,18 +69,21 @@ TEST(InitializeParams, CapabilityFlags) {
   for (const Case& c : cases) EXPECT_EQ(flags_of(c.params), c.expected) << c.params;
 }
 
-// The documents of a documentChanges list, as "{uri} {version}".
+// The documents of a documentChanges list, as "{uri} {version}", and
+// "(version only)" after one that carries no edits.
 std::vector<std::string> listed(const Json& written) {
   std::vector<std::string> out;
   for (const Json& d : written.at("documentChanges")) {
-    out.push_back(d["textDocument"]["uri"].get<std::string>() + " " + d["textDocument"]["version"].dump());
+    out.push_back(d["textDocument"]["uri"].get<std::string>() + " " + d["textDocument"]["version"].dump() +
+                  (d["edits"].empty() ? " (version only)" : ""));
   }
   return out;
 }
 
 // The changes map has the URIs in order and no versions; documentChanges
-// have the open documents other than the lead first, then the lead, then the
-// documents that were not open, each with its version or null.
+// begin with the version of each open document, the one other than the lead
+// first, then have the edits of the open documents other than the lead, the
+// lead, and the documents that were not open, each with its version or null.
 TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
   WorkspaceEdit edit;
   const TextEdit x{{{0, 1}, {0, 2}}, "x"};
@@ -96,6 +99,8 @@ TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
                         one + R"(], "file:///c.sv": []}})"));
   EXPECT_EQ(to_json(edit, EditShape::DocumentChanges), Json::parse(R"({"documentChanges": [
                 {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []},
+                {"textDocument": {"uri": "file:///b.sv", "version": 7}, "edits": []},
+                {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []},
                 {"textDocument": {"uri": "file:///b.sv", "version": 7}, "edits": [)" +
                                                                    one + "," + one + R"(]},
                 {"textDocument": {"uri": "file:///a.sv", "version": null}, "edits": [)" +
@@ -105,34 +110,59 @@ TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
 }
 
 // A client that applies the list in order and stops at the first stale entry
-// must meet every open document that can be stale (any but the lead) before
-// it edits a file; within each group the map's order holds.
-TEST(WorkspaceEdit, DocumentChangesListOpenDocumentsThenTheLeadThenClosedFiles) {
-  WorkspaceEdit edit;
-  edit.documents["file:///a.sv"] = {std::nullopt, {}};
-  edit.documents["file:///b.sv"] = {7, {}};
-  edit.documents["file:///c.sv"] = {0, {}};
-  edit.documents["file:///d.sv"] = {std::nullopt, {}};
-  edit.documents["file:///e.sv"] = {3, {}};
+// must meet the version of every open document, which may each be stale,
+// before it edits a file; one that checks the first entry only is likelier to
+// have sent the lead than the others. Within each group the map's order
+// holds. With one open document, its entry comes before any other edit and
+// needs no version-only entry.
+TEST(WorkspaceEdit, DocumentChangesListOpenVersionsThenOpenDocumentsThenTheLeadThenClosedFiles) {
+  const TextEdit x{{{0, 1}, {0, 2}}, "x"};
+  WorkspaceEdit five;
+  five.documents["file:///a.sv"] = {std::nullopt, {x}};
+  five.documents["file:///b.sv"] = {7, {x}};
+  five.documents["file:///c.sv"] = {0, {x}};
+  five.documents["file:///d.sv"] = {std::nullopt, {x}};
+  five.documents["file:///e.sv"] = {3, {x}};
+  WorkspaceEdit one_open;
+  one_open.documents["file:///a.sv"] = {std::nullopt, {x}};
+  one_open.documents["file:///b.sv"] = {7, {x}};
+  one_open.documents["file:///c.sv"] = {std::nullopt, {x}};
+  const std::vector<std::string> open_versions = {
+      "file:///b.sv 7 (version only)", "file:///c.sv 0 (version only)", "file:///e.sv 3 (version only)"};
+  const auto then = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
   const struct {
+    const WorkspaceEdit* edit;
     std::optional<std::string> lead;
     std::vector<std::string> want;
   } cases[] = {
-      {"file:///c.sv",
-       {"file:///b.sv 7", "file:///e.sv 3", "file:///c.sv 0", "file:///a.sv null", "file:///d.sv null"}},
-      {"file:///e.sv",
-       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null", "file:///d.sv null"}},
+      {&five, "file:///c.sv",
+       then(
+           {"file:///b.sv 7 (version only)", "file:///e.sv 3 (version only)",
+            "file:///c.sv 0 (version only)"},
+           {"file:///b.sv 7", "file:///e.sv 3", "file:///c.sv 0", "file:///a.sv null", "file:///d.sv null"})},
+      {&five, "file:///e.sv",
+       then(open_versions, {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null",
+                            "file:///d.sv null"})},
       // A lead that was not open stands between the open documents and the closed files.
-      {"file:///d.sv",
-       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///d.sv null", "file:///a.sv null"}},
+      {&five, "file:///d.sv",
+       then(open_versions, {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///d.sv null",
+                            "file:///a.sv null"})},
       // A lead the edit does not touch, or none: open documents, then closed files.
-      {"file:///z.sv",
-       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null", "file:///d.sv null"}},
-      {std::nullopt,
-       {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null", "file:///d.sv null"}},
+      {&five, "file:///z.sv",
+       then(open_versions, {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null",
+                            "file:///d.sv null"})},
+      {&five, std::nullopt,
+       then(open_versions, {"file:///b.sv 7", "file:///c.sv 0", "file:///e.sv 3", "file:///a.sv null",
+                            "file:///d.sv null"})},
+      {&one_open, "file:///b.sv", {"file:///b.sv 7", "file:///a.sv null", "file:///c.sv null"}},
+      {&one_open, "file:///c.sv", {"file:///b.sv 7", "file:///c.sv null", "file:///a.sv null"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lead.value_or("no lead"));
+    WorkspaceEdit edit = *c.edit;
     edit.lead = c.lead;
     EXPECT_EQ(listed(to_json(edit, EditShape::DocumentChanges)), c.want);
   }

@@ -318,9 +318,10 @@ TEST(Rename, DocumentChangesCarryTheVersionOfTheTextTheRenameRead) {
 // The editor added three comment lines to leaf.sv (its version 2) and has
 // not sent them when it asks for the rename: the server's text of leaf.sv
 // is version 1, and so is the edit computed on it, which the editor then
-// refuses instead of writing the new name into the first comment. leaf.sv
-// comes before top.sv, the document asked in, so that an editor that stops
-// at the first stale entry has edited nothing when it stops.
+// refuses instead of writing the new name into the first comment. The
+// versions of leaf.sv and top.sv, the document asked in, come before either
+// edit, so that an editor that stops at the first stale entry has edited
+// nothing when it stops.
 TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
   protocol::ClientCapabilities client;
   client.document_changes = true;
@@ -336,7 +337,9 @@ TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
                 {{"result",
                   {{"documentChanges",
                     json::Json::array(
-                        {document_edit(p.uri("leaf.sv"), 1, json::Json::array({text_edit(0, 7, 11, "unit")})),
+                        {document_edit(p.uri("leaf.sv"), 1, json::Json::array()),
+                         document_edit(p.uri("top.sv"), 1, json::Json::array()),
+                         document_edit(p.uri("leaf.sv"), 1, json::Json::array({text_edit(0, 7, 11, "unit")})),
                          document_edit(p.uri("top.sv"), 1,
                                        json::Json::array({text_edit(0, 12, 16, "unit")}))})}}}}));
 }
