@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "vlog_parser/tree/instantiations.h"
 #include "vlog_parser/tree/modules.h"
 #include "vlog_refactor/scope/macro_args.h"
 
@@ -30,10 +31,12 @@ bool is_bind(const Token& t) {
   return (t.kind == TokenKind::Keyword || t.kind == TokenKind::Ident) && t.text == "bind";
 }
 
-// A `bind` statement: what it binds into (the first name of an instance
-// path) and its tokens, `bind` through `;`.
+// A `bind` statement: what it binds into (a module's name, or the first
+// name of an instance path), the last name of that path (the name itself
+// when it is one), and its tokens, `bind` through `;`.
 struct BindAt {
   std::string_view into;
+  std::string_view instance;
   std::size_t first = 0;
   std::size_t last = 0;
 };
@@ -42,9 +45,13 @@ std::vector<BindAt> binds_of(std::span<const Token> toks) {
   std::vector<BindAt> out;
   for (std::size_t i = 0; i + 1 < toks.size(); ++i) {
     if (!is_bind(toks[i]) || toks[i + 1].kind != TokenKind::Ident || toks[i + 1].is_macro()) continue;
-    std::size_t end = i + 1;
+    std::size_t name = i + 1;
+    while (name + 2 < toks.size() && is_symbol(toks[name + 1], ".") &&
+           toks[name + 2].kind == TokenKind::Ident)
+      name += 2;
+    std::size_t end = name;
     while (end + 1 < toks.size() && !is_symbol(toks[end], ";")) ++end;
-    out.push_back({plain_name(toks[i + 1].text), i, end});
+    out.push_back({plain_name(toks[i + 1].text), plain_name(toks[name].text), i, end});
     i = end;
   }
   return out;
@@ -68,6 +75,23 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
   const auto reach = [&](std::string_view name) {
     if (!name.empty() && seen.emplace(name).second) names.emplace_back(name);
   };
+  // A bind into an instance (`bind top.u_leaf ...`, or `bind u_leaf ...`)
+  // instantiates into that instance's module: any module an instance of
+  // that name has, as paths are not followed.
+  std::vector<const ast::Instantiation*> instantiations;
+  const auto reach_instances = [&](std::string_view instance) {
+    const std::vector<std::uint32_t> holding = scope.holding(instance);
+    for (const auto& parsed : scope.parses(holding, scope.pool())) {
+      if (!parsed) continue;
+      instantiations.clear();
+      ast::collect_instantiations(parsed->parse.file.items, instantiations);
+      for (const ast::Instantiation* inst : instantiations) {
+        for (const ast::Instance& one : inst->instances) {
+          if (plain_name(one.name) == instance) reach(plain_name(inst->module));
+        }
+      }
+    }
+  };
   for (const std::string& m : modules) reach(plain_name(m));
   std::vector<ModuleSpan> out;
   std::vector<ast::ModuleDecl> decls;
@@ -85,9 +109,12 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
       }
       for (const BindAt& b : binds_of(toks)) {
         if (b.into == name) out.push_back({holding[h], {toks[b.first].start, toks[b.last].end}});
-        for (std::size_t j = b.first + 2; j <= b.last; ++j) {
-          if (spells(toks[j], name)) reach(b.into);
-        }
+        const bool spelled = std::any_of(toks.begin() + static_cast<std::ptrdiff_t>(b.first) + 2,
+                                         toks.begin() + static_cast<std::ptrdiff_t>(b.last) + 1,
+                                         [&](const Token& t) { return spells(t, name); });
+        if (!spelled) continue;
+        reach(b.into);
+        reach_instances(b.instance);
       }
       for (const Token& t : toks) {
         if (!spells(t, name)) continue;

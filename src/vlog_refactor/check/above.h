@@ -26,10 +26,12 @@ struct ModuleSpan {
 
 // The declarations of the modules (interfaces and programs too) named
 // `modules`, of those that spell one of them as a word (an instance, an
-// interface port's type, an upward path), of those that bind one into them,
-// and so on up, with the `bind` statements into any of them; in source
-// order, each source's by offset. A module's spelling of its own name, or
-// one reached again, ends that branch, so a cycle ends.
+// interface port's type, an upward path), of those that bind one into them
+// (by name, or through an instance path: then every module that an instance
+// of the path's last name has), and so on up, with the `bind` statements
+// into any of them by name or by a path's first name; in source order, each
+// source's by offset. A module's spelling of its own name, or one reached
+// again, ends that branch, so a cycle ends.
 std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::string> modules);
 
 }  // namespace vlog_refactor::check
