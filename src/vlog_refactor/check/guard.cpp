@@ -15,6 +15,7 @@
 #include "support/unicode.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/check/above.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_args.h"
@@ -217,6 +218,8 @@ class Guard {
   void describe(const Located& located, bool body);
   void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
   void add_outside_missing(std::vector<Missing>& out);
+  void add_above(std::vector<Missing>& out);
+  void add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out);
   std::optional<Missing> missing_at(const Token& t);
   void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
@@ -258,11 +261,13 @@ class Guard {
   std::vector<Place> places_;
   Unread unread_;
   bool expand_ = false;  // the target was described for the proof
+  bool body_ = false;    // the target is a name declared anew in a module's body
 };
 
 void Guard::describe(const Located& located, bool body) {
   file_ = located.file;
   symbol_ = located.symbol;
+  body_ = body;
   const Analysis* a = scope_.analysis(file_);
   if (!a || model::index(symbol_) >= a->semantics->symbols.size()) return;
   const auto& sem = *a->semantics;
@@ -885,7 +890,89 @@ std::vector<Missing> Guard::missing() {
     add_missing(source, whole, out);
   }
   add_outside_missing(out);
+  add_above(out);
   return out;
+}
+
+// A name declared in a module is reached by a hierarchical path
+// (`u_leaf.en_i`, `u_mid.u_leaf.en_i`) from every module above it, so the
+// texts tarvek did not find anywhere in those count too, after the ones
+// where the name is visible. Modules, packages and classes are not reached
+// so, nor is what a class declares.
+void Guard::add_above(std::vector<Missing>& out) {
+  if (in_class_ || (!body_ && (is_definition(kind_) || kind_ == SymbolKind::Class))) return;
+  std::vector<std::string> modules;
+  for (const Container& c : containers_) {
+    if (c.kind == SymbolKind::Module) modules.push_back(c.name);
+  }
+  if (modules.empty()) return;
+  std::vector<Missing> found;
+  std::vector<std::string> pasted;  // the headers those modules include
+  for (const ModuleSpan& span : modules_above(scope_, modules)) {
+    const TokenList* tokens = scope_.tokens(span.source);
+    if (!tokens) continue;
+    for (const Token& t : *tokens) {
+      if (t.start < span.range.start || t.start >= span.range.end) continue;
+      if (std::optional<Missing> m = missing_at(t)) {
+        m->source = span.source;
+        m->line = tokens->line_index().line_col(t.start).first;
+        found.push_back(std::move(*m));
+      } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
+        pasted.push_back(display(*file));
+      }
+    }
+  }
+  add_pasted(std::move(pasted), found);
+  for (Missing& m : found) {
+    const bool known = std::any_of(out.begin(), out.end(), [&](const Missing& o) {
+      return o.source == m.source && o.offset == m.offset;
+    });
+    if (!known) out.push_back(std::move(m));
+  }
+}
+
+// The headers named `pasted` (final components), and those they include,
+// are pasted whole where their include directives stand: every text there
+// that tarvek did not find counts. A header outside the project counts on
+// from the sources, as in outside_places.
+void Guard::add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out) {
+  const auto sources = scope_.sources();
+  const auto outside = scope_.outside();
+  const std::size_t count = sources.size() + outside.size();
+  std::vector<std::string> names;
+  if (!pasted.empty()) {
+    names.reserve(count);
+    for (const FileText& f : sources) names.push_back(display(f.path));
+    for (const FileText& f : outside) names.push_back(display(f.path));
+  }
+  std::vector<bool> read(count, false);
+  for (std::size_t k = 0; k < pasted.size(); ++k) {
+    const std::string header = pasted[k];  // a copy: the list grows below
+    for (std::uint32_t s = 0; s < count; ++s) {
+      if (read[s] || names[s] != header) continue;
+      read[s] = true;
+      std::optional<vlog_parser::lexer::TokenList> lexed;
+      const TokenList* tokens = nullptr;
+      if (s < sources.size()) {
+        tokens = scope_.tokens(s);
+      } else if (auto l = vlog_parser::lexer::tokenize(outside[s - sources.size()].text)) {
+        lexed.emplace(std::move(*l));
+        tokens = &*lexed;
+      }
+      if (!tokens) continue;
+      for (const Token& t : *tokens) {
+        if (std::optional<Missing> m = missing_at(t)) {
+          m->source = s;
+          m->line = tokens->line_index().line_col(t.start).first;
+          out.push_back(std::move(*m));
+        } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
+          std::string more = display(*file);
+          if (std::find(pasted.begin(), pasted.end(), more) == pasted.end())
+            pasted.push_back(std::move(more));
+        }
+      }
+    }
+  }
 }
 
 // The headers outside the project pasted into the target's scope, and those

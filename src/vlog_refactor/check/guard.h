@@ -67,12 +67,15 @@ struct Missing {
 // project too, whose places count on from the sources as in
 // outside_places), the texts that name a package or class holding it and
 // the binds into its module; in source order, each file's by offset, then
-// the outside headers'. None for a name declared at the top of a
-// file, which every text sees, nor for one only its own file's automatic
-// code sees.
+// the outside headers'. Then, for a name a hierarchical path reaches (what a
+// module declares, not a module, package or class, nor what a class
+// declares), those anywhere in its module and the modules above it
+// (modules_above) and in the headers they include. None for a name declared
+// at the top of a file, which every text sees, nor for one only its own
+// file's automatic code sees.
 std::vector<Missing> missing_texts(scope::Scope& scope, const scope::Located& target);
 // The same for a name declared anew in the body of the module `module`
-// (the located module's own declaration).
+// (the located module's own declaration), which the modules above it reach.
 std::vector<Missing> missing_in_body(scope::Scope& scope, const scope::Located& module);
 // "the macro `FF` at cnt.sv:3, whose definition tarvek did not find", for
 // the first of `missing`, which must not be empty, with how many more. A

@@ -154,6 +154,73 @@ TEST(Unread, MissingTextsWhereTheNameIsVisible) {
   }
 }
 
+// A name a module declares is reached by a hierarchical path from every
+// module above it, so an unread text anywhere there may spell it; not a
+// module's own name, nor a class's member, nor a package's item, and not
+// from a module beside it.
+TEST(Unread, MissingTextsAboveTheModule) {
+  struct Case {
+    std::string what;
+    std::vector<Source> sources;
+    std::string file;
+    std::string at;                     // the first spelling of the target in `file`
+    std::vector<std::string> expected;  // "name line" per missing text
+  };
+  const Source leaf = {"rtl/leaf.sv",
+                       "module leaf(input logic en_i);\n  class c;\n    int n;\n  endclass\nendmodule\n"};
+  const Source top = {"rtl/top.sv",
+                      "module top;\n  leaf u_leaf(.en_i(1'b0));\n  `CHECK(u_leaf)\nendmodule\n"};
+  const std::vector<Case> cases = {
+      {"a port, read through the instance above", {leaf, top}, "rtl/leaf.sv", "en_i", {"CHECK 3"}},
+      {"the module's own name", {leaf, top}, "rtl/leaf.sv", "leaf(", {}},
+      {"a class member", {leaf, top}, "rtl/leaf.sv", "n;", {}},
+      {"a module beside the one above, in its file",
+       {leaf,
+        {"rtl/top.sv",
+         "module top;\n  leaf u_leaf(.en_i(1'b0));\nendmodule\nmodule aux;\n  `STRAY\nendmodule\n"}},
+       "rtl/leaf.sv",
+       "en_i",
+       {}},
+      {"a block's signal, read from the rest of its own module",
+       {{"rtl/g.sv", "module g;\n  if (1) begin : blk\n    logic x;\n  end\n  `CHECK(blk)\nendmodule\n"}},
+       "rtl/g.sv",
+       "x;",
+       {"CHECK 5"}},
+      {"a header the module above includes, and what it includes",
+       {leaf,
+        {"rtl/top.sv", "module top;\n  leaf u_leaf(.en_i(1'b0));\n  `include \"checks.svh\"\nendmodule\n"},
+        {"rtl/checks.svh", "`include \"more.svh\"\n`ASSERT(u_leaf)\n"}},
+       "rtl/leaf.sv",
+       "en_i",
+       {"header more.svh 1", "ASSERT 2"}},
+      {"an interface's signal, read through an interface port",
+       {{"rtl/bus.sv", "interface bus_if;\n  logic v;\nendinterface\n"},
+        {"rtl/user.sv", "module user(bus_if b);\n  `CHECK(b)\nendmodule\n"}},
+       "rtl/bus.sv",
+       "v;",
+       {"CHECK 2"}},
+      {"a package's item, in a module that does not import it",
+       {{"rtl/p.sv", "package p;\n  parameter int W = 1;\nendpackage\n"},
+        {"rtl/top.sv", "module top;\n  `CHECK(1)\nendmodule\n"}},
+       "rtl/p.sv",
+       "W",
+       {}},
+  };
+  for (const Case& c : cases) {
+    scope::Scope scope = scope::Scope::build(c.sources);
+    std::string text;
+    for (const auto& [path, t] : c.sources) {
+      if (path == c.file) text = t;
+    }
+    const auto located = scope.locate(c.file, static_cast<std::uint32_t>(text.find(c.at)));
+    ASSERT_TRUE(located) << c.what;
+    std::vector<std::string> got;
+    for (const Missing& m : missing_texts(scope, *located))
+      got.push_back((m.header ? "header " : "") + m.name + " " + std::to_string(m.line));
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
 TEST(Unread, DescribesTheFirstAndCountsTheRest) {
   const std::vector<Source> sources = {{"rtl/cnt.sv", "module cnt;\nendmodule\n"}};
   const std::vector<scope::FileText> texts = scope::file_texts(sources);
