@@ -1,0 +1,109 @@
+#include "vlog_formatter/internal/written_ends.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "vlog_formatter/tool_reading.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_ends.h"
+
+namespace vlog_formatter::written_ends {
+
+namespace {
+
+struct Span {
+  std::uint32_t start;
+  std::uint32_t end;
+};
+
+// Every token and comment of `list` in text order; the end-of-text token aside.
+std::vector<Span> items(const vlog_parser::lexer::TokenList& list) {
+  std::vector<Span> out;
+  out.reserve(list.size() * 2);
+  for (const auto& t : list.tokens()) {
+    for (const auto& c : t.leading()) out.push_back({c.start, c.end});
+    if (t.kind == vlog_parser::token::TokenKind::Eof) break;
+    out.push_back({t.start, t.end});
+    if (const auto* c = t.trailing()) out.push_back({c->start, c->end});
+  }
+  return out;
+}
+
+// What the line ends between two items must be: `style`, lone "\r"s, or first `end`.
+enum class Gap : std::uint8_t { Free, Inside, Ended };
+
+struct Gaps {
+  std::vector<Gap> kinds;             // gap i lies before item i; the last one after every item
+  std::vector<std::string_view> ends;  // the line end of an Ended gap
+};
+
+// The gaps of `original`, whose items are `spans`, that its stretches
+// (as tools read them) cross or end in.
+Gaps gaps_of(std::string_view original, const std::vector<Span>& spans, std::string_view style) {
+  Gaps gaps{std::vector<Gap>(spans.size() + 1, Gap::Free), std::vector<std::string_view>(spans.size() + 1)};
+  const auto gap_start = [&](std::size_t g) { return g == 0 ? 0U : spans[g - 1].end; };
+  const auto gap_end = [&](std::size_t g) {
+    return g < spans.size() ? spans[g].start : static_cast<std::uint32_t>(original.size());
+  };
+  for (const tool_reading::Stretch& s : tool_reading::stretches(original)) {
+    // The first gap after the item where the stretch starts.
+    auto it = std::upper_bound(spans.begin(), spans.end(), s.start,
+                               [](std::uint32_t o, const Span& sp) { return o < sp.start; });
+    for (auto g = static_cast<std::size_t>(it - spans.begin()); g <= spans.size(); ++g) {
+      if (g > 0 && s.end < gap_start(g)) break;  // it ends inside an item: nothing to keep
+      if (s.end >= gap_end(g) && g < spans.size()) {
+        gaps.kinds[g] = Gap::Inside;
+        continue;
+      }
+      if (s.end == original.size()) {
+        gaps.kinds[g] = Gap::Inside;
+        break;
+      }
+      gaps.kinds[g] = Gap::Ended;
+      const bool crlf = s.end > 0 && original[s.end - 1] == '\r';
+      gaps.ends[g] = style != "\r" ? style : crlf ? std::string_view("\r\n") : std::string_view("\n");
+      break;
+    }
+  }
+  return gaps;
+}
+
+}  // namespace
+
+std::string written(std::string_view original, std::string_view laid, std::string_view style) {
+  const auto plain = [&] { return vlog_parser::line_ends::in_style(std::string(laid), style); };
+  if (original.find('\r') == std::string_view::npos) return plain();
+  auto before = vlog_parser::lexer::tokenize(original);
+  auto after = vlog_parser::lexer::tokenize(laid);
+  if (!before.ok() || !after.ok()) return plain();
+  const std::vector<Span> in = items(before.value());
+  const std::vector<Span> out = items(after.value());
+  if (in.size() != out.size()) return plain();
+  const Gaps gaps = gaps_of(original, in, style);
+  std::string text;
+  text.reserve(laid.size() + laid.size() / 16);
+  std::size_t g = 0;             // the gap or item `p` is in: gap g lies before item g
+  std::size_t ended = SIZE_MAX;  // the Ended gap whose line end is written
+  for (std::size_t p = 0; p < laid.size(); ++p) {
+    const char c = laid[p];
+    if (c != '\n' || (p > 0 && laid[p - 1] == '\r')) {
+      text += c;
+      continue;
+    }
+    while (g < out.size() && out[g].end <= p) ++g;
+    const bool in_item = g < out.size() && out[g].start <= p;
+    const Gap kind = in_item ? Gap::Free : gaps.kinds[g];
+    if (kind == Gap::Inside) {
+      text += '\r';
+    } else if (kind == Gap::Ended && ended != g) {
+      text += gaps.ends[g];
+      ended = g;
+    } else {
+      text += style;
+    }
+  }
+  return text;
+}
+
+}  // namespace vlog_formatter::written_ends
