@@ -193,8 +193,8 @@ support::Result<std::string, vlog_parser::Error> format_once(std::string_view te
 }
 
 support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
-  return read_alike(text,
-                    in_line_ends(text, [&](std::string_view laid) { return format_laid_file(laid, options); }));
+  return read_alike(
+      text, in_line_ends(text, [&](std::string_view laid) { return format_laid_file(laid, options); }));
 }
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,

@@ -56,7 +56,9 @@ bool alike(std::string_view a, std::string_view b) {
   }
 }
 
-std::string_view slice(std::string_view text, const Stretch& s) { return text.substr(s.start, s.end - s.start); }
+std::string_view slice(std::string_view text, const Stretch& s) {
+  return text.substr(s.start, s.end - s.start);
+}
 
 }  // namespace
 
@@ -82,8 +84,9 @@ std::vector<Stretch> stretches(std::string_view text) {
     } else if (c == '`') {
       std::size_t w = p + 1;
       while (w < n && word_part(text[w])) ++w;
-      p = vlog_parser::lexer::is_directive_name(text.substr(p + 1, w - p - 1)) ? add(p, directive_end(text, w), true)
-                                                                               : w;
+      p = vlog_parser::lexer::is_directive_name(text.substr(p + 1, w - p - 1))
+              ? add(p, directive_end(text, w), true)
+              : w;
     } else {
       ++p;
     }

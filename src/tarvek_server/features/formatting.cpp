@@ -365,7 +365,8 @@ namespace {
 // at a time, while such a line may run on over lines that a lone "\r" ends.
 bool reads_wholly_as(std::string_view text, std::string_view formatted) {
   if (!reads_as(text, formatted)) return false;
-  if (text.find('\r') == std::string_view::npos && formatted.find('\r') == std::string_view::npos) return true;
+  if (text.find('\r') == std::string_view::npos && formatted.find('\r') == std::string_view::npos)
+    return true;
   return !vlog_formatter::tool_reading::first_difference(text, formatted).has_value();
 }
 

@@ -74,7 +74,8 @@ Item stretch_item(std::string_view text, const tool_reading::Stretch& s) {
   const std::string_view rest = text.substr(s.start, s.end - s.start);
   const std::string_view first = rest.substr(0, rest.find_first_of("\r\n"));
   const std::vector<std::uint32_t> starts = vlog_parser::line_ends::editor_line_starts(text);
-  const auto line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), s.start) - starts.begin());
+  const auto line =
+      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), s.start) - starts.begin());
   return Item{std::string(first), static_cast<std::uint32_t>(line), s.start - starts[line - 1] + 1,
               s.directive ? ItemKind::Directive : ItemKind::Comment};
 }
@@ -89,7 +90,8 @@ support::Result<std::monostate, VerificationError> verify_tool_reading(std::stri
   if (!differs) return std::monostate{};
   const std::vector<tool_reading::Stretch> in = tool_reading::stretches(input);
   if (*differs < in.size())
-    return support::fail(VerificationError{error::ToolReading{stretch_item(input, in[*differs]), Side::Input}});
+    return support::fail(
+        VerificationError{error::ToolReading{stretch_item(input, in[*differs]), Side::Input}});
   const std::vector<tool_reading::Stretch> out = tool_reading::stretches(output);
   return support::fail(
       VerificationError{error::ToolReading{stretch_item(output, out[*differs]), Side::Output}});

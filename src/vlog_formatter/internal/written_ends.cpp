@@ -34,19 +34,20 @@ std::vector<Span> items(const vlog_parser::lexer::TokenList& list) {
 enum class Gap : std::uint8_t { Free, Inside, Ended };
 
 struct Gaps {
-  std::vector<Gap> kinds;             // gap i lies before item i; the last one after every item
+  std::vector<Gap> kinds;              // gap i lies before item i; the last one after every item
   std::vector<std::string_view> ends;  // the line end of an Ended gap
 };
 
 // The gaps of `original`, whose items are `spans`, that its stretches
 // (as tools read them) cross or end in.
-Gaps gaps_of(std::string_view original, const std::vector<Span>& spans, std::string_view style) {
+Gaps gaps_of(std::string_view original, const std::vector<tool_reading::Stretch>& stretches,
+             const std::vector<Span>& spans, std::string_view style) {
   Gaps gaps{std::vector<Gap>(spans.size() + 1, Gap::Free), std::vector<std::string_view>(spans.size() + 1)};
   const auto gap_start = [&](std::size_t g) { return g == 0 ? 0U : spans[g - 1].end; };
   const auto gap_end = [&](std::size_t g) {
     return g < spans.size() ? spans[g].start : static_cast<std::uint32_t>(original.size());
   };
-  for (const tool_reading::Stretch& s : tool_reading::stretches(original)) {
+  for (const tool_reading::Stretch& s : stretches) {
     // The first gap after the item where the stretch starts.
     auto it = std::upper_bound(spans.begin(), spans.end(), s.start,
                                [](std::uint32_t o, const Span& sp) { return o < sp.start; });
@@ -69,18 +70,32 @@ Gaps gaps_of(std::string_view original, const std::vector<Span>& spans, std::str
   return gaps;
 }
 
+// Whether `style` alone could make tools read a stretch otherwise: one
+// holds a lone "\r", or a line feed ends one where `style` is a lone "\r".
+bool styled_may_differ(std::string_view original, const std::vector<tool_reading::Stretch>& stretches,
+                       std::string_view style) {
+  return std::any_of(stretches.begin(), stretches.end(), [&](const tool_reading::Stretch& s) {
+    if (style == "\r" && s.end < original.size()) return true;
+    // The "\r" of a "\r\n" that ends the stretch lies inside it.
+    const std::size_t last = s.end < original.size() && original[s.end - 1] == '\r' ? s.end - 1 : s.end;
+    return vlog_parser::line_ends::has_lone_cr(original.substr(s.start, last - s.start));
+  });
+}
+
 }  // namespace
 
 std::string written(std::string_view original, std::string_view laid, std::string_view style) {
   const auto plain = [&] { return vlog_parser::line_ends::in_style(std::string(laid), style); };
   if (original.find('\r') == std::string_view::npos) return plain();
+  const std::vector<tool_reading::Stretch> stretches = tool_reading::stretches(original);
+  if (!styled_may_differ(original, stretches, style)) return plain();
   auto before = vlog_parser::lexer::tokenize(original);
   auto after = vlog_parser::lexer::tokenize(laid);
   if (!before.ok() || !after.ok()) return plain();
   const std::vector<Span> in = items(before.value());
   const std::vector<Span> out = items(after.value());
   if (in.size() != out.size()) return plain();
-  const Gaps gaps = gaps_of(original, in, style);
+  const Gaps gaps = gaps_of(original, stretches, in, style);
   std::string text;
   text.reserve(laid.size() + laid.size() / 16);
   std::size_t g = 0;             // the gap or item `p` is in: gap g lies before item g

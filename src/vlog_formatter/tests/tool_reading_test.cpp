@@ -50,8 +50,8 @@ TEST(ToolReading, FirstDifference) {
 // The check every answer passes names the first line that tools would read otherwise.
 TEST(ToolReading, VerificationRefusesAnotherReading) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
-      {"wire w;\n  // note\r  // verilator lint_off WIDTH\n", "wire w;\n// note\n// verilator lint_off WIDTH\n",
-       "comment \"// note\" at 2:3 of the input"},
+      {"wire w;\n  // note\r  // verilator lint_off WIDTH\n",
+       "wire w;\n// note\n// verilator lint_off WIDTH\n", "comment \"// note\" at 2:3 of the input"},
       {"module m;\r  // note\r\nendmodule\r", "module m;\r  // note\rendmodule\r",
        "comment \"// note\" at 2:3 of the input"},
       {"wire w;\r\n", "wire w; // x\r\n", "comment \"// x\" at 1:9 of the output"},
@@ -88,8 +88,10 @@ TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
        header + "  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n",
        header + "  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n"},
       {"before a translate_off",
-       header + "  // note\r  // synopsys translate_off\n  assign   b=a;\n  // synopsys translate_on\nendmodule\n",
-       header + "  // note\r  // synopsys translate_off\n  assign b = a;\n  // synopsys translate_on\nendmodule\n"},
+       header +
+           "  // note\r  // synopsys translate_off\n  assign   b=a;\n  // synopsys translate_on\nendmodule\n",
+       header + "  // note\r  // synopsys translate_off\n  assign b = a;\n  // synopsys "
+                "translate_on\nendmodule\n"},
       {"before a pragma", header + "  // note\r  // pragma translate_off\n  assign   b=a;\nendmodule\n",
        header + "  // note\r  // pragma translate_off\n  assign b = a;\nendmodule\n"},
       {"before a coverage switch", header + "  // note\r    //VCS coverage off\n  assign   b=a;\nendmodule\n",
@@ -117,7 +119,8 @@ TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
     auto whole = format::format_file(c.input, options);
     ASSERT_TRUE(whole.ok()) << whole.error().display();
     EXPECT_EQ(whole.value(), c.expected);
-    const std::uint32_t lines = static_cast<std::uint32_t>(vlog_parser::line_ends::editor_line_starts(c.input).size());
+    const std::uint32_t lines =
+        static_cast<std::uint32_t>(vlog_parser::line_ends::editor_line_starts(c.input).size());
     const std::uint32_t line = item_line(c.input);
     for (const format::LineRange& range : {format::LineRange{1, lines}, format::LineRange{line, line}}) {
       auto ranged = format::format_lines(c.input, options, std::span(&range, 1));
