@@ -82,6 +82,56 @@ bool styled_may_differ(std::string_view original, const std::vector<tool_reading
   });
 }
 
+// Each line end inside `text` in order: "\n", "\r\n" or a lone "\r".
+std::vector<std::string_view> line_ends_in(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      out.emplace_back("\n");
+    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out.emplace_back("\r\n");
+      ++i;
+    } else if (text[i] == '\r') {
+      out.emplace_back("\r");
+    }
+  }
+  return out;
+}
+
+// Where lone "\r"s are the style, the line ends inside an item (a
+// directive's continuation lines, a block comment, a macro use across lines)
+// keep the line feeds `original` wrote there, each "\n" of the layout's item
+// paired in order with one line end of `original`'s when they are as many.
+class Inner {
+ public:
+  Inner(std::string_view original, std::string_view laid, const std::vector<Span>& in,
+        const std::vector<Span>& out)
+      : original_(original), laid_(laid), in_(in), out_(out) {}
+
+  // The line end for the next "\n" inside item `g`.
+  std::string_view next(std::size_t g) {
+    if (g != item_) {
+      item_ = g;
+      next_ = 0;
+      ends_ = line_ends_in(original_.substr(in_[g].start, in_[g].end - in_[g].start));
+      const std::string_view laid = laid_.substr(out_[g].start, out_[g].end - out_[g].start);
+      if (static_cast<std::size_t>(std::count(laid.begin(), laid.end(), '\n')) != ends_.size()) ends_.clear();
+    }
+    const std::string_view end = next_ < ends_.size() ? ends_[next_] : std::string_view("\r");
+    ++next_;
+    return end;
+  }
+
+ private:
+  std::string_view original_;
+  std::string_view laid_;
+  const std::vector<Span>& in_;
+  const std::vector<Span>& out_;
+  std::size_t item_ = SIZE_MAX;
+  std::size_t next_ = 0;
+  std::vector<std::string_view> ends_;
+};
+
 }  // namespace
 
 std::string written(std::string_view original, std::string_view laid, std::string_view style) {
@@ -96,6 +146,7 @@ std::string written(std::string_view original, std::string_view laid, std::strin
   const std::vector<Span> out = items(after.value());
   if (in.size() != out.size()) return plain();
   const Gaps gaps = gaps_of(original, stretches, in, style);
+  Inner inner(original, laid, in, out);
   std::string text;
   text.reserve(laid.size() + laid.size() / 16);
   std::size_t g = 0;             // the gap or item `p` is in: gap g lies before item g
@@ -109,7 +160,9 @@ std::string written(std::string_view original, std::string_view laid, std::strin
     while (g < out.size() && out[g].end <= p) ++g;
     const bool in_item = g < out.size() && out[g].start <= p;
     const Gap kind = in_item ? Gap::Free : gaps.kinds[g];
-    if (kind == Gap::Inside) {
+    if (in_item && style == "\r") {
+      text += inner.next(g);
+    } else if (kind == Gap::Inside) {
       text += '\r';
     } else if (kind == Gap::Ended && ended != g) {
       text += gaps.ends[g];

@@ -17,7 +17,9 @@ namespace vlog_formatter::written_ends {
 //   there) is a lone "\r", and
 // - the first between the two where a "\n" of `original` ended such a line
 //   is that line end as `original` wrote it ("\n" or "\r\n") when `style` is
-//   a lone "\r", which would carry the line on.
+//   a lone "\r", which would carry the line on; so is each "\n" inside a
+//   token or comment (a directive's continuation lines) where `original`
+//   wrote one there.
 // Where the tokens and comments of the two texts do not pair up one for one,
 // `style` throughout. Lone "\r"s in `laid` stay as they are.
 std::string written(std::string_view original, std::string_view laid, std::string_view style);
