@@ -10,6 +10,7 @@
 #include "support/overloaded.h"
 #include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/verify.h"
+#include "vlog_formatter/internal/written_ends.h"
 #include "vlog_parser/lexer/line_ends.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
@@ -69,7 +70,8 @@ support::Result<Rendered, vlog_parser::Error> format_tokens(const vlog_parser::l
 }
 
 // `run` over `text` with the line ends the layout reads, and its result
-// written with the line end most of the text's lines end with. The layout
+// written with the line end most of the text's lines end with, but as tools
+// read the text's comment and directive lines (`written_ends`). The layout
 // reads "\n": a "\r\n" becomes one, and so does a lone "\r" in a text
 // that most lines end so. Elsewhere a lone "\r" stays as written: the lexer
 // breaks lines at it as editors do, strings and comments keep it, and the
@@ -81,7 +83,17 @@ auto in_line_ends(std::string_view text, Run&& run) -> decltype(run(text)) {
   const std::string laid = vlog_parser::line_ends::with_lf(text, style == "\r");
   auto out = run(std::string_view(laid));
   if (!out.ok()) return out;
-  return vlog_parser::line_ends::in_style(std::move(out).value(), style);
+  return written_ends::written(text, out.value(), style);
+}
+
+// `out` when tools that end lines at "\n" alone read its comment and
+// directive lines as they read those of `text`.
+support::Result<std::string, FormatError> read_alike(std::string_view text,
+                                                     support::Result<std::string, FormatError> out) {
+  if (!out.ok()) return out;
+  auto read = verify::verify_tool_reading(text, out.value());
+  if (!read.ok()) return support::fail(FormatError{std::move(read).error()});
+  return out;
 }
 
 // Whether `offset` lies inside a token or a comment of `list`.
@@ -181,7 +193,8 @@ support::Result<std::string, vlog_parser::Error> format_once(std::string_view te
 }
 
 support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
-  return in_line_ends(text, [&](std::string_view laid) { return format_laid_file(laid, options); });
+  return read_alike(
+      text, in_line_ends(text, [&](std::string_view laid) { return format_laid_file(laid, options); }));
 }
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
@@ -192,7 +205,7 @@ support::Result<std::string, FormatError> format_lines(std::string_view text, co
   const std::string laid = laid_by_editor_lines(text, style);
   auto out = run(laid);
   if (!out.ok()) return out;
-  return vlog_parser::line_ends::in_style(std::move(out).value(), style);
+  return read_alike(text, written_ends::written(text, out.value(), style));
 }
 
 namespace {

@@ -46,7 +46,11 @@ struct FormatError {
 // line ends are those most of the text's lines end with ("\n" on a tie);
 // a lone "\r" in a text that most lines do not end so is kept where it
 // stands inside a string or comment, and a result that would make a line
-// end of one that ends a line comment or directive is refused. 20,000
+// end of one that ends a line comment or directive is refused. Tools that
+// end lines at "\n" alone read the same comment and directive lines in the
+// output (tool_reading.h): a lone "\r" inside one stays a lone "\r", a
+// "\n" that ends one stays a "\n" (or "\r\n", as written) among lone
+// "\r"s, and a result they would read otherwise is refused. 20,000
 // lines of mixed modules take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);
@@ -61,7 +65,9 @@ struct FormatError {
 // those most of the text's lines end with: a lone "\r" is written so too
 // (one before a "\r\n" as well, which `format_file` merges with it), but one
 // inside a string or comment, or that ends a line comment or directive with
-// more text after it on its line, stays as written.
+// more text after it on its line, stays as written; comment and directive
+// lines read by tools that end lines at "\n" alone are kept as `format_file`
+// keeps them.
 [[nodiscard]] support::Result<std::string, FormatError> format_lines(std::string_view text,
                                                                      const Options& options,
                                                                      std::span<const LineRange> lines);

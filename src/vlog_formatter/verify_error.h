@@ -3,7 +3,7 @@
 // Why a formatting result failed its proof of safety: the input or the
 // output does not lex, the two differ in a token or comment, formatting
 // the output again changes it, or a carriage return that tools read
-// differently would become a line end.
+// differently would become a line end, or a line end after one.
 
 #include <cstdint>
 #include <optional>
@@ -68,11 +68,19 @@ struct NotIdempotent {
 struct LoneCarriageReturn {
   Item item;
 };
+// Tools that end lines at "\n" alone would read the "//" comment or
+// directive line `item` of `side` (its first line as editors count lines)
+// otherwise in the output than in the input: a line end inside or after it
+// changed kind, so the line takes in more or less of the text after it.
+struct ToolReading {
+  Item item;
+  Side side;
+};
 }  // namespace error
 
 struct VerificationError {
   std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent,
-               error::LoneCarriageReturn>
+               error::LoneCarriageReturn, error::ToolReading>
       kind;
 
   // The message shown to the user, beginning "verification failed: ".

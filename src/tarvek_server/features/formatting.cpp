@@ -11,6 +11,7 @@
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::format {
@@ -322,14 +323,19 @@ std::vector<std::uint32_t> line_starts(std::string_view text) {
 // do not read as the formatter's, counted from both ends, by the formatter's
 // lines there, line ends and all: every line it keeps reads as the
 // formatter's, so the result does too.
+// With `lone_crs` a line whose line end is a lone "\r" in either text reads
+// as the formatter's only when it is one in both.
 protocol::TextEdit changed_lines_edit(const convert::Positions& positions, std::string_view text,
-                                      std::string_view formatted) {
+                                      std::string_view formatted, bool lone_crs) {
   const std::vector<std::uint32_t> a = line_starts(text);
   const std::vector<std::uint32_t> b = line_starts(formatted);
   const std::size_t n = a.size() - 1;
   const std::size_t m = b.size() - 1;
+  const auto lone_end = [](std::string_view line) { return line.ends_with('\r'); };
   const auto same = [&](std::size_t k, std::size_t l) {
-    return reads_as(text.substr(a[k], a[k + 1] - a[k]), formatted.substr(b[l], b[l + 1] - b[l]));
+    const std::string_view x = text.substr(a[k], a[k + 1] - a[k]);
+    const std::string_view y = formatted.substr(b[l], b[l + 1] - b[l]);
+    return reads_as(x, y) && (!lone_crs || lone_end(x) == lone_end(y));
   };
   std::size_t head = 0;
   while (head < n && head < m && same(head, head)) ++head;
@@ -352,16 +358,32 @@ protocol::TextEdit changed_lines_edit(const convert::Positions& positions, std::
 
 }  // namespace
 
+namespace {
+
+// `reads_as`, and the comment and directive lines that tools ending lines
+// at "\n" alone read are those of `formatted`: `reads_as` looks at one line
+// at a time, while such a line may run on over lines that a lone "\r" ends.
+bool reads_wholly_as(std::string_view text, std::string_view formatted) {
+  if (!reads_as(text, formatted)) return false;
+  if (text.find('\r') == std::string_view::npos && formatted.find('\r') == std::string_view::npos)
+    return true;
+  return !vlog_formatter::tool_reading::first_difference(text, formatted).has_value();
+}
+
+}  // namespace
+
 std::optional<protocol::TextEdit> checked_edit(const convert::Positions& positions, std::string_view text,
                                                std::string_view formatted,
                                                std::optional<protocol::TextEdit> edit) {
   const auto gives_formatted = [&](const protocol::TextEdit& e) {
     const std::vector<params::ContentChange> change{{e.range, e.new_text}};
-    return reads_as(sync::apply_changes(text, positions, change), formatted);
+    return reads_wholly_as(sync::apply_changes(text, positions, change), formatted);
   };
-  if (edit ? gives_formatted(*edit) : reads_as(text, formatted)) return edit;
-  protocol::TextEdit lines = changed_lines_edit(positions, text, formatted);
-  if (gives_formatted(lines)) return lines;
+  if (edit ? gives_formatted(*edit) : reads_wholly_as(text, formatted)) return edit;
+  for (const bool lone_crs : {false, true}) {
+    protocol::TextEdit lines = changed_lines_edit(positions, text, formatted, lone_crs);
+    if (gives_formatted(lines)) return lines;
+  }
   const convert::Range whole{{0, 0}, positions.position(static_cast<std::uint32_t>(text.size()))};
   return protocol::TextEdit{whole, std::string(formatted)};
 }

@@ -66,21 +66,25 @@ protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string
 std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions, std::string_view before,
                                              std::string_view after, std::string_view style);
 
-// Whether `text` reads as `formatted` in the editor and in every tool: the
-// same bytes and the same lines as the protocol counts them, except that a
-// line end may be of another kind where no tool reads its line differently
-// for it: "\n" against "\r\n" on any line, a lone "\r" against either only
-// on a line without "//", a backtick or a backslash (tools end a comment, a
-// directive and a continuation at a line feed, not at a lone "\r").
+// Whether `text` reads as `formatted` in the editor and, one line at a
+// time, in every tool: the same bytes and the same lines as the protocol
+// counts them, except that a line end may be of another kind where no tool
+// reads its line differently for it: "\n" against "\r\n" on any line, a
+// lone "\r" against either only on a line without "//", a backtick or a
+// backslash (tools end a comment, a directive and a continuation at a line
+// feed, not at a lone "\r").
 bool reads_as(std::string_view text, std::string_view formatted);
 
 // The edit a formatting answer hands out for `text`, the positions' text,
 // which the formatter laid out and verified as `formatted`: `edit` when the
-// text it gives, applied as the editor applies it, reads as `formatted`;
-// otherwise one edit that replaces the lines that do not read as the
-// formatter's by its lines, checked too; and when even that fails, one edit
-// over the whole text. None when there is no edit and `text` already reads
-// as `formatted`.
+// text it gives, applied as the editor applies it, reads as `formatted`
+// and tools that end lines at "\n" alone read the same comment and
+// directive lines in both (a lone "\r" on a line of its own may carry one
+// on: vlog_formatter/tool_reading.h); otherwise one edit that replaces the
+// lines that do not read as the formatter's by its lines, checked too, then
+// the same with every lone "\r" held to the formatter's; and when even that
+// fails, one edit over the whole text. None when there is no edit and
+// `text` already reads as `formatted`.
 std::optional<protocol::TextEdit> checked_edit(const convert::Positions& positions, std::string_view text,
                                                std::string_view formatted,
                                                std::optional<protocol::TextEdit> edit);

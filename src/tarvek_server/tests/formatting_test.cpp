@@ -281,6 +281,13 @@ TEST(FormattingOptions, CheckedEditFallsBackToTheFormattersLines) {
       // The first line reads alike, but its lone "\r" and the "\n" the edit starts with would join.
       {"a kept lone CR before a written LF", "a\rb\n", "a\n\nb\n", protocol::TextEdit{{{0, 0}, {0, 0}}, "z"},
        protocol::TextEdit{{{0, 0}, {1, 0}}, "a\n\n"}},
+      // Each line reads alike on its own, but tools that end lines at "\n"
+      // alone would end the comment after "wire a;" instead of "wire b;".
+      {"a line end inside a comment as tools read it", "// c\rwire   a;\nwire b;\n",
+       "// c\rwire a;\rwire b;\n", protocol::TextEdit{{{1, 4}, {1, 7}}, " "},
+       protocol::TextEdit{{{1, 0}, {2, 0}}, "wire a;\r"}},
+      {"no edit where a comment runs on otherwise for tools", "// c\rx;\ny;\n", "// c\rx;\ry;\n",
+       std::nullopt, protocol::TextEdit{{{1, 0}, {2, 0}}, "x;\r"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -335,6 +335,12 @@ std::string VerificationError::display() const {
                 "end. Write it as a line end, or delete it",
                 e.item.display());
           },
+          [](const error::ToolReading& e) {
+            return fmt::format(
+                "verification failed: laid out, the {} of the {} would read otherwise to tools that end "
+                "lines at a line feed only: a line end inside it or after it would change kind",
+                e.item.display(), side_word(e.side));
+          },
       },
       kind);
 }

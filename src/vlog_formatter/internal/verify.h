@@ -61,6 +61,12 @@ std::optional<bool> same_within(const Within& input, const Within& output);
 // the same line (to tools that end lines at "\n" only).
 std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& list, std::string_view text);
 
+// Success, or ToolReading at the first "//" comment or directive line that
+// tools ending lines at "\n" alone read otherwise in `output` than in
+// `input` (see tool_reading.h). Scans only when either text has a "\r".
+[[nodiscard]] support::Result<std::monostate, VerificationError> verify_tool_reading(std::string_view input,
+                                                                                     std::string_view output);
+
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
                                                                                     std::string_view second);

@@ -1,12 +1,15 @@
-// The proof that no carriage return that tools read differently becomes a
-// line end: a lone "\r" after a line comment or a directive ends it for
-// editors and for this lexer, while tools that end lines at "\n" alone read
-// the rest of the line as part of the comment or the directive.
+// The proofs that no carriage return that tools read differently becomes a
+// line end, nor a line end they read one way becomes one they read another:
+// a lone "\r" after a line comment or a directive ends it for editors and
+// for this lexer, while tools that end lines at "\n" alone read the rest of
+// the line as part of the comment or the directive.
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "vlog_formatter/internal/verify.h"
+#include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/line_ends.h"
 
 namespace vlog_formatter::verify {
@@ -65,7 +68,34 @@ std::vector<Ender> enders(const vlog_parser::lexer::TokenList& list, std::string
   return out;
 }
 
+// The stretch `s` of `text` as an item: its first line as editors count
+// lines, where it starts.
+Item stretch_item(std::string_view text, const tool_reading::Stretch& s) {
+  const std::string_view rest = text.substr(s.start, s.end - s.start);
+  const std::string_view first = rest.substr(0, rest.find_first_of("\r\n"));
+  const std::vector<std::uint32_t> starts = vlog_parser::line_ends::editor_line_starts(text);
+  const auto line =
+      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), s.start) - starts.begin());
+  return Item{std::string(first), static_cast<std::uint32_t>(line), s.start - starts[line - 1] + 1,
+              s.directive ? ItemKind::Directive : ItemKind::Comment};
+}
+
 }  // namespace
+
+support::Result<std::monostate, VerificationError> verify_tool_reading(std::string_view input,
+                                                                       std::string_view output) {
+  if (input.find('\r') == std::string_view::npos && output.find('\r') == std::string_view::npos)
+    return std::monostate{};
+  const std::optional<std::size_t> differs = tool_reading::first_difference(input, output);
+  if (!differs) return std::monostate{};
+  const std::vector<tool_reading::Stretch> in = tool_reading::stretches(input);
+  if (*differs < in.size())
+    return support::fail(
+        VerificationError{error::ToolReading{stretch_item(input, in[*differs]), Side::Input}});
+  const std::vector<tool_reading::Stretch> out = tool_reading::stretches(output);
+  return support::fail(
+      VerificationError{error::ToolReading{stretch_item(output, out[*differs]), Side::Output}});
+}
 
 std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& list, std::string_view text) {
   std::vector<std::uint32_t> out;

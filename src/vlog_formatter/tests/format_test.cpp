@@ -121,9 +121,10 @@ TEST(FormatFile, RefusesToMakeALineEndOfALoneCarriageReturnThatEndsAComment) {
     EXPECT_TRUE(message.starts_with("verification failed: a lone carriage return ends the ")) << message;
     EXPECT_NE(message.find(item), std::string::npos) << message;
   }
-  // Nothing but blanks or another line comment after the "\r": every tool reads a comment.
+  // Nothing but blanks or another line comment after the "\r": every tool
+  // reads a comment, and those that end lines at "\n" alone one comment.
   const std::pair<const char*, const char*> laid_out[] = {
-      {"module m;\n  // a\r  // b\nendmodule\n", "module m;\n  // a\n  // b\nendmodule\n"},
+      {"module m;\n  // a\r  // b\nendmodule\n", "module m;\n  // a\r  // b\nendmodule\n"},
       {"module m; // a  \r\n  wire w;\nendmodule\n", "module m;\n  // a\n  wire w;\nendmodule\n"},
   };
   for (const auto& [text, want] : laid_out) {

@@ -72,6 +72,10 @@ class TokenList {
 // Tokenizes `text`. Texts of 4 GiB or more are refused.
 [[nodiscard]] support::Result<TokenList, LexError> tokenize(std::string_view text);
 
+// Whether `word`, the letters after a backtick, names a compiler directive:
+// the lexer takes one as a token holding its whole logical line.
+bool is_directive_name(std::string_view word);
+
 // The same result, the text lexed in parts side by side on `pool` (on the
 // calling thread alone without one, or when the text is small). Each part
 // starts at a line start; a part is kept only where the lexing before it

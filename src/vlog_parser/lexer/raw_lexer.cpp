@@ -7,6 +7,7 @@
 
 #include "support/unicode.h"
 #include "vlog_parser/lexer/keyword_set.h"
+#include "vlog_parser/lexer/lexer.h"
 
 namespace vlog_parser::lexer {
 
@@ -79,13 +80,6 @@ constexpr std::array<std::string_view, 22> kDirectives = {
     "nounconnected_drive",
 };
 
-bool is_directive_name(std::string_view word) {
-  for (std::string_view d : kDirectives) {
-    if (d == word) return true;
-  }
-  return false;
-}
-
 // A character as a quoted literal with escapes, e.g. '\u{c}' for a form feed.
 std::string quote_char(unsigned char c) {
   switch (c) {
@@ -109,6 +103,13 @@ std::string quote_char(unsigned char c) {
 }
 
 }  // namespace
+
+bool is_directive_name(std::string_view word) {
+  for (std::string_view d : kDirectives) {
+    if (d == word) return true;
+  }
+  return false;
+}
 
 RawLexer::RawLexer(std::string_view text, std::deque<std::string>& owned,
                    std::vector<std::uint32_t>& line_starts)

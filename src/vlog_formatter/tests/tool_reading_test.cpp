@@ -1,0 +1,137 @@
+// Formatting keeps what tools that end lines at "\n" alone read as one
+// comment or directive line: a lone "\r" inside one stays a lone "\r", and a
+// "\n" that ends one stays a "\n", whatever line end most lines have.
+
+#include "vlog_formatter/tool_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/lexer/line_ends.h"
+
+namespace vlog_formatter::tool_reading {
+namespace tool_reading_test {
+
+std::vector<std::string> texts(std::string_view text) {
+  std::vector<std::string> out;
+  for (const Stretch& s : stretches(text)) out.emplace_back(text.substr(s.start, s.end - s.start));
+  return out;
+}
+
+TEST(ToolReading, StretchesRunToALineFeed) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"// a\r// b\nx;", {"// a\r// b"}},
+      {"x = \"// \\\" //\"; // c\r\n", {"// c\r"}},
+      {"/* // */ `define A 1 \\\r\n  2\ny;", {"`define A 1 \\\r\n  2"}},
+      // An escaped identifier may hold "//"; a macro use is no directive.
+      {"\\a//b c; `A(x) `ifdef B\r c;\n", {"`ifdef B\r c;"}},
+      {"x;\r`timescale 1ns/1ps\r// t", {"`timescale 1ns/1ps\r// t"}},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(texts(text), want) << text;
+}
+
+TEST(ToolReading, FirstDifference) {
+  const std::tuple<std::string, std::string, std::optional<std::size_t>> cases[] = {
+      {"// a\r// b\n", "  // a\r    // b  \n", std::nullopt},
+      {"// a\r// b\n", "// a\n// b\n", 0},
+      {"// a\r\nx;\r", "// a\rx;\r", 0},
+      {"a; // x\n", "a; // x\n// y\n", 1},
+      {"`define A 1\r\n", "`define A 1\rb;\n", 0},
+  };
+  for (const auto& [a, b, want] : cases) EXPECT_EQ(first_difference(a, b), want) << a;
+}
+
+// The check every answer passes names the first line that tools would read otherwise.
+TEST(ToolReading, VerificationRefusesAnotherReading) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"wire w;\n  // note\r  // verilator lint_off WIDTH\n",
+       "wire w;\n// note\n// verilator lint_off WIDTH\n", "comment \"// note\" at 2:3 of the input"},
+      {"module m;\r  // note\r\nendmodule\r", "module m;\r  // note\rendmodule\r",
+       "comment \"// note\" at 2:3 of the input"},
+      {"wire w;\r\n", "wire w; // x\r\n", "comment \"// x\" at 1:9 of the output"},
+  };
+  for (const auto& [input, output, named] : cases) {
+    auto got = verify::verify_tool_reading(input, output);
+    ASSERT_FALSE(got.ok()) << input;
+    const std::string message = got.error().display();
+    EXPECT_TRUE(message.starts_with("verification failed: laid out, the ")) << message;
+    EXPECT_NE(message.find(named), std::string::npos) << message;
+  }
+  EXPECT_TRUE(verify::verify_tool_reading("// a\r// b\n", "// a\r  // b\n").ok());
+}
+
+struct LineEndCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+// 1-based editor line of the first "assign" or "wire" in `text`.
+std::uint32_t item_line(std::string_view text) {
+  const std::size_t at = std::min(text.find("assign"), text.find("wire"));
+  const std::vector<std::uint32_t> starts = vlog_parser::line_ends::editor_line_starts(text);
+  return static_cast<std::uint32_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+}
+
+// Each row is laid out whole, on every line, and on the line of its first
+// "assign" or "wire" alone, which is the only one not formatted already.
+TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
+  const std::string header = "module m (input logic [7:0] a, output logic [3:0] b);\n";
+  const LineEndCase cases[] = {
+      {"a lone carriage return between two comments",
+       header + "  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n",
+       header + "  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n"},
+      {"before a translate_off",
+       header +
+           "  // note\r  // synopsys translate_off\n  assign   b=a;\n  // synopsys translate_on\nendmodule\n",
+       header + "  // note\r  // synopsys translate_off\n  assign b = a;\n  // synopsys "
+                "translate_on\nendmodule\n"},
+      {"before a pragma", header + "  // note\r  // pragma translate_off\n  assign   b=a;\nendmodule\n",
+       header + "  // note\r  // pragma translate_off\n  assign b = a;\nendmodule\n"},
+      {"before a coverage switch", header + "  // note\r    //VCS coverage off\n  assign   b=a;\nendmodule\n",
+       header + "  // note\r  //VCS coverage off\n  assign b = a;\nendmodule\n"},
+      {"carriage-return line feeds most",
+       "module m (input a);\r\n  // note\r  // synopsys translate_off\r\n  wire   w;\r\n  // synopsys "
+       "translate_on\r\nendmodule\r\n",
+       "module m (input a);\r\n  // note\r  // synopsys translate_off\r\n  wire w;\r\n  // synopsys "
+       "translate_on\r\nendmodule\r\n"},
+      {"lone carriage returns most, a comment ended by a carriage-return line feed",
+       "module m (input a);\r  // note\r\nendmodule\r", "module m (input a);\r  // note\r\nendmodule\r"},
+      {"lone carriage returns most, a comment ended by a line feed",
+       "module m (input a);\r  wire   w; // note\nendmodule\r",
+       "module m (input a);\r  wire w; // note\nendmodule\r"},
+      {"lone carriage returns most, a define ended by a line feed",
+       "`define W 8\nmodule m (input a);\r  wire   [`W-1:0] w;\rendmodule\r",
+       "`define W 8\nmodule m (input a);\r  wire [`W-1:0] w;\rendmodule\r"},
+      {"lone carriage returns most, a define continued and ended by line feeds",
+       "`define W \\\n  8\nmodule m (input a);\r  wire   [`W-1:0] w;\rendmodule\r",
+       "`define W \\\n  8\nmodule m (input a);\r  wire [`W-1:0] w;\rendmodule\r"},
+      {"lone carriage returns most, an ifdef ended by a line feed",
+       "module m (input a);\r  `ifdef SIM\n  wire   w;\r  `endif\rendmodule\r",
+       "module m (input a);\r  `ifdef SIM\n  wire w;\r  `endif\rendmodule\r"},
+  };
+  const format::Options options{80, 2};
+  for (const LineEndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto whole = format::format_file(c.input, options);
+    ASSERT_TRUE(whole.ok()) << whole.error().display();
+    EXPECT_EQ(whole.value(), c.expected);
+    const std::uint32_t lines =
+        static_cast<std::uint32_t>(vlog_parser::line_ends::editor_line_starts(c.input).size());
+    const std::uint32_t line = item_line(c.input);
+    for (const format::LineRange& range : {format::LineRange{1, lines}, format::LineRange{line, line}}) {
+      auto ranged = format::format_lines(c.input, options, std::span(&range, 1));
+      ASSERT_TRUE(ranged.ok()) << ranged.error().display();
+      EXPECT_EQ(ranged.value(), c.expected) << range.first << "-" << range.second;
+    }
+  }
+}
+
+}  // namespace tool_reading_test
+}  // namespace vlog_formatter::tool_reading

@@ -1,0 +1,108 @@
+#include "vlog_formatter/tool_reading.h"
+
+#include <algorithm>
+
+#include "vlog_parser/lexer/lexer.h"
+
+namespace vlog_formatter::tool_reading {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool word_part(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Past the string whose quote is at `p`: a backslash escapes the next byte
+// (a line feed too), and an unescaped line feed ends an unterminated one.
+std::size_t past_string(std::string_view text, std::size_t p) {
+  for (++p; p < text.size(); ++p) {
+    if (text[p] == '\\') {
+      ++p;
+    } else if (text[p] == '"') {
+      return p + 1;
+    } else if (text[p] == '\n') {
+      return p;
+    }
+  }
+  return text.size();
+}
+
+// The line feed that ends the directive line going on from `p`: the first
+// that no backslash precedes (blanks aside), or the text's end.
+std::size_t directive_end(std::string_view text, std::size_t p) {
+  for (;;) {
+    const std::size_t lf = text.find('\n', p);
+    if (lf == std::string_view::npos) return text.size();
+    std::size_t q = lf;
+    while (q > p && blank(text[q - 1])) --q;
+    if (q == p || text[q - 1] != '\\') return lf;
+    p = lf + 1;
+  }
+}
+
+// Whether the two stretches hold the same bytes, blanks aside.
+bool alike(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < a.size() && blank(a[i])) ++i;
+    while (j < b.size() && blank(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
+std::string_view slice(std::string_view text, const Stretch& s) {
+  return text.substr(s.start, s.end - s.start);
+}
+
+}  // namespace
+
+std::vector<Stretch> stretches(std::string_view text) {
+  std::vector<Stretch> out;
+  const std::size_t n = text.size();
+  const auto add = [&](std::size_t start, std::size_t end, bool directive) {
+    out.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), directive});
+    return end;
+  };
+  for (std::size_t p = text.find_first_of("\"\\/`"); p < n; p = text.find_first_of("\"\\/`", p)) {
+    const char c = text[p];
+    const char next = p + 1 < n ? text[p + 1] : '\0';
+    if (c == '"') {
+      p = past_string(text, p);
+    } else if (c == '\\') {  // an escaped identifier runs to white space
+      while (p < n && !blank(text[p]) && text[p] != '\n') ++p;
+    } else if (c == '/' && next == '*') {
+      const std::size_t close = text.find("*/", p + 2);
+      p = close == std::string_view::npos ? n : close + 2;
+    } else if (c == '/' && next == '/') {
+      p = add(p, std::min(text.find('\n', p), n), false);
+    } else if (c == '`') {
+      std::size_t w = p + 1;
+      while (w < n && word_part(text[w])) ++w;
+      p = vlog_parser::lexer::is_directive_name(text.substr(p + 1, w - p - 1))
+              ? add(p, directive_end(text, w), true)
+              : w;
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
+std::optional<std::size_t> first_difference(std::string_view text, std::string_view other) {
+  const std::vector<Stretch> a = stretches(text);
+  const std::vector<Stretch> b = stretches(other);
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (!alike(slice(text, a[i]), slice(other, b[i]))) return i;
+  }
+  if (a.size() != b.size()) return common;
+  return std::nullopt;
+}
+
+}  // namespace vlog_formatter::tool_reading

@@ -1,0 +1,37 @@
+#pragma once
+
+// Texts as compilers, linters and synthesis tools read them: they end a
+// line at a line feed only, so a lone "\r" inside a "//" comment or a
+// directive line leaves the rest of that line inside it, where editors and
+// this system's lexer end it at the "\r". A line such as
+// "// note\r// synopsys translate_off" is one comment to them; written with
+// a line feed in place of the "\r", it would switch the synthesis tool off.
+// Nothing here keeps state; any thread may call it.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vlog_formatter::tool_reading {
+
+// A stretch those tools read to a line feed: a "//" comment, or a compiler
+// directive with its backslash-continued lines. [start, end), where `end` is
+// the "\n" that ends it or the text's end.
+struct Stretch {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool directive = false;
+};
+
+// Every such stretch of `text` in text order. Strings, block comments and
+// escaped identifiers are passed over as those tools pass over them.
+std::vector<Stretch> stretches(std::string_view text);
+
+// Whether `text` and `other` hold the same stretches, blanks (" ", "\t",
+// "\r", "\f", "\v") aside, that is, whether those tools read the same
+// comments and directive lines in both; nullopt when they do, else the index
+// of the first stretch that differs (it may be missing from either text).
+std::optional<std::size_t> first_difference(std::string_view text, std::string_view other);
+
+}  // namespace vlog_formatter::tool_reading
