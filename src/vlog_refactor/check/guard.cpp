@@ -254,6 +254,7 @@ class Guard {
   // member, a path, a named connection or a package member, which can name
   // the target wherever the expansion stands.
   std::unordered_set<std::string> selecting_;
+  std::vector<std::uint32_t> invoking_;  // the sources that spell one of expanding_, ascending
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
   Unread unread_;
@@ -365,31 +366,42 @@ void Guard::expanding_macros() {
   // What the build defines before the sources expands wherever it is
   // invoked, as a source's own definition does.
   for (const Define& d : scope_.predefined()) note(d);
-  const auto uses_any = [](const Define& d, const std::unordered_set<std::string>& used) {
-    return std::any_of(used.begin(), used.end(), [&](const std::string& m) {
-      return d.body.find("`" + m) != std::string::npos ||
-             (d.params && std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
-                return p.find("`" + m) != std::string::npos;
-              }));
-    });
-  };
-  // Only definitions that hold a backtick can use another macro.
-  for (bool grown = !expanding_.empty(); grown;) {
-    grown = false;
-    const auto grow = [&](const Define& d) {
-      if (!considered(d) || d.undef) return;
-      if (!selecting_.contains(d.name) && uses_any(d, selecting_)) {
-        selecting_.insert(d.name);
-        grown = true;
-      }
-      if (!expanding_.contains(d.name) && uses_any(d, expanding_)) {
-        expanding_.insert(d.name);
-        grown = true;
+  // Each invocation of a macro of the set stands for an occurrence too
+  // where another definition invokes it, along chains of any length: a
+  // worklist over who invokes whom, never a walk on the call stack.
+  std::unordered_map<std::string_view, std::vector<const Define*>> invokers;
+  const auto index_invoker = [&](const Define& d) {
+    if (!considered(d) || d.undef) return;
+    const auto add = [&](std::string_view text) {
+      for (const std::string_view m : invoked_macros(text)) {
+        std::vector<const Define*>& list = invokers[m];
+        if (list.empty() || list.back() != &d) list.push_back(&d);
       }
     };
-    for (const Define* d : macros.invoking()) grow(*d);
-    for (const Define& d : scope_.predefined()) grow(d);
+    add(d.body);
+    if (d.params) {
+      for (const std::string& p : *d.params) add(p);
+    }
+  };
+  if (!expanding_.empty()) {
+    // Only definitions that hold a backtick can use another macro.
+    for (const Define* d : macros.invoking()) index_invoker(*d);
+    for (const Define& d : scope_.predefined()) index_invoker(d);
   }
+  const auto close = [&](std::unordered_set<std::string>& set) {
+    std::vector<std::string> pending(set.begin(), set.end());
+    while (!pending.empty()) {
+      const std::string m = std::move(pending.back());
+      pending.pop_back();
+      const auto found = invokers.find(m);
+      if (found == invokers.end()) continue;
+      for (const Define* d : found->second) {
+        if (set.insert(d->name).second) pending.push_back(d->name);
+      }
+    }
+  };
+  close(expanding_);
+  close(selecting_);
 }
 
 View& Guard::view(std::uint32_t source) {
@@ -814,7 +826,7 @@ std::vector<std::uint32_t> Guard::candidates() {
     }
     add(out, included_sources_);
   }
-  for (const std::string& m : expanding_) add(out, scope_.holding(m));
+  add(out, invoking_);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -823,14 +835,16 @@ std::vector<std::uint32_t> Guard::candidates() {
 std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   if (expand_) expanding_macros();
   const auto sources = scope_.sources();
-  std::vector<std::string> uses;
-  for (const std::string& m : expanding_) uses.push_back("`" + m);
+  // Chains of generated macros hold thousands: the texts that spell one are
+  // found in one pass over the index of words, not one per macro.
+  if (!expanding_.empty()) {
+    const std::vector<std::string> words(expanding_.begin(), expanding_.end());
+    invoking_ = scope_.holding_any(words);
+  }
   for (const std::uint32_t source : candidates()) {
     const std::string_view text = sources[source].text;
     const bool named = text.find(name_) != std::string_view::npos;
-    const bool invokes = std::any_of(uses.begin(), uses.end(), [&](const std::string& u) {
-      return text.find(u) != std::string_view::npos;
-    });
+    const bool invokes = std::binary_search(invoking_.begin(), invoking_.end(), source);
     if (!named && !invokes) continue;
     View& v = view(source);
     if (!v.tokens) {
