@@ -133,6 +133,64 @@ TEST(LinkChains, MacroChainAnswersOrRefuses) {
   }
 }
 
+// --- Headers ------------------------------------------------------------------------------
+
+constexpr std::size_t kHeaderLinks = 4000;
+
+// `top` pastes h0.svh into its body, each header includes the next, and
+// the last holds `last`: adding an output to the leaf it instantiates reads
+// the chain for a driver of the same-named signal of `top`, and renaming
+// that signal reads it for spellings and texts tarvek cannot find.
+TEST(LinkChains, HeaderChainAnswersOrRefuses) {
+  const std::string top =
+      "module top (input logic clk_i, output logic q_o);\n"
+      "  logic busy_o;\n"
+      "  `include \"h0.svh\"\n"
+      "  leaf u_leaf (.clk_i(clk_i), .q_o(q_o));\n"
+      "endmodule\n";
+  const std::string leaf =
+      "module leaf (input logic clk_i, output logic q_o);\n  assign q_o = clk_i;\nendmodule\n";
+  struct Case {
+    std::string name;
+    std::string last;        // the text of the last header
+    std::string connection;  // what addPort connects in `top`
+    std::string refusal;     // what a refusal of the rename names; "" when it applies
+  };
+  const std::string placeholder = ", .busy_o(/* TODO: connect */)";
+  const std::vector<Case> cases = {
+      {"ends", "// the end\n", ", .busy_o(busy_o)", ""},
+      {"ends in a driver", "assign busy_o = 1'b0;\n", placeholder,
+       "h" + std::to_string(kHeaderLinks - 1) + ".svh"},
+      {"ends in a header tarvek cannot find", "`include \"nowhere.svh\"\n", placeholder, "nowhere.svh"},
+      {"turns back", "`include \"h0.svh\"\n", ", .busy_o(busy_o)", ""},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    for (std::size_t i = 0; i + 1 < kHeaderLinks; ++i)
+      p.write("h" + std::to_string(i) + ".svh", "`include \"h" + std::to_string(i + 1) + ".svh\"\n");
+    p.write("h" + std::to_string(kHeaderLinks - 1) + ".svh", c.last);
+    p.write("top.sv", top);
+    p.write("leaf.sv", leaf);
+    p.index();
+    p.did_open(p.uri("top.sv"), top);
+    p.did_open(p.uri("leaf.sv"), leaf);
+
+    const Json added = p.add_port("leaf.sv", "leaf", "output logic busy_o");
+    EXPECT_EQ(p.edits(added.at("result")),
+              (std::vector<std::string>{"leaf.sv 0:48-0:48 -> , output logic busy_o",
+                                        "top.sv 3:39-3:39 -> " + c.connection}))
+        << c.name;
+
+    const Json renamed = p.rename("top.sv", 1, 8, "busy_q");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(p.edits(renamed.at("result")), std::vector<std::string>{"top.sv 1:8-1:14 -> busy_q"})
+          << c.name;
+    } else {
+      EXPECT_NE(refusal(renamed).find(c.refusal), std::string::npos) << c.name << " " << renamed.dump();
+    }
+  }
+}
+
 // --- Package exports ----------------------------------------------------------------------
 
 // "file line:col" of a location.

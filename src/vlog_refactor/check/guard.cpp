@@ -248,6 +248,7 @@ class Guard {
   bool local_ = false;  // nothing outside the target's file can name it
   std::vector<Container> containers_;
   std::vector<std::string> included_;            // files pasted into the target's scope, directly or not
+  std::unordered_set<std::string> pasted_;       // the same, to look up
   std::vector<std::uint32_t> included_sources_;  // the sources of those names
   std::unordered_set<std::string> expanding_;    // macros whose expansion spells the name
   // Of those, the macros whose expansion spells it after `.` or `::`: a
@@ -291,15 +292,17 @@ void Guard::describe(const Located& located, bool body) {
   if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
     add_includes(*tokens, scope_range_);
     // A header pasted into the target's scope pastes the headers it includes
-    // there too, however deep.
-    std::vector<std::string> names;  // of the sources, read at the first header
+    // there too, however deep: the list of names is the worklist.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> named;  // read at the first header
     for (std::size_t k = 0; k < included_.size(); ++k) {
-      if (names.empty()) {
-        for (const FileText& f : scope_.sources()) names.push_back(display(f.path));
+      if (named.empty()) {
+        for (std::uint32_t s = 0; s < scope_.sources().size(); ++s) {
+          if (s != file_) named[display(scope_.sources()[s].path)].push_back(s);
+        }
       }
-      const std::string header = included_[k];
-      for (std::uint32_t s = 0; s < names.size(); ++s) {
-        if (s == file_ || names[s] != header) continue;
+      const auto found = named.find(included_[k]);
+      if (found == named.end()) continue;
+      for (const std::uint32_t s : found->second) {
         included_sources_.push_back(s);
         if (const TokenList* more = scope_.tokens(s)) add_includes(*more, std::nullopt);
       }
@@ -316,8 +319,7 @@ void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> withi
     const std::optional<std::string_view> file = scope::included_file(t.text);
     if (!file) continue;
     std::string header = display(*file);
-    if (std::find(included_.begin(), included_.end(), header) == included_.end())
-      included_.push_back(std::move(header));
+    if (pasted_.insert(header).second) included_.push_back(std::move(header));
   }
 }
 
@@ -907,14 +909,16 @@ std::vector<Missing> Guard::missing() {
 // where the target is visible. Their places count on from the sources.
 void Guard::add_outside_missing(std::vector<Missing>& out) {
   const auto outside = scope_.outside();
+  std::unordered_map<std::string, std::vector<std::size_t>> named;
+  for (std::size_t k = 0; k < outside.size(); ++k) named[display(outside[k].path)].push_back(k);
+  // The names pasted so far are the worklist, each read once, however
+  // deep the headers include one another.
   std::vector<std::string> pasted = included_;
-  std::vector<bool> read(outside.size(), false);
-  for (bool grown = true; grown;) {
-    grown = false;
-    for (std::size_t k = 0; k < outside.size(); ++k) {
-      const std::string file = display(outside[k].path);
-      if (read[k] || std::find(pasted.begin(), pasted.end(), file) == pasted.end()) continue;
-      read[k] = grown = true;
+  std::unordered_set<std::string> seen(pasted.begin(), pasted.end());
+  for (std::size_t next = 0; next < pasted.size(); ++next) {
+    const auto found = named.find(pasted[next]);
+    if (found == named.end()) continue;
+    for (const std::size_t k : found->second) {
       const auto lexed = vlog_parser::lexer::tokenize(outside[k].text);
       if (!lexed) continue;
       const auto source = static_cast<std::uint32_t>(scope_.sources().size() + k);
@@ -925,7 +929,8 @@ void Guard::add_outside_missing(std::vector<Missing>& out) {
           m->line = lexed->line_index().line_col(t.start).first;
           out.push_back(std::move(*m));
         } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
-          pasted.push_back(display(*file));
+          std::string header = display(*file);
+          if (seen.insert(header).second) pasted.push_back(std::move(header));
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -292,6 +293,7 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
   };
   const auto sources = scope_.sources();
   const auto outside = scope_.outside();
+  std::unordered_map<std::string, std::vector<std::size_t>> named;  // read at the first directive
   std::vector<Text> stack(1);
   const std::span<const Token> tokens = lexed->tokens();
   for (std::size_t i = first_from(tokens, range.start); i < tokens.size() && tokens[i].end <= range.end;
@@ -347,11 +349,13 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
     t.named = file ? scope::display(*file) : first_line(directive);
     t.headers.clear();
     t.next_header = 0;
-    for (std::size_t s = 0; file && s < sources.size(); ++s) {
-      if (scope::display(sources[s].path) == t.named) t.headers.push_back(s);
-    }
-    for (std::size_t k = 0; file && k < outside.size(); ++k) {
-      if (scope::display(outside[k].path) == t.named) t.headers.push_back(sources.size() + k);
+    if (file) {
+      if (named.empty()) {
+        for (std::size_t s = 0; s < sources.size(); ++s) named[scope::display(sources[s].path)].push_back(s);
+        for (std::size_t k = 0; k < outside.size(); ++k)
+          named[scope::display(outside[k].path)].push_back(sources.size() + k);
+      }
+      if (const auto found = named.find(t.named); found != named.end()) t.headers = found->second;
     }
     if (t.headers.empty()) return found(fmt::format("{}, which tarvek cannot find", t.named));
   }
