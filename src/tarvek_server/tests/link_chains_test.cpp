@@ -107,6 +107,14 @@ TEST(LinkChains, MacroChainAnswersOrRefuses) {
          {"range", {{"start", {{"line", 1}, {"character", 27}}}, {"end", {{"line", 1}, {"character", 27}}}}},
          {"context", {{"diagnostics", Json::array()}}}});
     ASSERT_TRUE(actions.contains("result")) << c.name << " " << actions.dump().substr(0, 400);
+    // The last macro's definition, found through the include graph.
+    const Json definition = p.ask("textDocument/definition", p.at("leaf.sv", 3, 14));
+    const Json& target = definition["result"].is_array() && !definition["result"].empty()
+                             ? definition["result"][0]
+                             : definition["result"];
+    EXPECT_EQ(target.value("uri", ""), p.uri("defs.svh"))
+        << c.name << " " << definition.dump().substr(0, 400);
+    EXPECT_EQ(target["range"]["start"]["line"], kMacroLinks - 1) << c.name;
 
     const Json renamed = p.rename("leaf.sv", 1, 63, "q_q");
     const Json added = p.add_port("leaf.sv", "leaf", "input logic mode_i");
