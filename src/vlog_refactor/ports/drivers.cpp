@@ -280,9 +280,9 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
                                                                                  TextRange range) {
   const vlog_parser::lexer::TokenList* lexed = scope_.tokens(source);
   if (lexed == nullptr) return std::nullopt;
-  // The include directives of one text, and the headers that the one read
-  // last may name: the sources, then the texts outside the project, with its
-  // final component.
+  // A text entered: its include directives, and the headers whose final
+  // component the directive read last names, the sources first, then the
+  // texts outside the project.
   struct Text {
     std::string shown;  // the header this text is; empty for the module's own
     std::vector<std::pair<std::uint32_t, std::string_view>> directives;  // where each starts, and its text
