@@ -1,8 +1,9 @@
 // Long chains of links between texts, asked through the server: macros each
-// invoking the one before, 25,000 deep, and packages each exporting the one
-// before. A search that followed such a chain on the stack, one call per
-// link, would overflow it here, under the sanitizers soonest; one that gave
-// up after a fixed number of links would answer nothing.
+// invoking the one before, 25,000 deep, headers each including the next,
+// 4,000 deep, and packages each exporting the one before. A search that
+// followed such a chain on the stack, one call per link, would overflow it
+// here, under the sanitizers soonest; one that gave up after a fixed number
+// of links would answer nothing.
 
 #include <gtest/gtest.h>
 
