@@ -1,6 +1,7 @@
 #include "vlog_semantic/external.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "vlog_semantic/index_overlay.h"
 
@@ -44,27 +45,25 @@ const std::vector<Def>* look_up(const IndexOverlay& index, std::string_view name
   return index.member(text.substr(0, text.find("::")), name);
 }
 
-// Packages followed through exports at most, so that a long chain or a
-// cycle of them ends.
-constexpr std::size_t kExportHops = 16;
-
 // The definitions of `name` that the package `package` does not declare
 // but exports: what each package it exports from declares under the name,
-// or exports in turn; each definition once, in the order found.
+// or exports in turn, through chains of any length; a cycle ends, as each
+// package is read once. Each definition once, in the order found.
 template <typename Index>
 std::vector<Def> exported(const Index& index, std::string_view package, std::string_view name) {
   std::vector<Def> out;
   if (index.exports_of(package) == nullptr) return out;  // the usual case, which allocates nothing
-  std::vector<std::string_view> seen{package};
-  for (std::size_t k = 0; k < seen.size() && k < kExportHops; ++k) {
-    const std::vector<Export>* exports = index.exports_of(seen[k]);
+  std::vector<std::string_view> order{package};
+  std::unordered_set<std::string_view> seen{package};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::vector<Export>* exports = index.exports_of(order[k]);
     if (exports == nullptr) continue;
     for (const Export& e : *exports) {
-      if ((e.item && *e.item != name) || std::find(seen.begin(), seen.end(), e.package) != seen.end())
-        continue;
+      if ((e.item && *e.item != name) || seen.contains(e.package)) continue;
       const std::vector<Def>* found = index.member(e.package, name);
       if (found == nullptr || found->empty()) {
-        seen.push_back(e.package);
+        seen.insert(e.package);
+        order.push_back(e.package);
         continue;
       }
       for (const Def& d : *found) {

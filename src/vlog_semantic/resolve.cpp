@@ -22,10 +22,6 @@ void add_unique(std::vector<Path>& paths, Path path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
 }
 
-// Packages of the file followed through exports at most, so that a long
-// chain or a cycle of them ends.
-constexpr std::size_t kExportHops = 16;
-
 template <typename Accept>
 std::optional<SymbolId> offered(const Scopes& scopes, ScopeId package, std::string_view name,
                                 const Accept& accept, std::vector<Path>& candidates,
@@ -48,25 +44,55 @@ std::optional<SymbolId> through(const Scopes& scopes, const model::Import& impor
 }
 
 // The accepted symbol that the package body `package` offers under `name`:
-// declared there, or exported from a package it names.
+// declared there, or exported from a package it names, itself declaring it
+// or exporting it in turn. Packages export one another in chains of any
+// length and in cycles: the walk keeps its own stack and enters each
+// package once, recorded in `seen`.
 template <typename Accept>
 std::optional<SymbolId> offered(const Scopes& scopes, ScopeId package, std::string_view name,
                                 const Accept& accept, std::vector<Path>& candidates,
                                 std::vector<ScopeId>& seen) {
-  const model::Scope& body = at(scopes, package);
-  if (auto found = body.find(name)) return accept(*found) ? found : std::nullopt;
-  if (body.exports.empty()) return std::nullopt;
-  if (seen.size() >= kExportHops || std::find(seen.begin(), seen.end(), package) != seen.end())
+  // A package being read: its export, and the import of that export, to follow next.
+  struct Reading {
+    ScopeId package;
+    std::size_t exported = 0;
+    std::size_t from = 0;
+  };
+  std::vector<Reading> stack;
+  // The symbol when `p` declares the name; else `p` is read next, unless
+  // it exports nothing or was read already.
+  const auto enter = [&](ScopeId p) -> std::optional<std::optional<SymbolId>> {
+    const model::Scope& body = at(scopes, p);
+    if (auto found = body.find(name)) return accept(*found) ? found : std::nullopt;
+    if (body.exports.empty() || std::find(seen.begin(), seen.end(), p) != seen.end()) return std::nullopt;
+    seen.push_back(p);
+    stack.push_back({p});
     return std::nullopt;
-  seen.push_back(package);
-  for (const model::Import& exported : body.exports) {
-    if (exported.item && *exported.item != name) continue;
+  };
+  if (auto declared = enter(package)) return *declared;
+  while (!stack.empty()) {
+    Reading& r = stack.back();
+    const model::Scope& body = at(scopes, r.package);
+    if (r.exported == body.exports.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const model::Import& exported = body.exports[r.exported];
     // `export *::x` exports what the package imports under the name.
     const std::span<const model::Import> from =
         exported.package == "*" ? std::span<const model::Import>(body.imports) : std::span(&exported, 1);
-    for (const model::Import& next : from) {
-      if (auto found = through(scopes, next, name, accept, candidates, seen)) return found;
+    if ((exported.item && *exported.item != name) || r.from == from.size()) {
+      ++r.exported;
+      r.from = 0;
+      continue;
     }
+    const model::Import& next = from[r.from++];
+    if (next.item && *next.item != name) continue;
+    if (!next.package_scope) {
+      through(scopes, next, name, accept, candidates, seen);  // the path, for the index
+      continue;
+    }
+    if (auto declared = enter(*next.package_scope); declared && *declared) return *declared;
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
@@ -79,26 +81,27 @@ const std::vector<Export>* WorkspaceIndex::exports_of(std::string_view package) 
   return it == exports.end() ? nullptr : &it->second;
 }
 
-// Packages with exports are few, so their lists are read again until no
-// more join.
+// From the exported package outward, each exporter once, so that chains
+// of any length and cycles end.
 std::vector<std::string_view> WorkspaceIndex::exporters(std::string_view package,
                                                         std::string_view name) const {
-  std::vector<std::string_view> out;
-  const auto reached = [&](std::string_view p) {
-    return p == package || std::find(out.begin(), out.end(), p) != out.end();
-  };
-  for (bool grown = true; grown;) {
-    grown = false;
-    for (const auto& [exporter, list] : exports) {
-      if (reached(exporter)) continue;
-      const bool passes = std::any_of(list.begin(), list.end(), [&](const Export& e) {
-        return (!e.item || *e.item == name) && reached(e.package);
-      });
-      if (!passes) continue;
-      out.push_back(exporter);
-      grown = true;
+  // Per package exported from, the packages that pass the name on from it.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> passed_by;
+  for (const auto& [exporter, list] : exports) {
+    for (const Export& e : list) {
+      if (!e.item || *e.item == name) passed_by[e.package].push_back(exporter);
     }
   }
+  std::vector<std::string_view> reached{package};  // in the order reached
+  std::unordered_set<std::string_view> seen{package};
+  for (std::size_t k = 0; k < reached.size(); ++k) {
+    const auto next = passed_by.find(reached[k]);
+    if (next == passed_by.end()) continue;
+    for (const std::string_view exporter : next->second) {
+      if (seen.insert(exporter).second) reached.push_back(exporter);
+    }
+  }
+  std::vector<std::string_view> out(reached.begin() + 1, reached.end());
   std::sort(out.begin(), out.end());
   return out;
 }

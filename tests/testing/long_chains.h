@@ -5,6 +5,8 @@
 // have, and generate `if ... else if ...` ladders. Each is valid code of any
 // length; every walk over it must stay linear and shallow. Procedural
 // `if ... else if ...` ladders, as generated address decoders have, too.
+// And long chains of links between texts: macros each invoking the one
+// before, packages each exporting the one before.
 
 #include <cstddef>
 #include <string>
@@ -76,6 +78,24 @@ inline std::vector<LongSource> long_sources(std::size_t terms) {
       {"generate_ladder", generate_ladder(terms / 5)},
       {"procedural_ladder", procedural_ladder(terms / 5)},
   };
+}
+
+// `define C0 <first>`, then `define C<i> `C<i-1>` up to C<links-1>, a line
+// each: every macro of the chain invokes the one before it.
+inline std::string macro_chain(std::size_t links, const std::string& first) {
+  std::string out = "`define C0 " + first + "\n";
+  out.reserve(links * 24);
+  for (std::size_t i = 1; i < links; ++i)
+    out += "`define C" + std::to_string(i) + " `C" + std::to_string(i - 1) + "\n";
+  return out;
+}
+
+// The package `p<i>`: p0 declares `localparam int X0 = 1;`, every later one
+// imports the one before and exports all it imports.
+inline std::string export_link(std::size_t i) {
+  if (i == 0) return "package p0;\n  localparam int X0 = 1;\nendpackage\n";
+  const std::string n = std::to_string(i);
+  return "package p" + n + ";\n  import p" + std::to_string(i - 1) + "::*;\n  export *::*;\nendpackage\n";
 }
 
 }  // namespace tarvek_testing

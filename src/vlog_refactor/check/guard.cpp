@@ -251,12 +251,14 @@ class Guard {
   bool local_ = false;  // nothing outside the target's file can name it
   std::vector<Container> containers_;
   std::vector<std::string> included_;            // files pasted into the target's scope, directly or not
+  std::unordered_set<std::string> pasted_;       // the same, to look up
   std::vector<std::uint32_t> included_sources_;  // the sources of those names
   std::unordered_set<std::string> expanding_;    // macros whose expansion spells the name
   // Of those, the macros whose expansion spells it after `.` or `::`: a
   // member, a path, a named connection or a package member, which can name
   // the target wherever the expansion stands.
   std::unordered_set<std::string> selecting_;
+  std::vector<std::uint32_t> invoking_;  // the sources that spell one of expanding_, ascending
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
   Unread unread_;
@@ -295,15 +297,17 @@ void Guard::describe(const Located& located, bool body) {
   if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
     add_includes(*tokens, scope_range_);
     // A header pasted into the target's scope pastes the headers it includes
-    // there too, however deep.
-    std::vector<std::string> names;  // of the sources, read at the first header
+    // there too, however deep: the list of names is the worklist.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> named;  // read at the first header
     for (std::size_t k = 0; k < included_.size(); ++k) {
-      if (names.empty()) {
-        for (const FileText& f : scope_.sources()) names.push_back(display(f.path));
+      if (named.empty()) {
+        for (std::uint32_t s = 0; s < scope_.sources().size(); ++s) {
+          if (s != file_) named[display(scope_.sources()[s].path)].push_back(s);
+        }
       }
-      const std::string header = included_[k];
-      for (std::uint32_t s = 0; s < names.size(); ++s) {
-        if (s == file_ || names[s] != header) continue;
+      const auto found = named.find(included_[k]);
+      if (found == named.end()) continue;
+      for (const std::uint32_t s : found->second) {
         included_sources_.push_back(s);
         if (const TokenList* more = scope_.tokens(s)) add_includes(*more, std::nullopt);
       }
@@ -320,8 +324,7 @@ void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> withi
     const std::optional<std::string_view> file = scope::included_file(t.text);
     if (!file) continue;
     std::string header = display(*file);
-    if (std::find(included_.begin(), included_.end(), header) == included_.end())
-      included_.push_back(std::move(header));
+    if (pasted_.insert(header).second) included_.push_back(std::move(header));
   }
 }
 
@@ -370,31 +373,42 @@ void Guard::expanding_macros() {
   // What the build defines before the sources expands wherever it is
   // invoked, as a source's own definition does.
   for (const Define& d : scope_.predefined()) note(d);
-  const auto uses_any = [](const Define& d, const std::unordered_set<std::string>& used) {
-    return std::any_of(used.begin(), used.end(), [&](const std::string& m) {
-      return d.body.find("`" + m) != std::string::npos ||
-             (d.params && std::any_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
-                return p.find("`" + m) != std::string::npos;
-              }));
-    });
-  };
-  // Only definitions that hold a backtick can use another macro.
-  for (bool grown = !expanding_.empty(); grown;) {
-    grown = false;
-    const auto grow = [&](const Define& d) {
-      if (!considered(d) || d.undef) return;
-      if (!selecting_.contains(d.name) && uses_any(d, selecting_)) {
-        selecting_.insert(d.name);
-        grown = true;
-      }
-      if (!expanding_.contains(d.name) && uses_any(d, expanding_)) {
-        expanding_.insert(d.name);
-        grown = true;
+  // Each invocation of a macro of the set stands for an occurrence too
+  // where another definition invokes it, along chains of any length: a
+  // worklist over who invokes whom, never a walk on the call stack.
+  std::unordered_map<std::string_view, std::vector<const Define*>> invokers;
+  const auto index_invoker = [&](const Define& d) {
+    if (!considered(d) || d.undef) return;
+    const auto add = [&](std::string_view text) {
+      for (const std::string_view m : invoked_macros(text)) {
+        std::vector<const Define*>& list = invokers[m];
+        if (list.empty() || list.back() != &d) list.push_back(&d);
       }
     };
-    for (const Define* d : macros.invoking()) grow(*d);
-    for (const Define& d : scope_.predefined()) grow(d);
+    add(d.body);
+    if (d.params) {
+      for (const std::string& p : *d.params) add(p);
+    }
+  };
+  if (!expanding_.empty()) {
+    // Only definitions that hold a backtick can use another macro.
+    for (const Define* d : macros.invoking()) index_invoker(*d);
+    for (const Define& d : scope_.predefined()) index_invoker(d);
   }
+  const auto close = [&](std::unordered_set<std::string>& set) {
+    std::vector<std::string> pending(set.begin(), set.end());
+    while (!pending.empty()) {
+      const std::string m = std::move(pending.back());
+      pending.pop_back();
+      const auto found = invokers.find(m);
+      if (found == invokers.end()) continue;
+      for (const Define* d : found->second) {
+        if (set.insert(d->name).second) pending.push_back(d->name);
+      }
+    }
+  };
+  close(expanding_);
+  close(selecting_);
 }
 
 View& Guard::view(std::uint32_t source) {
@@ -819,7 +833,7 @@ std::vector<std::uint32_t> Guard::candidates() {
     }
     add(out, included_sources_);
   }
-  for (const std::string& m : expanding_) add(out, scope_.holding(m));
+  add(out, invoking_);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -828,14 +842,16 @@ std::vector<std::uint32_t> Guard::candidates() {
 std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
   if (expand_) expanding_macros();
   const auto sources = scope_.sources();
-  std::vector<std::string> uses;
-  for (const std::string& m : expanding_) uses.push_back("`" + m);
+  // Chains of generated macros hold thousands: the texts that spell one are
+  // found in one pass over the index of words, not one per macro.
+  if (!expanding_.empty()) {
+    const std::vector<std::string> words(expanding_.begin(), expanding_.end());
+    invoking_ = scope_.holding_any(words);
+  }
   for (const std::uint32_t source : candidates()) {
     const std::string_view text = sources[source].text;
     const bool named = text.find(name_) != std::string_view::npos;
-    const bool invokes = std::any_of(uses.begin(), uses.end(), [&](const std::string& u) {
-      return text.find(u) != std::string_view::npos;
-    });
+    const bool invokes = std::binary_search(invoking_.begin(), invoking_.end(), source);
     if (!named && !invokes) continue;
     View& v = view(source);
     if (!v.tokens) {
@@ -980,14 +996,16 @@ void Guard::add_pasted(std::vector<std::string> pasted, std::vector<Missing>& ou
 // where the target is visible. Their places count on from the sources.
 void Guard::add_outside_missing(std::vector<Missing>& out) {
   const auto outside = scope_.outside();
+  std::unordered_map<std::string, std::vector<std::size_t>> named;
+  for (std::size_t k = 0; k < outside.size(); ++k) named[display(outside[k].path)].push_back(k);
+  // The names pasted so far are the worklist, each read once, however
+  // deep the headers include one another.
   std::vector<std::string> pasted = included_;
-  std::vector<bool> read(outside.size(), false);
-  for (bool grown = true; grown;) {
-    grown = false;
-    for (std::size_t k = 0; k < outside.size(); ++k) {
-      const std::string file = display(outside[k].path);
-      if (read[k] || std::find(pasted.begin(), pasted.end(), file) == pasted.end()) continue;
-      read[k] = grown = true;
+  std::unordered_set<std::string> seen(pasted.begin(), pasted.end());
+  for (std::size_t next = 0; next < pasted.size(); ++next) {
+    const auto found = named.find(pasted[next]);
+    if (found == named.end()) continue;
+    for (const std::size_t k : found->second) {
       const auto lexed = vlog_parser::lexer::tokenize(outside[k].text);
       if (!lexed) continue;
       const auto source = static_cast<std::uint32_t>(scope_.sources().size() + k);
@@ -998,7 +1016,8 @@ void Guard::add_outside_missing(std::vector<Missing>& out) {
           m->line = lexed->line_index().line_col(t.start).first;
           out.push_back(std::move(*m));
         } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
-          pasted.push_back(display(*file));
+          std::string header = display(*file);
+          if (seen.insert(header).second) pasted.push_back(std::move(header));
         }
       }
     }

@@ -80,7 +80,12 @@ bool needs_no_definition(std::string_view word) {
   return std::binary_search(std::begin(kWords), std::end(kWords), word);
 }
 
-std::optional<std::string> Unread::missing_in(std::string_view text) {
+namespace {
+
+// Calls `visit` with the name of each macro that `text` invokes, in text
+// order, until it returns true; whether one did.
+template <typename Visit>
+bool each_invoked(std::string_view text, const Visit& visit) {
   for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
     if (text.substr(at, 2) == "``") {  // joins two pieces of a body: `` `a``_q ``
       ++at;
@@ -88,29 +93,46 @@ std::optional<std::string> Unread::missing_in(std::string_view text) {
     }
     const std::string_view word = vlog_parser::defines::directive_word(text.substr(at));
     if (word.empty()) continue;  // `" and `\`" quote
-    if (std::optional<std::string> missing = missing_macro(word)) return missing;
+    if (visit(word)) return true;
     at += word.size();
   }
-  return std::nullopt;
+  return false;
 }
 
-std::optional<std::string> Unread::missing_macro(std::string_view macro) {
-  if (needs_no_definition(macro)) return std::nullopt;
-  const std::string key(macro);
-  if (const auto it = answers_.find(key); it != answers_.end()) return it->second;
-  answers_.emplace(key, std::nullopt);
+}  // namespace
+
+std::vector<std::string_view> invoked_macros(std::string_view text) {
+  std::vector<std::string_view> out;
+  each_invoked(text, [&](std::string_view word) {
+    out.push_back(word);
+    return false;
+  });
+  return out;
+}
+
+std::optional<std::string> Unread::missing_in(std::string_view text) {
+  std::optional<std::string> missing;
+  each_invoked(text, [&](std::string_view word) {
+    missing = missing_macro(word);
+    return missing.has_value();
+  });
+  return missing;
+}
+
+std::optional<std::vector<std::string>> Unread::invoked_by(std::string_view macro) {
   using Define = vlog_parser::defines::Define;
   bool defined = false;
-  std::optional<std::string> missing;
+  std::vector<std::string> out;
+  const auto add = [&](std::string_view word) {
+    if (!needs_no_definition(word)) out.emplace_back(word);
+    return false;
+  };
   const auto read = [&](const Define& d) {
     if (d.undef || d.name != macro) return;
     defined = true;
-    if (missing) return;
-    missing = missing_in(d.body);
+    each_invoked(d.body, add);
     if (!d.params) return;
-    for (const std::string& p : *d.params) {
-      if (!missing) missing = missing_in(p);
-    }
+    for (const std::string& p : *d.params) each_invoked(p, add);
   };
   for (const Define* d : scope_.macros().named(macro)) read(*d);
   for (const Define& d : scope_.predefined()) read(d);
@@ -118,9 +140,79 @@ std::optional<std::string> Unread::missing_macro(std::string_view macro) {
     read_outside();
     for (const Define& d : outside_) read(d);
   }
-  if (!defined) missing = key;
-  answers_[key] = missing;
-  return missing;
+  if (!defined) return std::nullopt;
+  return out;
+}
+
+// Macros invoking one another form a graph that generated headers make
+// tens of thousands deep, with cycles where definitions in several arms of
+// a conditional invoke each other: it is walked with a stack of its own,
+// never the call stack. A macro's answer is the first missing one that its
+// invocations reach, in the order the definitions spell them; the macros of
+// one cycle reach the same ones, so they share the answer of the first met.
+std::optional<std::string> Unread::missing_macro(std::string_view macro) {
+  if (needs_no_definition(macro)) return std::nullopt;
+  std::string key(macro);
+  if (const auto it = answers_.find(key); it != answers_.end()) return it->second;
+  struct Node {
+    std::string name;
+    std::vector<std::string> invokes;
+    std::size_t next = 0;  // the invocation to follow next
+    std::size_t low = 0;   // the first node met that this one reaches back to
+    std::optional<std::string> missing;
+  };
+  std::vector<Node> nodes;                           // in the order met
+  std::unordered_map<std::string, std::size_t> met;  // macro to node, while unanswered
+  std::vector<std::size_t> path;                     // from the asked macro to the one read now
+  std::vector<std::size_t> open;                     // met, not yet answered
+  // Whether `name` has definitions to follow; one without is answered at once.
+  const auto enter = [&](const std::string& name) {
+    std::optional<std::vector<std::string>> invokes = invoked_by(name);
+    if (!invokes) {
+      answers_.emplace(name, name);
+      return false;
+    }
+    const std::size_t id = nodes.size();
+    nodes.push_back({name, std::move(*invokes), 0, id, std::nullopt});
+    met.emplace(name, id);
+    path.push_back(id);
+    open.push_back(id);
+    return true;
+  };
+  const auto take = [&](std::size_t id, const std::optional<std::string>& missing) {
+    if (!nodes[id].missing) nodes[id].missing = missing;
+  };
+  if (!enter(key)) return answers_.at(key);
+  while (!path.empty()) {
+    const std::size_t id = path.back();
+    if (nodes[id].next < nodes[id].invokes.size()) {
+      const std::string child = nodes[id].invokes[nodes[id].next++];
+      if (const auto done = answers_.find(child); done != answers_.end()) {
+        take(id, done->second);
+      } else if (const auto back = met.find(child); back != met.end()) {
+        nodes[id].low = std::min(nodes[id].low, back->second);
+      } else if (!enter(child)) {
+        take(id, child);
+      }
+      continue;
+    }
+    path.pop_back();
+    if (nodes[id].low != id) {
+      nodes[path.back()].low = std::min(nodes[path.back()].low, nodes[id].low);
+      continue;
+    }
+    // `id` and the nodes met after it that are still open reach each other.
+    const auto first = std::find(open.rbegin(), open.rend(), id).base() - 1;
+    std::optional<std::string> missing;
+    for (auto it = first; it != open.end() && !missing; ++it) missing = nodes[*it].missing;
+    for (auto it = first; it != open.end(); ++it) {
+      met.erase(nodes[*it].name);
+      answers_.emplace(nodes[*it].name, missing);
+    }
+    open.erase(first, open.end());
+    if (!path.empty()) take(path.back(), missing);
+  }
+  return answers_.at(key);
 }
 
 bool Unread::missing_header(std::string_view header) {

@@ -41,10 +41,12 @@ class Unread {
 
  private:
   void read_outside();
+  // The macros that the definitions of `macro` invoke, in order; none when
+  // it has no definition.
+  std::optional<std::vector<std::string>> invoked_by(std::string_view macro);
 
   scope::Scope& scope_;
-  // Per macro asked: the missing one it pastes, if any; while a macro's
-  // definitions are read it stands here as found, so a cycle ends.
+  // Per macro met: the missing one it pastes, if any.
   std::unordered_map<std::string, std::optional<std::string>> answers_;
   bool outside_read_ = false;
   std::vector<vlog_parser::defines::Define> outside_;  // the definitions in headers outside the project
@@ -54,5 +56,10 @@ class Unread {
 // Whether a backtick word needs no definition: a macro the language defines
 // (`__FILE__`, `__LINE__`, the coverage constants) or a compiler directive.
 bool needs_no_definition(std::string_view word);
+
+// The names of the macros that `text` (a definition's body or parameter, or
+// an invocation) invokes, in text order: the words after its backticks,
+// less the quotes and the joins of pieces (` `` `); views of `text`.
+std::vector<std::string_view> invoked_macros(std::string_view text);
 
 }  // namespace vlog_refactor::check

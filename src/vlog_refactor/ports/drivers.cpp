@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -218,15 +220,13 @@ class Search {
     std::string subject;
     std::vector<std::string> chain;
   };
-  // Through the include directives in `range` of a source: the first
-  // header that may drive the name, and where its directive stands.
+  // Through the include directives in `range` of a source, and those of the
+  // headers they paste, however deep: the first header that may drive the
+  // name, and where its directive stands.
   std::optional<std::pair<std::uint32_t, Pasted>> through_includes(std::uint32_t source, TextRange range);
-  std::optional<Pasted> pasted(std::string_view directive);
-  std::optional<Pasted> pasted_source(std::uint32_t source, const std::string& shown);
-  std::optional<Pasted> pasted_outside(std::size_t k, const std::string& shown);
   // `unknown_writes`: whether a macro without a definition may write.
   std::optional<Driver> invocation(const Token& t, bool unknown_writes);
-  bool macro_writes(std::string_view macro, bool unknown_writes, std::vector<std::string>& seen);
+  bool macro_writes(std::string_view macro, bool unknown_writes);
 
   scope::Scope& scope_;
   Trees& trees_;
@@ -272,72 +272,92 @@ std::optional<Driver> Search::included(std::uint32_t source, TextRange range) {
                                                : fmt::format("{}, included", found->second.subject)};
 }
 
+// Headers include headers to any depth, and include each other: the walk
+// keeps its own stack of the headers entered, never the call stack, and
+// enters each header once. A header that cannot be found may hold anything;
+// one outside the project is read only for whether it spells the name.
 std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes(std::uint32_t source,
                                                                                  TextRange range) {
   const vlog_parser::lexer::TokenList* lexed = scope_.tokens(source);
   if (lexed == nullptr) return std::nullopt;
+  // A text entered: its include directives, and the headers whose final
+  // component the directive read last names, the sources first, then the
+  // texts outside the project.
+  struct Text {
+    std::string shown;  // the header this text is; empty for the module's own
+    std::vector<std::pair<std::uint32_t, std::string_view>> directives;  // where each starts, and its text
+    std::size_t next = 0;
+    std::string named;                 // what the directive read last names
+    std::vector<std::size_t> headers;  // sources, then sources().size() + each text outside
+    std::size_t next_header = 0;
+  };
+  const auto sources = scope_.sources();
+  const auto outside = scope_.outside();
+  std::unordered_map<std::string, std::vector<std::size_t>> named;  // read at the first directive
+  std::vector<Text> stack(1);
   const std::span<const Token> tokens = lexed->tokens();
   for (std::size_t i = first_from(tokens, range.start); i < tokens.size() && tokens[i].end <= range.end;
        ++i) {
-    const Token& t = tokens[i];
-    if (!scope::is_include(t)) continue;
-    if (auto p = pasted(t.text)) return std::pair(t.start, std::move(*p));
+    if (scope::is_include(tokens[i])) stack[0].directives.emplace_back(tokens[i].start, tokens[i].text);
   }
-  return std::nullopt;
-}
-
-// A header that cannot be found may hold anything; one outside the project
-// is read only for whether it spells the name.
-std::optional<Search::Pasted> Search::pasted(std::string_view directive) {
-  const std::optional<std::string_view> file = scope::included_file(directive);
-  const std::string shown = file ? scope::display(*file) : first_line(directive);
-  bool found = false;
-  const auto sources = scope_.sources();
-  for (std::uint32_t s = 0; file && s < sources.size(); ++s) {
-    if (scope::display(sources[s].path) != shown) continue;
-    found = true;
-    if (auto p = pasted_source(s, shown)) return p;
-  }
-  const auto outside = scope_.outside();
-  for (std::size_t k = 0; file && k < outside.size(); ++k) {
-    if (scope::display(outside[k].path) != shown) continue;
-    found = true;
-    if (auto p = pasted_outside(k, shown)) return p;
-  }
-  if (!found) return Pasted{fmt::format("{}, which tarvek cannot find", shown), {shown}};
-  return std::nullopt;
-}
-
-std::optional<Search::Pasted> Search::pasted_source(std::uint32_t source, const std::string& shown) {
-  if (entered_[source] != 0) return std::nullopt;
-  entered_[source] = 1;
-  if (scope_.tokens(source) == nullptr)
-    return Pasted{fmt::format("{}, which tarvek cannot read", shown), {shown}};
-  const std::string_view text = scope_.sources()[source].text;
-  const TextRange whole{0, static_cast<std::uint32_t>(text.size())};
-  if (auto d = written(source, whole, trees_.of(text).items))
-    return Pasted{fmt::format("{} in {}", d->what, shown), {shown}};
-  auto nested = through_includes(source, whole);
-  if (!nested) return std::nullopt;
-  nested->second.chain.insert(nested->second.chain.begin(), shown);
-  return std::move(nested->second);
-}
-
-std::optional<Search::Pasted> Search::pasted_outside(std::size_t k, const std::string& shown) {
-  const std::size_t at = scope_.sources().size() + k;
-  if (entered_[at] != 0) return std::nullopt;
-  entered_[at] = 1;
-  const std::string_view text = scope_.outside()[k].text;
-  if (scope::contains_word(text, name_))
-    return Pasted{fmt::format("{}, a header outside the project that spells `{}`", shown, name_), {shown}};
-  constexpr std::string_view kInclude = "`include";
-  for (std::size_t from = text.find(kInclude); from != std::string_view::npos;
-       from = text.find(kInclude, from + 1)) {
-    const std::size_t line_end = std::min(text.find('\n', from), text.size());
-    if (auto p = pasted(text.substr(from, line_end - from))) {
-      p->chain.insert(p->chain.begin(), shown);
-      return p;
+  // The answer when the header read last may drive the name: the headers
+  // entered on the way, and where the module's own directive stands.
+  const auto found = [&](std::string subject) {
+    Pasted p{std::move(subject), {}};
+    for (std::size_t k = 1; k < stack.size(); ++k) p.chain.push_back(stack[k].shown);
+    p.chain.push_back(stack.back().named);
+    return std::pair(stack[0].directives[stack[0].next - 1].first, std::move(p));
+  };
+  while (!stack.empty()) {
+    Text& t = stack.back();
+    if (t.next_header < t.headers.size()) {
+      const std::size_t at = t.headers[t.next_header++];
+      if (entered_[at] != 0) continue;
+      entered_[at] = 1;
+      Text inner{t.named, {}, 0, {}, {}, 0};
+      if (at < sources.size()) {
+        const auto s = static_cast<std::uint32_t>(at);
+        const vlog_parser::lexer::TokenList* header = scope_.tokens(s);
+        if (header == nullptr) return found(fmt::format("{}, which tarvek cannot read", t.named));
+        const std::string_view text = sources[s].text;
+        const TextRange whole{0, static_cast<std::uint32_t>(text.size())};
+        if (auto d = written(s, whole, trees_.of(text).items))
+          return found(fmt::format("{} in {}", d->what, t.named));
+        for (const Token& directive : header->tokens()) {
+          if (scope::is_include(directive)) inner.directives.emplace_back(directive.start, directive.text);
+        }
+      } else {
+        const std::string_view text = outside[at - sources.size()].text;
+        if (scope::contains_word(text, name_))
+          return found(fmt::format("{}, a header outside the project that spells `{}`", t.named, name_));
+        constexpr std::string_view kInclude = "`include";
+        for (std::size_t from = text.find(kInclude); from != std::string_view::npos;
+             from = text.find(kInclude, from + 1)) {
+          const std::size_t line_end = std::min(text.find('\n', from), text.size());
+          inner.directives.emplace_back(0, text.substr(from, line_end - from));
+        }
+      }
+      stack.push_back(std::move(inner));
+      continue;
     }
+    if (t.next == t.directives.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string_view directive = t.directives[t.next++].second;
+    const std::optional<std::string_view> file = scope::included_file(directive);
+    t.named = file ? scope::display(*file) : first_line(directive);
+    t.headers.clear();
+    t.next_header = 0;
+    if (file) {
+      if (named.empty()) {
+        for (std::size_t s = 0; s < sources.size(); ++s) named[scope::display(sources[s].path)].push_back(s);
+        for (std::size_t k = 0; k < outside.size(); ++k)
+          named[scope::display(outside[k].path)].push_back(sources.size() + k);
+      }
+      if (const auto found = named.find(t.named); found != named.end()) t.headers = found->second;
+    }
+    if (t.headers.empty()) return found(fmt::format("{}, which tarvek cannot find", t.named));
   }
   return std::nullopt;
 }
@@ -348,34 +368,45 @@ std::optional<Search::Pasted> Search::pasted_outside(std::size_t k, const std::s
 std::optional<Driver> Search::invocation(const Token& t, bool unknown_writes) {
   const std::string_view macro = vlog_parser::defines::directive_word(t.text);
   const std::size_t paren = t.text.find('(');
-  std::vector<std::string> seen;
   if ((paren != std::string_view::npos && scope::contains_word(t.text.substr(paren + 1), name_)) ||
-      macro_writes(macro, unknown_writes, seen))
+      macro_writes(macro, unknown_writes))
     return Driver{t.start, fmt::format("an invocation of macro `{}`", macro)};
   return std::nullopt;
 }
 
-bool Search::macro_writes(std::string_view macro, bool unknown_writes, std::vector<std::string>& seen) {
-  // What the language itself defines expands to a file name or a number.
-  if (macro == "__FILE__" || macro == "__LINE__") return false;
-  if (std::find(seen.begin(), seen.end(), macro) != seen.end()) return false;
-  seen.emplace_back(macro);
-  bool defined = false;
-  for (const vlog_parser::defines::Define* d : scope_.macros().named(macro)) {
-    if (d->undef) continue;
-    defined = true;
-    const auto spells_name = [&](const std::string& text) { return scope::contains_word(text, name_); };
-    if (spells_name(d->body) || (d->params && std::any_of(d->params->begin(), d->params->end(), spells_name)))
-      return true;
-    if (d->body.find('`') == std::string::npos) continue;
-    const auto lexed = vlog_parser::lexer::tokenize(d->body);
-    if (!lexed) return unknown_writes;  // what it invokes cannot be told
-    for (const Token& t : lexed->tokens()) {
-      if (t.is_macro() && macro_writes(vlog_parser::defines::directive_word(t.text), unknown_writes, seen))
+// Macros invoke macros to any depth and may invoke each other: the walk
+// keeps its own list of the macros still to read and reads each once.
+bool Search::macro_writes(std::string_view macro, bool unknown_writes) {
+  std::vector<std::string> pending{std::string(macro)};
+  std::unordered_set<std::string> seen{pending.front()};
+  const auto spells_name = [&](const std::string& text) { return scope::contains_word(text, name_); };
+  while (!pending.empty()) {
+    const std::string next = std::move(pending.back());
+    pending.pop_back();
+    // What the language itself defines expands to a file name or a number.
+    if (next == "__FILE__" || next == "__LINE__") continue;
+    bool defined = false;
+    for (const vlog_parser::defines::Define* d : scope_.macros().named(next)) {
+      if (d->undef) continue;
+      defined = true;
+      if (spells_name(d->body) ||
+          (d->params && std::any_of(d->params->begin(), d->params->end(), spells_name)))
         return true;
+      if (d->body.find('`') == std::string::npos) continue;
+      const auto lexed = vlog_parser::lexer::tokenize(d->body);
+      if (!lexed) {
+        if (unknown_writes) return true;  // what it invokes cannot be told
+        continue;
+      }
+      for (const Token& t : lexed->tokens()) {
+        if (!t.is_macro()) continue;
+        std::string invoked(vlog_parser::defines::directive_word(t.text));
+        if (seen.insert(invoked).second) pending.push_back(std::move(invoked));
+      }
     }
+    if (!defined && unknown_writes) return true;
   }
-  return !defined && unknown_writes;
+  return false;
 }
 
 }  // namespace

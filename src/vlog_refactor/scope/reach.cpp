@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "vlog_parser/lexer/defines.h"
@@ -123,13 +124,12 @@ std::vector<std::string> include_lines(std::string_view text) {
 // define or defines one that invokes others.
 bool opens_to_others(const TokenList& tokens, const ws::DefineTable* defines) {
   if (!defines) return true;
-  const auto defined = [&](std::string_view macro) {
-    return std::any_of(defines->begin(), defines->end(),
-                       [&](const vlog_parser::defines::Define& d) { return d.name == macro; });
-  };
+  // A generated header defines thousands, each invoked there: one look-up an invocation.
+  std::unordered_set<std::string_view> defined;
+  for (const vlog_parser::defines::Define& d : *defines) defined.insert(d.name);
   for (const Token& t : tokens) {
     if (is_include(t)) return true;
-    if (t.is_macro() && !defined(vlog_parser::defines::directive_word(t.text))) return true;
+    if (t.is_macro() && !defined.contains(vlog_parser::defines::directive_word(t.text))) return true;
   }
   for (const vlog_parser::defines::Define& d : *defines) {
     if (d.body.find('`') != std::string::npos) return true;

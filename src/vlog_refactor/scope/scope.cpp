@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <variant>
 
 #include "support/overloaded.h"
@@ -212,12 +213,30 @@ std::vector<std::uint32_t> Scope::holding(std::string_view part) {
     }
     return out;
   }
+  return words().holding(part);
+}
+
+const WordIndex& Scope::words() {
   if (!cache_->words_) cache_->words_ = std::make_unique<WordIndex>();
   if (!cache_->layout_.words_read) {
     cache_->words_->update(sources_, cache_->pool_);
     cache_->layout_.words_read = true;
   }
-  return cache_->words_->holding(part);
+  return *cache_->words_;
+}
+
+std::vector<std::uint32_t> Scope::holding_any(std::span<const std::string> words) {
+  if (owned_) {
+    const std::unordered_set<std::string_view> wanted(words.begin(), words.end());
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+      const std::vector<std::string_view> held = words_of(sources_[i].text);
+      if (std::any_of(held.begin(), held.end(), [&](std::string_view w) { return wanted.contains(w); }))
+        out.push_back(i);
+    }
+    return out;
+  }
+  return this->words().holding_any(words);
 }
 
 const MacroIndex& Scope::macros() {

@@ -289,6 +289,9 @@ class Scope {
   // caller's, found in its index of each source's words, which reads only
   // the texts it has not read before; else by reading every text.
   std::vector<std::uint32_t> holding(std::string_view part);
+  // The sources that hold one of `words` as a whole word, ascending, found
+  // as `holding` finds them, in one pass however many the words are.
+  std::vector<std::uint32_t> holding_any(std::span<const std::string> words);
 
   // The sources whose text passes `test`, ascending; the texts are tested
   // side by side on `pool` when one is given, so `test` must be safe to call
@@ -327,6 +330,8 @@ class Scope {
   void choose_index(const vlog_semantic::workspace::IndexBuilder* given);
   void find_file_ids();
   bool included_elsewhere(std::uint32_t source);
+  // The cache's index of the sources' words, read first when it was not.
+  const WordIndex& words();
   bool bound_elsewhere(const Located& located);
   // The cache's entry for a source's path, emptied when it was made for
   // another text, and marked used by this operation.

@@ -175,4 +175,18 @@ std::vector<std::uint32_t> WordIndex::holding(std::string_view part) const {
   return out;
 }
 
+std::vector<std::uint32_t> WordIndex::holding_any(std::span<const std::string> words) const {
+  std::vector<std::uint32_t> out;
+  for (const std::string& word : words) {
+    const auto found = ids_.find(word);
+    if (found == ids_.end()) continue;
+    for (const std::uint32_t slot : holders_[found->second]) {
+      if (files_[slot].position) out.push_back(*files_[slot].position);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 }  // namespace vlog_refactor::scope

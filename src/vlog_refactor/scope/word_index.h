@@ -35,6 +35,9 @@ class WordIndex {
   // The positions, ascending, of the files whose text contains `part`, which
   // must be a word (is_word).
   std::vector<std::uint32_t> holding(std::string_view part) const;
+  // The positions, ascending, of the files that hold one of `words` as a
+  // whole word: one look-up a word, however many they are.
+  std::vector<std::uint32_t> holding_any(std::span<const std::string> words) const;
 
   // The files whose words are kept, and the words numbered, held by a file
   // or not (the numbering is compacted once most of it is held by none).

@@ -65,6 +65,32 @@ TEST(Unread, MacrosWithoutADefinitionTarvekHolds) {
   EXPECT_TRUE(unread.missing_header("flops.svh"));
 }
 
+// Macros of one cycle reach what each of them reaches, whichever is asked
+// first: the answer for one met while another of its cycle was being read
+// is not cut short there.
+TEST(Unread, MacrosOfACycleShareWhatTheyReach) {
+  const std::vector<Source> sources = {{"rtl/defs.svh",
+                                        "`define A `B `MISSING_A\n"
+                                        "`define B `A\n"
+                                        "`define R1 `R2\n"
+                                        "`define R2 `R3(`KNOWN)\n"
+                                        "`define R3(x) `R1 `R2 `MISSING_R\n"
+                                        "`define KNOWN 1\n"
+                                        "`define LOOP `LOOP\n"}};
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  scope::Scope scope = scope::Scope::build(scope::Project{texts});
+  const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
+      {"A", "MISSING_A"},  {"B", "MISSING_A"},  {"R1", "MISSING_R"},
+      {"R2", "MISSING_R"}, {"R3", "MISSING_R"}, {"LOOP", std::nullopt}};
+  for (std::size_t first = 0; first < expected.size(); ++first) {
+    Unread unread(scope);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      const auto& [macro, missing] = expected[(first + k) % expected.size()];
+      EXPECT_EQ(unread.missing_macro(macro), missing) << macro << ", asked after " << k << " others";
+    }
+  }
+}
+
 // What the build defines before the sources (a file list's `+define+`) is
 // a definition like any other: found itself, and read for what it invokes.
 TEST(Unread, MacrosTheBuildDefinesAreFound) {
