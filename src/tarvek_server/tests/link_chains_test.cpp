@@ -162,15 +162,16 @@ TEST(LinkChains, HeaderChainAnswersOrRefuses) {
   struct Case {
     std::string name;
     std::string last;        // the text of the last header
-    std::string connection;  // what addPort connects in `top`
-    std::string refusal;     // what a refusal of the rename names; "" when it applies
+    std::string connection;  // what addPort connects in `top`; "" when it refuses
+    std::string refusal;     // what a refusal of the rename (and of addPort) names; "" when it applies
   };
   const std::string placeholder = ", .busy_o(/* TODO: connect */)";
   const std::vector<Case> cases = {
       {"ends", "// the end\n", ", .busy_o(busy_o)", ""},
       {"ends in a driver", "assign busy_o = 1'b0;\n", placeholder,
        "h" + std::to_string(kHeaderLinks - 1) + ".svh"},
-      {"ends in a header tarvek cannot find", "`include \"nowhere.svh\"\n", placeholder, "nowhere.svh"},
+      // `top` stands above `leaf`, so a header it cannot read may spell the new port there too.
+      {"ends in a header tarvek cannot find", "`include \"nowhere.svh\"\n", "", "nowhere.svh"},
       {"turns back", "`include \"h0.svh\"\n", ", .busy_o(busy_o)", ""},
   };
   for (const Case& c : cases) {
@@ -185,10 +186,14 @@ TEST(LinkChains, HeaderChainAnswersOrRefuses) {
     p.did_open(p.uri("leaf.sv"), leaf);
 
     const Json added = p.add_port("leaf.sv", "leaf", "output logic busy_o");
-    EXPECT_EQ(p.edits(added.at("result")),
-              (std::vector<std::string>{"leaf.sv 0:48-0:48 -> , output logic busy_o",
-                                        "top.sv 3:39-3:39 -> " + c.connection}))
-        << c.name;
+    if (c.connection.empty()) {
+      EXPECT_NE(refusal(added).find(c.refusal), std::string::npos) << c.name << " " << added.dump();
+    } else {
+      EXPECT_EQ(p.edits(added.at("result")),
+                (std::vector<std::string>{"leaf.sv 0:48-0:48 -> , output logic busy_o",
+                                          "top.sv 3:39-3:39 -> " + c.connection}))
+          << c.name;
+    }
 
     const Json renamed = p.rename("top.sv", 1, 8, "busy_q");
     if (c.refusal.empty()) {
