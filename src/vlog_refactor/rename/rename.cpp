@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
+#include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
@@ -465,9 +466,34 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
                                    check::describe_missing(missing, scope_.sources(), scope_.outside())));
 }
 
+// The places of the declarations tied to the renamed one join its own.
+Refusable<support::Unit> add_tied(Scope& scope, const std::vector<Located>& tied, Occurrences& occurrences) {
+  for (const Located& other : tied) {
+    auto more = scope.collect_occurrences(other);
+    if (!more) return support::fail(std::move(more).error());
+    for (auto& [source, ranges] : *more) {
+      const auto at = std::find_if(occurrences.begin(), occurrences.end(),
+                                   [&](const auto& o) { return o.first == source; });
+      if (at == occurrences.end()) {
+        occurrences.emplace_back(source, std::move(ranges));
+        continue;
+      }
+      for (const TextRange r : ranges) {
+        if (std::find(at->second.begin(), at->second.end(), r) == at->second.end()) at->second.push_back(r);
+      }
+    }
+  }
+  std::sort(occurrences.begin(), occurrences.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return support::Unit{};
+}
+
 Refusable<RefactorEdit> Renamer::run() {
+  auto tied = tied_methods(scope_, located_, new_);
+  if (!tied) return support::fail(std::move(tied).error());
   auto occurrences = scope_.collect_occurrences(located_);
   if (!occurrences) return support::fail(std::move(occurrences).error());
+  if (auto r = add_tied(scope_, *tied, *occurrences); !r) return support::fail(std::move(r).error());
   add_argument_uses(scope_, located_, *occurrences, new_);
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
