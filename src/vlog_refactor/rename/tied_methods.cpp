@@ -64,12 +64,17 @@ class Tier {
     return a ? a->semantics.get() : nullptr;
   }
   std::string where(std::uint32_t source, std::uint32_t offset) const;
+  std::string where_declared(std::size_t c) {
+    return where(classes_[c].source,
+                 semantics(classes_[c].source)->symbol(classes_[c].symbol).name_range.start);
+  }
   void read_classes();
   void read_source(std::uint32_t source);
   Refusable<support::Unit> refuse_unread_home(std::uint32_t source, TextRange name);
   Refusable<std::optional<std::size_t>> class_of(std::uint32_t source, model::SymbolId method);
   Refusable<std::size_t> named(std::string_view name, std::string_view method, std::string_view user);
   Refusable<std::vector<std::size_t>> related(std::size_t start, std::string_view method);
+  bool of_a_class(std::uint32_t source, model::SymbolId method);
   std::optional<model::SymbolId> member(std::size_t c, std::string_view name);
   Refusable<std::vector<Located>> tied(std::uint32_t source, model::SymbolId method);
   Refusable<std::vector<Located>> bodies(const std::vector<std::size_t>& chain, std::string_view method,
@@ -94,7 +99,9 @@ std::string Tier::where(std::uint32_t source, std::uint32_t offset) const {
 void Tier::read_classes() {
   if (read_) return;
   read_ = true;
-  for (const std::uint32_t source : scope_.holding("class")) read_source(source);
+  for (const std::uint32_t source : scope_.holding("class")) {
+    if (source != located_.file) read_source(source);
+  }
 }
 
 void Tier::read_source(std::uint32_t source) {
@@ -111,7 +118,8 @@ void Tier::read_source(std::uint32_t source) {
     const std::optional<std::size_t> at = token_starting_at(*tokens, sym.name_range.start);
     int depth = 0;
     bool implementing = false;
-    for (std::size_t k = at ? *at + 1 : tokens->size(); k < tokens->size() && !is_symbol((*tokens)[k], ";"); ++k) {
+    for (std::size_t k = at ? *at + 1 : tokens->size(); k < tokens->size() && !is_symbol((*tokens)[k], ";");
+         ++k) {
       const Token& t = (*tokens)[k];
       if (is_symbol(t, "(")) ++depth;
       if (is_symbol(t, ")")) --depth;
@@ -127,14 +135,12 @@ void Tier::read_source(std::uint32_t source) {
   for (std::size_t k = 0; k < tokens->size(); ++k) {
     if (!is_word((*tokens)[k], "class") || (k > 0 && is_word((*tokens)[k - 1], "typedef"))) continue;
     std::size_t n = k + 1;
-    while (n < tokens->size() && (is_word((*tokens)[n], "static") || is_word((*tokens)[n], "automatic")))
-      ++n;
+    while (n < tokens->size() && (is_word((*tokens)[n], "static") || is_word((*tokens)[n], "automatic"))) ++n;
     if (n >= tokens->size() || (*tokens)[n].kind != TokenKind::Ident) continue;
     const Token& name = (*tokens)[n];
-    const bool known = std::any_of(classes_.begin() + static_cast<std::ptrdiff_t>(first), classes_.end(),
-                                   [&](const ClassDecl& c) {
-                                     return sem->symbol(c.symbol).name_range.start == name.start;
-                                   });
+    const bool known =
+        std::any_of(classes_.begin() + static_cast<std::ptrdiff_t>(first), classes_.end(),
+                    [&](const ClassDecl& c) { return sem->symbol(c.symbol).name_range.start == name.start; });
     if (known) continue;
     const bool qualified =
         k > 0 && (is_word((*tokens)[k - 1], "interface") || is_word((*tokens)[k - 1], "virtual"));
@@ -176,12 +182,7 @@ Refusable<std::size_t> Tier::named(std::string_view name, std::string_view metho
     return support::fail(fmt::format(
         "two classes are named `{}`, at {} and {}, and tarvek cannot tell which one `{}` of the class `{}` "
         "relates to; the rename was abandoned.",
-        name, where(classes_[found[0]].source, scope_.cached(classes_[found[0]].source)
-                                                   ->semantics->symbol(classes_[found[0]].symbol)
-                                                   .name_range.start),
-        where(classes_[found[1]].source,
-              scope_.cached(classes_[found[1]].source)->semantics->symbol(classes_[found[1]].symbol).name_range.start),
-        method, user));
+        name, where_declared(found[0]), where_declared(found[1]), method, user));
   }
   for (const UnreadClass& u : unread_) {
     if (u.name == name) {
@@ -212,12 +213,24 @@ Refusable<std::optional<std::size_t>> Tier::class_of(std::uint32_t source, model
     return std::optional<std::size_t>{};
   }
   const TokenList* tokens = scope_.tokens(source);
-  const std::optional<std::size_t> i = tokens ? token_starting_at(*tokens, sym.name_range.start) : std::nullopt;
+  const std::optional<std::size_t> i =
+      tokens ? token_starting_at(*tokens, sym.name_range.start) : std::nullopt;
   if (!i || *i < 2 || !is_symbol((*tokens)[*i - 1], "::") || (*tokens)[*i - 2].kind != TokenKind::Ident)
     return std::optional<std::size_t>{};
   auto c = named((*tokens)[*i - 2].text, sym.name, (*tokens)[*i - 2].text);
   if (!c) return support::fail(std::move(c).error());
   return std::optional{*c};
+}
+
+// Whether a subroutine is declared in a class or named out of one (`C::m`).
+bool Tier::of_a_class(std::uint32_t source, model::SymbolId method) {
+  const vlog_semantic::Semantics* sem = semantics(source);
+  const TokenList* tokens = scope_.tokens(source);
+  if (!sem || !tokens) return false;
+  const model::Symbol& sym = sem->symbol(method);
+  if (sem->scope(sym.scope).kind == model::ScopeKind::Class) return true;
+  const std::optional<std::size_t> i = token_starting_at(*tokens, sym.name_range.start);
+  return i && *i >= 2 && is_symbol((*tokens)[*i - 1], "::") && (*tokens)[*i - 2].kind == TokenKind::Ident;
 }
 
 std::optional<model::SymbolId> Tier::member(std::size_t c, std::string_view name) {
@@ -329,7 +342,8 @@ Refusable<std::vector<Located>> Tier::tied(std::uint32_t source, model::SymbolId
     const std::optional<model::SymbolId> m = member(c, name);
     if (!m || (classes_[c].source == source && *m == method)) continue;
     if (classes_[c].source == located_.file && *m == located_.symbol) continue;
-    auto decl = scope_.declaration(classes_[c].source, *m, semantics(classes_[c].source)->symbol(*m).name_range);
+    auto decl =
+        scope_.declaration(classes_[c].source, *m, semantics(classes_[c].source)->symbol(*m).name_range);
     if (!decl) return support::fail(std::move(decl).error());
     out.push_back(std::move(decl).value());
   }
@@ -342,11 +356,14 @@ Refusable<std::vector<Located>> Tier::run() {
   const model::Symbol& sym = sem->symbol(located_.symbol);
   const bool argument = sym.kind == model::SymbolKind::Argument;
   if (!is_subroutine(sym) && !argument) return std::vector<Located>{};
-  read_classes();
-  if (auto r = refuse_unread_home(located_.file, sym.name_range); !r) return support::fail(std::move(r).error());
+  // The declaring file first, alone: a subroutine of no class needs no other.
+  read_source(located_.file);
+  if (auto r = refuse_unread_home(located_.file, sym.name_range); !r)
+    return support::fail(std::move(r).error());
+  const std::optional<model::SymbolId> owner = argument ? sem->scope(sym.scope).owner : located_.symbol;
+  if (!owner || !is_subroutine(sem->symbol(*owner)) || !of_a_class(located_.file, *owner))
+    return std::vector<Located>{};
   if (!argument) return tied(located_.file, located_.symbol);
-  const std::optional<model::SymbolId> owner = sem->scope(sym.scope).owner;
-  if (!owner || !is_subroutine(sem->symbol(*owner))) return std::vector<Located>{};
   auto others = tied(located_.file, *owner);
   if (!others) return support::fail(std::move(others).error());
   if (others->empty()) return std::vector<Located>{};
@@ -360,7 +377,8 @@ Refusable<std::vector<Located>> Tier::run() {
 
 }  // namespace
 
-Refusable<std::vector<Located>> tied_methods(Scope& scope, const Located& located, std::string_view new_name) {
+Refusable<std::vector<Located>> tied_methods(Scope& scope, const Located& located,
+                                             std::string_view new_name) {
   return Tier(scope, located, new_name).run();
 }
 

@@ -76,8 +76,8 @@ std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEd
 // The name spelled from `offset` of `text` on.
 std::string word_at(const std::string& text, std::uint32_t offset) {
   std::size_t end = offset;
-  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_' ||
-                               text[end] == '$'))
+  while (end < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_' || text[end] == '$'))
     ++end;
   return text.substr(offset, end - offset);
 }
