@@ -71,6 +71,7 @@ class Tier {
   void read_classes();
   void read_source(std::uint32_t source);
   Refusable<support::Unit> refuse_unread_home(std::uint32_t source, TextRange name);
+  Refusable<support::Unit> refuse_unread_spelling(std::string_view name);
   Refusable<std::optional<std::size_t>> class_of(std::uint32_t source, model::SymbolId method);
   Refusable<std::size_t> named(std::string_view name, std::string_view method, std::string_view user);
   Refusable<std::vector<std::size_t>> related(std::size_t start, std::string_view method);
@@ -165,6 +166,24 @@ Refusable<support::Unit> Tier::refuse_unread_home(std::uint32_t source, TextRang
           fmt::format("`{}` is declared in the class `{}` at {}, which tarvek does not read; the rename was "
                       "abandoned.",
                       located_.name, u.name, where(u.source, u.range.start)));
+    }
+  }
+  return support::Unit{};
+}
+
+// A class tarvek does not read may extend any class of the chain: one that
+// spells the method's name may hold a method tied to it.
+Refusable<support::Unit> Tier::refuse_unread_spelling(std::string_view name) {
+  for (const UnreadClass& u : unread_) {
+    const TokenList* tokens = scope_.tokens(u.source);
+    if (!tokens) continue;
+    for (const Token& t : *tokens) {
+      if (t.start < u.range.start || t.end > u.range.end || t.kind != TokenKind::Ident || t.text != name)
+        continue;
+      return support::fail(
+          fmt::format("`{}` is also written at {}, in the class `{}`, which tarvek does not read; the rename "
+                      "was abandoned.",
+                      name, where(u.source, t.start), u.name));
     }
   }
   return support::Unit{};
@@ -313,6 +332,7 @@ Refusable<std::vector<Located>> Tier::bodies(const std::vector<std::size_t>& cha
 Refusable<std::vector<Located>> Tier::tied(std::uint32_t source, model::SymbolId method) {
   read_classes();
   const std::string name = semantics(source)->symbol(method).name;
+  if (auto r = refuse_unread_spelling(name); !r) return support::fail(std::move(r).error());
   auto home = class_of(source, method);
   if (!home) return support::fail(std::move(home).error());
   if (!*home) return std::vector<Located>{};

@@ -156,6 +156,14 @@ TEST(Rename, MethodsTiedAcrossClasses) {
          "  class b extends a;\n    virtual function void go(); endfunction\n  endclass\nendpackage\n"}},
        "go",
        "rtl/loop.sv 2"},
+      {"an implemented class that tarvek does not read",
+       {{"rtl/box_pkg.sv",
+         "package box_pkg;\n  class box implements sink_pkg::sink;\n"
+         "    virtual function int area(); return 4; endfunction\n  endclass\nendpackage\n"},
+        {"rtl/sink_pkg.sv", "package sink_pkg;\n  interface class sink;\n  endclass\nendpackage\n"}},
+       "area",
+       "`area` of the class `box` may override or implement a method of the class `sink` at sink_pkg.sv:2, "
+       "which tarvek does not read; the rename was abandoned."},
       {"two classes of the base's name",
        {{"rtl/cls_pkg.sv", shape},
         {"rtl/other_pkg.sv", "package other_pkg;\n  class shape;\n  endclass\nendpackage\n"},
