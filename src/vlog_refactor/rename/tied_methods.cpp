@@ -78,8 +78,8 @@ class Tier {
   bool of_a_class(std::uint32_t source, model::SymbolId method);
   std::optional<model::SymbolId> member(std::size_t c, std::string_view name);
   Refusable<std::vector<Located>> tied(std::uint32_t source, model::SymbolId method);
-  Refusable<std::vector<Located>> bodies(const std::vector<std::size_t>& chain, std::string_view method,
-                                         std::vector<Located> out);
+  Refusable<std::vector<Located>> bodies(const std::vector<std::size_t>& chain, std::uint32_t source,
+                                         model::SymbolId method, std::vector<Located> out);
 
   Scope& scope_;
   const Located& located_;
@@ -297,10 +297,11 @@ Refusable<std::vector<std::size_t>> Tier::related(std::size_t start, std::string
 
 // Out-of-class bodies (`C::m`) of the chain's classes whose analysis stands
 // alone, as a header's does: each declares a subroutine of its own.
-Refusable<std::vector<Located>> Tier::bodies(const std::vector<std::size_t>& chain, std::string_view method,
-                                             std::vector<Located> out) {
+Refusable<std::vector<Located>> Tier::bodies(const std::vector<std::size_t>& chain, std::uint32_t home,
+                                             model::SymbolId self, std::vector<Located> out) {
+  const std::string method = semantics(home)->symbol(self).name;
   const auto listed = [&](std::uint32_t source, model::SymbolId id) {
-    return (source == located_.file && id == located_.symbol) ||
+    return (source == home && id == self) || (source == located_.file && id == located_.symbol) ||
            std::any_of(out.begin(), out.end(),
                        [&](const Located& l) { return l.file == source && l.symbol == id; });
   };
@@ -367,7 +368,7 @@ Refusable<std::vector<Located>> Tier::tied(std::uint32_t source, model::SymbolId
     if (!decl) return support::fail(std::move(decl).error());
     out.push_back(std::move(decl).value());
   }
-  return bodies(chain, name, std::move(out));
+  return bodies(chain, source, method, std::move(out));
 }
 
 Refusable<std::vector<Located>> Tier::run() {
