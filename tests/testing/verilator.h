@@ -1,9 +1,10 @@
 #pragma once
 
 // Verilator as an oracle for edits: the findings of `verilator --lint-only`
-// on a project before and after, so that a test can tell an edit that leaves
-// the design as it was from one that breaks it. Tests skip the check when the
-// machine has no verilator.
+// on a project before and after, and what the design prints when built with
+// `--binary` and run, so that a test can tell an edit that leaves the design
+// as it was from one that breaks it. Tests skip the check when the machine
+// has no verilator.
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +51,65 @@ inline std::string verilator_output(const std::vector<std::pair<std::string, std
   for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
     text.erase(at, root.size());
   return text;
+}
+
+// What the design prints when verilator builds it with `--binary`, `top`
+// as its top module, and runs it, each file named by its path; the files are
+// written and found as `verilator_output` does. A build or run that fails gives a line starting
+// "<not run>" and verilator's last words, so that it never equals a
+// program's output.
+inline std::string verilator_run(const std::vector<std::pair<std::string, std::string>>& files,
+                                 const std::string& top) {
+  TempTree tree;
+  std::string includes;
+  std::string sources;
+  for (const auto& [path, text] : files) {
+    const std::string written = tree.write("p/" + path, text);
+    const std::string folder = std::filesystem::path(written).parent_path().string();
+    if (includes.find(" -I'" + folder + "'") == std::string::npos) includes += " -I'" + folder + "'";
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext == ".sv" || ext == ".v") sources += " '" + written + "'";
+  }
+  // ccache keeps the C++ of a design built before, which most builds here are.
+  static const bool cached = std::system("command -v ccache >/dev/null 2>&1") == 0;
+  const std::string built = tree.path("built.txt");
+  const std::string build = std::string(cached ? "OBJCACHE=ccache " : "") +
+                            "timeout 300 verilator --binary -Wno-fatal -O0 -CFLAGS -O0 --top-module '" + top +
+                            "' -Mdir '" + tree.path("obj") + "'" + includes + sources + " >'" + built +
+                            "' 2>&1";
+  if (std::system(build.c_str()) != 0) {
+    const std::string said = read(built);
+    return "<not run> " + said.substr(said.size() > 2000 ? said.size() - 2000 : 0);
+  }
+  const std::string out = tree.path("run.txt");
+  const std::string run = "timeout 60 '" + tree.path("obj/V" + top) + "' >'" + out + "' 2>&1";
+  const bool ran = std::system(run.c_str()) == 0;
+  std::string text = read(out);
+  const std::string root = tree.path("p/");
+  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+    text.erase(at, root.size());
+  return ran ? text : "<not run> " + text;
+}
+
+// The places, "path:line", where the files spell `word` with no letter,
+// digit, `_` or `$` directly before or after it, comments and strings
+// included.
+inline std::vector<std::string> whole_word_places(
+    const std::vector<std::pair<std::string, std::string>>& files, const std::string& word) {
+  const auto part_of_name = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  };
+  std::vector<std::string> places;
+  for (const auto& [path, text] : files) {
+    for (std::size_t at = text.find(word); !word.empty() && at != std::string::npos;
+         at = text.find(word, at + 1)) {
+      const std::size_t end = at + word.size();
+      if ((at > 0 && part_of_name(text[at - 1])) || (end < text.size() && part_of_name(text[end]))) continue;
+      const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      places.push_back(path + ":" + std::to_string(line));
+    }
+  }
+  return places;
 }
 
 // The number of findings of each kind ("%Error", "%Warning-UNUSEDSIGNAL", ...)

@@ -182,6 +182,58 @@ TEST(Rename, MacrosAFileListDefinesAreReadAsDefinitions) {
   }
 }
 
+// An extern method whose body is in a header that only the file list's
+// include folder reaches: renamed at the prototype, the header's body takes
+// the new name with the calls, whether the header stands in the workspace
+// folder or beside it, since the list's sources include it.
+TEST(Rename, AnExternMethodsBodyInAHeaderTheFileListReaches) {
+  struct Case {
+    std::string root;      // the workspace folder within the tree; the file list is its files.f
+    std::string includes;  // the list's include folder, as it writes it
+    std::string expected;  // the refusal, or the edits
+  };
+  const std::vector<Case> cases = {
+      {"", "tb",
+       "rtl/cls_pkg.sv 1:52-1:55 -> accumulate, rtl/top.sv 4:7-4:10 -> accumulate, "
+       "rtl/top.sv 5:7-5:10 -> accumulate, tb/sb_impl.svh 0:26-0:29 -> accumulate"},
+      {"rtl", "../tb",
+       "rtl/cls_pkg.sv 1:52-1:55 -> accumulate, rtl/top.sv 4:7-4:10 -> accumulate, "
+       "rtl/top.sv 5:7-5:10 -> accumulate, tb/sb_impl.svh 0:26-0:29 -> accumulate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.includes);
+    Project p;
+    const std::string in_list = c.root.empty() ? "rtl/" : "";
+    p.write(c.root.empty() ? "files.f" : c.root + "/files.f",
+            "+incdir+" + c.includes + "\n" + in_list + "cls_pkg.sv\n" + in_list + "top.sv\n");
+    p.write(
+        "rtl/cls_pkg.sv",
+        "package cls_pkg;\n  class scoreboard; int total; extern function void add(int amount); endclass\n"
+        "`include \"sb_impl.svh\"\nendpackage\n");
+    p.write("tb/sb_impl.svh", "function void scoreboard::add(int amount); total += amount; endfunction\n");
+    p.write("rtl/top.sv",
+            "module top;\n  import cls_pkg::*;\n  scoreboard sb = new;\n  initial begin\n"
+            "    sb.add(3);\n    sb.add(4);\n    $display(\"%0d\", sb.total);\n  end\nendmodule\n");
+    if (!c.root.empty()) p.set_root(c.root);
+    p.server().workspace.settings.filelist = "files.f";
+    p.server().reindex();
+    const auto renamed = p.rename("rtl/cls_pkg.sv", "add(", "accumulate");
+    std::string got;
+    if (renamed) {
+      for (const std::string& e : p.edits(*renamed)) got += (got.empty() ? "" : ", ") + e;
+    }
+    EXPECT_EQ(renamed ? got : renamed.error(), c.expected);
+    if (!renamed || !tarvek_testing::verilator_available()) continue;
+    std::vector<std::pair<std::string, std::string>> before(p.files().begin(), p.files().end());
+    std::erase_if(before, [](const auto& f) { return f.first.ends_with(".f"); });
+    std::vector<std::pair<std::string, std::string>> after = p.applied(*renamed);
+    std::erase_if(after, [](const auto& f) { return f.first.ends_with(".f"); });
+    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before),
+                                           tarvek_testing::verilator_findings(after)),
+              "");
+  }
+}
+
 // A header outside the workspace folder, included from a project file
 // beside it or from header to header, is pasted into that file but never
 // edited: a rename whose name it spells refuses and names its line, and one

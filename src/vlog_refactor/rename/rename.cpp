@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
+#include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
@@ -123,6 +124,7 @@ class Renamer {
   std::string old_;
   std::string new_;
   std::map<std::uint32_t, TokenList> edited_tokens_;  // lexed edited texts, by source
+  std::vector<Located> tied_;                         // declarations renamed with the located one
 };
 
 std::string Renamer::where(std::uint32_t source, std::uint32_t offset) {
@@ -446,6 +448,12 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }
   std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
+  // A use that names a tied declaration is as stale as one of the renamed.
+  for (const Located& other : tied_) {
+    for (const Place& p : unsafe_places(scope_, other, changed, edited)) {
+      if (std::find(places.begin(), places.end(), p) == places.end()) places.push_back(p);
+    }
+  }
   // A header outside the project is pasted into its includer unread: what it
   // spells may name the declaration, and the rename cannot reach it. A name
   // only its own file's automatic code can see is safe from it.
@@ -459,15 +467,43 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
                     "rename was abandoned.",
                     old_, list_places(places, scope_.sources(), scope_.outside())));
   }
-  const std::vector<check::Missing> missing = check::missing_texts(scope_, located_);
+  std::vector<check::Missing> missing = check::missing_texts(scope_, located_);
+  for (std::size_t k = 0; k < tied_.size() && missing.empty(); ++k)
+    missing = check::missing_texts(scope_, tied_[k]);
   if (missing.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` may be read by {}; the rename was abandoned.", old_,
                                    check::describe_missing(missing, scope_.sources(), scope_.outside())));
 }
 
+// The places of the declarations tied to the renamed one join its own.
+Refusable<support::Unit> add_tied(Scope& scope, const std::vector<Located>& tied, Occurrences& occurrences) {
+  for (const Located& other : tied) {
+    auto more = scope.collect_occurrences(other);
+    if (!more) return support::fail(std::move(more).error());
+    for (auto& [source, ranges] : *more) {
+      const auto at = std::find_if(occurrences.begin(), occurrences.end(),
+                                   [&](const auto& o) { return o.first == source; });
+      if (at == occurrences.end()) {
+        occurrences.emplace_back(source, std::move(ranges));
+        continue;
+      }
+      for (const TextRange r : ranges) {
+        if (std::find(at->second.begin(), at->second.end(), r) == at->second.end()) at->second.push_back(r);
+      }
+    }
+  }
+  std::sort(occurrences.begin(), occurrences.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return support::Unit{};
+}
+
 Refusable<RefactorEdit> Renamer::run() {
+  auto tied = tied_methods(scope_, located_, new_);
+  if (!tied) return support::fail(std::move(tied).error());
+  tied_ = std::move(tied).value();
   auto occurrences = scope_.collect_occurrences(located_);
   if (!occurrences) return support::fail(std::move(occurrences).error());
+  if (auto r = add_tied(scope_, tied_, *occurrences); !r) return support::fail(std::move(r).error());
   add_argument_uses(scope_, located_, *occurrences, new_);
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());

@@ -3,10 +3,15 @@
 // 1-based, the column in bytes, and "to: NAME") and `expected.txt`: the
 // refusal, or every edited file's new text followed by the notes; an applied
 // rename is also linted with verilator, when the machine has it, before and
-// after. Set TARVEK_UPDATE_GOLDENS=1 to rewrite the expected files.
+// after. A request with the line "gone: yes" also asks that no file spell
+// the old name as a whole word after the rename, and a folder holding
+// `binary.txt` (the top module's name) that the design, built with
+// `verilator --binary` and run, prints the same before and after. Set
+// TARVEK_UPDATE_GOLDENS=1 to rewrite the expected files.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +37,7 @@ struct Request {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   std::string to;
+  bool gone = false;  // no whole-word spelling of the old name may be left
 };
 
 Request read_request(const fs::path& file) {
@@ -44,6 +50,8 @@ Request read_request(const fs::path& file) {
       at >> r.file >> r.line >> r.column;
     } else if (line.starts_with("to: ")) {
       r.to = line.substr(4);
+    } else if (line == "gone: yes") {
+      r.gone = true;
     }
   }
   return r;
@@ -65,17 +73,29 @@ std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEd
   return out;
 }
 
+// The name spelled from `offset` of `text` on.
+std::string word_at(const std::string& text, std::uint32_t offset) {
+  std::size_t end = offset;
+  while (end < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_' || text[end] == '$'))
+    ++end;
+  return text.substr(offset, end - offset);
+}
+
 // The refusal, or each edited file's text after the edits, then the notes.
 // An applied rename must leave verilator with nothing to report that it did
-// not report on the original.
+// not report on the original, and the program that `top` (when not empty)
+// heads printing what it printed.
 std::string outcome(const std::vector<Source>& sources, const std::vector<Source>& outside,
-                    const Request& request) {
+                    const Request& request, const std::string& top) {
   std::string at;
   std::uint32_t offset = 0;
+  std::string old_name;
   for (const auto& [path, text] : sources) {
     if (fs::path(path).filename() == request.file) {
       at = path;
       offset = offset_of(text, request.line, request.column);
+      old_name = word_at(text, offset);
     }
   }
   const std::vector<scope::FileText> files = scope::file_texts(sources);
@@ -89,6 +109,15 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
     EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before),
                                            tarvek_testing::verilator_findings(after)),
               "");
+    if (!top.empty()) {
+      const std::string printed = tarvek_testing::verilator_run(before, top);
+      EXPECT_FALSE(printed.starts_with("<not run>")) << printed;
+      EXPECT_EQ(tarvek_testing::verilator_run(after, top), printed) << "what the program prints";
+    }
+  }
+  if (request.gone) {
+    EXPECT_EQ(::testing::PrintToString(tarvek_testing::whole_word_places(after, old_name)), "{}")
+        << "where `" << old_name << "` is still spelled";
   }
   std::string out;
   for (const auto& [path, edits] : result->edits) {
@@ -104,7 +133,9 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
 
 TEST(RenameGolden, EveryFixtureFolder) {
   tarvek_testing::check_golden_folders("rename", [](const std::vector<Source>& sources, const fs::path& dir) {
-    return outcome(sources, tarvek_testing::golden_outside(dir), read_request(dir / "rename.txt"));
+    std::string top = tarvek_testing::read(dir / "binary.txt");
+    while (!top.empty() && top.back() == '\n') top.pop_back();
+    return outcome(sources, tarvek_testing::golden_outside(dir), read_request(dir / "rename.txt"), top);
   });
 }
 

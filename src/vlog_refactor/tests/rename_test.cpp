@@ -114,6 +114,78 @@ TEST(Rename, UnreadableFilesThatSpellTheNameRefuse) {
             "rename was abandoned.");
 }
 
+// A method's rename follows its class's relations across files and to any
+// depth, ends on a cycle of them, and refuses where it cannot tell which
+// class a name means.
+TEST(Rename, MethodsTiedAcrossClasses) {
+  struct Case {
+    std::string name;
+    std::vector<Source> sources;
+    std::string needle;    // in the first source, at the method renamed
+    std::string expected;  // the refusal, or each edited file with its count of edits
+  };
+  const std::string shape =
+      "package cls_pkg;\n  class shape;\n    virtual function int area(); return 0; endfunction\n"
+      "  endclass\nendpackage\n";
+  const std::vector<Case> cases = {
+      {"a derived class in another file, its body in a header",
+       {{"rtl/cls_pkg.sv", shape},
+        {"rtl/sq_pkg.sv",
+         "package sq_pkg;\n  class square extends cls_pkg::shape;\n    extern virtual function int area();\n"
+         "  endclass\n  `include \"sq_impl.svh\"\nendpackage\n"},
+        {"rtl/sq_impl.svh", "function int square::area(); return 4; endfunction\n"},
+        {"rtl/top.sv",
+         "module top;\n  import sq_pkg::*;\n  square q = new;\n  initial $display(\"%0d\", q.area());\n"
+         "endmodule\n"}},
+       "area",
+       "rtl/cls_pkg.sv 1, rtl/sq_impl.svh 1, rtl/sq_pkg.sv 1, rtl/top.sv 1"},
+      {"a call through a handle of the derived class that the analysis leaves open",
+       {{"rtl/cls_pkg.sv", shape},
+        {"rtl/sq_pkg.sv",
+         "package sq_pkg;\n  class square extends cls_pkg::shape;\n"
+         "    virtual function int area(); return 4; endfunction\n  endclass\nendpackage\n"},
+        {"rtl/top.sv",
+         "module top;\n  sq_pkg::square q = new;\n  initial $display(\"%0d\", q.area());\nendmodule\n"}},
+       "area",
+       "`area` is also written at top.sv:3, where tarvek cannot tell that it names something else; the "
+       "rename "
+       "was abandoned."},
+      {"classes extending each other",
+       {{"rtl/loop.sv",
+         "package loop_pkg;\n  class a extends b;\n    virtual function void go(); endfunction\n  endclass\n"
+         "  class b extends a;\n    virtual function void go(); endfunction\n  endclass\nendpackage\n"}},
+       "go",
+       "rtl/loop.sv 2"},
+      {"an implemented class that tarvek does not read",
+       {{"rtl/box_pkg.sv",
+         "package box_pkg;\n  class box implements sink_pkg::sink;\n"
+         "    virtual function int area(); return 4; endfunction\n  endclass\nendpackage\n"},
+        {"rtl/sink_pkg.sv", "package sink_pkg;\n  interface class sink;\n  endclass\nendpackage\n"}},
+       "area",
+       "`area` of the class `box` may override or implement a method of the class `sink` at sink_pkg.sv:2, "
+       "which tarvek does not read; the rename was abandoned."},
+      {"two classes of the base's name",
+       {{"rtl/cls_pkg.sv", shape},
+        {"rtl/other_pkg.sv", "package other_pkg;\n  class shape;\n  endclass\nendpackage\n"},
+        {"rtl/sq_pkg.sv",
+         "package sq_pkg;\n  class square extends cls_pkg::shape;\n"
+         "    virtual function int area(); return 4; endfunction\n  endclass\nendpackage\n"}},
+       "area",
+       "two classes are named `shape`, at cls_pkg.sv:2 and other_pkg.sv:2, and tarvek cannot tell which one "
+       "`area` of the class `square` relates to; the rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = rename(c.sources, c.sources[0].first, at(c.sources[0].second, c.needle), "surface");
+    std::string got;
+    if (r) {
+      for (const auto& [path, edits] : r->edits)
+        got += (got.empty() ? "" : ", ") + path + " " + std::to_string(edits.size());
+    }
+    EXPECT_EQ(r ? got : r.error(), c.expected);
+  }
+}
+
 // A cache that kept earlier files must give what a cold scope gives, both for
 // the rename and for the index over the edited texts.
 TEST(Rename, CachedScopesMatchColdOnes) {
