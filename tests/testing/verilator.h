@@ -25,6 +25,27 @@ inline bool verilator_available() {
   return found;
 }
 
+// The files written under `p/` of a scratch tree, and the command-line words
+// that hand them to verilator: an include folder for each file's folder, and
+// the sources (.sv, .v) by path; headers are only found through the folders.
+struct WrittenDesign {
+  std::string includes;
+  std::string sources;
+};
+
+inline WrittenDesign write_design(TempTree& tree,
+                                  const std::vector<std::pair<std::string, std::string>>& files) {
+  WrittenDesign d;
+  for (const auto& [path, text] : files) {
+    const std::string written = tree.write("p/" + path, text);
+    const std::string folder = std::filesystem::path(written).parent_path().string();
+    if (d.includes.find(" -I'" + folder + "'") == std::string::npos) d.includes += " -I'" + folder + "'";
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext == ".sv" || ext == ".v") d.sources += " '" + written + "'";
+  }
+  return d;
+}
+
 // What `verilator --lint-only` prints on the files, written into a scratch
 // tree at their paths, with every warning on (`all_warnings`) or verilator's
 // default set, and `flags` added; each file is named in it by its path.
@@ -32,15 +53,7 @@ inline bool verilator_available() {
 inline std::string verilator_output(const std::vector<std::pair<std::string, std::string>>& files,
                                     bool all_warnings = true, const std::string& flags = "") {
   TempTree tree;
-  std::string includes;
-  std::string sources;
-  for (const auto& [path, text] : files) {
-    const std::string written = tree.write("p/" + path, text);
-    const std::string folder = std::filesystem::path(written).parent_path().string();
-    if (includes.find(" -I'" + folder + "'") == std::string::npos) includes += " -I'" + folder + "'";
-    const std::string ext = std::filesystem::path(path).extension().string();
-    if (ext == ".sv" || ext == ".v") sources += " '" + written + "'";
-  }
+  const auto [includes, sources] = write_design(tree, files);
   const std::string out = tree.path("lint.txt");
   const std::string command = std::string("timeout 120 verilator --lint-only") +
                               (all_warnings ? " -Wall -Wno-DECLFILENAME" : "") + " -Wno-MULTITOP " + flags +
@@ -61,15 +74,7 @@ inline std::string verilator_output(const std::vector<std::pair<std::string, std
 inline std::string verilator_run(const std::vector<std::pair<std::string, std::string>>& files,
                                  const std::string& top) {
   TempTree tree;
-  std::string includes;
-  std::string sources;
-  for (const auto& [path, text] : files) {
-    const std::string written = tree.write("p/" + path, text);
-    const std::string folder = std::filesystem::path(written).parent_path().string();
-    if (includes.find(" -I'" + folder + "'") == std::string::npos) includes += " -I'" + folder + "'";
-    const std::string ext = std::filesystem::path(path).extension().string();
-    if (ext == ".sv" || ext == ".v") sources += " '" + written + "'";
-  }
+  const auto [includes, sources] = write_design(tree, files);
   // ccache keeps the C++ of a design built before, which most builds here are.
   static const bool cached = std::system("command -v ccache >/dev/null 2>&1") == 0;
   const std::string built = tree.path("built.txt");
