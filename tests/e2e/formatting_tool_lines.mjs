@@ -14,15 +14,13 @@ import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  InitializeRequest,
-  InitializedNotification,
   DidOpenTextDocumentNotification,
   DocumentFormattingRequest,
   DocumentRangeFormattingRequest,
   DocumentOnTypeFormattingRequest,
 } from 'vscode-languageserver-protocol/node.js';
 import { TextDocument } from 'vscode-languageserver-textdocument';
-import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
+import { initialize, shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 
 const HEADER = 'module m (input logic [7:0] a, output logic [3:0] b);\n';
 
@@ -62,16 +60,7 @@ async function main() {
   const { connection, exited, stderr } = startServer(serverPath);
   const shown = [];
   connection.onNotification('window/showMessage', (p) => shown.push(p));
-  connection.onRequest('workspace/configuration', () => [{}]);
-  connection.onRequest('client/registerCapability', () => null);
-  connection.listen();
-  await withDeadline(connection.sendRequest(InitializeRequest.type, {
-    processId: process.pid,
-    rootUri: null,
-    workspaceFolders: [{ uri: pathToFileURL(root).href, name: 'project' }],
-    capabilities: {},
-  }), 'the initialize result');
-  await connection.sendNotification(InitializedNotification.type, {});
+  await initialize(connection, root);
   const options = { tabSize: 2, insertSpaces: true };
 
   for (const [name, text, want] of CASES) {

@@ -1,15 +1,19 @@
 // What the protocol-client sessions here share: the server started over its
 // pipes, a deadline on each wait, the error of a request that must fail, a
-// small project written to a temporary folder, and the shutdown handshake.
+// small project written to a temporary folder, and the initialize and
+// shutdown handshakes.
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import {
   createProtocolConnection,
   ExitNotification,
+  InitializedNotification,
+  InitializeRequest,
   ShutdownRequest,
   StreamMessageReader,
   StreamMessageWriter,
@@ -62,6 +66,22 @@ export function writeProject(prefix, files) {
     writeFileSync(join(root, name), text);
   }
   return root;
+}
+
+// The initialize handshake over a connection that `startServer` gave, after
+// it answers the server's own requests for settings and registrations: the
+// folder `root` is the one workspace folder, `capabilities` the client's.
+export async function initialize(connection, root, capabilities = {}) {
+  connection.onRequest('workspace/configuration', () => [{}]);
+  connection.onRequest('client/registerCapability', () => null);
+  connection.listen();
+  await withDeadline(connection.sendRequest(InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: null,
+    workspaceFolders: [{ uri: pathToFileURL(root).href, name: 'project' }],
+    capabilities,
+  }), 'the initialize result');
+  await connection.sendNotification(InitializedNotification.type, {});
 }
 
 // The shutdown handshake: "shutdown" answered with null, "exit", and the

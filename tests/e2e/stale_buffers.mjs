@@ -16,14 +16,12 @@ import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  InitializeRequest,
-  InitializedNotification,
   DidOpenTextDocumentNotification,
   DidChangeTextDocumentNotification,
   RenameRequest,
 } from 'vscode-languageserver-protocol/node.js';
 import { TextDocument } from 'vscode-languageserver-textdocument';
-import { shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
+import { initialize, shutDown, startServer, withDeadline, writeProject } from './harness.mjs';
 import { rules, textsOf } from './edit_rules.mjs';
 
 const COUNTER = `module counter (
@@ -120,16 +118,8 @@ async function session(serverPath, c) {
   connection.onNotification('window/showMessage', () => {});
   connection.onNotification('window/logMessage', () => {});
   connection.onNotification('textDocument/publishDiagnostics', () => {});
-  connection.onRequest('workspace/configuration', () => [{}]);
-  connection.onRequest('client/registerCapability', () => null);
-  connection.listen();
-  await withDeadline(connection.sendRequest(InitializeRequest.type, {
-    processId: process.pid,
-    rootUri: null,
-    workspaceFolders: [{ uri: pathToFileURL(root).href, name: 'project' }],
-    capabilities: { workspace: { applyEdit: true, workspaceEdit: { documentChanges: true } } },
-  }), 'the initialize result');
-  await connection.sendNotification(InitializedNotification.type, {});
+  await initialize(connection, root,
+                   { workspace: { applyEdit: true, workspaceEdit: { documentChanges: true } } });
 
   const files = new Map();
   for (const [name, text] of [['counter.sv', COUNTER], ['sub.sv', SUB], ['top.sv', TOP]]) {
