@@ -48,10 +48,12 @@ TEST(UnreadItems, FoundWhereverAnInstantiationMayStand) {
       {"interface top;\n  logic d;\n  " + bad + "\nendinterface\n", "f.sv:3"},
       {"module top;\n  generate\n    " + bad + "\n  endgenerate\nendmodule\n", "f.sv:3"},
       {"module top;\n  if (1) begin : g\n    " + bad + "\n  end\nendmodule\n", "f.sv:3"},
-      {"module top;\n  if (0) begin : g\n  end else begin : h\n    " + bad + "\n  end\nendmodule\n", "f.sv:4"},
+      {"module top;\n  if (0) begin : g\n  end else begin : h\n    " + bad + "\n  end\nendmodule\n",
+       "f.sv:4"},
       {"module top;\n  for (genvar i = 0; i < 2; i++) begin : g\n    " + bad + "\n  end\nendmodule\n",
        "f.sv:3"},
-      {"module top;\n  case (1)\n    1: begin : g\n      " + bad + "\n    end\n  endcase\nendmodule\n", "f.sv:4"},
+      {"module top;\n  case (1)\n    1: begin : g\n      " + bad + "\n    end\n  endcase\nendmodule\n",
+       "f.sv:4"},
       // Another module's unread instance, and text that starts otherwise.
       {"module top;\n  cntx u (.a($clog2(2)'(d)));\nendmodule\n", ""},
       {"module top;\n  logic d;\n  assign d = $clog2(2)'(d);\nendmodule\n", ""},
@@ -62,8 +64,8 @@ TEST(UnreadItems, FoundWhereverAnInstantiationMayStand) {
     if (place.empty()) {
       EXPECT_EQ(refused, "") << text;
     } else {
-      EXPECT_NE(refused.find("at " + place + ", which starts with `cnt`"), std::string::npos)
-          << text << "\n" << refused;
+      EXPECT_NE(refused.find("at " + place + ", which starts with `cnt`"), std::string::npos) << text << "\n"
+                                                                                              << refused;
     }
   }
 }
