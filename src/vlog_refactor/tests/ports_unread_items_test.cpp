@@ -54,6 +54,9 @@ TEST(UnreadItems, FoundWhereverAnInstantiationMayStand) {
        "f.sv:3"},
       {"module top;\n  case (1)\n    1: begin : g\n      " + bad + "\n    end\n  endcase\nendmodule\n",
        "f.sv:4"},
+      // Arms that open the instance twice and close it once.
+      {"module top;\n`ifdef A\n  cnt u (.a(x),\n`else\n  cnt u (.a(y),\n`endif\n    .b(z));\nendmodule\n",
+       "f.sv:3"},
       // Another module's unread instance, and text that starts otherwise.
       {"module top;\n  cntx u (.a($clog2(2)'(d)));\nendmodule\n", ""},
       {"module top;\n  logic d;\n  assign d = $clog2(2)'(d);\nendmodule\n", ""},
