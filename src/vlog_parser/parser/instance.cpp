@@ -54,9 +54,12 @@ ast::connections::Ordered parse_ordered_list(Parser& p, ast::ListBuilder<ast::Li
   return {entries.finish()};
 }
 
-// The first token after any attributes is "." in a named list.
+// The first token after any attributes is "." in a named list. A macro
+// standing as an entry of its own (`` `CONNS, .a(a) ``) may expand to
+// connections of either kind, so the entry after it decides.
 bool at_named_list(const Parser& p) {
   std::size_t k = 0;
+  while (p.nth(k).is_macro() && Parser::is_sym(p.nth(k + 1), ",")) k += 2;
   while (p.nth(k).kind == TokenKind::Attribute) ++k;
   return Parser::is_sym(p.nth(k), ".");
 }

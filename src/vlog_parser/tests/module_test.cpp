@@ -183,6 +183,17 @@ TEST(Instantiation, Connections) {
       {"c u0 (.a(x), // ta\n .b(y) // tb\n);",
        {"trailing: comment \"// ta\"", "before_sep: comment \"// tb\""}},
       {"c u0 (\n`ifdef X\n.a(x),\n`endif\n.b(y));", {"directive: index 0\n", "directive: index 1\n"}},
+      // A macro standing as an entry may write connections of either kind;
+      // the entry after it decides.
+      {"c u0 (`C, .a(x));",
+       {"connections: Named", "conn: \"\" name 6..6 6..8 comma", "value: Ident \"`C\" 6..8",
+        "conn: \"a\" name 11..12 10..15\n"}},
+      {"c u0 (`C(p, q), `D, (* k *) .a(x));",
+       {"connections: Named", "value: Ident \"`C(p, q)\" 6..14", "value: Ident \"`D\" 16..18",
+        "conn: \"a\" name"}},
+      {"c u0 (.a(x), `C);", {"connections: Named", "value: Ident \"`C\" 13..15"}},
+      {"c u0 (`C, x);", {"connections: Ordered", "ordered: 6..8 comma", "ordered: 10..11\n"}},
+      {"c u0 (`C, `D);", {"connections: Ordered", "ordered: 10..12\n"}},
       {"c #() u0 ();", {"params: 0\n"}},
       {"c u0 [1:0];", {"item: DataDecl"}},
       {"c #(1) u0;", {"item: DataDecl", "params: raw \"#(1)\""}},

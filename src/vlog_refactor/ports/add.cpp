@@ -15,6 +15,7 @@
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_entries.h"
+#include "vlog_refactor/ports/unread_items.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -371,7 +372,10 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   if (const std::optional<Directive> unread = unread_port_entry(*found->first))
     count.unread = describe_unread(*unread, sources[module.source].path, sources[module.source].text);
   std::map<std::uint32_t, std::vector<std::size_t>> starred;
-  for (const std::uint32_t s : parsed_spelling(scope, module.name, parses)) {
+  const std::vector<std::uint32_t> hosts = parsed_spelling(scope, module.name, parses);
+  if (auto unread = check_unread_instances(scope, hosts, parses, module.name); !unread)
+    return support::fail(std::move(unread).error());
+  for (const std::uint32_t s : hosts) {
     if (auto ok = connect_in(scope, s, module, count, port, plan, parses, starred[s]); !ok)
       return support::fail(std::move(ok).error());
   }

@@ -13,6 +13,7 @@
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/spellings.h"
+#include "vlog_refactor/ports/unread_items.h"
 #include "vlog_refactor/ports/unspelled_uses.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -579,6 +580,8 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
   }
   if (auto spelled = check_port_spellings(scope, module, port, plan); !spelled)
     return support::fail(std::move(spelled).error());
+  if (auto unread = check_unread_instances(scope, hosts, parses, module.name); !unread)
+    return support::fail(std::move(unread).error());
   std::vector<std::uint32_t> touched{module.source};
   for (const EditGroup& g : plan.edits) touched.push_back(g.first);
   std::sort(touched.begin(), touched.end());

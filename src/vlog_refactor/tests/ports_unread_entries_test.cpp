@@ -49,6 +49,8 @@ TEST(UnreadEntries, NamedConnectionEntriesThatMayConnectPorts) {
   const Case cases[] = {
       {"leaf u(.a(a), `C);", "the macro `C` at f.sv:2"},
       {"leaf u(.a(a), `C(x), .c(c));", "the macro `C` at f.sv:2"},
+      {"leaf u(`C, .a(a));", "the macro `C` at f.sv:2"},
+      {"leaf u(`C(x), `D, .a(a));", "the macro `C` at f.sv:2"},
       {"leaf u(.a(a),\n  `C\n);", "the macro `C` at f.sv:3"},
       {"leaf u(\n  `C\n  .a(a));", "the macro `C` at f.sv:3"},
       {"leaf u(.a(a),\n`include \"c.svh\"\n);", "the header `c.svh` included at f.sv:3"},
