@@ -8,6 +8,7 @@
 #include "vlog_parser/tree/instantiations.h"
 #include "vlog_parser/tree/modules.h"
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::check {
 
@@ -19,12 +20,17 @@ using scope::plain_name;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
-// Whether a token spells `name`: as an identifier, or in the arguments of a
-// macro invocation, which may paste it as one.
-bool spells(const Token& t, std::string_view name) {
+using Names = std::unordered_set<std::string_view>;
+
+// Whether a token spells one of `names`: as an identifier, or in the
+// arguments of a macro invocation, which may paste it as one.
+bool spells(const Token& t, const Names& names) {
   if (t.kind != TokenKind::Ident) return false;
-  if (!t.is_macro()) return plain_name(t.text) == name;
-  return t.has_macro_args() && scope::contains_word(t.text.substr(t.text.find('(')), name);
+  if (!t.is_macro()) return names.contains(plain_name(t.text));
+  if (!t.has_macro_args()) return false;
+  const std::string_view args = t.text.substr(t.text.find('('));
+  return std::any_of(names.begin(), names.end(),
+                     [&](std::string_view n) { return scope::contains_word(args, n); });
 }
 
 bool is_bind(const Token& t) {
@@ -95,9 +101,20 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
   for (const std::string& m : modules) reach(plain_name(m));
   std::vector<ModuleSpan> out;
   std::vector<ast::ModuleDecl> decls;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const std::string name = names[k];  // a copy: reach() may move the list
-    const std::vector<std::uint32_t> holding = scope.holding(name);
+  // Level by level: one search of the project for all the modules a level
+  // reached, rather than one per module, as a design's tree is wide and flat.
+  for (std::size_t k = 0; k < names.size();) {
+    const std::vector<std::string> level(names.begin() + static_cast<std::ptrdiff_t>(k), names.end());
+    k = names.size();
+    const Names wanted(level.begin(), level.end());
+    std::vector<std::uint32_t> holding = scope.holding_any(level);
+    for (const std::string& name : level) {
+      if (scope::is_word(name)) continue;  // an escaped name such as `\a+b`: no word holds it
+      const std::vector<std::uint32_t> more = scope.holding(name);
+      holding.insert(holding.end(), more.begin(), more.end());
+      std::sort(holding.begin(), holding.end());
+      holding.erase(std::unique(holding.begin(), holding.end()), holding.end());
+    }
     const auto parsed = scope.parses(holding, scope.pool());
     for (std::size_t h = 0; h < holding.size(); ++h) {
       if (!parsed[h] || !parsed[h]->tokens) continue;
@@ -105,19 +122,19 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
       decls.clear();
       ast::collect_modules(parsed[h]->parse.file.items, decls);
       for (const ast::ModuleDecl& d : decls) {
-        if (plain_name(d.module->name) == name) out.push_back({holding[h], d.range});
+        if (wanted.contains(plain_name(d.module->name))) out.push_back({holding[h], d.range});
       }
       for (const BindAt& b : binds_of(toks)) {
-        if (b.into == name) out.push_back({holding[h], {toks[b.first].start, toks[b.last].end}});
+        if (wanted.contains(b.into)) out.push_back({holding[h], {toks[b.first].start, toks[b.last].end}});
         const bool spelled = std::any_of(toks.begin() + static_cast<std::ptrdiff_t>(b.first) + 2,
                                          toks.begin() + static_cast<std::ptrdiff_t>(b.last) + 1,
-                                         [&](const Token& t) { return spells(t, name); });
+                                         [&](const Token& t) { return spells(t, wanted); });
         if (!spelled) continue;
         reach(b.into);
         reach_instances(b.instance);
       }
       for (const Token& t : toks) {
-        if (!spells(t, name)) continue;
+        if (!spells(t, wanted)) continue;
         if (const ast::ModuleDecl* d = enclosing(decls, t.start)) reach(plain_name(d->module->name));
       }
     }
