@@ -96,14 +96,23 @@ inline std::string verilator_run(const std::vector<std::pair<std::string, std::s
   return ran ? text : "<not run> " + text;
 }
 
+// Whether `c` may stand inside a simple name: a letter, digit, `_` or `$`.
+inline bool part_of_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The name spelled from `offset` of `text` on: the run of name characters.
+inline std::string name_at(const std::string& text, std::size_t offset) {
+  std::size_t end = offset;
+  while (end < text.size() && part_of_name(text[end])) ++end;
+  return text.substr(offset, end - offset);
+}
+
 // The places, "path:line", where the files spell `word` with no letter,
 // digit, `_` or `$` directly before or after it, comments and strings
 // included.
 inline std::vector<std::string> whole_word_places(
     const std::vector<std::pair<std::string, std::string>>& files, const std::string& word) {
-  const auto part_of_name = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-  };
   std::vector<std::string> places;
   for (const auto& [path, text] : files) {
     for (std::size_t at = text.find(word); !word.empty() && at != std::string::npos;

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,15 +72,6 @@ std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEd
   return out;
 }
 
-// The name spelled from `offset` of `text` on.
-std::string word_at(const std::string& text, std::uint32_t offset) {
-  std::size_t end = offset;
-  while (end < text.size() &&
-         (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_' || text[end] == '$'))
-    ++end;
-  return text.substr(offset, end - offset);
-}
-
 // The refusal, or each edited file's text after the edits, then the notes.
 // An applied rename must leave verilator with nothing to report that it did
 // not report on the original, and the program that `top` (when not empty)
@@ -95,7 +85,7 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
     if (fs::path(path).filename() == request.file) {
       at = path;
       offset = offset_of(text, request.line, request.column);
-      old_name = word_at(text, offset);
+      old_name = tarvek_testing::name_at(text, offset);
     }
   }
   const std::vector<scope::FileText> files = scope::file_texts(sources);
