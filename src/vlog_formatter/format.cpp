@@ -83,7 +83,7 @@ auto in_line_ends(std::string_view text, Run&& run) -> decltype(run(text)) {
   const std::string laid = vlog_parser::line_ends::with_lf(text, style == "\r");
   auto out = run(std::string_view(laid));
   if (!out.ok()) return out;
-  return written_ends::written(text, out.value(), style);
+  return written_ends::written(text, std::move(out).value(), style);
 }
 
 // `out` when tools that end lines at "\n" alone read its comment and
@@ -205,7 +205,7 @@ support::Result<std::string, FormatError> format_lines(std::string_view text, co
   const std::string laid = laid_by_editor_lines(text, style);
   auto out = run(laid);
   if (!out.ok()) return out;
-  return read_alike(text, written_ends::written(text, out.value(), style));
+  return read_alike(text, written_ends::written(text, std::move(out).value(), style));
 }
 
 namespace {

@@ -364,6 +364,7 @@ namespace {
 // at "\n" alone read are those of `formatted`: `reads_as` looks at one line
 // at a time, while such a line may run on over lines that a lone "\r" ends.
 bool reads_wholly_as(std::string_view text, std::string_view formatted) {
+  if (text == formatted) return true;  // what an edit usually gives: no line-by-line reading
   if (!reads_as(text, formatted)) return false;
   if (text.find('\r') == std::string_view::npos && formatted.find('\r') == std::string_view::npos)
     return true;

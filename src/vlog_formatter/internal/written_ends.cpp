@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "vlog_formatter/tool_reading.h"
@@ -134,9 +135,13 @@ class Inner {
 
 }  // namespace
 
-std::string written(std::string_view original, std::string_view laid, std::string_view style) {
-  const auto plain = [&] { return vlog_parser::line_ends::in_style(std::string(laid), style); };
+std::string written(std::string_view original, std::string laid_text, std::string_view style) {
+  const auto plain = [&] { return vlog_parser::line_ends::in_style(std::move(laid_text), style); };
   if (original.find('\r') == std::string_view::npos) return plain();
+  // Without a lone "\r" (a "\r\n" text, say) no stretch holds one, and a
+  // style other than a lone "\r" carries none on: no scan for stretches.
+  if (style != "\r" && !vlog_parser::line_ends::has_lone_cr(original)) return plain();
+  const std::string_view laid = laid_text;
   const std::vector<tool_reading::Stretch> stretches = tool_reading::stretches(original);
   if (!styled_may_differ(original, stretches, style)) return plain();
   auto before = vlog_parser::lexer::tokenize(original);

@@ -22,6 +22,6 @@ namespace vlog_formatter::written_ends {
 //   wrote one there.
 // Where the tokens and comments of the two texts do not pair up one for one,
 // `style` throughout. Lone "\r"s in `laid` stay as they are.
-std::string written(std::string_view original, std::string_view laid, std::string_view style);
+std::string written(std::string_view original, std::string laid, std::string_view style);
 
 }  // namespace vlog_formatter::written_ends
