@@ -217,9 +217,8 @@ class Guard {
  private:
   void describe(const Located& located, bool body);
   void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
-  void add_outside_missing(std::vector<Missing>& out);
   void add_above(std::vector<Missing>& out);
-  void add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out);
+  void add_pasted(std::vector<std::string> pasted, bool sources, std::vector<Missing>& out);
   std::optional<Missing> missing_at(const Token& t);
   void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
@@ -905,7 +904,10 @@ std::vector<Missing> Guard::missing() {
     if (!whole && source != file_ && !contains_word(text, "bind")) continue;
     add_missing(source, whole, out);
   }
-  add_outside_missing(out);
+  // The headers outside the project pasted into the target's scope are
+  // pasted whole: every invocation and include there stands where the
+  // target is visible.
+  add_pasted(included_, false, out);
   add_above(out);
   return out;
 }
@@ -938,7 +940,7 @@ void Guard::add_above(std::vector<Missing>& out) {
       }
     }
   }
-  add_pasted(std::move(pasted), found);
+  add_pasted(std::move(pasted), true, found);
   for (Missing& m : found) {
     const bool known = std::any_of(out.begin(), out.end(), [&](const Missing& o) {
       return o.source == m.source && o.offset == m.offset;
@@ -949,71 +951,42 @@ void Guard::add_above(std::vector<Missing>& out) {
 
 // The headers named `pasted` (final components), and those they include,
 // are pasted whole where their include directives stand: every text there
-// that tarvek did not find counts. A header outside the project counts on
-// from the sources, as in outside_places.
-void Guard::add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out) {
-  const auto sources = scope_.sources();
+// that tarvek did not find counts. The headers are looked for among the
+// sources when `sources` is set, and always among those outside the project,
+// whose places count on from the sources, as in outside_places. The names
+// pasted so far are the worklist, each header read once, however deep the
+// headers include one another.
+void Guard::add_pasted(std::vector<std::string> pasted, bool sources, std::vector<Missing>& out) {
+  const auto own = scope_.sources();
   const auto outside = scope_.outside();
-  const std::size_t count = sources.size() + outside.size();
-  std::vector<std::string> names;
+  const std::size_t count = own.size() + outside.size();
+  std::unordered_map<std::string, std::vector<std::size_t>> named;  // sources, then own.size() + each outside
   if (!pasted.empty()) {
-    names.reserve(count);
-    for (const FileText& f : sources) names.push_back(display(f.path));
-    for (const FileText& f : outside) names.push_back(display(f.path));
+    for (std::size_t s = 0; sources && s < own.size(); ++s) named[display(own[s].path)].push_back(s);
+    for (std::size_t k = 0; k < outside.size(); ++k)
+      named[display(outside[k].path)].push_back(own.size() + k);
   }
+  std::unordered_set<std::string> seen(pasted.begin(), pasted.end());
   std::vector<bool> read(count, false);
-  for (std::size_t k = 0; k < pasted.size(); ++k) {
-    const std::string header = pasted[k];  // a copy: the list grows below
-    for (std::uint32_t s = 0; s < count; ++s) {
-      if (read[s] || names[s] != header) continue;
+  for (std::size_t next = 0; next < pasted.size(); ++next) {
+    const auto found = named.find(pasted[next]);
+    if (found == named.end()) continue;
+    for (const std::size_t s : found->second) {
+      if (read[s]) continue;
       read[s] = true;
       std::optional<vlog_parser::lexer::TokenList> lexed;
       const TokenList* tokens = nullptr;
-      if (s < sources.size()) {
-        tokens = scope_.tokens(s);
-      } else if (auto l = vlog_parser::lexer::tokenize(outside[s - sources.size()].text)) {
+      if (s < own.size()) {
+        tokens = scope_.tokens(static_cast<std::uint32_t>(s));
+      } else if (auto l = vlog_parser::lexer::tokenize(outside[s - own.size()].text)) {
         lexed.emplace(std::move(*l));
         tokens = &*lexed;
       }
       if (!tokens) continue;
       for (const Token& t : *tokens) {
         if (std::optional<Missing> m = missing_at(t)) {
-          m->source = s;
+          m->source = static_cast<std::uint32_t>(s);
           m->line = tokens->line_index().line_col(t.start).first;
-          out.push_back(std::move(*m));
-        } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
-          std::string more = display(*file);
-          if (std::find(pasted.begin(), pasted.end(), more) == pasted.end())
-            pasted.push_back(std::move(more));
-        }
-      }
-    }
-  }
-}
-
-// The headers outside the project pasted into the target's scope, and those
-// they include, are pasted whole: every invocation and include there stands
-// where the target is visible. Their places count on from the sources.
-void Guard::add_outside_missing(std::vector<Missing>& out) {
-  const auto outside = scope_.outside();
-  std::unordered_map<std::string, std::vector<std::size_t>> named;
-  for (std::size_t k = 0; k < outside.size(); ++k) named[display(outside[k].path)].push_back(k);
-  // The names pasted so far are the worklist, each read once, however
-  // deep the headers include one another.
-  std::vector<std::string> pasted = included_;
-  std::unordered_set<std::string> seen(pasted.begin(), pasted.end());
-  for (std::size_t next = 0; next < pasted.size(); ++next) {
-    const auto found = named.find(pasted[next]);
-    if (found == named.end()) continue;
-    for (const std::size_t k : found->second) {
-      const auto lexed = vlog_parser::lexer::tokenize(outside[k].text);
-      if (!lexed) continue;
-      const auto source = static_cast<std::uint32_t>(scope_.sources().size() + k);
-      for (const Token& t : lexed->tokens()) {
-        std::optional<Missing> m = missing_at(t);
-        if (m) {
-          m->source = source;
-          m->line = lexed->line_index().line_col(t.start).first;
           out.push_back(std::move(*m));
         } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
           std::string header = display(*file);
