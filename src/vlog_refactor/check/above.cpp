@@ -112,9 +112,9 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
       if (scope::is_word(name)) continue;  // an escaped name such as `\a+b`: no word holds it
       const std::vector<std::uint32_t> more = scope.holding(name);
       holding.insert(holding.end(), more.begin(), more.end());
-      std::sort(holding.begin(), holding.end());
-      holding.erase(std::unique(holding.begin(), holding.end()), holding.end());
     }
+    std::sort(holding.begin(), holding.end());
+    holding.erase(std::unique(holding.begin(), holding.end()), holding.end());
     const auto parsed = scope.parses(holding, scope.pool());
     for (std::size_t h = 0; h < holding.size(); ++h) {
       if (!parsed[h] || !parsed[h]->tokens) continue;
