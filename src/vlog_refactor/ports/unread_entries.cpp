@@ -8,6 +8,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/scope/include_directive.h"
 
 namespace vlog_refactor::ports {
 
@@ -79,10 +80,8 @@ std::string describe_unread(const Directive& entry, std::string_view path, std::
     written = text.substr(entry.range.start, entry.range.end - entry.range.start);
   const std::string_view word = vlog_parser::defines::directive_word(written);
   if (written.starts_with('`') && word == "include") {
-    const std::size_t open = written.find_first_of("\"<");
-    const std::size_t close = open == std::string_view::npos ? open : written.find_first_of("\">", open + 1);
-    if (close != std::string_view::npos)
-      return fmt::format("the header `{}` included at {}", written.substr(open + 1, close - open - 1), place);
+    if (const std::optional<std::string_view> file = scope::included_file(written))
+      return fmt::format("the header `{}` included at {}", *file, place);
   }
   if (written.starts_with('`') && !word.empty()) return fmt::format("the macro `{}` at {}", word, place);
   return fmt::format("`{}` at {}", first_line(written), place);
