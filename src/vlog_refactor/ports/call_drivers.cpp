@@ -37,9 +37,7 @@ namespace {
 bool opens(const Token& t) { return is_any(t, {"(", "[", "{", "'{"}); }
 bool closes(const Token& t) { return is_any(t, {")", "]", "}"}); }
 
-bool is_keyword(const Token& t, std::string_view word) {
-  return t.kind == TokenKind::Keyword && t.text == word;
-}
+using scope::is_keyword;
 
 // The bracket before token `k`, down to `lo`, that is still open at `k`;
 // none past a ";" outside brackets.

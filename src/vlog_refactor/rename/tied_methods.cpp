@@ -15,6 +15,7 @@ namespace vlog_refactor::rename {
 namespace {
 
 namespace model = vlog_semantic::model;
+using scope::is_keyword;
 using scope::is_symbol;
 using scope::Located;
 using scope::Refusable;
@@ -23,8 +24,6 @@ using scope::token_starting_at;
 using vlog_parser::lexer::TokenList;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
-
-bool is_word(const Token& t, std::string_view word) { return t.kind == TokenKind::Keyword && t.text == word; }
 
 std::string_view last_name(std::string_view scoped) {
   const std::size_t k = scoped.rfind("::");
@@ -125,7 +124,7 @@ void Tier::read_source(std::uint32_t source) {
       if (is_symbol(t, "(")) ++depth;
       if (is_symbol(t, ")")) --depth;
       if (depth != 0) continue;
-      if (is_word(t, "implements")) implementing = true;
+      if (is_keyword(t, "implements")) implementing = true;
       const bool scoped = k + 1 < tokens->size() && is_symbol((*tokens)[k + 1], "::");
       if (implementing && t.kind == TokenKind::Ident && !scoped) c.supers.emplace_back(t.text);
     }
@@ -134,9 +133,11 @@ void Tier::read_source(std::uint32_t source) {
   // Every `class` keyword that opens none of those (a forward `typedef class`
   // declares nothing).
   for (std::size_t k = 0; k < tokens->size(); ++k) {
-    if (!is_word((*tokens)[k], "class") || (k > 0 && is_word((*tokens)[k - 1], "typedef"))) continue;
+    if (!is_keyword((*tokens)[k], "class") || (k > 0 && is_keyword((*tokens)[k - 1], "typedef"))) continue;
     std::size_t n = k + 1;
-    while (n < tokens->size() && (is_word((*tokens)[n], "static") || is_word((*tokens)[n], "automatic"))) ++n;
+    while (n < tokens->size() &&
+           (is_keyword((*tokens)[n], "static") || is_keyword((*tokens)[n], "automatic")))
+      ++n;
     if (n >= tokens->size() || (*tokens)[n].kind != TokenKind::Ident) continue;
     const Token& name = (*tokens)[n];
     const bool known =
@@ -144,11 +145,11 @@ void Tier::read_source(std::uint32_t source) {
                     [&](const ClassDecl& c) { return sem->symbol(c.symbol).name_range.start == name.start; });
     if (known) continue;
     const bool qualified =
-        k > 0 && (is_word((*tokens)[k - 1], "interface") || is_word((*tokens)[k - 1], "virtual"));
+        k > 0 && (is_keyword((*tokens)[k - 1], "interface") || is_keyword((*tokens)[k - 1], "virtual"));
     UnreadClass u{std::string(name.text), source, {(*tokens)[qualified ? k - 1 : k].start, 0}};
     u.range.end = static_cast<std::uint32_t>(scope_.sources()[source].text.size());
     for (std::size_t e = n; e < tokens->size(); ++e) {
-      if (is_word((*tokens)[e], "endclass")) {
+      if (is_keyword((*tokens)[e], "endclass")) {
         u.range.end = (*tokens)[e].end;
         break;
       }

@@ -29,9 +29,7 @@ struct Taken {
   std::uint32_t source = 0;
 };
 
-bool is_keyword(const Token& t, std::string_view word) {
-  return t.kind == TokenKind::Keyword && t.text == word;
-}
+using scope::is_keyword;
 
 // Modules, interfaces and programs share one name space and packages have
 // another, but tools take a module and a package of one name for the same

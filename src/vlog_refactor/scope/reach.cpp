@@ -28,10 +28,6 @@ using vlog_parser::token::TokenKind;
 
 enum class Lifetime : std::uint8_t { Unsaid, Automatic, Static };
 
-bool is_keyword(const Token& t, std::string_view word) {
-  return t.kind == TokenKind::Keyword && t.text == word;
-}
-
 // What stands before the declared name at token `name`, back to the first
 // `(`, `)`, `;`, `,`, `begin`, `end` or `fork` outside brackets, or a keyword
 // among `stops`: the lifetime written there, and the token where the walk

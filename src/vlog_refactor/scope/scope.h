@@ -372,6 +372,8 @@ std::vector<ArgumentSite> argument_sites(const vlog_parser::lexer::TokenList& to
 
 // Whether `t` is the symbol `text` (`(`, `;`, `.`, ...).
 bool is_symbol(const vlog_parser::token::Token& t, std::string_view text);
+// Whether `t` is the keyword `word`.
+bool is_keyword(const vlog_parser::token::Token& t, std::string_view word);
 
 // The index of the token of `tokens` that starts exactly at `start`, if any.
 std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,

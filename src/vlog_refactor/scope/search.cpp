@@ -156,6 +156,10 @@ bool is_symbol(const vlog_parser::token::Token& t, std::string_view text) {
   return t.kind == vlog_parser::token::TokenKind::Symbol && t.text == text;
 }
 
+bool is_keyword(const vlog_parser::token::Token& t, std::string_view word) {
+  return t.kind == vlog_parser::token::TokenKind::Keyword && t.text == word;
+}
+
 std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,
                                              std::uint32_t start) {
   const auto all = tokens.tokens();
