@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -929,8 +930,12 @@ void Guard::add_above(std::vector<Missing>& out) {
   for (const ModuleSpan& span : modules_above(scope_, modules)) {
     const TokenList* tokens = scope_.tokens(span.source);
     if (!tokens) continue;
-    for (const Token& t : *tokens) {
-      if (t.start < span.range.start || t.start >= span.range.end) continue;
+    const std::span<const Token> all = tokens->tokens();
+    // Tokens stand in order of their starts: the span's begin at the first that starts in it.
+    const auto first = std::lower_bound(all.begin(), all.end(), span.range.start,
+                                        [](const Token& t, std::uint32_t start) { return t.start < start; });
+    for (auto it = first; it != all.end() && it->start < span.range.end; ++it) {
+      const Token& t = *it;
       if (std::optional<Missing> m = missing_at(t)) {
         m->source = span.source;
         m->line = tokens->line_index().line_col(t.start).first;
