@@ -34,6 +34,15 @@ bool is_subroutine(const model::Symbol& s) {
   return s.kind == model::SymbolKind::Function || s.kind == model::SymbolKind::Task;
 }
 
+// The class that the out-of-class name of a subroutine (`C::m`) names, if
+// it is written so.
+std::optional<std::string_view> named_out_of(const TokenList& tokens, const model::Symbol& sym) {
+  const std::optional<std::size_t> i = token_starting_at(tokens, sym.name_range.start);
+  if (!i || *i < 2 || !is_symbol(tokens[*i - 1], "::") || tokens[*i - 2].kind != TokenKind::Ident)
+    return std::nullopt;
+  return tokens[*i - 2].text;
+}
+
 struct ClassDecl {
   std::string name;
   std::uint32_t source = 0;
@@ -233,11 +242,9 @@ Refusable<std::optional<std::size_t>> Tier::class_of(std::uint32_t source, model
     return std::optional<std::size_t>{};
   }
   const TokenList* tokens = scope_.tokens(source);
-  const std::optional<std::size_t> i =
-      tokens ? token_starting_at(*tokens, sym.name_range.start) : std::nullopt;
-  if (!i || *i < 2 || !is_symbol((*tokens)[*i - 1], "::") || (*tokens)[*i - 2].kind != TokenKind::Ident)
-    return std::optional<std::size_t>{};
-  auto c = named((*tokens)[*i - 2].text, sym.name, (*tokens)[*i - 2].text);
+  const std::optional<std::string_view> owner = tokens ? named_out_of(*tokens, sym) : std::nullopt;
+  if (!owner) return std::optional<std::size_t>{};
+  auto c = named(*owner, sym.name, *owner);
   if (!c) return support::fail(std::move(c).error());
   return std::optional{*c};
 }
@@ -248,9 +255,7 @@ bool Tier::of_a_class(std::uint32_t source, model::SymbolId method) {
   const TokenList* tokens = scope_.tokens(source);
   if (!sem || !tokens) return false;
   const model::Symbol& sym = sem->symbol(method);
-  if (sem->scope(sym.scope).kind == model::ScopeKind::Class) return true;
-  const std::optional<std::size_t> i = token_starting_at(*tokens, sym.name_range.start);
-  return i && *i >= 2 && is_symbol((*tokens)[*i - 1], "::") && (*tokens)[*i - 2].kind == TokenKind::Ident;
+  return sem->scope(sym.scope).kind == model::ScopeKind::Class || named_out_of(*tokens, sym).has_value();
 }
 
 std::optional<model::SymbolId> Tier::member(std::size_t c, std::string_view name) {
