@@ -14,4 +14,9 @@ bool is_lower_snake_case(std::string_view name);
 // rules leave those alone.
 inline bool is_escaped(std::string_view name) { return !name.empty() && name.front() == '\\'; }
 
+// True for a macro use read where a name stands (`` `PARAMS `` as a whole
+// entry of a parameter port list): what it declares is known only after
+// expansion, so the naming rules leave it alone.
+inline bool is_macro_use(std::string_view name) { return !name.empty() && name.front() == '`'; }
+
 }  // namespace vlog_linter::naming

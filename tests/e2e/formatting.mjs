@@ -187,6 +187,34 @@ async function main() {
     }), `onTypeFormatting blank CR ${name}`);
     assert.equal(applied(text, semicolon), typedText, name);
   }
+  // A ";" typed in a class method, and a range on its line, lay out that
+  // method alone: the class's other members keep their hand layout, as in a
+  // module, and in a class inside a package too.
+  for (const [name, head, end, pad] of [['class', '', '', ''], ['module', '', '', ''],
+    ['packaged', 'package p;\n', 'endpackage\n', '  ']]) {
+    const [first, last] = name === 'module' ? ['module m2;', 'endmodule'] : ['class c2;', 'endclass'];
+    const lines = [first, '  int a;', '  int   bb;', '  function void f();', '    a   = 1;', '  endfunction',
+      '  function void g();', '    if (a) bb = 2;', '    a = a+1;', '    bb = bb+1;', '  endfunction',
+      '  function void h();', '    wait(a);', '  endfunction', last];
+    const text = head + lines.map((l) => pad + l + '\n').join('') + end;
+    const want = text.replace('a = a+1;', 'a = a + 1;').replace('bb = bb+1;', 'bb = bb + 1;');
+    const typedLine = (head ? 1 : 0) + 8;
+    await open(`rtl/method-${name}.sv`, text);
+    const semicolon = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
+      textDocument: doc(`rtl/method-${name}.sv`), options,
+      position: { line: typedLine, character: pad.length + 12 }, ch: ';',
+    }), `onTypeFormatting method ${name}`);
+    assert.equal(applied(text, semicolon), want, name);
+    const ranged = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
+      textDocument: doc(`rtl/method-${name}.sv`), options,
+      range: { start: { line: typedLine, character: 0 }, end: { line: typedLine, character: 4 } },
+    }), `rangeFormatting method ${name}`);
+    assert.equal(applied(text, ranged), want, name);
+    for (const edit of [...semicolon, ...ranged]) {
+      assert.ok(edit.range.start.line >= typedLine - 2 && edit.range.end.line <= typedLine + 3,
+        `${name}: ${JSON.stringify(edit.range)}`);
+    }
+  }
   assert.deepEqual(shown, []);
 
   // Formatting on save: off by default, then on through the client settings.

@@ -135,9 +135,9 @@ class Fmt {
   // and the stretch it would compare is stored there.
   Docs item_docs(const ast::Item& item, const align::Align* plan, std::uint32_t depth,
                  std::optional<Stretch>* unchecked) const;
-  // The documents of a module, interface or package that a range formatting
-  // split: its head and end copied or laid out, its body laid out item by
-  // item. nullopt when the item is not split or its head has no layout.
+  // The documents of a module, interface, package or class that a range
+  // formatting split: its head and end copied or laid out, its body laid out
+  // item by item. nullopt when the item is not split or its head has no layout.
   std::optional<Docs> split_scope(const ast::Item& item, std::uint32_t depth) const;
   // The line break between text that ends at `prev` and text that starts at
   // `next`, whose nesting is `depth`. Where a range formatting copies either
@@ -227,6 +227,8 @@ class Fmt {
   // A function (`function` true) or task: its head, then its body and end unless a prototype.
   const Doc* subroutine(const ast::item::Subroutine& sub, bool function) const;
   const Doc* class_decl(const ast::item::Class& c, std::uint32_t depth) const;
+  // The header through its ";".
+  const Doc* class_head(const ast::item::Class& c) const;
   const Doc* modport(std::span<const ast::ModportDecl> decls) const;
   const Doc* clocking(const ast::item::Clocking& c) const;
 

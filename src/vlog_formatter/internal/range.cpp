@@ -30,6 +30,11 @@ std::optional<Body> body_of(const ast::Item& item) {
   if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
     return Body{p->items.span(), p->end_comments.span()};
   }
+  // A class is split like a module: a keystroke in one method must not
+  // undo the hand layout of the others.
+  if (const auto* c = ast::get_if<ast::item::Class>(item.kind)) {
+    return Body{c->items.span(), c->end_comments.span()};
+  }
   return std::nullopt;
 }
 

@@ -31,8 +31,9 @@ struct Keep {
 struct Format {
   friend bool operator==(const Format&, const Format&) = default;
 };
-// A module, interface or package selected in part: its inner items follow
-// their own picks; its head and end lines are laid out when set, else copied.
+// A module, interface, package or class selected in part: its inner items
+// follow their own picks; its head and end lines are laid out when set, else
+// copied.
 struct Split {
   bool head = false;
   bool end = false;
@@ -43,7 +44,7 @@ struct Split {
 // One per visited item or end-of-scope comment, in visiting order.
 using Pick = std::variant<pick::Keep, pick::Format, pick::Split>;
 
-// One partially selected module, interface or package of a replayed text.
+// One partially selected module, interface, package or class of a replayed text.
 struct Split {
   bool keep_head = false;
   std::uint32_t head_start = 0;  // the head's text: leading comments and header
@@ -87,7 +88,7 @@ class Planner {
       : line_index_(std::move(line_index)), fences_(std::move(fences)), text_(text), mode_(std::move(mode)) {}
 
   // Visits the items and then the comments at the end of one scope,
-  // descending into module, interface and package bodies. True when any of
+  // descending into module, interface, package and class bodies. True when any of
   // them, at any depth, got a pick other than Keep.
   bool scope(std::span<const vlog_parser::ast::Item> items,
              std::span<const vlog_parser::ast::Comment> end_comments);

@@ -126,7 +126,7 @@ const Doc* Fmt::subroutine(const ast::item::Subroutine& sub, bool function) cons
   return doc::concat(arena_, parts);
 }
 
-const Doc* Fmt::class_decl(const ast::item::Class& c, std::uint32_t depth) const {
+const Doc* Fmt::class_head(const ast::item::Class& c) const {
   std::string head;
   for (std::string_view q : c.qualifiers) head += std::string(q) + " ";
   head += "class ";
@@ -164,12 +164,15 @@ const Doc* Fmt::class_decl(const ast::item::Class& c, std::uint32_t depth) const
     docs.push_back(scoped_word(c.implements[i].text));
   }
   docs.push_back(text_doc(";"));
-  docs.push_back(scope_body(c.items.span(), c.end_comments.span(), depth));
-  docs.push_back(doc::hard_line());
+  return concat(docs);
+}
+
+const Doc* Fmt::class_decl(const ast::item::Class& c, std::uint32_t depth) const {
   std::optional<std::string_view> label;
   if (c.end_label) label = c.end_label->text;
-  docs.push_back(closing("endclass", label));
-  return concat(docs);
+  const Doc* parts[] = {class_head(c), scope_body(c.items.span(), c.end_comments.span(), depth),
+                        doc::hard_line(), closing("endclass", label)};
+  return doc::concat(arena_, parts);
 }
 
 const Doc* Fmt::modport(std::span<const ast::ModportDecl> decls) const {

@@ -15,31 +15,40 @@ bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 // What a split scope lays out between its head and its end.
 struct ScopeParts {
-  std::string_view keyword;
-  std::string_view name;
+  std::string_view end_keyword;
   std::span<const ast::Item> items;
   std::span<const ast::Comment> end_comments;
-  ast::OptionalText end_label;
-  bool package = false;
+  std::optional<std::string_view> end_label;
 };
 
 std::optional<ScopeParts> scope_parts(const ast::Item& item) {
   if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) {
-    return ScopeParts{m->keyword, m->name, m->items.span(), m->end_comments.span(), m->end_label, false};
+    return ScopeParts{m->keyword == "interface" ? "endinterface" : "endmodule", m->items.span(),
+                      m->end_comments.span(), m->end_label};
   }
   if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
-    return ScopeParts{p->keyword, p->name, p->items.span(), p->end_comments.span(), p->end_label, true};
+    return ScopeParts{"endpackage", p->items.span(), p->end_comments.span(), p->end_label};
+  }
+  if (const auto* c = ast::get_if<ast::item::Class>(item.kind)) {
+    std::optional<std::string_view> label;
+    if (c->end_label) label = c->end_label->text;
+    return ScopeParts{"endclass", c->items.span(), c->end_comments.span(), label};
   }
   return std::nullopt;
 }
 
+// The header of a split scope laid out through its ";", or null when it has no layout.
+const Doc* head_doc(const Fmt& fmt, const ast::Item& item, std::uint32_t depth) {
+  if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) return fmt.module_head(*m, depth);
+  if (const auto* c = ast::get_if<ast::item::Class>(item.kind)) return fmt.class_head(*c);
+  const auto* p = ast::get_if<ast::item::Package>(item.kind);
+  if (p == nullptr) return nullptr;
+  return fmt.concat({fmt.text_doc(std::string(p->keyword) + " "), fmt.word(p->name), fmt.text_doc(";")});
+}
+
 // The end keyword laid out: its label and the item's comments after it.
 void push_end(const Fmt& fmt, Docs& docs, const ast::Item& item, const ScopeParts& parts) {
-  std::string end = parts.package                  ? "endpackage"
-                    : parts.keyword == "interface" ? "endinterface"
-                                                   : "endmodule";
-  if (parts.end_label) end += " : " + std::string(*parts.end_label);
-  docs.push_back(fmt.text_doc(end));
+  docs.push_back(fmt.closing(parts.end_keyword, parts.end_label));
   Docs after = fmt.trailing(item.meta);
   docs.insert(docs.end(), after.begin(), after.end());
 }
@@ -170,12 +179,8 @@ std::optional<Docs> Fmt::split_scope(const ast::Item& item, std::uint32_t depth)
   Docs docs;
   if (split->keep_head) {
     docs.push_back(doc::raw_view(arena_, slice(split->head_start, split->head_end)));
-  } else if (parts->package) {
-    docs = leading(item.meta);
-    const Doc* head[] = {text_doc(std::string(parts->keyword) + " "), word(parts->name), text_doc(";")};
-    docs.push_back(doc::concat(arena_, head));
   } else {
-    const Doc* head = module_head(*ast::get_if<ast::item::Module>(item.kind), depth);
+    const Doc* head = head_doc(*this, item, depth);
     if (head == nullptr) return std::nullopt;  // laid out whole
     docs = leading(item.meta);
     docs.push_back(head);
@@ -189,7 +194,7 @@ std::optional<Docs> Fmt::split_scope(const ast::Item& item, std::uint32_t depth)
     push_end(*this, docs, item, *parts);
   }
   // As for a whole item: comments the layout cannot put back in place leave it laid out whole.
-  if (!parts->package) {
+  if (!ast::get_if<ast::item::Package>(item.kind)) {
     const std::optional<Stretch> stretch = comment_stretch(item);
     if (stretch && !keeps_comment_order(*stretch, docs)) return std::nullopt;
   }

@@ -177,6 +177,12 @@ TEST(PlannerRecord, Decisions) {
        "module o;\n  module i;\n    wire a;\n  endmodule\nendmodule\n",
        {{3, 3}},
        "S S F"},
+      {"class body line", "class c;\n  int a;\n  int b;\nendclass\n", {{2, 2}}, "S F K"},
+      {"class header line", "class c;\n  int a;\nendclass\n", {{1, 1}}, "Sh K"},
+      {"class nested in a package",
+       "package p;\n  class c;\n    int a;\n    int b;\n  endclass\nendpackage\n",
+       {{4, 4}},
+       "S S K F"},
       {"comment at the end of the file", "wire a;\n// end\n", {{2, 2}}, "K F"},
       {"item in a format-off region", "// tarvek: off\nwire   a;\n// tarvek: on\nwire b;\n", {{2, 2}}, "K K"},
       {"item after the region", "// tarvek: off\nwire   a;\n// tarvek: on\nwire b;\n", {{4, 4}}, "K F"},
@@ -563,6 +569,8 @@ struct LaidOut {
         scope(m->items.span(), m->end_comments.size());
       if (const auto* p = ast::get_if<ast::item::Package>(item.kind))
         scope(p->items.span(), p->end_comments.size());
+      if (const auto* c = ast::get_if<ast::item::Class>(item.kind))
+        scope(c->items.span(), c->end_comments.size());
       const bool whole = std::holds_alternative<pick::Format>(pick) ||
                          (std::holds_alternative<pick::Split>(pick) && !fmt.split_scope(item, 0));
       if (!whole) continue;

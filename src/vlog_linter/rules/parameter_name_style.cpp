@@ -14,8 +14,8 @@ std::string_view ParameterNameStyle::doc() const {
          "both starting with an upper-case letter: CamelCase (`DataWidth`) and ALL_CAPS (`DATA_WIDTH`).\n\n"
          "The rule covers `parameter` and `localparam` declarations in design bodies and in procedural "
          "code, and the parameter ports of module, interface and class headers; type parameters in "
-         "headers are not judged. Escaped identifiers are exempt. No fix is offered: renaming a parameter "
-         "touches every use and every override of it.";
+         "headers are not judged, nor are macro uses standing as parameter ports. Escaped identifiers are "
+         "exempt. No fix is offered: renaming a parameter touches every use and every override of it.";
 }
 
 namespace {
@@ -64,7 +64,7 @@ std::vector<violation::Violation> ParameterNameStyle::check(context::LintContext
     if (const auto* p = ast::get_if<ast::stmt::ParamDecl>(stmt.kind)) judge(p->decl);
   });
   visit::walk_param_ports(ctx.parse->items, [&](const ast::ParamPort& port) {
-    if (port.type_param) return;
+    if (port.type_param || naming::is_macro_use(port.name)) return;
     if (auto v = report(port.name, port.name_range, port.keyword.value_or("parameter"))) {
       out.push_back(std::move(*v));
     }

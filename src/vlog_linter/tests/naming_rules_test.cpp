@@ -119,6 +119,15 @@ TEST(ParameterNameStyle, Fixtures) {
            "class c #(int n = 1); endclass\n",
            "1:15 parameter-name-style 14..15 `parameter` `n` is neither CamelCase nor ALL_CAPS\n"},
           {"escaped", {}, "module m; parameter \\w = 1; endmodule\n", ""},
+          {"macro entries of parameter port lists skipped",
+           {},
+           "`define PARAMS parameter int P = 2\n"
+           "module m #(`PARAMS, parameter int Q = 3) (input logic a);\nendmodule\n"
+           "module n #(parameter int Q = 3, `PARAMS) (); endmodule\n"
+           "class c #(`PARAMS, int q = 3); endclass\n"
+           "module o #(`PAR(x), p = 1) (); endmodule\n",
+           "5:24 parameter-name-style 181..182 `parameter` `q` is neither CamelCase nor ALL_CAPS\n"
+           "6:21 parameter-name-style 218..219 `parameter` `p` is neither CamelCase nor ALL_CAPS\n"},
       });
 }
 
