@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "tarvek_server/engines/macro_writes.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/protocol/uri.h"
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_parser/tree/instantiations.h"
@@ -33,9 +38,43 @@ bool position_less(const convert::Position& a, const convert::Position& b) {
 // Each distinct non-empty name requested, with the list that collects its calls.
 using Slots = std::unordered_map<std::string_view, std::size_t>;
 
+// The requested slots each macro may write an instance of, read once per macro.
+class MacroSlots {
+ public:
+  MacroSlots(const vlog_semantic::workspace::WorkspaceIndex& index, const Slots& slots)
+      : macros_(index), slots_(slots) {}
+
+  // The slots of the requested names that `macro` (without its backtick) may write, ascending.
+  const std::vector<std::size_t>& of(std::string_view macro) {
+    const auto [it, fresh] = known_.try_emplace(std::string(macro));
+    if (!fresh) return it->second;
+    for (const std::string& word : macros_.words(macro)) {
+      if (const auto slot = slots_.find(word); slot != slots_.end()) it->second.push_back(slot->second);
+    }
+    std::sort(it->second.begin(), it->second.end());
+    return it->second;
+  }
+
+ private:
+  macro_writes::MacroWrites macros_;
+  const Slots& slots_;
+  std::unordered_map<std::string, std::vector<std::size_t>> known_;
+};
+
+// The requested slots a site calls: its module's, or, for a macro's
+// invocation, those of every requested name the macro may write.
+std::span<const std::size_t> slots_of(const sites::Site& site, const Slots& slots, MacroSlots& macros,
+                                      std::size_t& own) {
+  if (site.module.starts_with('`')) return macros.of(std::string_view(site.module).substr(1));
+  const auto slot = slots.find(site.module);
+  if (slot == slots.end()) return {};
+  own = slot->second;
+  return {&own, 1};
+}
+
 // The calls one source's sites make to the requested names: one call per
 // name and caller, callers in order of their first site of that name.
-void callers_in(std::string_view path, const sites::FileSites& file, const Slots& slots,
+void callers_in(std::string_view path, const sites::FileSites& file, const Slots& slots, MacroSlots& macros,
                 std::vector<std::vector<IncomingCall>>& out) {
   struct Open {
     std::size_t slot;
@@ -44,23 +83,23 @@ void callers_in(std::string_view path, const sites::FileSites& file, const Slots
   };
   std::vector<Open> open;
   std::optional<std::string> file_uri;
+  std::size_t own = 0;
   for (const sites::Site& site : file.sites) {
-    const auto slot = slots.find(site.module);
-    if (slot == slots.end()) continue;
-    if (!file_uri) {
-      file_uri = uri::path_to_uri(path);
-      if (!file_uri) return;
+    for (const std::size_t slot : slots_of(site, slots, macros, own)) {
+      if (!file_uri) {
+        file_uri = uri::path_to_uri(path);
+        if (!file_uri) return;
+      }
+      auto found = std::find_if(open.begin(), open.end(),
+                                [&](const Open& o) { return o.slot == slot && o.caller == site.caller; });
+      if (found == open.end()) {
+        const sites::Caller& caller = file.callers[site.caller];
+        out[slot].push_back(
+            IncomingCall{Item{caller.name, *file_uri, caller.item_range, caller.selection}, {}});
+        found = open.insert(open.end(), Open{slot, site.caller, out[slot].size() - 1});
+      }
+      out[slot][found->call].from_ranges.push_back(site.range);
     }
-    auto found = std::find_if(open.begin(), open.end(), [&](const Open& o) {
-      return o.slot == slot->second && o.caller == site.caller;
-    });
-    if (found == open.end()) {
-      const sites::Caller& caller = file.callers[site.caller];
-      out[slot->second].push_back(
-          IncomingCall{Item{caller.name, *file_uri, caller.item_range, caller.selection}, {}});
-      found = open.insert(open.end(), Open{slot->second, site.caller, out[slot->second].size() - 1});
-    }
-    out[slot->second][found->call].from_ranges.push_back(site.range);
   }
 }
 
@@ -183,16 +222,17 @@ std::vector<std::vector<IncomingCall>> callers_of_each(const state::Workspace& w
   if (slots.empty()) return out;
 
   Live live(workspace);
+  MacroSlots macros(workspace.index(), slots);
   for (const std::string& path : workspace.index().files) {
     if (const state::Document* d = live.of(path)) {
-      callers_in(path, sites::sites_of(d->file, d->positions()), slots, out);
+      callers_in(path, sites::sites_of(d->file, d->positions()), slots, macros, out);
     } else if (const sites::FileSites* file = workspace.sites.find(path)) {
-      callers_in(path, *file, slots, out);
+      callers_in(path, *file, slots, macros, out);
     }
   }
   // Documents opened since the last rebuild are sources too.
   for (const state::Document* d : live.unused()) {
-    callers_in(*d->path, sites::sites_of(d->file, d->positions()), slots, out);
+    callers_in(*d->path, sites::sites_of(d->file, d->positions()), slots, macros, out);
   }
 
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -221,19 +261,62 @@ std::vector<OutgoingCall> outgoing_from(const state::Workspace& workspace, const
   const auto found = ast::find_module(parsed.file.items, requested.name, TextRange{start, end});
   if (!found) return {};
 
+  const auto& defs = workspace.index().defs;
+  const auto is_module = [&](std::string_view name) {
+    const auto def = defs.find(name);
+    return def != defs.end() && std::any_of(def->second.begin(), def->second.end(), [](const auto& d) {
+             return d.kind == vlog_semantic::model::SymbolKind::Module;
+           });
+  };
+  // Each instantiation's module, and each module a macro invoked there may
+  // write an instance of, by where it is written.
+  struct Call {
+    std::uint32_t at;
+    std::string_view module;
+    TextRange range;
+  };
+  std::vector<Call> calls;
+  macro_writes::MacroWrites macros(workspace.index());
+  const auto written_by = [&](std::string_view invocation, TextRange range) {
+    const std::string_view macro = vlog_parser::defines::directive_word(invocation);
+    std::vector<std::string_view> modules;
+    for (const std::string& word : macros.words(macro)) {
+      if (is_module(word)) modules.push_back(word);
+    }
+    std::sort(modules.begin(), modules.end());
+    for (const std::string_view m : modules) calls.push_back(Call{range.start, m, range});
+  };
   std::vector<ast::EnclosedInstantiation> entries;
   ast::collect_instantiations(found->first->items, std::nullopt, entries);
-  // Names in order of first appearance, each with its instantiations.
-  std::vector<std::pair<std::string_view, std::vector<convert::Range>>> groups;
   for (const ast::EnclosedInstantiation& e : entries) {
     if (e.decl) continue;  // inside a nested declaration: that one's call
+    const ast::Instantiation& inst = *e.instantiation;
+    if (inst.module.starts_with('`')) {
+      written_by(inst.module, inst.module_range);
+    } else {
+      calls.push_back(Call{inst.module_range.start, inst.module, inst.module_range});
+    }
+  }
+  std::vector<ast::EnclosedMacroCall> invoked;
+  ast::collect_item_macro_calls(found->first->items, std::nullopt, invoked);
+  for (const ast::EnclosedMacroCall& c : invoked) {
+    if (c.decl) continue;
+    const std::string_view text = c.call->text.text;
+    const std::uint32_t from = c.call->text.range.start;
+    const auto name_end =
+        from + static_cast<std::uint32_t>(1 + vlog_parser::defines::directive_word(text).size());
+    written_by(text, TextRange{from, name_end});
+  }
+  std::stable_sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.at < b.at; });
+  // Names in order of first appearance, each with its instantiations.
+  std::vector<std::pair<std::string_view, std::vector<convert::Range>>> groups;
+  for (const Call& c : calls) {
     auto g = std::find_if(groups.begin(), groups.end(),
-                          [&](const auto& group) { return group.first == e.instantiation->module; });
-    if (g == groups.end()) g = groups.insert(groups.end(), {e.instantiation->module, {}});
-    g->second.push_back(positions.range(e.instantiation->module_range));
+                          [&](const auto& group) { return group.first == c.module; });
+    if (g == groups.end()) g = groups.insert(groups.end(), {c.module, {}});
+    g->second.push_back(positions.range(c.range));
   }
 
-  const auto& defs = workspace.index().defs;
   std::vector<OutgoingCall> out;
   for (auto& [name, ranges] : groups) {
     const auto found = defs.find(name);

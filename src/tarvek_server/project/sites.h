@@ -30,9 +30,12 @@ struct Caller {
 
 // One instantiation inside a module declaration.
 struct Site {
-  std::string module;        // as written, package parts joined by "::"
+  // As written, package parts joined by "::"; for a macro invoked as an item
+  // or as the module's name, which may write an instance, the invocation's
+  // backtick and name.
+  std::string module;
   std::uint32_t caller = 0;  // index into FileSites::callers
-  convert::Range range;      // the module's name at the instantiation
+  convert::Range range;      // the module's name at the instantiation (the macro's, for a macro)
 };
 
 // The sites of one text. Instantiations outside every module declaration,

@@ -235,6 +235,28 @@ TEST(CallHierarchy, OutgoingCallsLeaveOutNestedAndAmbiguousModules) {
   }
 }
 
+// A macro the project defines that writes an instance of a module, or its
+// module's name, makes the module that invokes it a caller, directly or
+// through another macro; a macro that writes no module's name does not.
+TEST(CallHierarchy, InstancesMacrosWriteAreCalls) {
+  Project p;
+  p.write("leaf.sv", "module leaf;\nendmodule\n");
+  p.write("defs.svh",
+          "`define LEAF_T leaf\n`define MK_LEAF leaf u_leaf();\n`define MK(n) `LEAF_T n();\n"
+          "`define NOTE(x) initial $display(x);\n");
+  p.write("top.sv",
+          "`include \"defs.svh\"\nmodule top;\n  `LEAF_T u_a();\n  `MK_LEAF\n  `MK(u_b)\n  `NOTE(\"leaf\")\n"
+          "endmodule\n");
+  p.index();
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
+            (std::vector<std::string>{"top top.sv 1:7-1:10: 2:2-2:9 3:2-3:10 4:2-4:5"}));
+  EXPECT_EQ(calls(p,
+                  server::handle_outgoing_calls(p.server().workspace,
+                                                about("top", p.uri("top.sv"), {{1, 7}, {1, 10}})),
+                  "to"),
+            (std::vector<std::string>{"leaf leaf.sv 0:7-0:11: 2:2-2:9 3:2-3:10 4:2-4:5"}));
+}
+
 std::vector<std::string> lenses(const Project& p, const server::Outcome& outcome) {
   EXPECT_TRUE(outcome.ok());
   if (!outcome.ok() || outcome.value().is_null()) return {"null"};

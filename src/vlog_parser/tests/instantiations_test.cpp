@@ -94,6 +94,22 @@ TEST(Instantiations, WalkAndCollectFollowTheDesignHierarchy) {
   }
 }
 
+// Macro invocations standing as items, where a macro may write instances,
+// are found where the walk finds instantiations, and nowhere else.
+TEST(Instantiations, ItemMacroCallsFollowTheSameWalk) {
+  const auto file = parse(
+      "`MK_TOP\nmodule a;\n  `MK_LEAF\n  if (1) begin : g\n    `MK(u_b)\n  end\n"
+      "  initial begin\n    `LOG(\"x\")\n  end\n  `LEAF_T u_c();\nendmodule\n");
+  std::vector<EnclosedMacroCall> calls;
+  collect_item_macro_calls(file.items, std::nullopt, calls);
+  std::string out;
+  for (const EnclosedMacroCall& c : calls) {
+    out += fmt::format("{}<{}> ", c.call->text.text, c.decl ? c.decl->module->name : "-");
+  }
+  EXPECT_EQ(out, "`MK_TOP<-> `MK_LEAF<a> `MK(u_b)<a> ");
+  EXPECT_EQ(walked(file), "`LEAF_T<a> ");
+}
+
 TEST(FindModule, PrefersTheDeclarationNamedAtTheGivenRange) {
   const std::string text =
       "module m; endmodule\n"

@@ -6,8 +6,8 @@ namespace vlog_parser::ast {
 
 namespace {
 
-// The one walk behind both collectors; `found(inst, enclosing)` sees each
-// instantiation in text order.
+// The one walk behind the collectors; `found(item, enclosing)` sees each
+// instantiation, bind and macro invocation standing as an item, in text order.
 template <typename Found>
 void walk_instantiations(List<Item> items, const std::optional<ModuleDecl>& enclosing, Found& found) {
   for (const Item& item : items) {
@@ -15,10 +15,9 @@ void walk_instantiations(List<Item> items, const std::optional<ModuleDecl>& encl
       walk_instantiations(m->items, std::optional<ModuleDecl>(ModuleDecl{m, item.range}), found);
     } else if (const auto* p = get_if<item::Package>(item.kind)) {
       walk_instantiations(p->items, enclosing, found);
-    } else if (const auto* i = get_if<item::Instantiation>(item.kind)) {
-      found(i->inst, enclosing);
-    } else if (const auto* b = get_if<item::Bind>(item.kind)) {
-      found(b->instantiation, enclosing);
+    } else if (get_if<item::Instantiation>(item.kind) || get_if<item::Bind>(item.kind) ||
+               get_if<item::MacroCall>(item.kind)) {
+      found(item, enclosing);
     } else if (const auto* g = get_if<item::Generate>(item.kind)) {
       walk_instantiations(g->items, enclosing, found);
     } else if (const auto* gi = get_if<item::GenIf>(item.kind)) {
@@ -32,17 +31,33 @@ void walk_instantiations(List<Item> items, const std::optional<ModuleDecl>& encl
   }
 }
 
+const Instantiation* instantiation_of(const Item& item) {
+  if (const auto* i = get_if<item::Instantiation>(item.kind)) return &i->inst;
+  if (const auto* b = get_if<item::Bind>(item.kind)) return &b->instantiation;
+  return nullptr;
+}
+
 }  // namespace
 
 void collect_instantiations(List<Item> items, std::vector<const Instantiation*>& out) {
-  auto found = [&](const Instantiation& inst, const std::optional<ModuleDecl>&) { out.push_back(&inst); };
+  auto found = [&](const Item& item, const std::optional<ModuleDecl>&) {
+    if (const Instantiation* inst = instantiation_of(item)) out.push_back(inst);
+  };
   walk_instantiations(items, std::nullopt, found);
 }
 
 void collect_instantiations(List<Item> items, std::optional<ModuleDecl> enclosing,
                             std::vector<EnclosedInstantiation>& out) {
-  auto found = [&](const Instantiation& inst, const std::optional<ModuleDecl>& decl) {
-    out.push_back(EnclosedInstantiation{&inst, decl});
+  auto found = [&](const Item& item, const std::optional<ModuleDecl>& decl) {
+    if (const Instantiation* inst = instantiation_of(item)) out.push_back(EnclosedInstantiation{inst, decl});
+  };
+  walk_instantiations(items, enclosing, found);
+}
+
+void collect_item_macro_calls(List<Item> items, std::optional<ModuleDecl> enclosing,
+                              std::vector<EnclosedMacroCall>& out) {
+  auto found = [&](const Item& item, const std::optional<ModuleDecl>& decl) {
+    if (const auto* call = get_if<item::MacroCall>(item.kind)) out.push_back(EnclosedMacroCall{call, decl});
   };
   walk_instantiations(items, enclosing, found);
 }

@@ -28,4 +28,17 @@ void collect_instantiations(List<Item> items, std::vector<const Instantiation*>&
 void collect_instantiations(List<Item> items, std::optional<ModuleDecl> enclosing,
                             std::vector<EnclosedInstantiation>& out);
 
+// One macro invocation standing as an item where the walk above finds
+// instantiations (a macro may write instances there), with the innermost
+// module declaration around it.
+struct EnclosedMacroCall {
+  const item::MacroCall* call = nullptr;  // never null
+  std::optional<ModuleDecl> decl;         // none when no walked declaration encloses it
+};
+
+// The macro invocations standing as items that the same walk visits, in
+// text order; `enclosing` for those that no declaration inside `items` holds.
+void collect_item_macro_calls(List<Item> items, std::optional<ModuleDecl> enclosing,
+                              std::vector<EnclosedMacroCall>& out);
+
 }  // namespace vlog_parser::ast

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/tree/instantiations.h"
 #include "vlog_parser/tree/modules.h"
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/macro_writers.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::check {
@@ -22,11 +24,13 @@ using vlog_parser::token::TokenKind;
 
 using Names = std::unordered_set<std::string_view>;
 
-// Whether a token spells one of `names`: as an identifier, or in the
-// arguments of a macro invocation, which may paste it as one.
-bool spells(const Token& t, const Names& names) {
+// Whether a token spells one of `names`: as an identifier, in the arguments
+// of a macro invocation, which may paste it as one, or as an invocation of
+// one of `writers`, whose definitions write one.
+bool spells(const Token& t, const Names& names, const Names& writers) {
   if (t.kind != TokenKind::Ident) return false;
   if (!t.is_macro()) return names.contains(plain_name(t.text));
+  if (writers.contains(vlog_parser::defines::directive_word(t.text))) return true;
   if (!t.has_macro_args()) return false;
   const std::string_view args = t.text.substr(t.text.find('('));
   return std::any_of(names.begin(), names.end(),
@@ -107,7 +111,13 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
     const std::vector<std::string> level(names.begin() + static_cast<std::ptrdiff_t>(k), names.end());
     k = names.size();
     const Names wanted(level.begin(), level.end());
+    // A macro whose definition writes a reached name (an instance, or its
+    // module's name) reaches the module that invokes it as the name would.
+    const std::vector<std::string> writing = scope::macros_writing(scope, level);
+    const Names writers(writing.begin(), writing.end());
     std::vector<std::uint32_t> holding = scope.holding_any(level);
+    const std::vector<std::uint32_t> invoking = scope.holding_any(writing);
+    holding.insert(holding.end(), invoking.begin(), invoking.end());
     for (const std::string& name : level) {
       if (scope::is_word(name)) continue;  // an escaped name such as `\a+b`: no word holds it
       const std::vector<std::uint32_t> more = scope.holding(name);
@@ -128,13 +138,13 @@ std::vector<ModuleSpan> modules_above(scope::Scope& scope, std::span<const std::
         if (wanted.contains(b.into)) out.push_back({holding[h], {toks[b.first].start, toks[b.last].end}});
         const bool spelled = std::any_of(toks.begin() + static_cast<std::ptrdiff_t>(b.first) + 2,
                                          toks.begin() + static_cast<std::ptrdiff_t>(b.last) + 1,
-                                         [&](const Token& t) { return spells(t, wanted); });
+                                         [&](const Token& t) { return spells(t, wanted, writers); });
         if (!spelled) continue;
         reach(b.into);
         reach_instances(b.instance);
       }
       for (const Token& t : toks) {
-        if (!spells(t, wanted)) continue;
+        if (!spells(t, wanted, writers)) continue;
         if (const ast::ModuleDecl* d = enclosing(decls, t.start)) reach(plain_name(d->module->name));
       }
     }

@@ -13,6 +13,7 @@
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/macro_instances.h"
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_entries.h"
 #include "vlog_refactor/ports/unread_items.h"
@@ -375,6 +376,8 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   const std::vector<std::uint32_t> hosts = parsed_spelling(scope, module.name, parses);
   if (auto unread = check_unread_instances(scope, hosts, parses, module.name); !unread)
     return support::fail(std::move(unread).error());
+  if (auto written = check_macro_instances(scope, parses, module.name); !written)
+    return support::fail(std::move(written).error());
   for (const std::uint32_t s : hosts) {
     if (auto ok = connect_in(scope, s, module, count, port, plan, parses, starred[s]); !ok)
       return support::fail(std::move(ok).error());

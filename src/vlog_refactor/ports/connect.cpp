@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/ports/directions.h"
@@ -120,6 +121,14 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   if (!chosen) return support::fail(std::move(chosen).error());
   const ast::Instance& instance = *chosen->instance;
   const std::string_view written = chosen->statement->module;
+  if (written.starts_with('`')) {
+    const vlog_parser::line_index::LineIndex lines(text);
+    return support::fail(fmt::format(
+        "`{}` at {}:{} takes its module's name from the macro `{}`, which tarvek does not expand to find the "
+        "module's ports; write the module's name there first.",
+        instance.name, scope::display(path), line_of(lines, chosen->statement->module_range.start),
+        vlog_parser::defines::directive_word(written)));
+  }
   auto located = locate_module(scope, module_target::Named{std::string(written)});
   if (!located) return support::fail(std::move(located).error());
   const auto* named = std::get_if<ast::connections::Named>(&instance.connections);

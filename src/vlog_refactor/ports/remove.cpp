@@ -12,6 +12,7 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/macro_instances.h"
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_items.h"
 #include "vlog_refactor/ports/unspelled_uses.h"
@@ -578,6 +579,8 @@ Refusable<Plan> plan_remove(scope::Scope& scope, const LocatedModule& module, st
     plan.instantiations += *count;
     plan.add(s, std::move(edits));
   }
+  if (auto written = check_macro_instances(scope, parses, module.name); !written)
+    return support::fail(std::move(written).error());
   if (auto spelled = check_port_spellings(scope, module, port, plan); !spelled)
     return support::fail(std::move(spelled).error());
   if (auto unread = check_unread_instances(scope, hosts, parses, module.name); !unread)

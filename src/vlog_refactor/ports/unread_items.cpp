@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 
 #include "vlog_parser/lexer/line_index.h"
@@ -46,26 +47,18 @@ std::string_view skip_to_word(std::string_view text) {
   return text;
 }
 
-// The raw text of an item the parser could not read: skipped by error
-// recovery, or kept as written after a failure (its other uses, assertions
-// and coverage, start with a keyword or a label).
-const ast::RawText* unread_text(const ast::Item& item) {
-  if (const auto* u = std::get_if<ast::item::Unparsed>(&item.kind)) return &u->text;
-  if (const auto* v = std::get_if<ast::item::Verbatim>(&item.kind)) return &v->text;
-  return nullptr;
-}
+}  // namespace
 
-// The first unread item starting with `module` in the places the
-// instantiation walk visits.
-const ast::RawText* find_unread(ast::List<ast::Item> items, std::string_view module) {
-  const ast::RawText* found = nullptr;
+const ast::Item* find_instance_place_item(ast::List<ast::Item> items,
+                                          const std::function<bool(const ast::Item&)>& test) {
+  const ast::Item* found = nullptr;
   const auto in = [&](ast::List<ast::Item> inner) {
-    if (found == nullptr) found = find_unread(inner, module);
+    if (found == nullptr) found = find_instance_place_item(inner, test);
   };
   for (const ast::Item& item : items) {
     if (found != nullptr) break;
-    if (const ast::RawText* raw = unread_text(item); raw != nullptr && item_first_word(raw->text) == module) {
-      found = raw;
+    if (test(item)) {
+      found = &item;
     } else if (const auto* m = ast::get_if<ast::item::Module>(item.kind)) {
       in(m->items);
     } else if (const auto* p = ast::get_if<ast::item::Package>(item.kind)) {
@@ -83,7 +76,13 @@ const ast::RawText* find_unread(ast::List<ast::Item> items, std::string_view mod
   return found;
 }
 
-}  // namespace
+const ast::RawText* unread_text(const ast::Item& item) {
+  if (const auto* u = std::get_if<ast::item::Unparsed>(&item.kind)) return &u->text;
+  if (const auto* v = std::get_if<ast::item::Verbatim>(&item.kind)) return &v->text;
+  return nullptr;
+}
+
+std::string_view skip_item_blanks(std::string_view text) { return skip_to_word(text); }
 
 std::string_view item_first_word(std::string_view text) {
   text = skip_to_word(text);
@@ -105,8 +104,12 @@ Refusable<support::Unit> check_unread_instances(scope::Scope& scope, std::span<c
                                                 Trees& trees, std::string_view module) {
   for (const std::uint32_t s : hosts) {
     const scope::FileText file = scope.sources()[s];
-    const ast::RawText* raw = find_unread(trees.of(file.text).items, module);
-    if (raw == nullptr) continue;
+    const ast::Item* item = find_instance_place_item(trees.of(file.text).items, [&](const ast::Item& i) {
+      const ast::RawText* raw = unread_text(i);
+      return raw != nullptr && item_first_word(raw->text) == module;
+    });
+    if (item == nullptr) continue;
+    const ast::RawText* raw = unread_text(*item);
     const vlog_parser::line_index::LineIndex lines(file.text);
     return support::fail(
         fmt::format("tarvek cannot read the text at {}:{}, which starts with `{}` and so may instantiate it; "

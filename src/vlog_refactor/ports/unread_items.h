@@ -6,6 +6,7 @@
 // refuses instead, naming the place.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,21 @@ namespace vlog_refactor::ports {
 // `:` follows is a label, never the start of an instantiation, and reads as
 // empty too.
 std::string_view item_first_word(std::string_view text);
+// `text` without the blanks, comments and attributes it starts with.
+std::string_view skip_item_blanks(std::string_view text);
+
+// The raw text of an item the parser could not read: skipped by error
+// recovery, or kept as written after a failure (its other uses, assertions
+// and coverage, start with a keyword or a label); null for any other item.
+const vlog_parser::ast::RawText* unread_text(const vlog_parser::ast::Item& item);
+
+// The first item that `test` accepts among those where an instantiation may
+// stand (a file's items, module, interface and package bodies, generate
+// constructs), in text order; the walk does not descend into an accepted
+// item. Null when there is none.
+const vlog_parser::ast::Item* find_instance_place_item(
+    vlog_parser::ast::List<vlog_parser::ast::Item> items,
+    const std::function<bool(const vlog_parser::ast::Item&)>& test);
 
 // Nothing when no item that the parser could not read, among those where an
 // instantiation may stand (a file's items, module, interface and package
