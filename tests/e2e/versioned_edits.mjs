@@ -5,7 +5,8 @@
 // rename while the editor holds changes of another buffer it has not sent
 // (the edit is for the server's older version, so the editor refuses it
 // instead of writing the name into a comment), a lint fix, and a port
-// command through workspace/applyEdit. Then an editor that applies the list
+// command through workspace/applyEdit, refused while an open document it
+// does not edit holds unsent typing. Then an editor that applies the list
 // in order as eglot 1.9 does, stopping at the first stale entry and keeping
 // the files it already edited (edit_rules.mjs): a rename over two open
 // documents and a closed file stops before it has edited any. Last, a client
@@ -158,7 +159,7 @@ async function inOrder(serverPath) {
   const typed = {
     'rtl/leaf.sv': `${comments}${LEAF}`, 'rtl/top.sv': `// top\n${TOP}`, 'rtl/twin.sv': twinText,
   };
-  assert.deepEqual(textsOf(rules.eglot(stale.documentChanges, eglot.files([twin])), prefix), typed);
+  assert.deepEqual(textsOf(rules.eglot(stale, eglot.files([twin])), prefix), typed);
 
   await eglot.send(leaf);
   const fresh = await rename('the rename once the change is sent');
@@ -166,7 +167,7 @@ async function inOrder(serverPath) {
     { uri: leaf, version: 2 }, { uri: top, version: 2 },
     { uri: leaf, version: 2 }, { uri: top, version: 2 }, { uri: twin, version: null },
   ]);
-  assert.deepEqual(textsOf(rules.eglot(fresh.documentChanges, eglot.files([twin])), prefix), {
+  assert.deepEqual(textsOf(rules.eglot(fresh, eglot.files([twin])), prefix), {
     'rtl/leaf.sv': `${comments}module unit; endmodule\n`,
     'rtl/top.sv': '// top\nmodule top; unit u_leaf (); endmodule\n',
     'rtl/twin.sv': 'module twin; unit u_twin (); endmodule\n',
@@ -233,7 +234,8 @@ async function main() {
   ]);
   assert.equal(ed.apply(fresh).texts[leaf], `${comments}module unit; endmodule\n`);
 
-  // A lint fix of an edited document carries its version.
+  // A lint fix of an edited document carries its version, after the
+  // versions of the other open documents.
   await ed.open(user, USER);
   ed.type(user, [{ range: range(3, 9), text: '\n' }]);
   await ed.send(user);
@@ -242,12 +244,17 @@ async function main() {
   }), 'a lint quick fix');
   assert.deepEqual(fixes.map((a) => a.title), ['tarvek: no whitespace at the end of a line [no-trailing-whitespace]']);
   assert.deepEqual(fixes[0].edit, {
-    documentChanges: [{ textDocument: { uri: user, version: 2 }, edits: [{ range: range(1, 10, 1, 12), newText: '' }] }],
+    documentChanges: [
+      { textDocument: { uri: leaf, version: 2 }, edits: [] },
+      { textDocument: { uri: top, version: 3 }, edits: [] },
+      { textDocument: { uri: user, version: 2 }, edits: [] },
+      { textDocument: { uri: user, version: 2 }, edits: [{ range: range(1, 10, 1, 12), newText: '' }] },
+    ],
   });
 
-  // A port command's applyEdit: the other open document first, then the
-  // document the command names, each at the version the server holds; the
-  // editor applies it.
+  // A port command's applyEdit: the versions of every open document, then
+  // the other edited document, then the document the command names, each at
+  // the version the server holds; the editor applies it.
   await ed.open(sub, SUB);
   assert.equal(await withDeadline(connection.sendRequest(ExecuteCommandRequest.type,
     { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort'), null);
@@ -255,17 +262,28 @@ async function main() {
   assert.equal(ed.applied.length, 1);
   assert.equal(ed.applied[0].label, 'tarvek: tarvek.removePort');
   assert.deepEqual(ed.applied[0].edit.documentChanges.map((d) => d.textDocument), [
-    { uri: user, version: 2 }, { uri: sub, version: 1 }, { uri: user, version: 2 }, { uri: sub, version: 1 },
+    { uri: user, version: 2 }, { uri: leaf, version: 2 }, { uri: top, version: 3 }, { uri: sub, version: 1 },
+    { uri: user, version: 2 }, { uri: sub, version: 1 },
   ]);
   assert.deepEqual(ed.apply(ed.applied[0].edit).texts, {
     [sub]: 'module sub(input logic b);\nendmodule\n',
     [user]: 'module a_user;\n  logic x;  \n  sub u();\nendmodule\n\n',
+    [leaf]: ed.buffers.get(leaf).getText(),
+    [top]: ed.buffers.get(top).getText(),
   });
   // With an unsent change of a_user, the same command's edit is refused.
   ed.type(user, [{ range: range(0, 0), text: comments }]);
   assert.equal(await withDeadline(connection.sendRequest(ExecuteCommandRequest.type,
     { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort over an unsent change'), null);
   assert.equal(ed.refused.length, 1);
+  // So is it with one of top.sv, which the edit does not touch: the typing
+  // the server has not seen may use the port.
+  await ed.send(user);
+  ed.type(top, [{ range: range(0, 0), text: comments }]);
+  assert.equal(await withDeadline(connection.sendRequest(ExecuteCommandRequest.type,
+    { command: 'tarvek.removePort', arguments: [sub, { line: 0, character: 23 }] }), 'removePort over unsent typing elsewhere'), null);
+  assert.equal(ed.refused.length, 2);
+  assert.deepEqual(ed.apply(ed.refused[1].edit), { refused: `Buffer ${top} newer than edits: 4 against 3` });
   await shutDown(connection, ed.exited, ed.stderr);
 
   await inOrder(serverPath);

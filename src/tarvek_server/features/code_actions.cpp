@@ -34,11 +34,13 @@ namespace {
 
 // The document a code action request names, as a workspace edit of it is
 // written: its URI as the request spelled it, the version of its text the
-// edits are computed on, and the client's shape of a workspace edit.
+// edits are computed on, the client's shape of a workspace edit and the
+// documents open in it.
 struct Named {
   const std::string& uri;
   std::optional<std::int32_t> version;
   protocol::EditShape shape;
+  const protocol::OpenVersions& open;
 };
 
 // A workspace edit of the one document the request named, written.
@@ -46,7 +48,7 @@ json::Json workspace_edit(const Named& doc, std::vector<protocol::TextEdit> edit
   protocol::WorkspaceEdit out;
   out.documents[doc.uri] = {doc.version, std::move(edits)};
   out.lead = doc.uri;
-  return protocol::to_json(out, doc.shape);
+  return protocol::to_json(out, doc.shape, doc.open);
 }
 
 using vlog_linter::violation::Violation;
@@ -203,12 +205,14 @@ std::string instantiation_detail(std::uint32_t count) {
   return fmt::format("updates {} instantiations", count);
 }
 
-// The port actions at `offset` of `d`, made over the project's texts. A
-// refusal just leaves its action out.
+// The port actions at `offset` of `d`, made over the project's texts while
+// the client's open documents had the versions `open`. A refusal just
+// leaves its action out.
 std::vector<json::Json> made_port_actions(const server::Server& s, const state::Document& d,
                                           const state::ProjectTexts& texts,
                                           const std::vector<state::CollectedSource>& outside,
-                                          std::uint32_t offset, bool on_port, bool on_instance) {
+                                          std::uint32_t offset, bool on_port, bool on_instance,
+                                          const protocol::OpenVersions& open) {
   std::vector<json::Json> out;
   const auto source = std::find_if(texts.sources.begin(), texts.sources.end(),
                                    [&](const auto& src) { return state::same_path(src.path, *d.path); });
@@ -227,7 +231,7 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
     if (!converted) return;
     out.push_back({{"title", std::move(title)},
                    {"kind", kPorts},
-                   {"edit", protocol::to_json(*converted, s.edit_shape)}});
+                   {"edit", protocol::to_json(*converted, s.edit_shape, open)}});
   };
   if (on_port) {
     if (auto removed =
@@ -273,12 +277,13 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
       outside.empty() ? std::span<const state::CollectedSource>(texts->sources) : with_outside;
   // The kept actions' edits carry the versions they were made at: they serve
   // only while every open document still has its version.
-  state::OpenVersions versions = state::open_versions(s.workspace);
+  protocol::OpenVersions versions = s.workspace.open_versions();
   if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, read, versions)) {
     out.insert(out.end(), kept->begin(), kept->end());
     return;
   }
-  std::vector<json::Json> made = made_port_actions(s, d, *texts, outside, offset, on_port, on_instance);
+  std::vector<json::Json> made =
+      made_port_actions(s, d, *texts, outside, offset, on_port, on_instance, versions);
   out.insert(out.end(), made.begin(), made.end());
   s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(versions),
                            std::move(made));
@@ -298,7 +303,8 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
   const bool quick = selects(p.only, kQuickFix);
   const bool all = selects(p.only, kFixAll);
   if (quick || all) {
-    const Named doc{p.text_document.uri, d->version, s.edit_shape};
+    const protocol::OpenVersions open = s.workspace.open_versions();
+    const Named doc{p.text_document.uri, d->version, s.edit_shape, open};
     const convert::Positions positions = d->positions();
     std::vector<vlog_linter::violation::Violation> own;
     std::span<const vlog_linter::violation::Violation> fixable = findings(s, *d, own);

@@ -287,7 +287,7 @@ Outcome handle_will_rename_files(RequestContext cx, const params::RenameFilesPar
   if (!update) return support::fail(failed(std::move(update).error()));
   cx.report_scope(std::move(update->notes));
   if (!update->edit) return null_answer();
-  return to_value(*update->edit, cx.edit_shape());
+  return to_value(*update->edit, cx.edit_shape(), cx.workspace().open_versions());
 }
 
 }  // namespace tarvek_server::server

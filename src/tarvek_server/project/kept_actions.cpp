@@ -4,13 +4,6 @@
 
 namespace tarvek_server::state {
 
-OpenVersions open_versions(const Workspace& workspace) {
-  OpenVersions out;
-  out.reserve(workspace.documents.size());
-  for (const auto& [uri, d] : workspace.documents) out.emplace_back(uri, d.version);
-  return out;
-}
-
 const std::vector<json::Json>* KeptActions::find(std::string_view uri,
                                                  const std::shared_ptr<const std::string>& text,
                                                  std::uint32_t offset,

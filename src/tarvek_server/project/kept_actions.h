@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "tarvek_server/project/state.h"
+#include "tarvek_server/protocol/results.h"
 #include "tarvek_server/transport/json_read.h"
 
 namespace tarvek_server::state {
 
-// The client's versions of the open documents, by URI in URI order.
-using OpenVersions = std::vector<std::pair<std::string, std::optional<std::int32_t>>>;
-OpenVersions open_versions(const Workspace& workspace);
+using protocol::OpenVersions;
 
 class KeptActions {
  public:

@@ -162,6 +162,14 @@ std::vector<std::string> Workspace::open_uris() const {
   return out;
 }
 
+protocol::OpenVersions Workspace::open_versions() const {
+  protocol::OpenVersions out;
+  for (const auto& [uri, document] : documents) {
+    if (document.version) out.emplace_hint(out.end(), uri, *document.version);
+  }
+  return out;
+}
+
 std::optional<std::string> Workspace::text_of(std::string_view path) const {
   source_cache::SourceCache::Text text = shared_text_of(path);
   if (!text.text) return std::nullopt;

@@ -30,6 +30,7 @@
 #include "tarvek_server/project/source_cache.h"
 #include "tarvek_server/project/walk_watch.h"
 #include "tarvek_server/protocol/convert.h"
+#include "tarvek_server/protocol/results.h"
 #include "vlog_linter/violation.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
@@ -178,6 +179,8 @@ struct Workspace {
   bool close(std::string_view uri);
   // The URIs of the open documents, in URI order.
   std::vector<std::string> open_uris() const;
+  // The client's version of each open document stored with one.
+  protocol::OpenVersions open_versions() const;
   // The text of the first open document (URI order) whose path equals `path`
   // component by component, else the file read from disk.
   std::optional<std::string> text_of(std::string_view path) const;

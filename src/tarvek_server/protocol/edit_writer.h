@@ -41,19 +41,24 @@ enum class EditShape {
   // first, then the lead, then the documents that were not open (version
   // null), each group in the map's order. The client refuses an edit whose
   // version is not its buffer's, so an edit is never applied to a text it
-  // was not computed on. When two or more open documents are edited, the
-  // list begins with an entry for each of them, in that order, that carries
-  // its version and no edits: a client that applies the entries in order and
-  // stops at a stale one meets every version before it has edited any file.
-  // No file operations.
+  // was not computed on. The list begins with an entry that carries a
+  // version and no edits for every document open in the client, edited or
+  // not, the lead last (see to_json): unsent typing in any open buffer may
+  // hold a use the edit misses, and a client that applies the entries in
+  // order and stops at a stale one meets every version before it has
+  // edited any file. No file operations.
   DocumentChanges,
 };
 
 // The shape of a client that declares (or not) documentChanges.
 EditShape edit_shape(bool document_changes);
 
-// The workspace edit as `shape` writes it. Every workspace edit the server
+// The workspace edit as `shape` writes it, `open` being the documents open
+// when it was computed. An edited document's own version (DocumentEdits)
+// wins over its version in `open`. The version-only entries are left out
+// only where they would repeat the first entry: when the one open document
+// is one the edit holds at a version. Every workspace edit the server
 // sends, as an answer or in "workspace/applyEdit", is written here.
-json::Json to_json(const WorkspaceEdit& edit, EditShape shape);
+json::Json to_json(const WorkspaceEdit& edit, EditShape shape, const OpenVersions& open);
 
 }  // namespace tarvek_server::protocol

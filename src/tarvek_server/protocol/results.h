@@ -3,6 +3,7 @@
 // Result records the server writes: positions, locations and edits.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ struct WorkspaceEdit {
   std::map<std::string, DocumentEdits> documents;
   std::optional<std::string> lead;
 };
+
+// The version of each document open in the client, as the server last
+// heard of it, by URI.
+using OpenVersions = std::map<std::string, std::int32_t, std::less<>>;
 
 // A workspace edit with the notes on what it left unchanged.
 struct PlannedEdit {

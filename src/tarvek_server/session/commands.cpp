@@ -55,9 +55,10 @@ Outcome Server::show_instantiations(std::vector<protocol::Location> sites) {
 
 Outcome Server::apply_port_command(const std::string& command, protocol::PlannedEdit planned) {
   report_scope(connection, std::move(planned.notes));
-  if (!apply_edit) return to_value(planned.edit, edit_shape);
+  const protocol::OpenVersions open = workspace.open_versions();
+  if (!apply_edit) return to_value(planned.edit, edit_shape, open);
   json::Json params = {{"label", fmt::format("tarvek: {}", command)},
-                       {"edit", protocol::to_json(planned.edit, edit_shape)}};
+                       {"edit", protocol::to_json(planned.edit, edit_shape, open)}};
   std::string id = send_request("workspace/applyEdit", std::move(params));
   pending.insert_or_assign(RequestId(std::move(id)), Pending{Pending::ApplyEdit{command}});
   return json::Json(nullptr);

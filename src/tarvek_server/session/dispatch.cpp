@@ -49,7 +49,7 @@ Outcome rename_arm(Server& s, const params::RenameParams& p) {
   auto renamed = rename::rename(s, p.text_document.uri, offset, p.new_name);
   if (!renamed) return support::fail(failed(std::move(renamed).error()));
   Server::report_scope(s.connection, std::move(renamed->notes));
-  return to_value(renamed->edit, s.edit_shape);
+  return to_value(renamed->edit, s.edit_shape, s.workspace.open_versions());
 }
 
 Outcome execute_command_arm(Server& s, const params::ExecuteCommandParams& p) {

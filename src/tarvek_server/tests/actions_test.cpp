@@ -357,7 +357,7 @@ std::vector<std::string> add_b(Project& p, const std::string& leaf_text) {
   const std::string top = p.open("top.sv");
   auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic b"});
   if (!added) return {added.error()};
-  return p.edits(protocol::to_json(added->edit, kChanges));
+  return p.edits(protocol::to_json(added->edit, kChanges, {}));
 }
 
 const std::vector<std::string> kAddedB = {"leaf.sv 0:25-0:25 -> , input logic b",
@@ -458,10 +458,10 @@ TEST(CodeActions, RemovePortInAModuleInvokingAMacroTheFileListDefines) {
     params.range.start = params.range.end = {0, pos["character"].get<std::uint32_t>()};
     EXPECT_EQ(titles(ok(handle_code_action(p.server(), params))), c.offered);
     auto removed = ports::execute(p.server(), "tarvek.removePort", {a, pos});
-    EXPECT_EQ(removed
-                  ? fmt::format("{}", fmt::join(p.edits(protocol::to_json(removed->edit, kChanges)), ", "))
-                  : removed.error(),
-              c.command);
+    EXPECT_EQ(
+        removed ? fmt::format("{}", fmt::join(p.edits(protocol::to_json(removed->edit, kChanges, {})), ", "))
+                : removed.error(),
+        c.command);
   }
 }
 
@@ -479,7 +479,7 @@ TEST(PortCommands, AddPortWritesPlaceholdersWhereAConnectionWouldNotBind) {
   const std::string top = p.open("top.sv");
   auto reset = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic rst_n"});
   ASSERT_TRUE(reset) << reset.error();
-  EXPECT_EQ(p.edits(protocol::to_json(reset->edit, kChanges)),
+  EXPECT_EQ(p.edits(protocol::to_json(reset->edit, kChanges, {})),
             (std::vector<std::string>{"leaf.sv 0:43-0:43 -> , input logic rst_n",
                                       "top.sv 2:11-2:11 -> , .rst_n(/* TODO: connect */)"}));
   EXPECT_EQ(reset->notes, (std::vector<std::string>{
@@ -487,7 +487,7 @@ TEST(PortCommands, AddPortWritesPlaceholdersWhereAConnectionWouldNotBind) {
                               "left as `/* TODO: connect */`."}));
   auto busy = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "output logic busy"});
   ASSERT_TRUE(busy) << busy.error();
-  EXPECT_EQ(p.edits(protocol::to_json(busy->edit, kChanges)),
+  EXPECT_EQ(p.edits(protocol::to_json(busy->edit, kChanges, {})),
             (std::vector<std::string>{"leaf.sv 0:43-0:43 -> , output logic busy",
                                       "top.sv 2:11-2:11 -> , .busy(/* TODO: connect */)"}));
   EXPECT_EQ(busy->notes,
@@ -569,7 +569,7 @@ TEST(PortCommands, EditsOfTheThreeCommands) {
   // The module is named while argument 0 is another file; leaf.sv is not open.
   auto added = ports::execute(p.server(), "tarvek.addPort", {top, "leaf", "input logic c"});
   ASSERT_TRUE(added) << added.error();
-  const Json added_json = protocol::to_json(added->edit, kChanges);
+  const Json added_json = protocol::to_json(added->edit, kChanges, {});
   EXPECT_EQ(added_json["changes"].size(), 2u);
   EXPECT_TRUE(added_json["changes"].contains(p.uri("leaf.sv")));
 
@@ -577,18 +577,18 @@ TEST(PortCommands, EditsOfTheThreeCommands) {
   auto at_position = ports::execute(p.server(), "tarvek.addPort",
                                     {p.uri("leaf.sv"), p.position("leaf.sv", "leaf"), "input logic c"});
   ASSERT_TRUE(at_position) << at_position.error();
-  EXPECT_EQ(protocol::to_json(at_position->edit, kChanges), added_json);
+  EXPECT_EQ(protocol::to_json(at_position->edit, kChanges, {}), added_json);
 
   auto connected = ports::execute(p.server(), "tarvek.propagatePorts", {top, p.position("top.sv", "u(")});
   ASSERT_TRUE(connected) << connected.error();
-  const Json connected_json = protocol::to_json(connected->edit, kChanges);
+  const Json connected_json = protocol::to_json(connected->edit, kChanges, {});
   ASSERT_EQ(connected_json["changes"].size(), 1u);
   EXPECT_TRUE(connected_json["changes"].contains(top));
 
   auto removed =
       ports::execute(p.server(), "tarvek.removePort", {p.uri("leaf.sv"), p.position("leaf.sv", "a,")});
   ASSERT_TRUE(removed) << removed.error();
-  EXPECT_EQ(protocol::to_json(removed->edit, kChanges)["changes"].size(), 2u);
+  EXPECT_EQ(protocol::to_json(removed->edit, kChanges, {})["changes"].size(), 2u);
 }
 
 // Whether every line break of `text` is written as `style`.
@@ -641,7 +641,7 @@ TEST(PortCommands, ByteOrderMarkOfAClosedFileIsNotACharacter) {
   auto removed = ports::execute(p.server(), "tarvek.removePort",
                                 {p.uri("leaf.sv"), Json{{"line", 0}, {"character", 12}}});
   ASSERT_TRUE(removed) << removed.error();
-  EXPECT_EQ(p.edits(protocol::to_json(removed->edit, kChanges)),
+  EXPECT_EQ(p.edits(protocol::to_json(removed->edit, kChanges, {})),
             (std::vector<std::string>{"leaf.sv 0:12-0:25 -> ", "top.sv 2:9-2:14 -> "}));
 }
 
@@ -759,6 +759,18 @@ TEST(VersionedEdits, PortActionsListOpenDocumentsFirstAndKeepTheVersionTheyWereM
   // either.
   EXPECT_EQ(versions(p, on_a()), (std::vector<std::string>{"a_top.sv 5 (no edits)", "leaf.sv 3 (no edits)",
                                                            "a_top.sv 5", "leaf.sv 3"}));
+  // An open document the removal does not edit has its version listed too,
+  // as typing not sent yet may use the port; a new version of it is a new
+  // edit, not the kept one.
+  const std::string note = p.uri("b_note.sv");
+  p.did_open(note, "module b_note;\nendmodule\n", 7);
+  EXPECT_EQ(versions(p, on_a()),
+            (std::vector<std::string>{"a_top.sv 5 (no edits)", "b_note.sv 7 (no edits)",
+                                      "leaf.sv 3 (no edits)", "a_top.sv 5", "leaf.sv 3"}));
+  p.did_change(note, 8, Json::array());
+  EXPECT_EQ(versions(p, on_a()),
+            (std::vector<std::string>{"a_top.sv 5 (no edits)", "b_note.sv 8 (no edits)",
+                                      "leaf.sv 3 (no edits)", "a_top.sv 5", "leaf.sv 3"}));
 }
 
 // A port command's edit reaches the editor through workspace/applyEdit with
@@ -900,7 +912,7 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
     const auto result = file_ops::will_rename(p.server().workspace, renames);
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     const file_ops::IncludeUpdate& got = *result;
-    EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit, kChanges)) : std::vector<std::string>{},
+    EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit, kChanges, {})) : std::vector<std::string>{},
               c.edits)
         << c.name;
     EXPECT_EQ(got.edit.has_value(), !c.edits.empty()) << c.name;

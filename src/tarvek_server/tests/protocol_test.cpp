@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,17 +95,17 @@ TEST(WorkspaceEdit, WrittenInTheShapeTheClientTakes) {
   const std::string one =
       R"({"range": {"start": {"line": 0, "character": 1}, "end": {"line": 0, "character": 2}},
                               "newText": "x"})";
-  EXPECT_EQ(to_json(edit, EditShape::Changes),
+  EXPECT_EQ(to_json(edit, EditShape::Changes, {{"file:///d.sv", 2}}),
             Json::parse(R"({"changes": {"file:///a.sv": [)" + one + R"(], "file:///b.sv": [)" + one + "," +
                         one + R"(], "file:///c.sv": []}})"));
-  EXPECT_EQ(to_json(edit, EditShape::DocumentChanges), Json::parse(R"({"documentChanges": [
+  EXPECT_EQ(to_json(edit, EditShape::DocumentChanges, {}), Json::parse(R"({"documentChanges": [
                 {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []},
                 {"textDocument": {"uri": "file:///b.sv", "version": 7}, "edits": []},
                 {"textDocument": {"uri": "file:///c.sv", "version": 0}, "edits": []},
                 {"textDocument": {"uri": "file:///b.sv", "version": 7}, "edits": [)" +
-                                                                   one + "," + one + R"(]},
+                                                                       one + "," + one + R"(]},
                 {"textDocument": {"uri": "file:///a.sv", "version": null}, "edits": [)" +
-                                                                   one + R"(]}]})"));
+                                                                       one + R"(]}]})"));
   EXPECT_EQ(edit_shape(true), EditShape::DocumentChanges);
   EXPECT_EQ(edit_shape(false), EditShape::Changes);
 }
@@ -164,7 +165,63 @@ TEST(WorkspaceEdit, DocumentChangesListOpenVersionsThenOpenDocumentsThenTheLeadT
     SCOPED_TRACE(c.lead.value_or("no lead"));
     WorkspaceEdit edit = *c.edit;
     edit.lead = c.lead;
-    EXPECT_EQ(listed(to_json(edit, EditShape::DocumentChanges)), c.want);
+    EXPECT_EQ(listed(to_json(edit, EditShape::DocumentChanges, {})), c.want);
+  }
+}
+
+// The client may hold unsent typing in any open document, which may use the
+// name an edit changes: every open document's version comes first, edited
+// or not, the lead last; an edited document at the version the edit was
+// computed on. Only where the one open document is edited at a version does
+// its own entry, then first, check it.
+TEST(WorkspaceEdit, DocumentChangesBeginWithTheVersionOfEveryOpenDocument) {
+  const TextEdit x{{{0, 1}, {0, 2}}, "x"};
+  const DocumentEdits closed{std::nullopt, {x}};
+  const DocumentEdits at7{7, {x}};
+  const struct {
+    std::string name;
+    std::map<std::string, DocumentEdits> documents;
+    std::optional<std::string> lead;
+    OpenVersions open;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"an open document the edit does not touch",
+       {{"file:///a.sv", closed}, {"file:///b.sv", at7}},
+       "file:///b.sv",
+       {{"file:///b.sv", 7}, {"file:///f.sv", 2}},
+       {"file:///f.sv 2 (version only)", "file:///b.sv 7 (version only)", "file:///b.sv 7",
+        "file:///a.sv null"}},
+      {"one open document, not edited",
+       {{"file:///a.sv", closed}},
+       "file:///a.sv",
+       {{"file:///f.sv", 2}},
+       {"file:///f.sv 2 (version only)", "file:///a.sv null"}},
+      {"one open document, edited",
+       {{"file:///a.sv", closed}, {"file:///b.sv", at7}},
+       "file:///b.sv",
+       {{"file:///b.sv", 7}},
+       {"file:///b.sv 7", "file:///a.sv null"}},
+      {"an open document edited from its file's text",
+       {{"file:///a.sv", closed}},
+       "file:///a.sv",
+       {{"file:///a.sv", 4}},
+       {"file:///a.sv 4 (version only)", "file:///a.sv null"}},
+      {"an edited document at an older version than the client's",
+       {{"file:///b.sv", at7}},
+       "file:///b.sv",
+       {{"file:///b.sv", 9}, {"file:///c.sv", 1}},
+       {"file:///c.sv 1 (version only)", "file:///b.sv 7 (version only)", "file:///b.sv 7"}},
+      {"a lead the edit does not touch",
+       {{"file:///b.sv", at7}},
+       "file:///a.sv",
+       {{"file:///a.sv", 3}, {"file:///b.sv", 7}, {"file:///c.sv", 1}},
+       {"file:///b.sv 7 (version only)", "file:///c.sv 1 (version only)", "file:///a.sv 3 (version only)",
+        "file:///b.sv 7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkspaceEdit edit{c.documents, c.lead};
+    EXPECT_EQ(listed(to_json(edit, EditShape::DocumentChanges, c.open)), c.want);
   }
 }
 
