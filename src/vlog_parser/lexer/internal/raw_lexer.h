@@ -100,8 +100,9 @@ class RawLexer {
   std::uint32_t size_;
   std::uint32_t pos_ = 0;
   // The first line feed at or after the last line comment's start (size_ when
-  // none): lone "\r"s end line comments without one, and searching afresh
-  // for each would read the rest of the text once a comment.
+  // none), which holds for every later start up to it, as comments are read
+  // in text order: lone "\r"s end line comments without one, and searching
+  // afresh for each would read the rest of the text once a comment.
   std::uint32_t next_lf_ = 0;
   bool next_lf_known_ = false;
   std::string_view owned_text_;
