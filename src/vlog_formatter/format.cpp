@@ -108,7 +108,13 @@ bool inside_token(const vlog_parser::lexer::TokenList& list, std::uint32_t offse
   const auto within = [&](const vlog_parser::token::Comment& c) {
     return c.start <= offset && offset < c.end;
   };
-  if (std::any_of(it->leading().begin(), it->leading().end(), within)) return true;
+  // The last leading comment that starts at or before `offset`: a token may
+  // lead a whole file of comments, and this runs once for each lone "\r".
+  const auto leading = it->leading();
+  const auto after =
+      std::upper_bound(leading.begin(), leading.end(), offset,
+                       [](std::uint32_t o, const vlog_parser::token::Comment& c) { return o < c.start; });
+  if (after != leading.begin() && within(*std::prev(after))) return true;
   if (it == tokens.begin()) return false;
   const vlog_parser::token::Comment* trailing = std::prev(it)->trailing();
   return trailing != nullptr && within(*trailing);

@@ -180,14 +180,15 @@ std::string substitute(std::string_view body, const std::vector<Param>& params) 
   return out;
 }
 
-std::optional<std::string> expansion(const Define& define, std::string_view use) {
+// One step of `use` on `body`, the definition's body or its code.
+std::optional<std::string> expansion(const Define& define, std::string_view body, std::string_view use) {
   if (!define.params) {
-    if (!has_nested_use(define.body)) return std::nullopt;
-    return define.body;
+    if (!has_nested_use(define.code())) return std::nullopt;
+    return std::string(body);
   }
   const auto params = bind_params(*define.params, use);
   if (!params) return std::nullopt;
-  return substitute(define.body, *params);
+  return substitute(body, *params);
 }
 
 // The byte length of the first `count` characters of `text`, or npos when it
@@ -225,7 +226,7 @@ std::string define_text(std::string_view name, const Define& define, std::option
   if (location) out += fmt::format("defined in {}\n\n", inline_code(*location));
   out += fenced(signature);
   if (!use) return out;
-  auto expanded = expansion(define, *use);
+  auto expanded = expansion(define, define.body, *use);
   if (!expanded) return out;
   bool truncated = false;
   if (const std::size_t cut = prefix_of_characters(*expanded, kExpansionCap); cut != std::string::npos) {
@@ -234,7 +235,10 @@ std::string define_text(std::string_view name, const Define& define, std::option
     truncated = true;
   }
   out += "\n\n**expands to**\n\n" + fenced(*expanded);
-  if (has_nested_use(*expanded)) out += "\n\n*one step: a nested macro use is left as written*";
+  // A backtick word in a comment of the body is no macro use.
+  const auto code = expansion(define, define.code(), *use);
+  if (code && has_nested_use(std::string_view(*code).substr(0, prefix_of_characters(*code, kExpansionCap))))
+    out += "\n\n*one step: a nested macro use is left as written*";
   if (truncated) out += fmt::format("\n\n*truncated at {} characters*", kExpansionCap);
   return out;
 }

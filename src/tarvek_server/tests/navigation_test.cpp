@@ -15,6 +15,8 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "testing/temp_tree.h"
+#include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/lexer.h"
 #include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
@@ -539,6 +541,19 @@ TEST(Hover, DefineTextAndOneStepOfExpansion) {
   }
   EXPECT_EQ(hover::define_text("M", define(std::nullopt, "1"), "defs.svh:3", std::nullopt),
             "defined in `defs.svh:3`\n\n```systemverilog\n`define M 1\n```");
+}
+
+// A backtick word in a comment of the body is no nested macro use.
+TEST(Hover, CommentsOfTheBodyUseNoMacro) {
+  const auto tokens =
+      vlog_parser::lexer::tokenize("`define M(n, p) \\\n// `p is sampled \\\nn: assert property (p);\n");
+  ASSERT_TRUE(tokens.ok());
+  const auto defines = vlog_parser::defines::collect_defines(tokens->tokens());
+  ASSERT_EQ(defines.size(), 1u);
+  EXPECT_EQ(
+      hover::define_text("M", defines[0], std::nullopt, "`M(A, q)"),
+      "```systemverilog\n`define M(n, p) // `p is sampled n: assert property (p);\n```\n\n**expands to**\n\n"
+      "```systemverilog\n// `p is sampled A: assert property (q);\n```");
 }
 
 TEST(Hover, ExpansionIsCutAfter2000Characters) {

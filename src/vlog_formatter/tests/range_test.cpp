@@ -524,7 +524,8 @@ TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
 // A "\r" before a "\r\n", or after a "\n", ends a line of its own, an
 // empty one: the lines after it are selected as an editor counts them, and
 // it stays a line end, written as the text's others are. A lone "\r" inside
-// a string stays as written.
+// a string or a comment stays as written, and so does one that ends a line
+// comment with more on its line.
 TEST(FormatLines, EveryEditorLineStaysALine) {
   const format::Options options{80, 2};
   const struct {
@@ -544,6 +545,11 @@ TEST(FormatLines, EveryEditorLineStaysALine) {
       {"module m;\n  initial   $display(\"a\rb\");\n  wire   w ;\nendmodule\n",
        {3, 3},
        "module m;\n  initial $display(\"a\rb\");\n  wire   w ;\nendmodule\n"},
+      // inside the second of the comments that lead a token
+      {"/* x */\n/* a\rb */\nwire   a ;\n", {4, 4}, "/* x */\n/* a\rb */\nwire a;\n"},
+      {"  // note\r  // verilator lint_off WIDTH\n  // note\r  // verilator lint_off WIDTH\n",
+       {1, 2},
+       "// note\r// verilator lint_off WIDTH\n  // note\r  // verilator lint_off WIDTH\n"},
   };
   for (const auto& c : cases) {
     const std::vector<LineRange> lines{c.lines};

@@ -35,6 +35,32 @@ std::size_t skip_blanks_and_continuations(std::string_view text, std::size_t i) 
   return i;
 }
 
+bool ends_escaped_name(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Past the string literal whose quote is at `i`: a backslash escapes the
+// next byte; the text's end closes an unterminated one.
+std::size_t past_string(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// Where the "//" comment at `i` ends: at a line feed, a lone carriage
+// return or a continuation, or the text's end.
+std::size_t line_comment_end(std::string_view text, std::size_t i) {
+  for (i += 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) break;
+    if (c == '\\' && continuation_at(text, i) != 0) break;
+  }
+  return i;
+}
+
 struct ParamList {
   std::vector<std::string> params;
   std::size_t body_start = 0;
@@ -95,7 +121,28 @@ std::optional<Define> read_directive(const token::Token& tok, bool undef, std::s
       body_start = list->body_start;
     }
   }
-  d.body = std::string(support::trim(join_continuations(text.substr(body_start))));
+  // The body and its form without comments are joined alike, byte for byte.
+  const std::string_view raw = text.substr(body_start);
+  const bool commented = raw.find("//") != std::string_view::npos || raw.find("/*") != std::string_view::npos;
+  const std::string blanked = commented ? blank_comments(raw) : std::string();
+  std::string joined;
+  std::string code;
+  joined.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) {
+    if (const std::size_t n = continuation_at(raw, i)) {
+      i += n;
+      continue;
+    }
+    joined += raw[i];
+    if (commented) code += blanked[i];
+    ++i;
+  }
+  const std::string_view body = support::trim(joined);
+  d.body = std::string(body);
+  if (commented) {
+    code = code.substr(static_cast<std::size_t>(body.data() - joined.data()), body.size());
+    if (code != d.body) d.body_without_comments = std::move(code);
+  }
   return d;
 }
 
@@ -106,6 +153,46 @@ std::string_view directive_word(std::string_view text) {
   std::size_t end = start;
   while (end < text.size() && token::is_identifier_byte(text[end])) ++end;
   return text.substr(start, end - start);
+}
+
+std::string blank_comments(std::string_view text) {
+  std::string out(text);
+  const auto blank = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to;) {
+      if (const std::size_t n = continuation_at(text, i)) {
+        i += n;
+        continue;
+      }
+      if (text[i] != '\n') out[i] = ' ';
+      ++i;
+    }
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '"' && (i == 0 || text[i - 1] != '`')) {  // `" quotes the macro's text: not a literal
+      i = past_string(text, i);
+    } else if (c == '\\') {
+      if (const std::size_t n = continuation_at(text, i)) {
+        i += n;
+        continue;
+      }
+      for (++i; i < text.size() && !ends_escaped_name(text[i]); ++i) {
+      }
+    } else if (c == '/' && next == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      const std::size_t end = close == std::string_view::npos ? text.size() : close + 2;
+      blank(i, end);
+      i = end;
+    } else if (c == '/' && next == '/') {
+      const std::size_t end = line_comment_end(text, i);
+      blank(i, end);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return out;
 }
 
 std::string join_continuations(std::string_view text) {

@@ -23,6 +23,14 @@ struct Define {
   std::string body;                                // empty for an undef
   span::TextRange range;                           // the whole directive token
   bool undef = false;
+  // The body with its comments blanked out (blank_comments), when it holds
+  // one; empty otherwise.
+  std::string body_without_comments;
+
+  // What the macro pastes, read without its comments: the body as long as
+  // it holds none. Searches for the names and macro uses a definition
+  // spells read this, not the body.
+  std::string_view code() const { return body_without_comments.empty() ? body : body_without_comments; }
 };
 
 // The records of one text in directive order.
@@ -32,6 +40,13 @@ DefineTable collect_defines(std::span<const token::Token> tokens);
 
 // Skips one leading backtick, then the longest run of [A-Za-z0-9_$].
 std::string_view directive_word(std::string_view text);
+// `text` (a directive's or a macro use's, line breaks kept) with each byte
+// of its comments written as a blank, but for line feeds and backslash
+// continuations: of the same length and lines, it holds what the text
+// pastes or passes on, as no comment is part of that. A "//" comment ends at
+// its line's end or at the backslash that continues its line; string
+// literals and escaped identifiers are passed over.
+std::string blank_comments(std::string_view text);
 // The text with every backslash-blanks-line-feed continuation removed.
 std::string join_continuations(std::string_view text);
 // join_continuations, then trimmed of Unicode white space.

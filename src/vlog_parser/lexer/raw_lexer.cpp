@@ -329,15 +329,18 @@ bool RawLexer::line_end(std::uint32_t p) const {
 }
 
 // Where the line comment starting at `from` ends: before its line end.
-std::uint32_t RawLexer::line_comment_end(std::uint32_t from) const {
-  const char* const begin = text_.data() + from;
-  const void* lf = std::memchr(begin, '\n', size_ - from);
-  const std::uint32_t end =
-      lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
-  const void* cr = std::memchr(begin, '\r', end - from);
+std::uint32_t RawLexer::line_comment_end(std::uint32_t from) {
+  if (!next_lf_known_ || next_lf_ < from) {
+    const void* lf = std::memchr(text_.data() + from, '\n', size_ - from);
+    next_lf_ =
+        lf == nullptr ? size_ : static_cast<std::uint32_t>(static_cast<const char*>(lf) - text_.data());
+    next_lf_known_ = true;
+  }
+  const std::uint32_t end = next_lf_;
+  const void* cr = std::memchr(text_.data() + from, '\r', end - from);
   if (cr == nullptr) return end;
   const auto at_cr = static_cast<std::uint32_t>(static_cast<const char*>(cr) - text_.data());
-  return lf != nullptr && at_cr + 1 == end ? end : at_cr;  // a "\r\n" stays in, a lone "\r" ends it
+  return end < size_ && at_cr + 1 == end ? end : at_cr;  // a "\r\n" stays in, a lone "\r" ends it
 }
 
 // Whether every line end in [from, to) follows a backslash (blanks and

@@ -81,5 +81,43 @@ TEST(DefineHelpers, WordsAndContinuations) {
   EXPECT_EQ(normalize_param(" \\\n b = 1 "), "b = 1");
 }
 
+// What a definition pastes holds none of its comments: the body keeps them,
+// its code has them as blanks, and a "//" comment ends at the continuation
+// of its line, so the lines after it stay code.
+TEST(CollectDefines, CodeLeavesCommentsOut) {
+  struct Case {
+    std::string text, body, code;
+  };
+  const Case cases[] = {
+      {"`define CHK(__name, __prop) \\\n// `__prop` is sampled on the clock edge \\\n"
+       "__name: assert property (@(posedge clk_i) (__prop));\n",
+       "// `__prop` is sampled on the clock edge __name: assert property (@(posedge clk_i) (__prop));",
+       "                                         __name: assert property (@(posedge clk_i) (__prop));"},
+      {"`define A(x) x /* `y */ + 1\n", "x /* `y */ + 1", "x          + 1"},
+      {"`define B \\\n  a /* `c \\\n d */ `e // `f\n", "a /* `c  d */ `e // `f", "a             `e      "},
+      {"`define C \\\r  // `d \\\r  q\r", "// `d   q", "        q"},
+      {"`define D \\\n  $display(\"//`no\"); \\\n  \\a//b c\n", "$display(\"//`no\");   \\a//b c",
+       "$display(\"//`no\");   \\a//b c"},
+      {"`define E 1\n", "1", "1"},
+  };
+  for (const Case& c : cases) {
+    auto tokens = lexer::tokenize(c.text);
+    ASSERT_TRUE(tokens.ok()) << c.text;
+    const DefineTable table = collect_defines(tokens->tokens());
+    ASSERT_EQ(table.size(), 1u) << c.text;
+    EXPECT_EQ(table[0].body, c.body) << c.text;
+    EXPECT_EQ(table[0].code(), c.code) << c.text;
+  }
+}
+
+TEST(DefineHelpers, BlankCommentsKeepsLengthLinesAndContinuations) {
+  EXPECT_EQ(blank_comments("`M(a, // `x\n b /* `y */)"), "`M(a,      \n b         )");
+  EXPECT_EQ(blank_comments("a // c \\\n b"), "a      \\\n b");
+  EXPECT_EQ(blank_comments("a /* c \\\n d */ b"), "a      \\\n      b");
+  EXPECT_EQ(blank_comments("a // c\rb"), "a     \rb");
+  EXPECT_EQ(blank_comments("\"//\" `\"//`\""), "\"//\" `\"    ");
+  EXPECT_EQ(blank_comments("a /* open"), "a        ");
+}
+
 }  // namespace defines_test
 }  // namespace vlog_parser::defines

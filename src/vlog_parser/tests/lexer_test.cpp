@@ -242,6 +242,27 @@ TEST(Tokenize, LoneCarriageReturnsBreakLinesAsLineFeedsDo) {
   }
 }
 
+// A file of "//" lines ended by lone "\r"s, whose next line feed is far
+// off or missing: each comment still ends at its own line end, whether a
+// line feed comes later in the text or none does.
+TEST(Tokenize, LoneCrCommentLinesEndAtTheirOwnLine) {
+  std::string lf = "module m (input logic a, output logic b);\n";
+  for (int i = 0; i < 4; ++i) lf += "  // note about the design, line\n";
+  lf += "  assign b = a;\nendmodule\n";
+  std::string cr = lf;
+  for (char& c : cr) c = c == '\n' ? '\r' : c;
+  std::string mixed = cr;  // a line feed after the second comment only
+  mixed[mixed.find("line\r", mixed.find("line\r") + 1) + 4] = '\n';
+  EXPECT_EQ(attachment(cr), attachment(lf));
+  EXPECT_EQ(attachment(mixed), attachment(lf));
+  auto tokens = tokenize(cr);
+  ASSERT_TRUE(tokens.ok());
+  const token::Token& assign = (*tokens)[tokens->size() - 7];
+  ASSERT_EQ(assign.text, "assign");
+  ASSERT_EQ(assign.leading().size(), 4u);
+  for (const token::Comment& c : assign.leading()) EXPECT_EQ(c.text, "// note about the design, line");
+}
+
 TEST(Tokenize, KeepsBlanksOfSpacedNumbersInTheRangeOnly) {
   auto tokens = tokenize("x = 8 'h FF;");
   ASSERT_TRUE(tokens.ok());

@@ -336,7 +336,7 @@ void Guard::expanding_macros() {
   const ws::WorkspaceIndex& index = scope_.index();
   const scope::MacroIndex& macros = scope_.macros();
   const auto spells = [](const Define& d, std::string_view word) {
-    if (contains_word(d.body, word)) return true;
+    if (contains_word(d.code(), word)) return true;
     return d.params && std::any_of(d.params->begin(), d.params->end(),
                                    [&](const std::string& p) { return contains_word(p, word); });
   };
@@ -364,7 +364,7 @@ void Guard::expanding_macros() {
   const auto note = [&](const Define& d) {
     if (!considered(d) || d.undef || own_param(d) || !spells(d, name_)) return;
     expanding_.insert(d.name);
-    if (selects(d.body, name_) ||
+    if (selects(d.code(), name_) ||
         (d.params && std::any_of(d.params->begin(), d.params->end(),
                                  [&](const std::string& p) { return selects(p, name_); })))
       selecting_.insert(d.name);
@@ -385,7 +385,7 @@ void Guard::expanding_macros() {
         if (list.empty() || list.back() != &d) list.push_back(&d);
       }
     };
-    add(d.body);
+    add(d.code());
     if (d.params) {
       for (const std::string& p : *d.params) add(p);
     }

@@ -112,7 +112,8 @@ std::vector<std::string_view> invoked_macros(std::string_view text) {
 
 std::optional<std::string> Unread::missing_in(std::string_view text) {
   std::optional<std::string> missing;
-  each_invoked(text, [&](std::string_view word) {
+  const std::string code = vlog_parser::defines::blank_comments(text);
+  each_invoked(code, [&](std::string_view word) {
     missing = missing_macro(word);
     return missing.has_value();
   });
@@ -130,7 +131,7 @@ std::optional<std::vector<std::string>> Unread::invoked_by(std::string_view macr
   const auto read = [&](const Define& d) {
     if (d.undef || d.name != macro) return;
     defined = true;
-    each_invoked(d.body, add);
+    each_invoked(d.code(), add);
     if (!d.params) return;
     for (const std::string& p : *d.params) each_invoked(p, add);
   };

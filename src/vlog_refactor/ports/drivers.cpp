@@ -379,7 +379,7 @@ std::optional<Driver> Search::invocation(const Token& t, bool unknown_writes) {
 bool Search::macro_writes(std::string_view macro, bool unknown_writes) {
   std::vector<std::string> pending{std::string(macro)};
   std::unordered_set<std::string> seen{pending.front()};
-  const auto spells_name = [&](const std::string& text) { return scope::contains_word(text, name_); };
+  const auto spells_name = [&](std::string_view text) { return scope::contains_word(text, name_); };
   while (!pending.empty()) {
     const std::string next = std::move(pending.back());
     pending.pop_back();
@@ -389,11 +389,11 @@ bool Search::macro_writes(std::string_view macro, bool unknown_writes) {
     for (const vlog_parser::defines::Define* d : scope_.macros().named(next)) {
       if (d->undef) continue;
       defined = true;
-      if (spells_name(d->body) ||
+      if (spells_name(d->code()) ||
           (d->params && std::any_of(d->params->begin(), d->params->end(), spells_name)))
         return true;
-      if (d->body.find('`') == std::string::npos) continue;
-      const auto lexed = vlog_parser::lexer::tokenize(d->body);
+      if (d->code().find('`') == std::string_view::npos) continue;
+      const auto lexed = vlog_parser::lexer::tokenize(d->code());
       if (!lexed) {
         if (unknown_writes) return true;  // what it invokes cannot be told
         continue;

@@ -125,7 +125,7 @@ bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std
     if (define->undef) continue;
     if (!define->params || argument >= define->params->size()) return false;
     const std::string_view param = param_name((*define->params)[argument]);
-    if (param.empty() || !whole_tokens(define->body, param, name)) return false;
+    if (param.empty() || !whole_tokens(define->code(), param, name)) return false;
     any = true;
   }
   return any;

@@ -9,13 +9,13 @@ MacroIndex::MacroIndex(const vlog_semantic::workspace::WorkspaceIndex& index) {
     for (const Define& d : table) {
       all_.push_back(&d);
       named_[d.name].push_back(&d);
-      bool invokes = d.body.find('`') != std::string::npos;
+      bool invokes = d.code().find('`') != std::string_view::npos;
       // A word spelled twice by one definition lists it once.
       const auto add = [&](std::string_view word) {
         auto& spelled = spelling_[word];
         if (spelled.empty() || spelled.back() != &d) spelled.push_back(&d);
       };
-      for (const std::string_view word : words_of(d.body)) add(word);
+      for (const std::string_view word : words_of(d.code())) add(word);
       if (d.params) {
         for (const std::string& p : *d.params) {
           for (const std::string_view word : words_of(p)) add(word);

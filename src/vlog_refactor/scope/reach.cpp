@@ -128,7 +128,7 @@ bool opens_to_others(const TokenList& tokens, const ws::DefineTable* defines) {
     if (t.is_macro() && !defined.contains(vlog_parser::defines::directive_word(t.text))) return true;
   }
   for (const vlog_parser::defines::Define& d : *defines) {
-    if (d.body.find('`') != std::string::npos) return true;
+    if (d.code().find('`') != std::string_view::npos) return true;
   }
   return false;
 }

@@ -60,7 +60,7 @@ vlog_parser::defines::Define predefine(std::string_view name, std::optional<std:
   }
   // A name no directive reads keeps its spelling, which no invocation
   // matches: the macro stays one tarvek did not find.
-  return Define{std::string(name), {}, std::nullopt, std::move(body), {}, false};
+  return Define{std::string(name), {}, std::nullopt, std::move(body), {}, false, {}};
 }
 
 std::vector<FileText> file_texts(std::span<const Source> sources) {

@@ -121,7 +121,7 @@ std::vector<DefineSite> Scope::define_sites(std::uint32_t source, std::string_vi
   if (text.find(name) == std::string_view::npos || id >= index().defines.size()) return out;
   std::optional<vlog_parser::line_index::LineIndex> lines;  // made for the first site
   for (const vlog_parser::defines::Define& d : index().defines[id]) {
-    const bool body = d.name != name && contains_word(d.body, name);
+    const bool body = d.name != name && contains_word(d.code(), name);
     if (d.name != name && !body) continue;
     if (!lines) lines.emplace(text);
     const std::uint32_t start =

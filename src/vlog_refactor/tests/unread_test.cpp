@@ -264,5 +264,28 @@ TEST(Unread, DescribesTheFirstAndCountsTheRest) {
       "the header `flops.svh` included at cnt.sv:5, which tarvek did not find (and 2 more such places)");
 }
 
+// A comment in a definition or an invocation is not part of what it pastes:
+// the backtick words in it invoke nothing, while the code on the lines
+// that continue a definition after a "//" comment still does.
+TEST(Unread, CommentsInvokeNothing) {
+  const std::vector<Source> sources = {{"rtl/defs.svh",
+                                        "`define CHK(__name, __prop) \\\n"
+                                        "// `__prop` is sampled on the clock edge \\\n"
+                                        "__name: assert property (@(posedge clk_i) (__prop));\n"
+                                        "`define NOTE(a) a /* `NOT_A_USE */ + 1\n"
+                                        "`define AFTER \\\n"
+                                        "  // `NOT_A_USE \\\n"
+                                        "  `MISSING_AFTER\n"}};
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  scope::Scope scope = scope::Scope::build(scope::Project{texts});
+  Unread unread(scope);
+  EXPECT_EQ(unread.missing_macro("CHK"), std::nullopt);
+  EXPECT_EQ(unread.missing_macro("NOTE"), std::nullopt);
+  EXPECT_EQ(unread.missing_macro("AFTER"), "MISSING_AFTER");
+  EXPECT_EQ(unread.missing_in("`CHK(QHigh_A, q || !q)"), std::nullopt);
+  EXPECT_EQ(unread.missing_in("`CHK(a, // `NOT_A_USE\n b)"), std::nullopt);
+  EXPECT_EQ(unread.missing_in("`CHK(a, /* `NOT_A_USE */ `NEVER)"), "NEVER");
+}
+
 }  // namespace unread_test
 }  // namespace vlog_refactor::check

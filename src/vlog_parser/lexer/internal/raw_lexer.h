@@ -79,7 +79,7 @@ class RawLexer {
   std::uint32_t directive_line_end(std::uint32_t p, bool define) const;
   std::optional<std::uint32_t> body_comments_end(std::uint32_t p) const;
   bool continued_lines(std::uint32_t from, std::uint32_t to) const;
-  std::uint32_t line_comment_end(std::uint32_t from) const;
+  std::uint32_t line_comment_end(std::uint32_t from);
   bool line_end(std::uint32_t p) const;
   void lex_escaped_ident();
   template <typename Accept>
@@ -99,6 +99,12 @@ class RawLexer {
   std::vector<std::uint32_t>& line_starts_;
   std::uint32_t size_;
   std::uint32_t pos_ = 0;
+  // The first line feed at or after the last line comment's start (size_ when
+  // none), which holds for every later start up to it, as comments are read
+  // in text order: lone "\r"s end line comments without one, and searching
+  // afresh for each would read the rest of the text once a comment.
+  std::uint32_t next_lf_ = 0;
+  bool next_lf_known_ = false;
   std::string_view owned_text_;
   bool own_text_ = false;  // a flag of its own: reading a view just stored stalls the store buffer
   LexError error_;         // set by a lexer step whose text is not the plain slice
