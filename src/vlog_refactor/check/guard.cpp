@@ -606,15 +606,24 @@ bool Guard::type_holds(std::uint32_t source, model::SymbolId symbol, int depth) 
       }
       --from;
     }
+    // A `foreach` variable is a key of the array it walks, of whatever type
+    // indexes it: one the analysis knows gave its members their uses already.
+    if (from >= 2 && is_symbol(toks[from - 1], "(") && toks[from - 2].kind == TokenKind::Keyword &&
+        toks[from - 2].text == "foreach")
+      return true;
   }
   for (std::size_t k = from; k < *name; ++k) {
     const Token& t = toks[k];
-    if (t.kind == TokenKind::Keyword && t.text == "interface") return true;
+    // A type parameter may be any type.
+    if (t.kind == TokenKind::Keyword && (t.text == "interface" || t.text == "type")) return true;
     if (t.kind != TokenKind::Ident) continue;
     if (t.is_macro() || is_container_name(plain_name(t.text))) return true;
     if (depth >= 4) continue;
     const Run run{&v, toks, 0, std::nullopt, {}, nullptr};
     const Meaning m = meaning(run, k);
+    // A type the analysis cannot find, or finds more than once, may be or
+    // extend anything.
+    if (m.kind == Meaning::Kind::Open || m.kind == Meaning::Kind::Elsewhere) return true;
     if (m.kind == Meaning::Kind::Symbol && holds(m.source, m.symbol, depth + 1)) return true;
   }
   return false;
