@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -89,7 +90,8 @@ class Tier {
   }
   void read_classes();
   void read_source(std::uint32_t source);
-  std::vector<std::uint32_t> pasted_inside(std::uint32_t source, TextRange range);
+  std::vector<std::uint32_t> pasted_inside(std::uint32_t source, std::span<const Token* const> includes,
+                                           TextRange range);
   const std::vector<std::uint32_t>& named_sources(std::string_view header);
   std::vector<std::size_t> including(std::uint32_t header) const;
   Refusable<support::Unit> refuse_unread_home(std::uint32_t source, TextRange name);
@@ -137,11 +139,15 @@ void Tier::read_source(std::uint32_t source) {
   const TokenList* tokens = scope_.tokens(source);
   if (!sem || !tokens) return;
   const std::size_t first = classes_.size();
+  std::vector<const Token*> includes;
+  for (const Token& t : *tokens) {
+    if (scope::is_include(t)) includes.push_back(&t);
+  }
   for (std::size_t s = 0; s < sem->symbols.size(); ++s) {
     const model::Symbol& sym = sem->symbols[s];
     if (sym.kind != model::SymbolKind::Class || !sym.body) continue;
     ClassDecl c{sym.name, source, model::SymbolId{static_cast<std::uint32_t>(s)}, *sym.body, {}, {}};
-    c.headers = pasted_inside(source, sym.range);
+    if (!includes.empty()) c.headers = pasted_inside(source, includes, sym.range);
     if (const auto& base = sem->scope(*sym.body).base) c.supers.emplace_back(last_name(*base));
     // The implemented classes stand in the header, up to its `;`.
     const std::optional<std::size_t> at = token_starting_at(*tokens, sym.name_range.start);
@@ -187,24 +193,29 @@ void Tier::read_source(std::uint32_t source) {
   }
 }
 
-// The sources of the headers that `source` includes within `range`, and of
-// those they include, however deep, each once.
-std::vector<std::uint32_t> Tier::pasted_inside(std::uint32_t source, TextRange range) {
+// The sources of the headers that the include directives `includes` of
+// `source` name within `range`, and of those they include, however deep,
+// each once.
+std::vector<std::uint32_t> Tier::pasted_inside(std::uint32_t source, std::span<const Token* const> includes,
+                                               TextRange range) {
   std::vector<std::uint32_t> out;
-  const auto add_from = [&](std::uint32_t from, std::optional<TextRange> within) {
-    const TokenList* tokens = scope_.tokens(from);
-    if (!tokens) return;
-    for (const Token& t : *tokens) {
-      if (!scope::is_include(t) || (within && (t.start < within->start || t.end > within->end))) continue;
-      const std::optional<std::string_view> file = scope::included_file(t.text);
-      if (!file) continue;
-      for (const std::uint32_t h : named_sources(*file)) {
-        if (h != source && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
-      }
+  const auto add = [&](const Token& t) {
+    const std::optional<std::string_view> file = scope::included_file(t.text);
+    if (!file) return;
+    for (const std::uint32_t h : named_sources(*file)) {
+      if (h != source && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
     }
   };
-  add_from(source, range);
-  for (std::size_t k = 0; k < out.size(); ++k) add_from(out[k], std::nullopt);
+  for (const Token* t : includes) {
+    if (range.start <= t->start && t->end <= range.end) add(*t);
+  }
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const TokenList* tokens = scope_.tokens(out[k]);
+    if (!tokens) continue;
+    for (const Token& t : *tokens) {
+      if (scope::is_include(t)) add(t);
+    }
+  }
   return out;
 }
 
