@@ -74,6 +74,18 @@ struct Typed {
   std::uint32_t use;
 };
 
+// The key of an array's dimension. For an array declared with an index type
+// (`int a[item]`), `use` names that type, `position` being the dimension's
+// place among the unpacked ones; for a `foreach` loop variable (`loop`),
+// `use` names the array it walks and `position` is the variable's place
+// among the loop's, which is the dimension it walks.
+struct Keyed {
+  SymbolId symbol;
+  std::uint32_t use;
+  std::uint32_t position;
+  bool loop = false;
+};
+
 // A bind directive, bound once every module of the file is known: its
 // connections name ports of the bound unit and signals of its target.
 struct DeferredBind {
@@ -106,6 +118,7 @@ class Binder {
   std::vector<Deferred> deferred;
   std::vector<DeferredBind> binds;
   std::vector<Typed> typed;  // in declaration order
+  std::vector<Keyed> keyed;  // in declaration order
 
   // Declarations and scopes.
   std::optional<SymbolId> declare(ScopeId scope, std::string_view name, SymbolKind kind, TextRange name_range,
@@ -137,6 +150,9 @@ class Binder {
   void bind_gen_block(const ast::GenBlock& block, ScopeId scope) { bind_gen_block(block, scope, scope); }
   void bind_timing(const ast::TimingControl& control, ScopeId scope);
   void bind_dims(ast::List<ast::Dim> dims, ScopeId scope);
+  // bind_dims for the unpacked dimensions of `symbol`, noting those whose
+  // index is a type's name.
+  void bind_unpacked_dims(std::optional<SymbolId> symbol, ast::List<ast::Dim> dims, ScopeId scope);
   void bind_deferred();
 
   // Recording of uses.

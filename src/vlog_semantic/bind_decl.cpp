@@ -19,6 +19,24 @@ void Binder::bind_dims(ast::List<ast::Dim> dims, ScopeId scope) {
   }
 }
 
+// A dimension written as one name (`[item]`, `[p::item]`) indexes an
+// associative array by that type, when the name is a type's; resolution
+// decides that.
+void Binder::bind_unpacked_dims(std::optional<SymbolId> symbol, ast::List<ast::Dim> dims, ScopeId scope) {
+  std::uint32_t position = 0;
+  for (const ast::Dim& d : dims) {
+    const std::size_t before = pending.size();
+    bind_dims(ast::List<ast::Dim>(&d, 1), scope);
+    const auto* bounds = std::get_if<ast::dim::Bounds>(&d.kind);
+    const bool named = bounds && bounds->first && !bounds->second &&
+                       (std::holds_alternative<ast::expr::Ident>(bounds->first->kind) ||
+                        std::holds_alternative<ast::Box<ast::expr::Scoped>>(bounds->first->kind));
+    if (const auto use = recorded_since(before); symbol && named && use)
+      keyed.push_back(Keyed{*symbol, *use, position});
+    ++position;
+  }
+}
+
 // The tree keeps a type's name without its position, so its words are
 // searched in the text between the two window offsets.
 std::optional<std::uint32_t> Binder::bind_data_type(const ast::DataType& type, std::uint32_t window_start,
@@ -63,7 +81,7 @@ void Binder::bind_declarators(ast::List<ast::Declarator> declarators, SymbolKind
     if (!symbol && kind == SymbolKind::Port) symbol = scopes[model::index(scope)].find(d.name);
     note_type(symbol, type_use);
     open_members(symbol, body);
-    bind_dims(d.dims, scope);
+    bind_unpacked_dims(symbol, d.dims, scope);
     bind_expr(d.init, scope);
   }
 }

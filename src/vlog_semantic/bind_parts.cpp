@@ -83,6 +83,7 @@ struct Offsets {
   std::size_t deferred = 0;
   std::size_t binds = 0;
   std::size_t typed = 0;
+  std::size_t keyed = 0;
 };
 
 // Moves the records of `part` but its scope 0 into their places in
@@ -120,6 +121,11 @@ void join_records(Binder& joined, Binder&& part, const Offsets& at) {
   for (std::size_t i = 0; i < part.typed.size(); ++i) {
     const Typed& t = part.typed[i];
     joined.typed[i + at.typed] = Typed{shift(t.symbol), t.use + static_cast<std::uint32_t>(at.pending)};
+  }
+  for (std::size_t i = 0; i < part.keyed.size(); ++i) {
+    const Keyed& k = part.keyed[i];
+    joined.keyed[i + at.keyed] =
+        Keyed{shift(k.symbol), k.use + static_cast<std::uint32_t>(at.pending), k.position, k.loop};
   }
 }
 
@@ -183,8 +189,12 @@ bool Binder::bind_in_parts(ast::List<ast::Item> items, ScopeId scope) {
   // parts can be joined.
   model::NameTable names = scopes[model::index(scope)].names;
   std::vector<Offsets> offsets(parts);
-  Offsets next{Shift{scope, static_cast<std::uint32_t>(scopes.size() - 1), base, 0}, pending.size(),
-               deferred.size(), binds.size(), typed.size()};
+  Offsets next{Shift{scope, static_cast<std::uint32_t>(scopes.size() - 1), base, 0},
+               pending.size(),
+               deferred.size(),
+               binds.size(),
+               typed.size(),
+               keyed.size()};
   for (std::size_t p = 0; p < parts; ++p) {
     offsets[p] = next;
     for (const SymbolId local : bound[p].scopes.front().symbols) {
@@ -196,6 +206,7 @@ bool Binder::bind_in_parts(ast::List<ast::Item> items, ScopeId scope) {
     next.deferred += bound[p].deferred.size();
     next.binds += bound[p].binds.size();
     next.typed += bound[p].typed.size();
+    next.keyed += bound[p].keyed.size();
   }
   model::Scope& shared = scopes[model::index(scope)];
   shared.names = std::move(names);
@@ -213,6 +224,7 @@ bool Binder::bind_in_parts(ast::List<ast::Item> items, ScopeId scope) {
   deferred.resize(next.deferred);
   binds.resize(next.binds);
   typed.resize(next.typed);
+  keyed.resize(next.keyed);
   pool->for_each(parts, [&](std::size_t p) { join_records(*this, std::move(bound[p]), offsets[p]); });
   return true;
 }

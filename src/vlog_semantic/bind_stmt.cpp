@@ -14,6 +14,16 @@ namespace {
 
 SymbolKind data_kind(const ast::DataDecl& d) { return d.net_type ? SymbolKind::Net : SymbolKind::Variable; }
 
+// The name that a `foreach` array written as a name, a member or a scoped
+// name ends in (`kids`, `t.kids`, `p::kids`); empty for any other form.
+std::string_view last_name(const ast::Expr* e) {
+  if (e == nullptr) return {};
+  if (const auto* ident = std::get_if<ast::expr::Ident>(&e->kind)) return ident->text;
+  if (const auto* member = ast::get_if<ast::expr::Member>(e->kind)) return member->name;
+  if (const auto* scoped = ast::get_if<ast::expr::Scoped>(e->kind)) return scoped->name;
+  return {};
+}
+
 }  // namespace
 
 void Binder::bind_for_step(const ast::ForStep& step, ScopeId scope) {
@@ -115,9 +125,18 @@ void Binder::bind_stmt(const ast::Stmt* stmt, ScopeId scope) {
                  [&](const st::Forever& n) { bind_stmt(n.body, scope); },
                  [&](const st::Foreach& n) {
                    const ScopeId inner = new_scope(model::ScopeKind::Block, scope, s);
+                   const std::size_t before = pending.size();
                    bind_expr(n.array, scope);
-                   for (const ast::Name& v : n.vars)
-                     declare(inner, v.text, SymbolKind::Variable, v.range, v.range);
+                   // Each variable is a key of the array its name names.
+                   std::optional<std::uint32_t> array = recorded_since(before);
+                   if (array && (last_name(n.array).empty() || pending[*array].name != last_name(n.array)))
+                     array.reset();
+                   std::uint32_t position = 0;
+                   for (const ast::Name& v : n.vars) {
+                     const auto key = declare(inner, v.text, SymbolKind::Variable, v.range, v.range);
+                     if (key && array) keyed.push_back(Keyed{*key, *array, position, true});
+                     ++position;
+                   }
                    bind_stmt(n.body, inner);
                  },
                  [&](const st::Import& n) {

@@ -97,13 +97,17 @@ UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
       return {};
   }
   for (int hop = 0; hop < kAliasHops; ++hop) {
-    const std::uint32_t use = type_use_[model::index(id)];
+    std::uint32_t use = type_use_[model::index(id)];
+    // A key's type is written as an array's dimension, a plain name there.
+    const bool key = use == kNoUse && hop == 0;
+    if (key) use = key_type_use(id);
     if (use == kNoUse) return {};
     const bind::Pending& type = b_.pending[use];
     const model::Resolution r = direct(type);
     if (std::holds_alternative<res::Paths>(r)) {
       const bool named = std::holds_alternative<bind::target::ModuleName>(type.target) ||
-                         std::holds_alternative<bind::target::TypeName>(type.target);
+                         std::holds_alternative<bind::target::TypeName>(type.target) ||
+                         (key && std::holds_alternative<bind::target::Plain>(type.target));
       return named ? Members{std::nullopt, type.name} : Members{};
     }
     const auto* local = std::get_if<res::Local>(&r);
@@ -116,6 +120,22 @@ UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
     if (sym->kind != SymbolKind::Type) return {};  // else an alias: follow its type
   }
   return {};
+}
+
+// The array's use is recorded before its loop's variables are declared, and
+// resolved where they are not visible, so this never comes back to `id`.
+std::uint32_t UseResolver::key_type_use(model::SymbolId id) const {
+  for (const bind::Keyed& loop : b_.keyed) {
+    if (!loop.loop || loop.symbol != id) continue;
+    const model::Resolution walked = resolve(loop.use);
+    const auto* array = std::get_if<res::Local>(&walked);
+    if (array == nullptr) return kNoUse;
+    for (const bind::Keyed& dim : b_.keyed) {
+      if (!dim.loop && dim.symbol == array->symbol && dim.position == loop.position) return dim.use;
+    }
+    return kNoUse;
+  }
+  return kNoUse;
 }
 
 bool unattributed(const bind::Pending& use, const model::Resolution& r) {

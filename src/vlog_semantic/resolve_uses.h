@@ -38,6 +38,10 @@ class UseResolver {
   model::Resolution direct(const bind::Pending& use) const;
   model::Resolution member(const model::Resolution& prefix, const bind::Pending& use) const;
   Members members_of(model::SymbolId id) const;
+  // The use naming the type of a `foreach` loop variable's key, when the
+  // array it walks resolves in the file to one declared with an index type
+  // in that dimension; kNoUse otherwise.
+  std::uint32_t key_type_use(model::SymbolId id) const;
 
   const bind::Binder& b_;
   std::vector<std::uint32_t> type_use_;  // by symbol: the use naming its type, kNoUse when none

@@ -217,6 +217,7 @@ class Guard {
 
  private:
   void describe(const Located& located, bool body);
+  void add_pasting_classes();
   void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
   void add_above(std::vector<Missing>& out);
   void add_pasted(std::vector<std::string> pasted, bool sources, std::vector<Missing>& out);
@@ -294,6 +295,7 @@ void Guard::describe(const Located& located, bool body) {
     for (const std::string_view p : scope_.index().exporters(containers_.front().name, s.name))
       containers_.push_back({SymbolKind::Package, std::string(p), {}});
   }
+  if (root_) add_pasting_classes();
   if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
     add_includes(*tokens, scope_range_);
     // A header pasted into the target's scope pastes the headers it includes
@@ -316,6 +318,39 @@ void Guard::describe(const Located& located, bool body) {
   // Only the proof's run reads the macros that expand to the name, and
   // finding them reads every definition: left to run().
   expand_ = !body;
+}
+
+// A header included inside a class's body declares members of that class
+// at its top: the class, and what holds it, hold them.
+void Guard::add_pasting_classes() {
+  const std::string file = display(scope_.sources()[file_].path);
+  for (const std::uint32_t source : scope_.holding(file)) {
+    const TokenList* tokens = source == file_ ? nullptr : scope_.tokens(source);
+    const Analysis* a = tokens ? scope_.analysis(source) : nullptr;
+    if (!a) continue;
+    const auto& sem = *a->semantics;
+    for (const Token& t : *tokens) {
+      const std::optional<std::string_view> named =
+          scope::is_include(t) ? scope::included_file(t.text) : std::nullopt;
+      if (!named || display(*named) != file) continue;
+      std::optional<model::ScopeId> inner;
+      for (std::uint32_t k = 0; k < sem.scopes.size(); ++k) {
+        const TextRange r = sem.scopes[k].range;
+        if (r.start > t.start || t.end > r.end) continue;
+        if (!inner || r.end - r.start <= sem.scope(*inner).range.end - sem.scope(*inner).range.start)
+          inner = model::ScopeId{k};
+      }
+      bool in_class = false;
+      for (std::optional<model::ScopeId> id = inner; id; id = sem.scope(*id).parent) {
+        const model::Scope& sc = sem.scope(*id);
+        in_class = in_class || sc.kind == model::ScopeKind::Class;
+        if (!in_class || !sc.owner) continue;
+        const model::Symbol& owner = sem.symbol(*sc.owner);
+        containers_.push_back({owner.kind, owner.name, {}});
+      }
+      in_class_ = in_class_ || in_class;
+    }
+  }
 }
 
 void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
@@ -606,15 +641,24 @@ bool Guard::type_holds(std::uint32_t source, model::SymbolId symbol, int depth) 
       }
       --from;
     }
+    // A `foreach` variable is a key of the array it walks, of whatever type
+    // indexes it: one the analysis knows gave its members their uses already.
+    if (from >= 2 && is_symbol(toks[from - 1], "(") && toks[from - 2].kind == TokenKind::Keyword &&
+        toks[from - 2].text == "foreach")
+      return true;
   }
   for (std::size_t k = from; k < *name; ++k) {
     const Token& t = toks[k];
-    if (t.kind == TokenKind::Keyword && t.text == "interface") return true;
+    // A type parameter may be any type.
+    if (t.kind == TokenKind::Keyword && (t.text == "interface" || t.text == "type")) return true;
     if (t.kind != TokenKind::Ident) continue;
     if (t.is_macro() || is_container_name(plain_name(t.text))) return true;
     if (depth >= 4) continue;
     const Run run{&v, toks, 0, std::nullopt, {}, nullptr};
     const Meaning m = meaning(run, k);
+    // A type the analysis cannot find, or finds more than once, may be or
+    // extend anything.
+    if (m.kind == Meaning::Kind::Open || m.kind == Meaning::Kind::Elsewhere) return true;
     if (m.kind == Meaning::Kind::Symbol && holds(m.source, m.symbol, depth + 1)) return true;
   }
   return false;

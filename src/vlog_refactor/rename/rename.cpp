@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
+#include "vlog_refactor/rename/called_by_name.h"
 #include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/scope/macro_args.h"
@@ -553,6 +554,8 @@ Refusable<RefactorEdit> rename(const Project& project, std::string_view path, st
     return support::fail(fmt::format("`{}` is the name it already has.", new_name));
   }
   if (auto r = refuse_taken_unit_name(scope, *located, new_name); !r)
+    return support::fail(std::move(r).error());
+  if (auto r = refuse_called_by_name(scope, *located, new_name); !r)
     return support::fail(std::move(r).error());
   return Renamer(scope, std::move(located).value(), new_name).run();
 }

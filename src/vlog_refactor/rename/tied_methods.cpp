@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/lexer/token.h"
+#include "vlog_refactor/scope/include_directive.h"
 
 namespace vlog_refactor::rename {
 
@@ -49,6 +52,15 @@ struct ClassDecl {
   model::SymbolId symbol{};
   model::ScopeId body{};
   std::vector<std::string> supers;  // the base and the implemented classes, by their last names
+  // The headers included inside its body, and those they include, whose
+  // top-level declarations are its members.
+  std::vector<std::uint32_t> headers;
+};
+
+// A member of a class: in its body, or at the top of a header pasted there.
+struct Member {
+  std::uint32_t source = 0;
+  model::SymbolId symbol{};
 };
 
 // A class the analysis holds no declaration for: an `interface class`, or
@@ -78,13 +90,17 @@ class Tier {
   }
   void read_classes();
   void read_source(std::uint32_t source);
+  std::vector<std::uint32_t> pasted_inside(std::uint32_t source, std::span<const Token* const> includes,
+                                           TextRange range);
+  const std::vector<std::uint32_t>& named_sources(std::string_view header);
+  std::vector<std::size_t> including(std::uint32_t header) const;
   Refusable<support::Unit> refuse_unread_home(std::uint32_t source, TextRange name);
   Refusable<support::Unit> refuse_unread_spelling(std::string_view name);
   Refusable<std::optional<std::size_t>> class_of(std::uint32_t source, model::SymbolId method);
   Refusable<std::size_t> named(std::string_view name, std::string_view method, std::string_view user);
   Refusable<std::vector<std::size_t>> related(std::size_t start, std::string_view method);
   bool of_a_class(std::uint32_t source, model::SymbolId method);
-  std::optional<model::SymbolId> member(std::size_t c, std::string_view name);
+  std::optional<Member> member(std::size_t c, std::string_view name);
   Refusable<std::vector<Located>> tied(std::uint32_t source, model::SymbolId method);
   Refusable<std::vector<Located>> bodies(const std::vector<std::size_t>& chain, std::uint32_t source,
                                          model::SymbolId method, std::vector<Located> out);
@@ -93,6 +109,8 @@ class Tier {
   const Located& located_;
   std::string new_;
   bool read_ = false;
+  std::vector<bool> source_read_;                                        // by source
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_name_;  // sources by file name, once needed
   std::vector<ClassDecl> classes_;
   std::vector<UnreadClass> unread_;
 };
@@ -114,14 +132,22 @@ void Tier::read_classes() {
 }
 
 void Tier::read_source(std::uint32_t source) {
+  if (source_read_.empty()) source_read_.resize(scope_.sources().size(), false);
+  if (source >= source_read_.size() || source_read_[source]) return;
+  source_read_[source] = true;
   const vlog_semantic::Semantics* sem = semantics(source);
   const TokenList* tokens = scope_.tokens(source);
   if (!sem || !tokens) return;
   const std::size_t first = classes_.size();
+  std::vector<const Token*> includes;
+  for (const Token& t : *tokens) {
+    if (scope::is_include(t)) includes.push_back(&t);
+  }
   for (std::size_t s = 0; s < sem->symbols.size(); ++s) {
     const model::Symbol& sym = sem->symbols[s];
     if (sym.kind != model::SymbolKind::Class || !sym.body) continue;
-    ClassDecl c{sym.name, source, model::SymbolId{static_cast<std::uint32_t>(s)}, *sym.body, {}};
+    ClassDecl c{sym.name, source, model::SymbolId{static_cast<std::uint32_t>(s)}, *sym.body, {}, {}};
+    if (!includes.empty()) c.headers = pasted_inside(source, includes, sym.range);
     if (const auto& base = sem->scope(*sym.body).base) c.supers.emplace_back(last_name(*base));
     // The implemented classes stand in the header, up to its `;`.
     const std::optional<std::size_t> at = token_starting_at(*tokens, sym.name_range.start);
@@ -165,6 +191,53 @@ void Tier::read_source(std::uint32_t source) {
     }
     unread_.push_back(std::move(u));
   }
+}
+
+// The sources of the headers that the include directives `includes` of
+// `source` name within `range`, and of those they include, however deep,
+// each once.
+std::vector<std::uint32_t> Tier::pasted_inside(std::uint32_t source, std::span<const Token* const> includes,
+                                               TextRange range) {
+  std::vector<std::uint32_t> out;
+  const auto add = [&](const Token& t) {
+    const std::optional<std::string_view> file = scope::included_file(t.text);
+    if (!file) return;
+    for (const std::uint32_t h : named_sources(*file)) {
+      if (h != source && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+    }
+  };
+  for (const Token* t : includes) {
+    if (range.start <= t->start && t->end <= range.end) add(*t);
+  }
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const TokenList* tokens = scope_.tokens(out[k]);
+    if (!tokens) continue;
+    for (const Token& t : *tokens) {
+      if (scope::is_include(t)) add(t);
+    }
+  }
+  return out;
+}
+
+// The sources whose file name is that of `header`, as an include names it.
+const std::vector<std::uint32_t>& Tier::named_sources(std::string_view header) {
+  if (by_name_.empty()) {
+    for (std::uint32_t s = 0; s < scope_.sources().size(); ++s)
+      by_name_[scope::display(scope_.sources()[s].path)].push_back(s);
+  }
+  static const std::vector<std::uint32_t> kNone;
+  const auto found = by_name_.find(scope::display(header));
+  return found == by_name_.end() ? kNone : found->second;
+}
+
+// The classes read so far that paste `header` into their bodies.
+std::vector<std::size_t> Tier::including(std::uint32_t header) const {
+  std::vector<std::size_t> out;
+  for (std::size_t c = 0; c < classes_.size(); ++c) {
+    const auto& headers = classes_[c].headers;
+    if (std::find(headers.begin(), headers.end(), header) != headers.end()) out.push_back(c);
+  }
+  return out;
 }
 
 // A declaration inside a class tarvek does not read may override or
@@ -241,6 +314,19 @@ Refusable<std::optional<std::size_t>> Tier::class_of(std::uint32_t source, model
     }
     return std::optional<std::size_t>{};
   }
+  // At the top of a header, it is a member of the class whose body pastes
+  // the header; of several, its one text holds several methods.
+  if (sym.scope == model::kRootScope) {
+    const std::vector<std::size_t> in = including(source);
+    if (in.size() > 1) {
+      return support::fail(fmt::format(
+          "`{}` is declared in {}, which both the class `{}` at {} and the class `{}` at {} include, and "
+          "tarvek does not rename a method that several classes share; the rename was abandoned.",
+          sym.name, scope::display(scope_.sources()[source].path), classes_[in[0]].name,
+          where_declared(in[0]), classes_[in[1]].name, where_declared(in[1])));
+    }
+    if (in.size() == 1) return std::optional{in.front()};
+  }
   const TokenList* tokens = scope_.tokens(source);
   const std::optional<std::string_view> owner = tokens ? named_out_of(*tokens, sym) : std::nullopt;
   if (!owner) return std::optional<std::size_t>{};
@@ -249,19 +335,31 @@ Refusable<std::optional<std::size_t>> Tier::class_of(std::uint32_t source, model
   return std::optional{*c};
 }
 
-// Whether a subroutine is declared in a class or named out of one (`C::m`).
+// Whether a subroutine is declared in a class, named out of one (`C::m`),
+// or declared at the top of a header that a class's body pastes.
 bool Tier::of_a_class(std::uint32_t source, model::SymbolId method) {
   const vlog_semantic::Semantics* sem = semantics(source);
   const TokenList* tokens = scope_.tokens(source);
   if (!sem || !tokens) return false;
   const model::Symbol& sym = sem->symbol(method);
-  return sem->scope(sym.scope).kind == model::ScopeKind::Class || named_out_of(*tokens, sym).has_value();
+  if (sem->scope(sym.scope).kind == model::ScopeKind::Class || named_out_of(*tokens, sym).has_value())
+    return true;
+  if (sym.scope != model::kRootScope || scope_.holding(scope::display(scope_.sources()[source].path)).empty())
+    return false;
+  read_classes();
+  return !including(source).empty();
 }
 
-std::optional<model::SymbolId> Tier::member(std::size_t c, std::string_view name) {
-  const vlog_semantic::Semantics* sem = semantics(classes_[c].source);
-  if (!sem) return std::nullopt;
-  return sem->scope(classes_[c].body).find(name);
+std::optional<Member> Tier::member(std::size_t c, std::string_view name) {
+  if (const vlog_semantic::Semantics* sem = semantics(classes_[c].source)) {
+    if (const auto found = sem->scope(classes_[c].body).find(name)) return Member{classes_[c].source, *found};
+  }
+  for (const std::uint32_t header : classes_[c].headers) {
+    const vlog_semantic::Semantics* sem = semantics(header);
+    if (!sem) continue;
+    if (const auto found = sem->scope(model::kRootScope).find(name)) return Member{header, *found};
+  }
+  return std::nullopt;
 }
 
 // The ancestors and the descendants of a class, at any depth; each class
@@ -352,25 +450,24 @@ Refusable<std::vector<Located>> Tier::tied(std::uint32_t source, model::SymbolId
     near->push_back(chain[next]);
     for (const std::size_t r : *near) {
       if (const auto taken = member(r, new_)) {
-        const auto& sem = *semantics(classes_[r].source);
+        const auto& sem = *semantics(taken->source);
         return support::fail(fmt::format(
             "the class `{}` already declares `{}` at {}, and giving `{}` of the class `{}` that name would "
             "make one override or hide the other; the rename was abandoned.",
-            classes_[r].name, new_, where(classes_[r].source, sem.symbol(*taken).name_range.start), name,
+            classes_[r].name, new_, where(taken->source, sem.symbol(taken->symbol).name_range.start), name,
             classes_[chain[next]].name));
       }
-      const std::optional<model::SymbolId> m = member(r, name);
-      if (!m || !is_subroutine(semantics(classes_[r].source)->symbol(*m))) continue;
+      const std::optional<Member> m = member(r, name);
+      if (!m || !is_subroutine(semantics(m->source)->symbol(m->symbol))) continue;
       if (std::find(chain.begin(), chain.end(), r) == chain.end()) chain.push_back(r);
     }
   }
   std::vector<Located> out;
   for (const std::size_t c : chain) {
-    const std::optional<model::SymbolId> m = member(c, name);
-    if (!m || (classes_[c].source == source && *m == method)) continue;
-    if (classes_[c].source == located_.file && *m == located_.symbol) continue;
-    auto decl =
-        scope_.declaration(classes_[c].source, *m, semantics(classes_[c].source)->symbol(*m).name_range);
+    const std::optional<Member> m = member(c, name);
+    if (!m || (m->source == source && m->symbol == method)) continue;
+    if (m->source == located_.file && m->symbol == located_.symbol) continue;
+    auto decl = scope_.declaration(m->source, m->symbol, semantics(m->source)->symbol(m->symbol).name_range);
     if (!decl) return support::fail(std::move(decl).error());
     out.push_back(std::move(decl).value());
   }

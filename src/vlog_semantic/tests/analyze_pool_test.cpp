@@ -110,6 +110,19 @@ std::string large_package(int count) {
   return out + "endpackage : big\n";
 }
 
+// Modules in every part whose `foreach` keys take the class that indexes
+// their array: the keys' records join those of the other parts.
+std::string keyed_loops(int modules) {
+  std::string out = "class item; int hits; function void mark(); endfunction endclass\n";
+  for (int m = 0; m < modules; ++m) {
+    const std::string n = std::to_string(m);
+    out += "module k" + n + "; int kids" + n + "[item]; int sized[4];\n";
+    out += "  initial begin foreach (kids" + n + "[k]) k.mark(); foreach (sized[i]) i.mark(); end\n";
+    out += "endmodule\n";
+  }
+  return out;
+}
+
 TEST(AnalyzeOnPool, SameModelAsOnOneThread) {
   const std::string body = one_large_body("module", 300);
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -129,6 +142,22 @@ TEST(AnalyzeOnPool, SameModelAsOnOneThread) {
       {"a large package", large_package(1500)},
   };
   for (const auto& [label, source] : cases) expect_same_model_on_pools(source, label);
+}
+
+TEST(AnalyzeOnPool, ForeachKeysTypedInEveryPart) {
+  constexpr int kModules = 1500;
+  const std::string source = keyed_loops(kModules);
+  expect_same_model_on_pools(source, "foreach keys in every part");
+  const auto text = std::make_shared<const std::string>(source);
+  const auto parsed = vlog_parser::parse_source_tolerant(text);
+  support::WorkerPool pool(7);
+  const Semantics sem = analyze(parsed.file, *text, &pool);
+  int marks = 0;
+  for (const model::Reference& r : sem.references) {
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    if (r.name == "mark" && local && sem.symbol(local->symbol).kind == model::SymbolKind::Function) ++marks;
+  }
+  EXPECT_EQ(marks, kModules);  // the keys of `kids`, none of `sized`
 }
 
 TEST(AnalyzeOnPool, CorpusModelsAsOnOneThread) {

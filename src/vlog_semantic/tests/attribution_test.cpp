@@ -189,6 +189,65 @@ ref 9 "p" 125..126 in 2 paths [member:far]
 ref 10 "u_a" 129..132 in 2 local 4
 )",
        false},
+      {"a foreach key has the type that indexes its array's dimension, through a member too, or of another "
+       "file as a member path; a key of a fixed or parameter-sized dimension, or of an array the file cannot "
+       "find, has none",
+       "import q::*;\n"
+       "class item; int hits; function void mark(); endfunction endclass\n"
+       "class table_c #(parameter N = 2);\n"
+       "  int kids[item]; int sized[N]; int grid[4][item]; int far_keys[far];\n"
+       "  function void all(table_c t);\n"
+       "    foreach (kids[k]) k.mark();\n"
+       "    foreach (t.kids[k]) k.hits++;\n"
+       "    foreach (sized[i]) i.mark();\n"
+       "    foreach (grid[i, j]) j.mark();\n"
+       "    foreach (far_keys[f]) f.mark();\n"
+       "    foreach (none[n]) n.mark();\n"
+       "  endfunction\n"
+       "endclass",
+       R"(symbol 0 class "item" 19..23 decl 13..77 in 0 body 1
+symbol 1 variable "hits" 29..33 decl 29..33 in 1
+symbol 2 function "mark" 49..53 decl 35..68 in 1 body 2
+symbol 3 class "table_c" 84..91 decl 78..438 in 0 body 3
+symbol 4 parameter "N" 104..105 decl 94..109 in 3
+symbol 5 variable "kids" 118..122 decl 118..128 in 3
+symbol 6 variable "sized" 134..139 decl 134..142 in 3
+symbol 7 variable "grid" 148..152 decl 148..161 in 3
+symbol 8 variable "far_keys" 167..175 decl 167..180 in 3
+symbol 9 function "all" 198..201 decl 184..429 in 3 body 4
+symbol 10 argument "t" 210..211 decl 202..211 in 4
+symbol 11 variable "k" 232..233 decl 232..233 in 5
+symbol 12 variable "k" 266..267 decl 266..267 in 6
+symbol 13 variable "i" 299..300 decl 299..300 in 7
+symbol 14 variable "i" 331..332 decl 331..332 in 8
+symbol 15 variable "j" 334..335 decl 334..335 in 8
+symbol 16 variable "f" 370..371 decl 370..371 in 9
+symbol 17 variable "n" 402..403 decl 402..403 in 10
+ref 0 "q" 7..8 in 0 paths [q]
+ref 1 "item" 123..127 in 3 local 0
+ref 2 "N" 140..141 in 3 local 4
+ref 3 "item" 156..160 in 3 local 0
+ref 4 "far" 176..179 in 3 paths [q::*]
+ref 5 "table_c" 202..209 in 4 local 3
+ref 6 "kids" 227..231 in 4 local 5
+ref 7 "k" 236..237 in 5 local 11
+ref 8 "mark" 238..242 in 5 local 2
+ref 9 "t" 259..260 in 4 local 10
+ref 10 "kids" 261..265 in 4 local 5
+ref 11 "k" 270..271 in 6 local 12
+ref 12 "hits" 272..276 in 6 local 1
+ref 13 "sized" 293..298 in 4 local 6
+ref 14 "i" 303..304 in 7 local 13
+ref 15 "grid" 326..330 in 4 local 7
+ref 16 "j" 338..339 in 8 local 15
+ref 17 "mark" 340..344 in 8 local 2
+ref 18 "far_keys" 361..369 in 4 local 8
+ref 19 "f" 374..375 in 9 local 16
+ref 20 "mark" 376..380 in 9 paths [member:far]
+ref 21 "none" 397..401 in 4 paths [q::*]
+ref 22 "n" 406..407 in 10 local 17
+)",
+       false},
       {"named arguments name the called subroutine's arguments only; an out-of-body method's end label and "
        "arguments name its prototype's",
        "class C; extern function void go(int n); endclass\n"
