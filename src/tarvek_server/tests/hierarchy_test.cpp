@@ -358,5 +358,38 @@ TEST(TypeHierarchy, PrepareSupertypesAndSubtypes) {
   }
 }
 
+// A forward `typedef class` declares no type of its own: a base named
+// through one leads to the class it announces, here or in another file.
+TEST(TypeHierarchy, ThroughForwardClassTypedefs) {
+  Project p;
+  p.write(
+      "p.sv",
+      "package p; typedef class leaf; class base; leaf l; virtual function int area(); return 1; endfunction "
+      "endclass class leaf extends base; virtual function int area(); return 2; endfunction endclass "
+      "endpackage\n");
+  p.write("cb.sv", "typedef class callback;\nclass phase_cb extends callback; endclass\n");
+  p.write("callback.sv", "class callback; endclass\n");
+  p.index();
+  p.open("p.sv", p.text("p.sv"));
+  EXPECT_EQ(items(p, server::handle_prepare_type_hierarchy(p.server().workspace, at(p.uri("p.sv"), 0, 44))),
+            std::vector<std::string>{"leaf 5 p.sv 0:111-0:195 0:117-0:121"});
+  struct Walk {
+    std::string name;
+    std::string file;
+    convert::Range selection;
+    std::vector<std::string> supertypes;
+  };
+  const Walk walks[] = {
+      {"leaf", "p.sv", {{0, 117}, {0, 121}}, {"base 5 p.sv 0:31-0:110 0:37-0:41"}},
+      {"phase_cb", "cb.sv", {{1, 6}, {1, 14}}, {"callback 5 callback.sv 0:0-0:24 0:6-0:14"}},
+  };
+  for (const Walk& w : walks) {
+    EXPECT_EQ(
+        items(p, server::handle_supertypes(p.server().workspace, about(w.name, p.uri(w.file), w.selection))),
+        w.supertypes)
+        << w.name;
+  }
+}
+
 }  // namespace hierarchy_test
 }  // namespace tarvek_server

@@ -77,5 +77,22 @@ TEST(WorkspaceSymbols, AtMost256AndUnreadableFilesLeftOut) {
   EXPECT_EQ(workspace_symbols(*s, "m2").size(), 100u);
 }
 
+// A class announced by a forward `typedef class` is listed once, as a class,
+// and its members under it.
+TEST(WorkspaceSymbols, AClassAnnouncedByAForwardTypedef) {
+  TempTree tree;
+  tree.write(
+      "p.sv",
+      "package p; typedef class leaf; class base; leaf l; virtual function int area(); return 1; "
+      "endfunction endclass class leaf extends base; virtual function int area(); return 2; endfunction "
+      "endclass endpackage\n");
+  auto s = make_server(tree);
+  s->workspace.rebuild_index();
+  EXPECT_EQ(lines(workspace_symbols(*s, "leaf"), tree),
+            std::vector<std::string>{"leaf 5 p.sv:0:117-0:121 p"});
+  EXPECT_EQ(lines(workspace_symbols(*s, "area"), tree),
+            (std::vector<std::string>{"area 12 p.sv:0:72-0:76 base", "area 12 p.sv:0:157-0:161 leaf"}));
+}
+
 }  // namespace symbols_test
 }  // namespace tarvek_server::symbols
