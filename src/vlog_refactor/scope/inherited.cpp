@@ -61,9 +61,8 @@ std::optional<std::uint32_t> base_use(const vlog_semantic::Semantics& sem, const
 
 }  // namespace
 
-Refusable<std::pair<std::uint32_t, model::ScopeId>> Scope::base_class(std::uint32_t source,
-                                                                      model::ScopeId body,
-                                                                      std::string_view name) {
+Refusable<Scope::ClassBody> Scope::base_class(std::uint32_t source, model::ScopeId body,
+                                              std::string_view name) {
   const Analysis* a = analysis(source);
   const model::Scope& cls = a->semantics->scope(body);
   const std::string base = cls.base.value_or(std::string());
@@ -90,7 +89,8 @@ Refusable<std::pair<std::uint32_t, model::ScopeId>> Scope::base_class(std::uint3
   return std::pair(found->first, *declared.body);
 }
 
-Refusable<Located> Scope::inherited_declaration(std::uint32_t source, std::uint32_t ref) {
+Refusable<Located> Scope::inherited_declaration(std::uint32_t source, std::uint32_t ref,
+                                                std::vector<ClassBody>* visited) {
   const Analysis* a = analysis(source);
   if (!a || ref >= a->semantics->references.size())
     return support::fail(std::string("there is no symbol to rename at this position."));
@@ -112,6 +112,7 @@ Refusable<Located> Scope::inherited_declaration(std::uint32_t source, std::uint3
   model::ScopeId body = *start;
   for (int hop = 0; hop < kMaxBases; ++hop) {
     const model::Scope& cls = analysis(file)->semantics->scope(body);
+    if (visited != nullptr) visited->emplace_back(file, body);
     if (hop > 0) {
       if (const auto member = cls.find(r.name)) return declaration(file, *member, r.range);
     }

@@ -276,7 +276,11 @@ class Scope {
   // leaves to the base of its class, names: the member of the nearest class
   // up the base chain that declares it, else what the name means outside the
   // class, as anywhere else; a refusal naming the base it cannot follow.
-  Refusable<Located> inherited_declaration(std::uint32_t source, std::uint32_t ref);
+  // `visited`, when given, receives each class the lookup reads, as (source,
+  // body), from the reference's own class up to the one that answered.
+  using ClassBody = std::pair<std::uint32_t, vlog_semantic::model::ScopeId>;
+  Refusable<Located> inherited_declaration(std::uint32_t source, std::uint32_t ref,
+                                           std::vector<ClassBody>* visited = nullptr);
 
   // Whether nothing outside the declaring file can name the located
   // declaration: an automatic variable or argument (a loop variable, a
@@ -355,8 +359,8 @@ class Scope {
   Refusable<Located> outward_declaration(std::uint32_t source, std::uint32_t ref);
   // The source and the body of the class that the class with the body `body`
   // of a source extends; a refusal for `name` when it cannot be followed.
-  Refusable<std::pair<std::uint32_t, vlog_semantic::model::ScopeId>> base_class(
-      std::uint32_t source, vlog_semantic::model::ScopeId body, std::string_view name);
+  Refusable<ClassBody> base_class(std::uint32_t source, vlog_semantic::model::ScopeId body,
+                                  std::string_view name);
 
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
