@@ -13,6 +13,7 @@
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_parser/parser/parse.h"
 
@@ -362,11 +363,8 @@ TEST(TypeHierarchy, PrepareSupertypesAndSubtypes) {
 // through one leads to the class it announces, here or in another file.
 TEST(TypeHierarchy, ThroughForwardClassTypedefs) {
   Project p;
-  p.write(
-      "p.sv",
-      "package p; typedef class leaf; class base; leaf l; virtual function int area(); return 1; endfunction "
-      "endclass class leaf extends base; virtual function int area(); return 2; endfunction endclass "
-      "endpackage\n");
+  p.write("p.sv", tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                                       "rename/forward_typedef_class_method/p.sv"));
   p.write("cb.sv", "typedef class callback;\nclass phase_cb extends callback; endclass\n");
   p.write("callback.sv", "class callback; endclass\n");
   p.index();

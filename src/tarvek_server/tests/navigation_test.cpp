@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_semantic/lookup.h"
 
@@ -685,11 +687,8 @@ std::vector<std::string> answer(Project& p, const std::string& doc, const std::s
 // answers the class, and the typedef's name is one of its uses.
 TEST(Classes, AForwardTypedefNamesTheClassItAnnounces) {
   Project p;
-  p.write(
-      "p.sv",
-      "package p; typedef class leaf; class base; leaf l; virtual function int area(); return 1; endfunction "
-      "endclass class leaf extends base; virtual function int area(); return 2; endfunction endclass "
-      "endpackage\n");
+  p.write("p.sv", tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                                       "rename/forward_typedef_class_method/p.sv"));
   // The class in a header the package includes.
   p.write("q.sv", "package q; typedef class twig; twig t; `include \"twig.svh\" endpackage\n");
   p.write("twig.svh", "class twig; endclass\n");

@@ -1,9 +1,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "memory_client.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::symbols {
@@ -81,11 +84,8 @@ TEST(WorkspaceSymbols, AtMost256AndUnreadableFilesLeftOut) {
 // and its members under it.
 TEST(WorkspaceSymbols, AClassAnnouncedByAForwardTypedef) {
   TempTree tree;
-  tree.write(
-      "p.sv",
-      "package p; typedef class leaf; class base; leaf l; virtual function int area(); return 1; "
-      "endfunction endclass class leaf extends base; virtual function int area(); return 2; endfunction "
-      "endclass endpackage\n");
+  tree.write("p.sv", tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                                          "rename/forward_typedef_class_method/p.sv"));
   auto s = make_server(tree);
   s->workspace.rebuild_index();
   EXPECT_EQ(lines(workspace_symbols(*s, "leaf"), tree),
