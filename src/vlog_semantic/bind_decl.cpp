@@ -117,8 +117,11 @@ void Binder::bind_typedef(const ast::Typedef& t, TextRange range, ScopeId scope)
                    link(symbol, body);
                    bind_struct_members(k.type.members, body, scope);
                  },
+                 // Only announces the class that its scope declares, later in
+                 // this file or in a header pasted into it: a name of that
+                 // class, so that the class keeps its name and its members.
                  [&](const ast::typedef_kind::ForwardClass&) {
-                   declare(scope, t.name, SymbolKind::Type, t.name_range, range);
+                   use_name(scope, t.name, t.name_range, target::TypeName{});
                  },
              },
              t.kind);

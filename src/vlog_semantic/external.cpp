@@ -92,6 +92,19 @@ ExternalTarget follow(const Index& index, std::string_view name, std::span<const
   return target::Missing{};
 }
 
+// A name left to the base of its class: a member of that base, which the
+// index lists under the base's last name, else what the name means outside
+// the class. Members of the base's own bases are not listed under it.
+template <typename Index>
+ExternalTarget inherited(const Index& index, std::string_view name, const res::Inherited& from) {
+  const std::string_view base = from.base;
+  const std::size_t k = base.rfind("::");
+  const std::vector<Def>* member =
+      index.member(k == std::string_view::npos ? base : base.substr(k + 2), name);
+  if (member != nullptr && !member->empty()) return target_of(*member);
+  return follow(index, name, from.paths);
+}
+
 // References looked up per pool task.
 constexpr std::size_t kReferencesPerTask = 4096;
 
@@ -108,8 +121,8 @@ ExternalResolutions resolve(std::span<const model::Reference> references, const 
       const model::ReferenceId id{static_cast<std::uint32_t>(i)};
       if (const auto* paths = std::get_if<res::Paths>(&ref.resolution)) {
         found[run].emplace_back(id, follow(index, ref.name, paths->paths));
-      } else if (const auto* inherited = std::get_if<res::Inherited>(&ref.resolution)) {
-        ExternalTarget t = follow(index, ref.name, inherited->paths);
+      } else if (const auto* from = std::get_if<res::Inherited>(&ref.resolution)) {
+        ExternalTarget t = inherited(index, ref.name, *from);
         if (!std::holds_alternative<target::Missing>(t)) found[run].emplace_back(id, std::move(t));
       }
     }

@@ -88,8 +88,9 @@ struct ExternalResolutions {
   std::optional<DefinitionSite> definition_of(const Semantics& semantics, std::uint32_t offset) const;
 };
 
-// Looks up every reference that resolved to paths (and every inherited one
-// with further paths that found something). Copies what it stores: the result
+// Looks up every reference that resolved to paths, and every inherited one
+// that names a member of its class's base or whose further paths found
+// something. Copies what it stores: the result
 // does not refer to the index. With a `pool`, runs of references are looked
 // up side by side, with the same result.
 ExternalResolutions resolve_external(std::span<const model::Reference> references,

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "tarvek_server/transport/json_text.h"
+#include "testing/corpus.h"
 
 namespace tarvek_server::server {
 namespace editing_test {
@@ -95,6 +97,12 @@ TEST(DocumentSymbols, OutlineWithKindsAndNesting) {
        {"p package 3 0:0-4:10 0:8-0:9", "  N parameter 14 1:16-1:21 1:16-1:17",
         "  A enum variant 22 2:16-2:17 2:16-2:17", "  e_t type 26 2:2-2:23 2:19-2:22",
         "  f function 12 3:2-3:46 3:15-3:16", "    x argument 14 3:17-3:22 3:21-3:22"}},
+      // A forward `typedef class` leaves the class its name and its members.
+      {tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                            "rename/forward_typedef_class_method/p.sv"),
+       {"p package 3 0:0-0:206 0:8-0:9", "  base class 5 0:31-0:110 0:37-0:41",
+        "    l variable 13 0:48-0:49 0:48-0:49", "    area function 12 0:51-0:101 0:72-0:76",
+        "  leaf class 5 0:111-0:195 0:117-0:121", "    area function 12 0:136-0:186 0:157-0:161"}},
       // Characters are UTF-16 units: the emoji is two of them and four bytes.
       {"/* \xF0\x9F\x98\x80 */ module m; endmodule\n", {"m module 5 0:9-0:28 0:16-0:17"}},
   };

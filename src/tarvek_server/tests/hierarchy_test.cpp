@@ -13,6 +13,7 @@
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_parser/parser/parse.h"
 
@@ -377,6 +378,36 @@ TEST(TypeHierarchy, PrepareSupertypesAndSubtypes) {
     auto super = items(p, server::handle_supertypes(p.server().workspace, request));
     EXPECT_EQ(super, w.supertypes) << w.name;
     EXPECT_EQ(items(p, server::handle_subtypes(p.server().workspace, request)), w.subtypes) << w.name;
+  }
+}
+
+// A forward `typedef class` declares no type of its own: a base named
+// through one leads to the class it announces, here or in another file.
+TEST(TypeHierarchy, ThroughForwardClassTypedefs) {
+  Project p;
+  p.write("p.sv", tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                                       "rename/forward_typedef_class_method/p.sv"));
+  p.write("cb.sv", "typedef class callback;\nclass phase_cb extends callback; endclass\n");
+  p.write("callback.sv", "class callback; endclass\n");
+  p.index();
+  p.open("p.sv", p.text("p.sv"));
+  EXPECT_EQ(items(p, server::handle_prepare_type_hierarchy(p.server().workspace, at(p.uri("p.sv"), 0, 44))),
+            std::vector<std::string>{"leaf 5 p.sv 0:111-0:195 0:117-0:121"});
+  struct Walk {
+    std::string name;
+    std::string file;
+    convert::Range selection;
+    std::vector<std::string> supertypes;
+  };
+  const Walk walks[] = {
+      {"leaf", "p.sv", {{0, 117}, {0, 121}}, {"base 5 p.sv 0:31-0:110 0:37-0:41"}},
+      {"phase_cb", "cb.sv", {{1, 6}, {1, 14}}, {"callback 5 callback.sv 0:0-0:24 0:6-0:14"}},
+  };
+  for (const Walk& w : walks) {
+    EXPECT_EQ(
+        items(p, server::handle_supertypes(p.server().workspace, about(w.name, p.uri(w.file), w.selection))),
+        w.supertypes)
+        << w.name;
   }
 }
 

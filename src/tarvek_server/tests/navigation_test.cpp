@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
@@ -677,6 +679,94 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
     EXPECT_EQ(got["contents"]["value"], *c.want) << c.at.needle << " #" << c.at.nth;
   }
   EXPECT_TRUE(ok(handle_hover(p.server().workspace, {{"file:///not/open.sv"}, {0, 0}})).is_null());
+}
+
+// --- Classes --------------------------------------------------------------------------------
+
+// A request at a cursor, asked of every navigation that answers with places:
+// "def", "refs" (declaration included) and "lights" (highlights), each
+// answer as the places' "file range" texts.
+std::vector<std::string> answer(Project& p, const std::string& doc, const std::string& what,
+                                const Cursor& c) {
+  const auto at = p.at(doc, c.needle, c.nth, c.shift);
+  if (what == "def") return p.locations(ok(handle_definition(p.server().workspace, at)));
+  if (what == "refs")
+    return p.locations(ok(handle_references(p.server(), {at.text_document, at.position, true})));
+  std::vector<std::string> out;
+  const Json got = ok(handle_document_highlight(p.server().workspace, at));
+  for (const Json& h : got) out.push_back(p.short_uri(Json(doc)) + " " + Project::range(h["range"]));
+  return out;
+}
+
+// A forward `typedef class` names the class its scope declares: navigation
+// answers the class, and the typedef's name is one of its uses.
+TEST(Classes, AForwardTypedefNamesTheClassItAnnounces) {
+  Project p;
+  p.write("p.sv", tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                                       "rename/forward_typedef_class_method/p.sv"));
+  // The class in a header the package includes.
+  p.write("q.sv", "package q; typedef class twig; twig t; `include \"twig.svh\" endpackage\n");
+  p.write("twig.svh", "class twig; endclass\n");
+  p.index();
+  const std::string doc = p.open("p.sv");
+  const std::string q = p.open("q.sv");
+  struct Case {
+    std::string doc, what;
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {doc, "def", {"", "leaf", 1}, {"p.sv 0:117-0:121"}},  // the use in `base` answers the class
+      {doc, "def", {"", "leaf", 0}, {"p.sv 0:117-0:121"}},  // and so does the typedef
+      {doc, "refs", {"", "leaf", 2}, {"p.sv 0:25-0:29", "p.sv 0:43-0:47", "p.sv 0:117-0:121"}},
+      {doc, "refs", {"", "area", 1}, {"p.sv 0:157-0:161"}},  // the override's own declaration
+      {doc, "lights", {"", "leaf", 1}, {"p.sv 0:25-0:29", "p.sv 0:43-0:47", "p.sv 0:117-0:121"}},
+      {q, "def", {"", "twig", 1}, {"twig.svh 0:6-0:10"}},
+      {q, "def", {"", "twig", 0}, {"twig.svh 0:6-0:10"}},
+      {q, "refs", {"", "twig", 1}, {"q.sv 0:25-0:29", "q.sv 0:31-0:35", "twig.svh 0:6-0:10"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
+  }
+}
+
+// A name used in a class that extends another is a member of the base chain
+// the index knows, else what it is outside the class; where a base is not
+// known, the project-wide search refuses and the document answers alone.
+TEST(Classes, NamesUsedInADerivedClass) {
+  Project p;
+  p.write("env_pkg.sv",
+          "package env_pkg;\n`include \"item.sv\"\n`include \"base.sv\"\n`include \"vseq.sv\"\nendpackage\n");
+  p.write("item.sv", "class seq_item; int data; endclass\n");
+  p.write("base.sv", "class base_vseq; int n; endclass\n");
+  p.write("vseq.sv",
+          "class vseq extends base_vseq; task body(); seq_item check_item = new(); check_item.data = 1; "
+          "n = 2; endtask endclass\n");
+  p.write("lost.sv", "class lost extends uvm_sequence; task body(); seq_item it = new(); endtask endclass\n");
+  p.index();
+  const std::string vseq = p.open("vseq.sv");
+  const std::string item = p.open("item.sv");
+  const std::string lost = p.open("lost.sv");
+  const std::vector<std::string> items = {"item.sv 0:6-0:14", "lost.sv 0:46-0:54", "vseq.sv 0:43-0:51"};
+  struct Case {
+    std::string doc, what;
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {vseq, "def", {"", "seq_item"}, {"item.sv 0:6-0:14"}},
+      {vseq, "refs", {"", "seq_item"}, items},
+      {item, "refs", {"", "seq_item"}, items},
+      {vseq, "def", {"", "n ="}, {"base.sv 0:21-0:22"}},  // a member of the base
+      {vseq, "refs", {"", "n ="}, {"base.sv 0:21-0:22", "vseq.sv 0:93-0:94"}},
+      // A name of another file highlights nothing, as anywhere.
+      {vseq, "lights", {"", "seq_item"}, {}},
+      // The base is not indexed: the document alone, which declares nothing of the name.
+      {lost, "refs", {"", "seq_item"}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
+  }
 }
 
 }  // namespace navigation_test

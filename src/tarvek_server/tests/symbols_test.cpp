@@ -1,9 +1,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "memory_client.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 
 namespace tarvek_server::symbols {
@@ -75,6 +78,20 @@ TEST(WorkspaceSymbols, AtMost256AndUnreadableFilesLeftOut) {
   EXPECT_EQ(all[1].name, "m000");
   EXPECT_EQ(all.back().name, "m253");
   EXPECT_EQ(workspace_symbols(*s, "m2").size(), 100u);
+}
+
+// A class announced by a forward `typedef class` is listed once, as a class,
+// and its members under it.
+TEST(WorkspaceSymbols, AClassAnnouncedByAForwardTypedef) {
+  TempTree tree;
+  tree.write("p.sv", tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) /
+                                          "rename/forward_typedef_class_method/p.sv"));
+  auto s = make_server(tree);
+  s->workspace.rebuild_index();
+  EXPECT_EQ(lines(workspace_symbols(*s, "leaf"), tree),
+            std::vector<std::string>{"leaf 5 p.sv:0:117-0:121 p"});
+  EXPECT_EQ(lines(workspace_symbols(*s, "area"), tree),
+            (std::vector<std::string>{"area 12 p.sv:0:72-0:76 base", "area 12 p.sv:0:157-0:161 leaf"}));
 }
 
 }  // namespace symbols_test

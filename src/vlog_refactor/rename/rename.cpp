@@ -20,6 +20,7 @@
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/rename/called_by_name.h"
+#include "vlog_refactor/rename/inherited_capture.h"
 #include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/scope/macro_args.h"
@@ -502,6 +503,10 @@ Refusable<RefactorEdit> Renamer::run() {
   auto tied = tied_methods(scope_, located_, new_);
   if (!tied) return support::fail(std::move(tied).error());
   tied_ = std::move(tied).value();
+  std::vector<Located> renamed = tied_;
+  renamed.push_back(located_);
+  if (auto r = refuse_inherited_capture(scope_, renamed, new_); !r)
+    return support::fail(std::move(r).error());
   auto occurrences = scope_.collect_occurrences(located_);
   if (!occurrences) return support::fail(std::move(occurrences).error());
   if (auto r = add_tied(scope_, tied_, *occurrences); !r) return support::fail(std::move(r).error());

@@ -31,6 +31,9 @@ bool holds(TextRange r, std::uint32_t offset) { return r.start <= offset && offs
 // of 8 KB.
 constexpr std::size_t kKeptFiles = 256;
 
+constexpr std::string_view kUnresolved =
+    "`{}` is not resolved to any declaration, so tarvek cannot tell what renaming it would mean.";
+
 constexpr std::string_view kSeveral =
     "`{}` is declared in more than one indexed file; tarvek will not guess which declaration this rename "
     "means.";
@@ -423,39 +426,21 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
     const model::Reference& ref = sem.references[i];
     if (!holds(ref.range, offset)) continue;
     const std::string& name = ref.name;
-    return std::visit(
-        support::overloaded{
-            [&](const model::resolution::Local& l) -> Refusable<Located> {
-              return declaration(*source, l.symbol, ref.range);
-            },
-            [&](const model::resolution::Paths&) -> Refusable<Located> {
-              const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{i});
-              if (!t || std::holds_alternative<ws::target::Missing>(*t)) {
-                return support::fail(
-                    fmt::format("`{}` is declared outside the files tarvek indexes, so a rename here would "
-                                "only be half a rename.",
-                                name));
-              }
-              if (std::holds_alternative<ws::target::Multiple>(*t)) {
-                return support::fail(fmt::format(fmt::runtime(kSeveral), name));
-              }
-              return indexed_declaration(std::get<ws::target::Single>(*t).def, name, ref.range);
-            },
-            [&](const model::resolution::Inherited& inh) -> Refusable<Located> {
-              return support::fail(
-                  fmt::format("`{}` could only come from the base class `{}`, which tarvek does not resolve; "
-                              "renaming it would be "
-                              "a guess.",
-                              name, inh.base));
-            },
-            [&](const model::resolution::Unresolved&) -> Refusable<Located> {
-              return support::fail(
-                  fmt::format("`{}` is not resolved to any declaration, so tarvek cannot tell what renaming "
-                              "it would mean.",
-                              name));
-            },
-        },
-        ref.resolution);
+    return std::visit(support::overloaded{
+                          [&](const model::resolution::Local& l) -> Refusable<Located> {
+                            return declaration(*source, l.symbol, ref.range);
+                          },
+                          [&](const model::resolution::Paths&) -> Refusable<Located> {
+                            return outward_declaration(*source, i);
+                          },
+                          [&](const model::resolution::Inherited&) -> Refusable<Located> {
+                            return inherited_declaration(*source, i);
+                          },
+                          [&](const model::resolution::Unresolved&) -> Refusable<Located> {
+                            return support::fail(fmt::format(fmt::runtime(kUnresolved), name));
+                          },
+                      },
+                      ref.resolution);
   }
   for (std::uint32_t k = 0; k < sem.symbols.size(); ++k) {
     if (holds(sem.symbols[k].name_range, offset)) {
@@ -469,6 +454,25 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
     }
   }
   return support::fail(std::string("there is no symbol to rename at this position."));
+}
+
+Refusable<Located> Scope::outward_declaration(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size())
+    return support::fail(std::string("there is no symbol to rename at this position."));
+  const model::Reference& r = a->semantics->references[ref];
+  if (const auto* inh = std::get_if<model::resolution::Inherited>(&r.resolution); inh && inh->paths.empty())
+    return support::fail(fmt::format(fmt::runtime(kUnresolved), r.name));
+  const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{ref});
+  if (!t || std::holds_alternative<ws::target::Missing>(*t)) {
+    return support::fail(fmt::format(
+        "`{}` is declared outside the files tarvek indexes, so a rename here would only be half a "
+        "rename.",
+        r.name));
+  }
+  if (std::holds_alternative<ws::target::Multiple>(*t))
+    return support::fail(fmt::format(fmt::runtime(kSeveral), r.name));
+  return indexed_declaration(std::get<ws::target::Single>(*t).def, r.name, r.range);
 }
 
 // A name in the arguments of a macro invocation, resolved where the
@@ -485,8 +489,7 @@ Refusable<Located> Scope::argument_declaration(std::uint32_t source, const vlog_
     if (r.local) return declaration(source, *r.local, range);
     if (r.defs.size() == 1) return indexed_declaration(r.defs.front(), name, range);
     if (r.defs.size() > 1) return support::fail(fmt::format(fmt::runtime(kSeveral), name));
-    return support::fail(fmt::format(
-        "`{}` is not resolved to any declaration, so tarvek cannot tell what renaming it would mean.", name));
+    return support::fail(fmt::format(fmt::runtime(kUnresolved), name));
   }
   return support::fail(std::string("there is no symbol to rename at this position."));
 }
@@ -495,14 +498,21 @@ Refusable<Located> Scope::indexed_declaration(const ws::Def& def, const std::str
   std::optional<std::uint32_t> declaring;
   if (ws::index(def.file) < index().files.size()) declaring = index_of(index().files[ws::index(def.file)]);
   if (!declaring) return support::fail(fmt::format("`{}`'s declaring file is not in scope.", name));
-  const Analysis* d = analysis(*declaring);
-  if (!d) return support::fail(std::string("the declaring file could not be analyzed."));
+  if (!analysis(*declaring)) return support::fail(std::string("the declaring file could not be analyzed."));
+  if (const auto found = indexed_symbol(def)) return declaration(found->first, found->second, range);
+  return support::fail(fmt::format("tarvek cannot locate the declaration of `{}`.", name));
+}
+
+std::optional<std::pair<std::uint32_t, model::SymbolId>> Scope::indexed_symbol(const ws::Def& def) {
+  if (ws::index(def.file) >= index().files.size()) return std::nullopt;
+  const std::optional<std::uint32_t> declaring = index_of(index().files[ws::index(def.file)]);
+  const Analysis* d = declaring ? analysis(*declaring) : nullptr;
+  if (!d) return std::nullopt;
   const auto& symbols = d->semantics->symbols;
   for (std::uint32_t k = 0; k < symbols.size(); ++k) {
-    if (holds(symbols[k].name_range, def.name_range.start))
-      return declaration(*declaring, model::SymbolId{k}, range);
+    if (holds(symbols[k].name_range, def.name_range.start)) return std::pair(*declaring, model::SymbolId{k});
   }
-  return support::fail(fmt::format("tarvek cannot locate the declaration of `{}`.", name));
+  return std::nullopt;
 }
 
 Refusable<Located> Scope::declaration(std::uint32_t source, model::SymbolId symbol, TextRange range) {

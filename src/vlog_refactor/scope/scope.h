@@ -272,6 +272,15 @@ class Scope {
   // Checks a declaration found for the occurrence `range`.
   Refusable<Located> declaration(std::uint32_t source, vlog_semantic::model::SymbolId symbol,
                                  TextRange range);
+  // The declaration that the reference `ref` of a source, which its analysis
+  // leaves to the base of its class, names: the member of the nearest class
+  // up the base chain that declares it, else what the name means outside the
+  // class, as anywhere else; a refusal naming the base it cannot follow.
+  // `visited`, when given, receives each class the lookup reads, as (source,
+  // body), from the reference's own class up to the one that answered.
+  using ClassBody = std::pair<std::uint32_t, vlog_semantic::model::ScopeId>;
+  Refusable<Located> inherited_declaration(std::uint32_t source, std::uint32_t ref,
+                                           std::vector<ClassBody>* visited = nullptr);
 
   // Whether nothing outside the declaring file can name the located
   // declaration: an automatic variable or argument (a loop variable, a
@@ -343,6 +352,15 @@ class Scope {
                                           std::uint32_t offset);
   Refusable<Located> indexed_declaration(const vlog_semantic::workspace::Def& def, const std::string& name,
                                          TextRange range);
+  // The symbol that an indexed definition declares: its source and its id there.
+  std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> indexed_symbol(
+      const vlog_semantic::workspace::Def& def);
+  // What the reference `ref` of a source names through the index's definitions.
+  Refusable<Located> outward_declaration(std::uint32_t source, std::uint32_t ref);
+  // The source and the body of the class that the class with the body `body`
+  // of a source extends; a refusal for `name` when it cannot be followed.
+  Refusable<ClassBody> base_class(std::uint32_t source, vlog_semantic::model::ScopeId body,
+                                  std::string_view name);
 
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;

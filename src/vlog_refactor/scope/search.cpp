@@ -50,6 +50,15 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       if (model::plain_spelling(refs[k].name) != plain) continue;
+      // Left to the base of its class: the declaration the chain of bases
+      // leads to; where a base cannot be followed, what the name means
+      // outside the class, as the analysis found it.
+      if (std::holds_alternative<model::resolution::Inherited>(refs[k].resolution)) {
+        if (const auto found = inherited_declaration(i, k)) {
+          if (found->file == located.file && found->symbol == located.symbol) ranges.push_back(refs[k].range);
+          continue;
+        }
+      }
       const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{k});
       if (!t) continue;
       if (const auto* single = std::get_if<ws::target::Single>(t)) {

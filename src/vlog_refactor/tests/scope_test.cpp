@@ -144,9 +144,15 @@ TEST(Scope, LocateRefusals) {
          "class c extends base;\n  function void f();\n    inherited_thing = 1;\n  endfunction\nendclass\n"}},
        "rtl/c.sv",
        "inherited_thing",
-       "`inherited_thing` could only come from the base class `base`, which tarvek does not resolve; "
-       "renaming it would "
-       "be a guess."},
+       "`inherited_thing` may be declared in the base class `base`, whose declaration is not in the files "
+       "tarvek indexes; renaming it would be a guess."},
+      // A base class declared in the same file that does not declare the name: what the name is outside.
+      {{{"rtl/c.sv",
+         "class base; endclass\nclass c extends base;\n  function void f();\n    stray = 1;\n  endfunction\n"
+         "endclass\n"}},
+       "rtl/c.sv",
+       "stray",
+       "`stray` is not resolved to any declaration, so tarvek cannot tell what renaming it would mean."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

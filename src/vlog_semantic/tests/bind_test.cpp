@@ -468,6 +468,19 @@ ref 7 "w" 127..128 in 3 inherited "B" []
 ref 8 "new" 136..139 in 3 inherited "B" []
 ref 9 "C" 166..167 in 0 local 2
 )"},
+      {"a forward class typedef declares nothing: its name is a use of the class its scope declares",
+       "package p; typedef class leaf; class base; leaf l; endclass class leaf extends base; endclass "
+       "endpackage\n"
+       "typedef class far;",
+       R"(symbol 0 package "p" 8..9 decl 0..104 in 0 body 1
+symbol 1 class "base" 37..41 decl 31..59 in 1 body 2
+symbol 2 variable "l" 48..49 decl 48..49 in 2
+symbol 3 class "leaf" 66..70 decl 60..93 in 1 body 3
+ref 0 "leaf" 25..29 in 1 local 3
+ref 1 "leaf" 43..47 in 2 local 3
+ref 2 "base" 79..83 in 1 local 1
+ref 3 "far" 119..122 in 0 paths [far]
+)"},
   });
 }
 

@@ -144,6 +144,22 @@ TEST(ResolveExternal, InheritedPathsStoreOnlyWhatIsFound) {
   EXPECT_NE(shown.find("u: none\n"), std::string::npos) << shown << dump::semantics(a.sem);
 }
 
+// A name the base declares is that member, before any name outside the
+// class; one it does not declare is what it is outside.
+TEST(ResolveExternal, InheritedNamesAreMembersOfTheBaseFirst) {
+  const WorkspaceIndex index = testing::build(
+      {{"lib.sv", "package q; int w; int n; endpackage"}, {"b.sv", "class B; int n; endclass"}});
+  const auto a = vlog_semantic::testing::analyse(
+      "import q::*;\nclass D extends B; function void f(); w = 1; n = 2; this.n = 3; endfunction endclass\n");
+  EXPECT_EQ(targets(a.sem, resolve_external(a.sem.references, index)),
+            "q: single 1:package\n"
+            "B: single 0:class\n"
+            "w: single 1:variable\n"
+            "n: single 0:variable\n"
+            "n: single 0:variable\n")
+      << dump::semantics(a.sem);
+}
+
 // What definition_of answers, shown as "local NAME" or "external DEFS".
 std::string site_at(const ExternalResolutions& ext, const Semantics& sem, std::uint32_t offset) {
   const auto site = ext.definition_of(sem, offset);
