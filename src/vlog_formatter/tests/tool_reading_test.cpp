@@ -43,6 +43,11 @@ TEST(ToolReading, FirstDifference) {
       {"// a\r\nx;\r", "// a\rx;\r", 0},
       {"a; // x\n", "a; // x\n// y\n", 1},
       {"`define A 1\r\n", "`define A 1\rb;\n", 0},
+      // The blanks between a directive's backslash and its line end count; a "\r" before "\n" is that line end.
+      {"`define A \\  \n  1\n", "`define A \\\n  1\n", 0},
+      {"`define A \\\r\r\n  1\r\r\n", "`define A \\\r\n  1\r\n", 0},
+      {"`define A \\\r\n  1\n", "`define A \\\n    1\n", std::nullopt},
+      {"// a \\  \n", "// a \\\n", std::nullopt},
   };
   for (const auto& [a, b, want] : cases) EXPECT_EQ(first_difference(a, b), want) << a;
 }
@@ -130,6 +135,83 @@ TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
       ASSERT_TRUE(ranged.ok()) << ranged.error().display();
       EXPECT_EQ(ranged.value(), c.expected) << range.first << "-" << range.second;
     }
+  }
+}
+
+// The exact texts of two reports, then variants. A backslash with blanks
+// (a "\r" too) between it and the line end at the end of a directive line
+// continues the directive for some tools and not for others: iverilog reads
+// "\\\r\r\n" as the end of the define and "\\\r\n" as its continuation,
+// verilator ends it at "\\  \n" where iverilog and this lexer go on. Whole-file
+// and range formatting keep those bytes as written or refuse.
+TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
+  const auto crlf_twice = [](std::string text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string continuation;  // from the backslash to its line feed
+  } cases[] = {
+      {"a define continued by a backslash, CR, CRLF",
+       crlf_twice("module m;\n  integer x = 1;\n  initial begin\n`define INC \\\n    x = x + 1;\n    x = x + "
+                  "10;\n      $display(\"%0d\", x);\n  end\nendmodule\n"),
+       "\\\r\r\n"},
+      {"a define ended by a backslash and two blanks",
+       "module bs;\n  int y = 0;\n  `define SET(v) v = 1; \\  \n  initial y = y + 10;\n  initial #1 "
+       "$finish;\n  final $display(\"y=%0d\", y);\nendmodule\n",
+       "\\  \n"},
+      {"a backslash and a tab, laid out inside a module",
+       "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n", "\\\t\n"},
+      {"a backslash, CR, CRLF among CRLFs",
+       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\\r\r\n  x = x + 1;\r\n  end\r\nendmodule\r\n",
+       "\\\r\r\n"},
+      {"a backslash, a blank and a tab among CRLFs",
+       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\ \t\r\n  x = x + 1;\r\n  end\r\nendmodule\r\n",
+       "\\ \t\r\n"},
+  };
+  const format::Options options{80, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.text.find(c.continuation), std::string::npos);
+    const auto keeps_or_refuses = [&](const support::Result<std::string, format::FormatError>& got) {
+      if (got.ok()) {
+        EXPECT_NE(got.value().find(c.continuation), std::string::npos) << ::testing::PrintToString(got.value());
+        return;
+      }
+      const std::string message = got.error().display();
+      EXPECT_TRUE(message.starts_with("verification failed: laid out, the directive \"`define ")) << message;
+    };
+    const auto whole = format::format_file(c.text, options);
+    // Every other line of these texts is laid out already: the layout would drop the blanks.
+    EXPECT_FALSE(whole.ok()) << ::testing::PrintToString(whole.value());
+    keeps_or_refuses(whole);
+    const auto lines = static_cast<std::uint32_t>(vlog_parser::line_ends::editor_line_starts(c.text).size());
+    for (std::uint32_t line = 1; line <= lines; ++line) {
+      const format::LineRange range{line, line};
+      SCOPED_TRACE(line);
+      keeps_or_refuses(format::format_lines(c.text, options, std::span(&range, 1)));
+    }
+    const format::LineRange all{1, lines};
+    keeps_or_refuses(format::format_lines(c.text, options, std::span(&all, 1)));
+  }
+}
+
+// A backslash that its line end follows at once carries a directive on for
+// every tool, whatever the line end: the layout may write it in the style
+// of the text, and blanks after a backslash outside a directive may go.
+TEST(ToolReading, FormattingStillLaysOutPlainContinuations) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"module m;\r\n  int   x;\r\n`define INC \\\n  x = x + 1;\r\nendmodule\r\n",
+       "module m;\r\n  int x;\r\n  `define INC \\\r\n    x = x + 1;\r\nendmodule\r\n"},
+      {"module m;\n  int   x; // a \\  \nendmodule\n", "module m;\n  int x; // a \\\nendmodule\n"},
+  };
+  for (const auto& [text, want] : cases) {
+    const auto got = format::format_file(text, {80, 2});
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got.value(), want) << ::testing::PrintToString(text);
   }
 }
 
