@@ -43,7 +43,8 @@ TEST(ToolReading, FirstDifference) {
       {"// a\r\nx;\r", "// a\rx;\r", 0},
       {"a; // x\n", "a; // x\n// y\n", 1},
       {"`define A 1\r\n", "`define A 1\rb;\n", 0},
-      // The blanks between a directive's backslash and its line end count; a "\r" before "\n" is that line end.
+      // The blanks between a directive's backslash and its line end count; a "\r" before "\n" is that line
+      // end.
       {"`define A \\  \n  1\n", "`define A \\\n  1\n", 0},
       {"`define A \\\r\r\n  1\r\r\n", "`define A \\\r\n  1\r\n", 0},
       {"`define A \\\r\n  1\n", "`define A \\\n    1\n", std::nullopt},
@@ -164,12 +165,15 @@ TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
        "$finish;\n  final $display(\"y=%0d\", y);\nendmodule\n",
        "\\  \n"},
       {"a backslash and a tab, laid out inside a module",
-       "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n", "\\\t\n"},
+       "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n",
+       "\\\t\n"},
       {"a backslash, CR, CRLF among CRLFs",
-       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\\r\r\n  x = x + 1;\r\n  end\r\nendmodule\r\n",
+       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\\r\r\n  x = x + 1;\r\n  "
+       "end\r\nendmodule\r\n",
        "\\\r\r\n"},
       {"a backslash, a blank and a tab among CRLFs",
-       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\ \t\r\n  x = x + 1;\r\n  end\r\nendmodule\r\n",
+       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\ \t\r\n  x = x + 1;\r\n  "
+       "end\r\nendmodule\r\n",
        "\\ \t\r\n"},
   };
   const format::Options options{80, 2};
@@ -178,7 +182,8 @@ TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
     ASSERT_NE(c.text.find(c.continuation), std::string::npos);
     const auto keeps_or_refuses = [&](const support::Result<std::string, format::FormatError>& got) {
       if (got.ok()) {
-        EXPECT_NE(got.value().find(c.continuation), std::string::npos) << ::testing::PrintToString(got.value());
+        EXPECT_NE(got.value().find(c.continuation), std::string::npos)
+            << ::testing::PrintToString(got.value());
         return;
       }
       const std::string message = got.error().display();

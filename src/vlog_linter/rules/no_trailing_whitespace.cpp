@@ -28,8 +28,8 @@ std::vector<violation::Violation> NoTrailingWhitespace::check(context::LintConte
     // Tools part ways on a backslash that blanks follow at the end of a
     // directive line: some carry the directive on over them, some do not.
     // Deleting the blanks would make the second read as the first.
-    const bool continues = keep > 0 && text[keep - 1] == '\\' &&
-                           text_lines::inside_directive(ctx.tokens, run.start - 1);
+    const bool continues =
+        keep > 0 && text[keep - 1] == '\\' && text_lines::inside_directive(ctx.tokens, run.start - 1);
     std::optional<violation::Fix> fix;
     if (!continues) fix = violation::Fix{{{run, std::string()}}, violation::Applicability::Safe};
     out.push_back({"trailing whitespace", std::move(fix), name(), run});
