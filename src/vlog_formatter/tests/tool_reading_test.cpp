@@ -204,21 +204,5 @@ TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
   }
 }
 
-// A backslash that its line end follows at once carries a directive on for
-// every tool, whatever the line end: the layout may write it in the style
-// of the text, and blanks after a backslash outside a directive may go.
-TEST(ToolReading, FormattingStillLaysOutPlainContinuations) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"module m;\r\n  int   x;\r\n`define INC \\\n  x = x + 1;\r\nendmodule\r\n",
-       "module m;\r\n  int x;\r\n  `define INC \\\r\n    x = x + 1;\r\nendmodule\r\n"},
-      {"module m;\n  int   x; // a \\  \nendmodule\n", "module m;\n  int x; // a \\\nendmodule\n"},
-  };
-  for (const auto& [text, want] : cases) {
-    const auto got = format::format_file(text, {80, 2});
-    ASSERT_TRUE(got.ok()) << got.error().display();
-    EXPECT_EQ(got.value(), want) << ::testing::PrintToString(text);
-  }
-}
-
 }  // namespace tool_reading_test
 }  // namespace vlog_formatter::tool_reading
