@@ -721,8 +721,9 @@ TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
     EXPECT_NE(whole.find(c.continuation), std::string::npos) << ::testing::PrintToString(whole);
     const std::vector<std::string> said = f.messages();
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0].rfind("show 1 tarvek: cannot format \u2014 verification failed: laid out, the directive", 0),
-              0u)
+    EXPECT_EQ(
+        said[0].rfind("show 1 tarvek: cannot format \u2014 verification failed: laid out, the directive", 0),
+        0u)
         << said[0];
     const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
     const std::string ranged =
