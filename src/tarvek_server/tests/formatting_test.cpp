@@ -15,6 +15,7 @@
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_parser/lexer/line_index.h"
 
@@ -692,26 +693,21 @@ params::Position after_first(const std::string& text, std::string_view needle) {
   return {};
 }
 
+std::string continuation_fixture(const char* name) {
+  return tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "continuations" / name);
+}
+
 // Tools disagree on a backslash that blanks or a second "\r" follow before
 // its line end: every formatting request leaves those bytes as written (it
 // refuses, saying why, where the layout would change them). The exact texts
 // of two reports: iverilog printed 12 before and 11 after the first was
 // formatted, verilator y=10 and y=0 for the second.
 TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
-  const auto crlf_twice = [](std::string text) {
-    std::string out;
-    for (const char c : text) out += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
-    return out;
-  };
   const struct {
     std::string text, continuation, typed_after;
   } cases[] = {
-      {crlf_twice("module m;\n  integer x = 1;\n  initial begin\n`define INC \\\n    x = x + 1;\n    x = x + "
-                  "10;\n      $display(\"%0d\", x);\n  end\nendmodule\n"),
-       "\\\r\r\n", "x = x + 1;"},
-      {"module bs;\n  int y = 0;\n  `define SET(v) v = 1; \\  \n  initial y = y + 10;\n  initial #1 "
-       "$finish;\n  final $display(\"y=%0d\", y);\nendmodule\n",
-       "\\  \n", "initial y = y + 10;"},
+      {continuation_fixture("define_ended_by_cr_crlf.sv"), "\\\r\r\n", "x = x + 1;"},
+      {continuation_fixture("define_ended_by_blanks.sv"), "\\  \n", "initial y = y + 10;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));

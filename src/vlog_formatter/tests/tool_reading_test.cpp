@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/corpus.h"
 #include "vlog_formatter/format.h"
 #include "vlog_formatter/internal/verify.h"
 #include "vlog_parser/lexer/line_ends.h"
@@ -139,6 +140,11 @@ TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
   }
 }
 
+// A text kept byte for byte under tests/fixtures/format/continuations.
+std::string continuation_fixture(const char* name) {
+  return tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "continuations" / name);
+}
+
 // The exact texts of two reports, then variants. A backslash with blanks
 // (a "\r" too) between it and the line end at the end of a directive line
 // continues the directive for some tools and not for others: iverilog reads
@@ -146,23 +152,14 @@ TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
 // verilator ends it at "\\  \n" where iverilog and this lexer go on. Whole-file
 // and range formatting keep those bytes as written or refuse.
 TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
-  const auto crlf_twice = [](std::string text) {
-    std::string out;
-    for (const char c : text) out += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
-    return out;
-  };
   const struct {
     const char* name;
     std::string text;
     std::string continuation;  // from the backslash to its line feed
   } cases[] = {
-      {"a define continued by a backslash, CR, CRLF",
-       crlf_twice("module m;\n  integer x = 1;\n  initial begin\n`define INC \\\n    x = x + 1;\n    x = x + "
-                  "10;\n      $display(\"%0d\", x);\n  end\nendmodule\n"),
+      {"a define continued by a backslash, CR, CRLF", continuation_fixture("define_ended_by_cr_crlf.sv"),
        "\\\r\r\n"},
-      {"a define ended by a backslash and two blanks",
-       "module bs;\n  int y = 0;\n  `define SET(v) v = 1; \\  \n  initial y = y + 10;\n  initial #1 "
-       "$finish;\n  final $display(\"y=%0d\", y);\nendmodule\n",
+      {"a define ended by a backslash and two blanks", continuation_fixture("define_ended_by_blanks.sv"),
        "\\  \n"},
       {"a backslash and a tab, laid out inside a module",
        "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n",
