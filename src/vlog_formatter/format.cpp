@@ -206,7 +206,7 @@ support::Result<std::string, FormatError> format_file(std::string_view text, con
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
                                                        std::span<const LineRange> lines) {
   auto run = [&](std::string_view laid) { return format_laid_lines(laid, options, own_lines(laid, lines)); };
-  if (text.find('\r') == std::string_view::npos) return run(text);
+  if (text.find('\r') == std::string_view::npos) return read_alike(text, run(text));
   const std::string_view style = vlog_parser::line_ends::dominant(text);
   const std::string laid = laid_by_editor_lines(text, style);
   auto out = run(laid);

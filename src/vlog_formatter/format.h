@@ -50,7 +50,9 @@ struct FormatError {
 // end lines at "\n" alone read the same comment and directive lines in the
 // output (tool_reading.h): a lone "\r" inside one stays a lone "\r", a
 // "\n" that ends one stays a "\n" (or "\r\n", as written) among lone
-// "\r"s, and a result they would read otherwise is refused. 20,000
+// "\r"s, and a result they would read otherwise is refused; so is one that
+// changes the blanks between a backslash and the line end of a directive
+// line, where tools disagree on whether the directive goes on. 20,000
 // lines of mixed modules take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);

@@ -42,8 +42,23 @@ std::size_t directive_end(std::string_view text, std::size_t p) {
   }
 }
 
-// Whether the two stretches hold the same bytes, blanks aside.
-bool alike(std::string_view a, std::string_view b) {
+// The blanks between the backslash at `p` and the line end that follows
+// them, "\r\n" or "\n" (or the stretch's end); empty when something else
+// follows the backslash on its line.
+std::string_view continuation_blanks(std::string_view s, std::size_t p) {
+  std::size_t q = p + 1;
+  while (q < s.size() && blank(s[q])) ++q;
+  if (q < s.size() && s[q] != '\n') return {};
+  if (q > p + 1 && q < s.size() && s[q - 1] == '\r') --q;
+  return s.substr(p + 1, q - p - 1);
+}
+
+// Whether the two stretches hold the same bytes, blanks aside, but for the
+// blanks between a backslash and its line end in a directive: tools part
+// ways there (one continues the line over a backslash and blanks, another
+// only over a backslash and its line end, a third not over "\r\r\n"), so
+// those must stay as written.
+bool alike(std::string_view a, std::string_view b, bool directive) {
   std::size_t i = 0;
   std::size_t j = 0;
   for (;;) {
@@ -51,6 +66,7 @@ bool alike(std::string_view a, std::string_view b) {
     while (j < b.size() && blank(b[j])) ++j;
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
     if (a[i] != b[j]) return false;
+    if (directive && a[i] == '\\' && continuation_blanks(a, i) != continuation_blanks(b, j)) return false;
     ++i;
     ++j;
   }
@@ -94,12 +110,20 @@ std::vector<Stretch> stretches(std::string_view text) {
   return out;
 }
 
+bool tools_may_part(std::string_view text) {
+  if (text.find('\r') != std::string_view::npos) return true;
+  for (std::size_t p = text.find('\\'); p != std::string_view::npos; p = text.find('\\', p + 1)) {
+    if (!continuation_blanks(text, p).empty()) return true;
+  }
+  return false;
+}
+
 std::optional<std::size_t> first_difference(std::string_view text, std::string_view other) {
   const std::vector<Stretch> a = stretches(text);
   const std::vector<Stretch> b = stretches(other);
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    if (!alike(slice(text, a[i]), slice(other, b[i]))) return i;
+    if (!alike(slice(text, a[i]), slice(other, b[i]), a[i].directive)) return i;
   }
   if (a.size() != b.size()) return common;
   return std::nullopt;

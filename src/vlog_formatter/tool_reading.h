@@ -32,6 +32,15 @@ std::vector<Stretch> stretches(std::string_view text);
 // "\r", "\f", "\v") aside, that is, whether those tools read the same
 // comments and directive lines in both; nullopt when they do, else the index
 // of the first stretch that differs (it may be missing from either text).
+// The blanks between a backslash and the line end after it ("\n", or
+// "\r\n" as one) in a directive count: tools disagree on whether such a
+// backslash carries the directive on.
 std::optional<std::size_t> first_difference(std::string_view text, std::string_view other);
+
+// Whether tools may read a comment or directive line of `text` otherwise than
+// editors and this system's lexer do: it holds a "\r", or blanks between a
+// backslash and a line feed. Where neither text of a pair does, those tools
+// read what the lexer reads, and `first_difference` need not look.
+bool tools_may_part(std::string_view text);
 
 }  // namespace vlog_formatter::tool_reading

@@ -71,7 +71,9 @@ struct LoneCarriageReturn {
 // Tools that end lines at "\n" alone would read the "//" comment or
 // directive line `item` of `side` (its first line as editors count lines)
 // otherwise in the output than in the input: a line end inside or after it
-// changed kind, so the line takes in more or less of the text after it.
+// changed kind, so the line takes in more or less of the text after it, or
+// the blanks between a backslash and its line end changed, which decide for
+// some of those tools whether a directive goes on.
 struct ToolReading {
   Item item;
   Side side;

@@ -366,7 +366,8 @@ namespace {
 bool reads_wholly_as(std::string_view text, std::string_view formatted) {
   if (text == formatted) return true;  // what an edit usually gives: no line-by-line reading
   if (!reads_as(text, formatted)) return false;
-  if (text.find('\r') == std::string_view::npos && formatted.find('\r') == std::string_view::npos)
+  if (!vlog_formatter::tool_reading::tools_may_part(text) &&
+      !vlog_formatter::tool_reading::tools_may_part(formatted))
     return true;
   return !vlog_formatter::tool_reading::first_difference(text, formatted).has_value();
 }

@@ -150,6 +150,32 @@ TEST(CodeActions, QuickFixesInRangeAndFixAllOfTheWholeDocument) {
             (std::vector<std::string>{"tarvek: fix all auto-fixable lint violations"}));
 }
 
+// Blanks after a backslash that ends a define's line: verilator ends the
+// define there, iverilog and this lexer carry it on. Deleting them made
+// verilator read `initial y = y + 10;` into the define (y=10 before, y=0
+// after); the finding stays, with no quick fix, and fix all leaves them.
+TEST(CodeActions, BlanksAfterADirectivesBackslashGetNoFix) {
+  const std::string exact =
+      "module bs;\n  int y = 0;\n  `define SET(v) v = 1; \\  \n  initial y = y + 10;\n  initial #1 "
+      "$finish;\n  final $display(\"y=%0d\", y);\nendmodule\n";
+  Project p;
+  p.write("bs.sv", exact);
+  // The same with a fixable blank on the line before.
+  std::string beside = exact;
+  beside.replace(beside.find("0;\n"), 3, "0; \n");
+  p.write("beside.sv", beside);
+  p.index();
+  const std::string doc = p.open("bs.sv");
+  EXPECT_EQ(titles(ok(handle_code_action(p.server(), action_params(doc, 0, 6)))), std::vector<std::string>{});
+  const std::string other = p.open("beside.sv");
+  const Json actions = ok(handle_code_action(p.server(), action_params(other, 1, 2)));
+  ASSERT_EQ(titles(actions),
+            (std::vector<std::string>{"tarvek: no whitespace at the end of a line [no-trailing-whitespace]",
+                                      "tarvek: fix all auto-fixable lint violations"}));
+  EXPECT_EQ(p.edits(actions[0]["edit"]), (std::vector<std::string>{"beside.sv 1:12-1:13 -> "}));
+  EXPECT_EQ(p.edits(actions[1]["edit"]), (std::vector<std::string>{"beside.sv 0:0-7:0 -> " + exact}));
+}
+
 // The tab fixes leave the tabs inside strings alone, wherever the strings
 // stand: a define's body and a macro use's arguments keep theirs.
 TEST(CodeActions, TabFixesKeepTheTabsOfStringsInDefinesAndMacroArguments) {

@@ -15,6 +15,7 @@
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_parser/lexer/line_index.h"
 
@@ -679,6 +680,71 @@ TEST(FormattingRequests, ALoneCrBlankLineNeverEndsTheLineBeforeIt) {
     EXPECT_EQ(applied(c.text, typed), c.typed) << typed.dump();
     EXPECT_TRUE(f.messages().empty());
   }
+}
+
+// The protocol position just after the first `needle` of `text`.
+params::Position after_first(const std::string& text, std::string_view needle) {
+  const std::size_t at = text.find(needle) + needle.size();
+  const auto lines = protocol_lines(text);
+  for (std::uint32_t line = 0; line < lines.size(); ++line) {
+    if (lines[line].first <= at && at <= lines[line].second)
+      return {line, static_cast<std::uint32_t>(at - lines[line].first)};
+  }
+  return {};
+}
+
+std::string continuation_fixture(const char* name) {
+  return tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "continuations" / name);
+}
+
+// Tools disagree on a backslash that blanks or a second "\r" follow before
+// its line end: every formatting request leaves those bytes as written (it
+// refuses, saying why, where the layout would change them). The exact texts
+// of two reports: iverilog printed 12 before and 11 after the first was
+// formatted, verilator y=10 and y=0 for the second.
+TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
+  const struct {
+    std::string text, continuation, typed_after;
+  } cases[] = {
+      {continuation_fixture("define_ended_by_cr_crlf.sv"), "\\\r\r\n", "x = x + 1;"},
+      {continuation_fixture("define_ended_by_blanks.sv"), "\\  \n", "initial y = y + 10;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    Fixture f;
+    const std::string u = f.open("bs.sv", c.text);
+    const std::string whole = applied(c.text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    EXPECT_NE(whole.find(c.continuation), std::string::npos) << ::testing::PrintToString(whole);
+    const std::vector<std::string> said = f.messages();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(
+        said[0].rfind("show 1 tarvek: cannot format \u2014 verification failed: laid out, the directive", 0),
+        0u)
+        << said[0];
+    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
+    const std::string ranged =
+        applied(c.text, answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)})));
+    EXPECT_NE(ranged.find(c.continuation), std::string::npos) << ::testing::PrintToString(ranged);
+    const params::Position typed_at = after_first(c.text, c.typed_after);
+    const std::string typed = applied(
+        c.text, answer(handle_on_type_formatting(f.server->workspace, {{u}, typed_at, ";", spaces(2)})));
+    EXPECT_NE(typed.find(c.continuation), std::string::npos) << ::testing::PrintToString(typed);
+  }
+}
+
+// Among lone "\r"s, the "\n" after "wire a;" ends the comment two lines up
+// for tools that end lines at "\n" alone. The range edit writes its lines'
+// ends as most of the document's lines end, which here would make that "\n"
+// a lone "\r" and carry the comment over "wire b;": the check before
+// sending must catch it and send the formatter's line end.
+TEST(FormattingRequests, RangesKeepALineFeedThatEndsACommentForTools) {
+  const std::string text = "module m;\r  // c\r  wire   a;\n  wire   b;\rendmodule\r";
+  const std::string want = "module m;\r  // c\r  wire a;\n  wire b;\rendmodule\r";
+  Fixture f;
+  const std::string u = f.open("m.sv", text);
+  const params::Range lines{{2, 0}, {3, 11}};
+  EXPECT_EQ(applied(text, answer(handle_range_formatting(*f.server, {{u}, lines, spaces(2)}))), want);
+  EXPECT_TRUE(f.messages().empty());
 }
 
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {

@@ -338,7 +338,8 @@ std::string VerificationError::display() const {
           [](const error::ToolReading& e) {
             return fmt::format(
                 "verification failed: laid out, the {} of the {} would read otherwise to tools that end "
-                "lines at a line feed only: a line end inside it or after it would change kind",
+                "lines at a line feed only: a line end inside it or after it would change kind, or the "
+                "blanks between a backslash and its line end, on which tools disagree, would change",
                 e.item.display(), side_word(e.side));
           },
       },

@@ -63,7 +63,7 @@ std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& 
 
 // Success, or ToolReading at the first "//" comment or directive line that
 // tools ending lines at "\n" alone read otherwise in `output` than in
-// `input` (see tool_reading.h). Scans only when either text has a "\r".
+// `input` (see tool_reading.h). Scans only where `tools_may_part` holds of either text.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_tool_reading(std::string_view input,
                                                                                      std::string_view output);
 

@@ -84,8 +84,7 @@ Item stretch_item(std::string_view text, const tool_reading::Stretch& s) {
 
 support::Result<std::monostate, VerificationError> verify_tool_reading(std::string_view input,
                                                                        std::string_view output) {
-  if (input.find('\r') == std::string_view::npos && output.find('\r') == std::string_view::npos)
-    return std::monostate{};
+  if (!tool_reading::tools_may_part(input) && !tool_reading::tools_may_part(output)) return std::monostate{};
   const std::optional<std::size_t> differs = tool_reading::first_difference(input, output);
   if (!differs) return std::monostate{};
   const std::vector<tool_reading::Stretch> in = tool_reading::stretches(input);

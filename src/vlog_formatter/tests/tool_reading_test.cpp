@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/corpus.h"
 #include "vlog_formatter/format.h"
 #include "vlog_formatter/internal/verify.h"
 #include "vlog_parser/lexer/line_ends.h"
@@ -43,6 +44,12 @@ TEST(ToolReading, FirstDifference) {
       {"// a\r\nx;\r", "// a\rx;\r", 0},
       {"a; // x\n", "a; // x\n// y\n", 1},
       {"`define A 1\r\n", "`define A 1\rb;\n", 0},
+      // The blanks between a directive's backslash and its line end count; a "\r" before "\n" is that line
+      // end.
+      {"`define A \\  \n  1\n", "`define A \\\n  1\n", 0},
+      {"`define A \\\r\r\n  1\r\r\n", "`define A \\\r\n  1\r\n", 0},
+      {"`define A \\\r\n  1\n", "`define A \\\n    1\n", std::nullopt},
+      {"// a \\  \n", "// a \\\n", std::nullopt},
   };
   for (const auto& [a, b, want] : cases) EXPECT_EQ(first_difference(a, b), want) << a;
 }
@@ -130,6 +137,67 @@ TEST(ToolReading, FormattingKeepsWhatToolsReadAsOneLine) {
       ASSERT_TRUE(ranged.ok()) << ranged.error().display();
       EXPECT_EQ(ranged.value(), c.expected) << range.first << "-" << range.second;
     }
+  }
+}
+
+// A text kept byte for byte under tests/fixtures/format/continuations.
+std::string continuation_fixture(const char* name) {
+  return tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "continuations" / name);
+}
+
+// The exact texts of two reports, then variants. A backslash with blanks
+// (a "\r" too) between it and the line end at the end of a directive line
+// continues the directive for some tools and not for others: iverilog reads
+// "\\\r\r\n" as the end of the define and "\\\r\n" as its continuation,
+// verilator ends it at "\\  \n" where iverilog and this lexer go on. Whole-file
+// and range formatting keep those bytes as written or refuse.
+TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string continuation;  // from the backslash to its line feed
+  } cases[] = {
+      {"a define continued by a backslash, CR, CRLF", continuation_fixture("define_ended_by_cr_crlf.sv"),
+       "\\\r\r\n"},
+      {"a define ended by a backslash and two blanks", continuation_fixture("define_ended_by_blanks.sv"),
+       "\\  \n"},
+      {"a backslash and a tab, laid out inside a module",
+       "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n",
+       "\\\t\n"},
+      {"a backslash, CR, CRLF among CRLFs",
+       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\\r\r\n  x = x + 1;\r\n  "
+       "end\r\nendmodule\r\n",
+       "\\\r\r\n"},
+      {"a backslash, a blank and a tab among CRLFs",
+       "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\ \t\r\n  x = x + 1;\r\n  "
+       "end\r\nendmodule\r\n",
+       "\\ \t\r\n"},
+  };
+  const format::Options options{80, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.text.find(c.continuation), std::string::npos);
+    const auto keeps_or_refuses = [&](const support::Result<std::string, format::FormatError>& got) {
+      if (got.ok()) {
+        EXPECT_NE(got.value().find(c.continuation), std::string::npos)
+            << ::testing::PrintToString(got.value());
+        return;
+      }
+      const std::string message = got.error().display();
+      EXPECT_TRUE(message.starts_with("verification failed: laid out, the directive \"`define ")) << message;
+    };
+    const auto whole = format::format_file(c.text, options);
+    // Every other line of these texts is laid out already: the layout would drop the blanks.
+    EXPECT_FALSE(whole.ok()) << ::testing::PrintToString(whole.value());
+    keeps_or_refuses(whole);
+    const auto lines = static_cast<std::uint32_t>(vlog_parser::line_ends::editor_line_starts(c.text).size());
+    for (std::uint32_t line = 1; line <= lines; ++line) {
+      const format::LineRange range{line, line};
+      SCOPED_TRACE(line);
+      keeps_or_refuses(format::format_lines(c.text, options, std::span(&range, 1)));
+    }
+    const format::LineRange all{1, lines};
+    keeps_or_refuses(format::format_lines(c.text, options, std::span(&all, 1)));
   }
 }
 

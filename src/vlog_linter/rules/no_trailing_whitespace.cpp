@@ -8,7 +8,9 @@ std::string_view NoTrailingWhitespace::doc() const {
   return "Blanks at the end of a line are invisible in the editor, yet every diff and merge shows them, and "
          "they make reviews noisier than the change they belong to.\n\n"
          "The fix deletes the run of spaces and tabs at the end of the line. A carriage return is not "
-         "treated as whitespace here. Whitespace inside a string literal is data and is left alone.";
+         "treated as whitespace here. Whitespace inside a string literal is data and is left alone, and so "
+         "are blanks after a backslash that ends a line of a directive: tools disagree on whether that "
+         "backslash continues the directive, so the finding there has no fix.";
 }
 
 std::vector<violation::Violation> NoTrailingWhitespace::check(context::LintContext& ctx) const {
@@ -23,7 +25,13 @@ std::vector<violation::Violation> NoTrailingWhitespace::check(context::LintConte
     const violation::TextRange run{start + static_cast<std::uint32_t>(keep),
                                    start + static_cast<std::uint32_t>(text.size())};
     if (text_lines::overlaps_string(ctx.strings, run)) continue;
-    violation::Fix fix{{{run, std::string()}}, violation::Applicability::Safe};
+    // Tools part ways on a backslash that blanks follow at the end of a
+    // directive line: some carry the directive on over them, some do not.
+    // Deleting the blanks would make the second read as the first.
+    const bool continues =
+        keep > 0 && text[keep - 1] == '\\' && text_lines::inside_directive(ctx.tokens, run.start - 1);
+    std::optional<violation::Fix> fix;
+    if (!continues) fix = violation::Fix{{{run, std::string()}}, violation::Applicability::Safe};
     out.push_back({"trailing whitespace", std::move(fix), name(), run});
   }
   return out;

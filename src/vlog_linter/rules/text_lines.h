@@ -12,6 +12,9 @@ namespace vlog_linter::rules::text_lines {
 // whitespace inside string literals is data.
 bool overlaps_string(std::span<const context::TextRange> strings, context::TextRange run);
 
+// True when `offset` lies inside a directive token of `tokens` (in text order).
+bool inside_directive(std::span<const vlog_parser::token::Token> tokens, std::uint32_t offset);
+
 // The start offset of 1-based line `line` of the context's line index.
 inline std::uint32_t line_start(const context::LintContext& ctx, std::uint32_t line) {
   return ctx.line_index->line_starts()[line - 1];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lint_fixture.h"
 
@@ -42,12 +43,15 @@ inline std::string fix_round(const std::string& text) {
 // Applies the safe fixes, and once more for what the first round could not
 // reach: a tab that begins a line's trailing blanks gets both a tab fix and a
 // deletion over the same bytes, and only the first of overlapping edits is
-// applied. After that the text rules find nothing and the tokens keep their
-// shape.
+// applied. After that the text rules find nothing they could fix (blanks
+// after a backslash that ends a directive line are found, with no fix) and
+// the tokens keep their shape.
 inline void expect_fixes_settle(const std::string& source, const std::string& label) {
   const std::string fixed = fix_round(fix_round(source));
   const Parsed after(fixed);
-  EXPECT_EQ(after.dump(after.lint(rules({"no-tabs", "no-trailing-whitespace"}))), "") << label;
+  std::vector<violation::Violation> left = after.lint(rules({"no-tabs", "no-trailing-whitespace"}));
+  std::erase_if(left, [](const violation::Violation& v) { return !v.fix; });
+  EXPECT_EQ(after.dump(left), "") << label;
   EXPECT_EQ(token_shape(fixed), token_shape(source)) << label;
 }
 

@@ -134,6 +134,21 @@ TEST(NoTrailingWhitespace, Fixtures) {
            "1:18 no-trailing-whitespace 17..19 trailing whitespace\n"
            "  fix safe\n"
            "  edit 17..19 \"\"\n"},
+          // Tools disagree on whether such a backslash continues the directive: no fix.
+          {"after a backslash that ends a define's line",
+           {},
+           "module bs;\n  int y = 0;\n  `define SET(v) v = 1; \\  \n  initial y = y + 10;\nendmodule\n",
+           "3:26 no-trailing-whitespace 49..51 trailing whitespace\n"},
+          {"after a backslash on a define's continued line",
+           {},
+           "`define A \\\n  1 \\\t\n  + 2\n",
+           "2:6 no-trailing-whitespace 17..18 trailing whitespace\n"},
+          {"after a backslash in a comment",
+           {},
+           "module m; // a \\  \nendmodule\n",
+           "1:17 no-trailing-whitespace 16..18 trailing whitespace\n"
+           "  fix safe\n"
+           "  edit 16..18 \"\"\n"},
       });
 }
 
