@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <variant>
 
@@ -230,6 +231,19 @@ const WordIndex& Scope::words() {
 // tree level by level and asks once a level.
 std::vector<std::uint32_t> Scope::holding_any(std::span<const std::string> words) {
   return this->words().holding_any(words);
+}
+
+std::span<const vlog_parser::defines::Define> Scope::outside_defines() {
+  if (!outside_defines_) {
+    outside_defines_.emplace();
+    for (const FileText& f : outside_) {
+      const auto lexed = vlog_parser::lexer::tokenize(f.text);
+      if (!lexed) continue;
+      vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
+      std::move(table.begin(), table.end(), std::back_inserter(*outside_defines_));
+    }
+  }
+  return *outside_defines_;
 }
 
 const MacroIndex& Scope::macros() {
