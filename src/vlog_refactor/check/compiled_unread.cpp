@@ -29,14 +29,15 @@ bool names_missing(const scope::Pasted& pasted, Unread& unread) {
 // The first place where a text that does not lex spells a macro its letters
 // name and tarvek did not find: nothing of it can be read, so that place
 // stands for the text.
-std::optional<Missing> first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread& unread) {
+Missing first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread& unread) {
   for (const std::string& m : pasted.macros) {
     std::optional<std::string> missing = unread.missing_macro(m);
     if (!missing) continue;
     const std::size_t at = text.find("`" + m);
     if (at == std::string_view::npos) continue;
     const auto line = static_cast<std::uint32_t>(1 + std::count(text.begin(), text.begin() + at, '\n'));
-    return Missing{0, static_cast<std::uint32_t>(at), line, *missing, *missing != m ? m : std::string(), false};
+    return Missing{0,        static_cast<std::uint32_t>(at),    line,
+                   *missing, *missing != m ? m : std::string(), false};
   }
   return Missing{0, 0, 1, pasted.headers.empty() ? std::string("?") : pasted.headers.front(), {}, true};
 }
@@ -58,28 +59,38 @@ void add_compiled(std::uint32_t source, const TokenList& tokens, Unread& unread,
 }  // namespace
 
 std::vector<Missing> compiled_unread(scope::Scope& scope, Unread& unread) {
-  std::vector<Missing> out;
   const auto sources = scope.sources();
-  for (std::uint32_t s = 0; s < sources.size(); ++s) {
-    const scope::Pasted& pasted = scope.pasted(s);
-    if (!names_missing(pasted, unread)) continue;
-    if (const TokenList* tokens = scope.tokens(s)) {
-      add_compiled(s, *tokens, unread, out);
-    } else if (std::optional<Missing> m = first_unlexed(sources[s].text, pasted, unread)) {
-      m->source = s;
-      out.push_back(std::move(*m));
-    }
-  }
   const auto outside = scope.outside();
-  for (std::size_t k = 0; k < outside.size(); ++k) {
-    const auto source = static_cast<std::uint32_t>(sources.size() + k);
-    const scope::Pasted pasted = scope::pasted_by(outside[k].text);
-    if (!names_missing(pasted, unread)) continue;
-    if (const auto lexed = vlog_parser::lexer::tokenize(outside[k].text)) {
-      add_compiled(source, *lexed, unread, out);
-    } else if (std::optional<Missing> m = first_unlexed(outside[k].text, pasted, unread)) {
-      m->source = source;
-      out.push_back(std::move(*m));
+  // Which texts name a missing macro or header changes only with the
+  // project: a request over an unchanged one lexes those few texts alone.
+  const std::vector<std::uint32_t> naming = scope.project_sources("name a text tarvek did not find", [&] {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t s = 0; s < sources.size(); ++s) {
+      if (names_missing(scope.pasted(s), unread)) out.push_back(s);
+    }
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+      if (names_missing(scope::pasted_by(outside[k].text), unread))
+        out.push_back(static_cast<std::uint32_t>(sources.size() + k));
+    }
+    return out;
+  });
+  std::vector<Missing> out;
+  for (const std::uint32_t s : naming) {
+    const std::string_view text = s < sources.size() ? sources[s].text : outside[s - sources.size()].text;
+    std::optional<vlog_parser::lexer::TokenList> lexed;
+    const TokenList* tokens = nullptr;
+    if (s < sources.size()) {
+      tokens = scope.tokens(s);
+    } else if (auto l = vlog_parser::lexer::tokenize(text)) {
+      lexed.emplace(std::move(*l));
+      tokens = &*lexed;
+    }
+    if (tokens != nullptr) {
+      add_compiled(s, *tokens, unread, out);
+    } else {
+      Missing m = first_unlexed(text, scope::pasted_by(text), unread);
+      m.source = s;
+      out.push_back(std::move(m));
     }
   }
   return out;

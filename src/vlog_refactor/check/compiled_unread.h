@@ -20,8 +20,8 @@ namespace vlog_refactor::check {
 // compile (scope::Arms): an arm they cannot decide counts. In source order,
 // each text's by offset, then the outside headers', whose places count on
 // from the sources. Only the texts whose letters name a missing macro or
-// header are lexed; what each source's letters name is kept in the scope's
-// cache.
+// header are lexed; which texts those are is kept in the scope's cache for
+// the project as it stands, and what each source's letters name for its text.
 std::vector<Missing> compiled_unread(scope::Scope& scope, Unread& unread);
 
 }  // namespace vlog_refactor::check

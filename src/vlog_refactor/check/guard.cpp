@@ -1045,25 +1045,42 @@ std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
 
 std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources,
                              std::span<const FileText> outside) {
-  const Missing& m = missing.front();
-  const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
-  const std::string file = m.source < sources.size() ? display(sources[m.source].path)
-                           : past < outside.size()   ? display(outside[past].path)
-                                                     : "?";
+  const auto where = [&](const Missing& m) {
+    const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
+    const std::string file = m.source < sources.size() ? display(sources[m.source].path)
+                             : past < outside.size()   ? display(outside[past].path)
+                                                       : "?";
+    return fmt::format("{}:{}", file, m.line);
+  };
+  // A macro is named before a header: it is what writes the text, and the
+  // header missing beside it is most likely where it is defined.
+  const auto is_macro = [](const Missing& m) { return !m.header; };
+  const auto macro = std::find_if(missing.begin(), missing.end(), is_macro);
+  const auto header = std::find_if_not(missing.begin(), missing.end(), is_macro);
+  const Missing& m = macro != missing.end() ? *macro : missing.front();
   std::string out;
   if (m.header) {
-    out = fmt::format("the header `{}` included at {}:{}, which tarvek did not find", m.name, file, m.line);
+    out = fmt::format("the header `{}` included at {}, which tarvek did not find", m.name, where(m));
   } else if (m.through.empty()) {
-    out = fmt::format("the macro `{}` at {}:{}, whose definition tarvek did not find", m.name, file, m.line);
+    out = fmt::format("the macro `{}` at {}, whose definition tarvek did not find", m.name, where(m));
   } else {
-    out = fmt::format("the macro `{}` at {}:{}, which invokes `{}`, whose definition tarvek did not find",
-                      m.through, file, m.line, m.name);
+    out = fmt::format("the macro `{}` at {}, which invokes `{}`, whose definition tarvek did not find",
+                      m.through, where(m), m.name);
   }
   if (missing.size() == 2) out += " (and 1 more such place)";
   if (missing.size() > 2) out += fmt::format(" (and {} more such places)", missing.size() - 1);
-  out += m.header ? "; a file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it"
-                  : "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders "
-                    "hold the header that does, lets tarvek read it";
+  if (m.header) {
+    out += "; a file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it";
+  } else if (header != missing.end()) {
+    out += fmt::format(
+        "; a file list (`filelist`) whose `+incdir+` folders hold the header `{}` included at {}, or that "
+        "names the file defining the macro, lets tarvek read it",
+        header->name, where(*header));
+  } else {
+    out +=
+        "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
+        "header that does, lets tarvek read it";
+  }
   return out;
 }
 

@@ -7,14 +7,14 @@
 
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/drivers.h"
-#include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/trees.h"
-#include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/ports/unread_entries.h"
+#include "vlog_refactor/scope/arms.h"
 
 namespace vlog_refactor::ports {
 
@@ -105,7 +105,8 @@ std::optional<std::string> driven_note(const Site& at, std::string_view name) {
 // project's defines leave out are not there to connect. A refusal when the
 // port list holds an arm they cannot decide.
 Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uint32_t source,
-                                                   const ast::item::Module& module, std::string_view instance) {
+                                                   const ast::item::Module& module,
+                                                   std::string_view instance) {
   std::vector<DeclaredPort> declared = declared_ports(module);
   std::vector<std::string> out;
   const vlog_parser::lexer::TokenList* tokens = scope.tokens(source);
@@ -116,15 +117,14 @@ Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uin
     const scope::Arms::At at = arms ? arms->at(p.range.start) : scope::Arms::At{};
     if (at.arm == scope::Arm::Inactive) continue;
     if (at.arm == scope::Arm::Undecided) {
-      const scope::FileText file = scope.sources()[source];
-      const std::optional<std::size_t> k = at.directive ? scope::token_starting_at(*tokens, *at.directive)
-                                                        : std::nullopt;
-      const Directive opened = k ? Directive{first_line((*tokens)[*k].text), {(*tokens)[*k].start, (*tokens)[*k].end}}
-                                 : Directive{p.name, p.range};
+      const std::uint32_t opened = at.directive.value_or(p.range.start);
+      const std::optional<std::size_t> k = scope::token_starting_at(*tokens, opened);
       return support::fail(fmt::format(
-          "`{}`'s port list holds {}, whose arm the project's defines do not decide, so tarvek cannot tell "
-          "which ports `{}` leaves out; tarvek made no edits.",
-          module.name, describe_unread(opened, file.path, file.text), instance));
+          "`{}`'s port list holds `{}` at {}:{}, whose arm the project's defines do not decide, so tarvek "
+          "cannot tell which ports `{}` leaves out; tarvek made no edits.",
+          module.name, k ? first_line((*tokens)[*k].text) : p.name,
+          scope::display(scope.sources()[source].path), tokens->line_index().line_col(opened).first,
+          instance));
     }
     out.push_back(std::move(p.name));
   }

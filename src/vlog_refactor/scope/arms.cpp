@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/identifier.h"
 
 namespace vlog_refactor::scope {
 
@@ -16,18 +17,14 @@ using Tri = std::optional<bool>;  // none: cannot tell
 // Macros that compilers define for themselves, so that a design may test
 // which one reads it: whether one is defined depends on the tool. Sorted.
 constexpr std::string_view kCompilers[] = {
-    "INCA",   "IVERILOG",         "MODEL_TECH", "QUESTA", "RIVIERA",   "SYNTHESIS", "SYSTEMVERILOG",
-    "VCS",    "VERILATOR",        "XCELIUM",    "XILINX_SIMULATOR",   "YOSYS",     "__FILE__",
-    "__ICARUS__", "__LINE__",     "verilator",  "verilator3",
+    "INCA",          "IVERILOG",   "MODEL_TECH", "QUESTA",    "RIVIERA",          "SYNTHESIS",
+    "SYSTEMVERILOG", "VCS",        "VERILATOR",  "XCELIUM",   "XILINX_SIMULATOR", "YOSYS",
+    "__FILE__",      "__ICARUS__", "__LINE__",   "verilator", "verilator3",
 };
 
 bool compiler_defines(std::string_view name) {
   return name.starts_with("SV_COV_") ||
          std::find(std::begin(kCompilers), std::end(kCompilers), name) != std::end(kCompilers);
-}
-
-bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
 // A conditional directive read: its word, the macro it names (empty when
@@ -43,7 +40,7 @@ Read read_directive(std::string_view text) {
   out.word = vlog_parser::defines::directive_word(text);
   std::string_view rest = support::trim(text.substr(std::min(text.size(), out.word.size() + 1)));
   std::size_t n = 0;
-  while (n < rest.size() && is_name_char(rest[n])) ++n;
+  while (n < rest.size() && vlog_parser::token::is_identifier_byte(rest[n])) ++n;
   out.name = rest.substr(0, n);
   out.trailing = !support::trim(rest.substr(n)).empty();
   return out;

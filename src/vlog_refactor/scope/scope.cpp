@@ -226,10 +226,17 @@ const WordIndex& Scope::words() {
   return *cache_->words_;
 }
 
-// Also without a cache of the caller's: the index of the words, read in one
-// pass, serves every later search of the operation, which walks a design's
-// tree level by level and asks once a level.
 std::vector<std::uint32_t> Scope::holding_any(std::span<const std::string> words) {
+  if (owned_) {
+    const std::unordered_set<std::string_view> wanted(words.begin(), words.end());
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+      const std::vector<std::string_view> held = words_of(sources_[i].text);
+      if (std::any_of(held.begin(), held.end(), [&](std::string_view w) { return wanted.contains(w); }))
+        out.push_back(i);
+    }
+    return out;
+  }
   return this->words().holding_any(words);
 }
 

@@ -95,9 +95,11 @@ struct Parsed {
 // backticks and the files its include directives name. It holds what its
 // tokens invoke and include, and more (comments and macro bodies count too),
 // so that the search for the texts that paste a macro lexes only the few
-// whose words name one.
+// whose words name one. Left out are the directives, and the macros the text
+// defines itself with a definition that invokes no other macro, which paste
+// nothing unread where the text uses them.
 struct Pasted {
-  std::vector<std::string> macros;   // distinct and sorted, less `include
+  std::vector<std::string> macros;   // distinct and sorted
   std::vector<std::string> headers;  // final components of the named files, distinct and sorted
   bool unnamed_header = false;       // an include that names its file through a macro
 };
@@ -199,6 +201,17 @@ class Cache {
   std::unique_ptr<MacroIndex> macros_;  // of the index whose stamp is macros_stamp_
   std::uint64_t macros_stamp_ = 0;
   std::unique_ptr<WordIndex> words_;  // of the sources of the layout, once read
+  // The answers of `Scope::project_sources`, the latest last: each for one
+  // index (its builder and stamp) and one set of outside headers and
+  // predefined macros (`around`, a hash of them).
+  struct ProjectAnswer {
+    std::string key;
+    const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+    std::uint64_t stamp = 0;
+    std::uint64_t around = 0;
+    std::vector<std::uint32_t> sources;
+  };
+  std::vector<ProjectAnswer> project_answers_;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
@@ -319,6 +332,13 @@ class Scope {
   // tests again only the texts that changed.
   std::vector<std::uint32_t> passing(std::string_view key, const std::function<bool(std::string_view)>& test,
                                      support::WorkerPool* pool);
+
+  // The sources (past them, the outside headers, counted on from them) that
+  // `find` answers, kept in the cache under `key` for this index, these
+  // outside headers and these predefined macros: a later scope over the same
+  // project does not ask `find` again. `key` must name what `find` looks for.
+  std::vector<std::uint32_t> project_sources(std::string_view key,
+                                             const std::function<std::vector<std::uint32_t>()>& find);
 
   // The threads the scope's cache was given for reading texts, or null.
   support::WorkerPool* pool() const { return cache_->pool_; }

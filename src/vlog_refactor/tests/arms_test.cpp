@@ -39,7 +39,7 @@ TEST(Arms, DecidedByTheProjectsDefines) {
       {"`ifdef A\np1\n`ifdef B\np2\n`endif\n`endif", {"A"}, {}, "UI"},
       {"`ifdef VERILATOR\np1\n`endif\n`ifdef SYNTHESIS\np2\n`endif", {}, {}, "UU"},
       {"`ifdef (A && B)\np1\n`endif\np2", {}, {}, "UA"},
-      {"`endif\np1", {}, {}, "U"},             // unbalanced: nothing after it is decided
+      {"`endif\np1", {}, {}, "U"},                     // unbalanced: nothing after it is decided
       {"`ifdef A p1\np2\n`endif\np3", {}, {}, "UUU"},  // a directive line that holds more
       {"`ifdef A\n`define B\n`endif\n`ifdef B\np1\n`endif", {}, {}, "U"},
   };

@@ -244,11 +244,20 @@ TEST(Unread, MissingTextsAnywhereTheDesignCompiles) {
        "rtl/p.sv",
        "W",
        {"CHECK 2"}},
-      {"in an arm of a macro nothing defines", {leaf, guarded("`ifdef UVM", "`endif")}, "rtl/leaf.sv",
-       "en_i", {}},
-      {"in the other arm of it", {leaf, guarded("`ifndef UVM", "`endif")}, "rtl/leaf.sv", "en_i",
+      {"in an arm of a macro nothing defines",
+       {leaf, guarded("`ifdef UVM", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
+       {}},
+      {"in the other arm of it",
+       {leaf, guarded("`ifndef UVM", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
        {"CHECK 4"}},
-      {"in an arm a compiler decides", {leaf, guarded("`ifdef VERILATOR", "`endif")}, "rtl/leaf.sv", "en_i",
+      {"in an arm a compiler decides",
+       {leaf, guarded("`ifdef VERILATOR", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
        {"CHECK 4"}},
       {"in an arm of a macro another file defines",
        {leaf, guarded("`ifdef UVM", "`endif"), {"rtl/defs.svh", "`define UVM\n"}},
@@ -287,13 +296,21 @@ TEST(Unread, DescribesTheFirstAndCountsTheRest) {
       "header that does, lets tarvek read it";
   EXPECT_EQ(describe_missing(std::vector{ff}, texts),
             "the macro `FF` at cnt.sv:3, whose definition tarvek did not find" + macro_hint);
-  EXPECT_EQ(describe_missing(std::vector{through, ff}, texts),
-            "the macro `FLOP` at cnt.sv:4, which invokes `FF`, whose definition tarvek did not find (and 1 more "
-            "such place)" +
-                macro_hint);
-  EXPECT_EQ(describe_missing(std::vector{header, ff, ff}, texts),
-            "the header `flops.svh` included at cnt.sv:5, which tarvek did not find (and 2 more such places); a "
-            "file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it");
+  EXPECT_EQ(
+      describe_missing(std::vector{through, ff}, texts),
+      "the macro `FLOP` at cnt.sv:4, which invokes `FF`, whose definition tarvek did not find (and 1 more "
+      "such place)" +
+          macro_hint);
+  EXPECT_EQ(
+      describe_missing(std::vector{header}, texts),
+      "the header `flops.svh` included at cnt.sv:5, which tarvek did not find; a file list (`filelist`) "
+      "whose `+incdir+` folders hold that header lets tarvek read it");
+  // The macro is named first, and the header missing beside it as where its definition may be.
+  EXPECT_EQ(
+      describe_missing(std::vector{header, ff, ff}, texts),
+      "the macro `FF` at cnt.sv:3, whose definition tarvek did not find (and 2 more such places); a file "
+      "list (`filelist`) whose `+incdir+` folders hold the header `flops.svh` included at cnt.sv:5, or "
+      "that names the file defining the macro, lets tarvek read it");
 }
 
 }  // namespace unread_test
