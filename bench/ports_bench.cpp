@@ -2,7 +2,10 @@
 // connection per instance, splice verification, signature checks): a module
 // instantiated in 200 files of the 5,000-file synthetic workspace. The warm
 // row keeps a cache across iterations as the server does between requests;
-// the Cold row builds everything from nothing.
+// the Cold row builds everything from nothing. Each row reports the heap the
+// process holds after it (the warm cache included) and its peak resident
+// memory: run one row a process (--benchmark_filter) to read that peak as
+// the row's own.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "memory.h"
 #include "vlog_refactor/ports/add.h"
 #include "workspace_input.h"
 
@@ -47,6 +51,8 @@ void BM_AddPortAcrossWorkspace(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   state.counters["instances"] = static_cast<double>(instances);
+  state.counters["heap_mb"] = tarvek_bench::heap_mb();
+  state.counters["peak_rss_mb"] = tarvek_bench::peak_resident_mb();
 }
 BENCHMARK(BM_AddPortAcrossWorkspace)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddPortAcrossWorkspace)

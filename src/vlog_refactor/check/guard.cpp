@@ -16,7 +16,7 @@
 #include "support/unicode.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
-#include "vlog_refactor/check/above.h"
+#include "vlog_refactor/check/compiled_unread.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_args.h"
@@ -219,9 +219,8 @@ class Guard {
   void describe(const Located& located, bool body);
   void add_pasting_classes();
   void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
-  void add_above(std::vector<Missing>& out);
-  void add_pasted(std::vector<std::string> pasted, bool sources, std::vector<Missing>& out);
-  std::optional<Missing> missing_at(const Token& t);
+  void add_compiled(std::vector<Missing>& out);
+  void add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out);
   void add_includes(const TokenList& tokens, std::optional<TextRange> within);
   void expanding_macros();
   void scan(const Run& run);
@@ -925,72 +924,48 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
 
 // The texts tarvek did not find where the target is visible: in its scope,
 // the headers pasted there, the texts that name a package or class holding
-// it, and the binds into its module. A name declared at the top of a file is
-// visible in every text, so that every unread text of the project would
-// stand against it: those are left to the spellings the proof reads.
+// it, and the binds into its module. Then, for a name such a text could
+// write wherever it stands, those anywhere in the design.
 std::vector<Missing> Guard::missing() {
   std::vector<Missing> out;
-  if (root_ || local_ || scope_range_.end == 0 || file_ >= scope_.sources().size()) return out;
-  std::vector<std::uint32_t> read{file_};
-  read.insert(read.end(), included_sources_.begin(), included_sources_.end());
-  for (const Container& c : containers_) {
-    if (c.kind != SymbolKind::Package && c.kind != SymbolKind::Class) continue;
-    const std::vector<std::uint32_t> naming = scope_.holding(c.name);
-    read.insert(read.end(), naming.begin(), naming.end());
+  if (local_ || file_ >= scope_.sources().size()) return out;
+  if (!root_ && scope_range_.end != 0) {
+    std::vector<std::uint32_t> read{file_};
+    read.insert(read.end(), included_sources_.begin(), included_sources_.end());
+    for (const Container& c : containers_) {
+      if (c.kind != SymbolKind::Package && c.kind != SymbolKind::Class) continue;
+      const std::vector<std::uint32_t> naming = scope_.holding(c.name);
+      read.insert(read.end(), naming.begin(), naming.end());
+    }
+    const std::vector<std::uint32_t> binding = scope_.holding("bind");
+    read.insert(read.end(), binding.begin(), binding.end());
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    for (const std::uint32_t source : read) {
+      const std::string_view text = scope_.sources()[source].text;
+      if (text.find('`') == std::string_view::npos) continue;
+      const bool whole = (source == file_ && in_class_) || (source != file_ && wholly_visible(source));
+      if (!whole && source != file_ && !contains_word(text, "bind")) continue;
+      add_missing(source, whole, out);
+    }
+    // The headers outside the project pasted into the target's scope are
+    // pasted whole: every invocation and include there stands where the
+    // target is visible.
+    add_pasted(included_, out);
   }
-  const std::vector<std::uint32_t> binding = scope_.holding("bind");
-  read.insert(read.end(), binding.begin(), binding.end());
-  std::sort(read.begin(), read.end());
-  read.erase(std::unique(read.begin(), read.end()), read.end());
-  for (const std::uint32_t source : read) {
-    const std::string_view text = scope_.sources()[source].text;
-    if (text.find('`') == std::string_view::npos) continue;
-    const bool whole = (source == file_ && in_class_) || (source != file_ && wholly_visible(source));
-    if (!whole && source != file_ && !contains_word(text, "bind")) continue;
-    add_missing(source, whole, out);
-  }
-  // The headers outside the project pasted into the target's scope are
-  // pasted whole: every invocation and include there stands where the
-  // target is visible.
-  add_pasted(included_, false, out);
-  add_above(out);
+  add_compiled(out);
   return out;
 }
 
-// A name declared in a module is reached by a hierarchical path
-// (`u_leaf.en_i`, `u_mid.u_leaf.en_i`) from every module above it, so the
-// texts tarvek did not find anywhere in those count too, after the ones
-// where the name is visible. Modules, packages and classes are not reached
-// so, nor is what a class declares.
-void Guard::add_above(std::vector<Missing>& out) {
-  if (in_class_ || (!body_ && (is_definition(kind_) || kind_ == SymbolKind::Class))) return;
-  std::vector<std::string> modules;
-  for (const Container& c : containers_) {
-    if (c.kind == SymbolKind::Module) modules.push_back(c.name);
-  }
-  if (modules.empty()) return;
-  std::vector<Missing> found;
-  std::vector<std::string> pasted;  // the headers those modules include
-  for (const ModuleSpan& span : modules_above(scope_, modules)) {
-    const TokenList* tokens = scope_.tokens(span.source);
-    if (!tokens) continue;
-    const std::span<const Token> all = tokens->tokens();
-    // Tokens stand in order of their starts: the span's begin at the first that starts in it.
-    const auto first = std::lower_bound(all.begin(), all.end(), span.range.start,
-                                        [](const Token& t, std::uint32_t start) { return t.start < start; });
-    for (auto it = first; it != all.end() && it->start < span.range.end; ++it) {
-      const Token& t = *it;
-      if (std::optional<Missing> m = missing_at(t)) {
-        m->source = span.source;
-        m->line = tokens->line_index().line_col(t.start).first;
-        found.push_back(std::move(*m));
-      } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
-        pasted.push_back(display(*file));
-      }
-    }
-  }
-  add_pasted(std::move(pasted), true, found);
-  for (Missing& m : found) {
+// A text tarvek did not find may write a hierarchical path that reaches any
+// instance (`u_leaf.en_i`, from beside the module's parent as well as from
+// above it), an instance of any module, or any name a package or the
+// compilation unit declares, wherever the design compiles it. Only what a
+// class declares is out of its reach, and so is a name only its own file's
+// automatic code sees.
+void Guard::add_compiled(std::vector<Missing>& out) {
+  if (in_class_) return;
+  for (Missing& m : compiled_unread(scope_, unread_)) {
     const bool known = std::any_of(out.begin(), out.end(), [&](const Missing& o) {
       return o.source == m.source && o.offset == m.offset;
     });
@@ -1000,18 +975,16 @@ void Guard::add_above(std::vector<Missing>& out) {
 
 // The headers named `pasted` (final components), and those they include,
 // are pasted whole where their include directives stand: every text there
-// that tarvek did not find counts. The headers are looked for among the
-// sources when `sources` is set, and always among those outside the project,
-// whose places count on from the sources, as in outside_places. The names
-// pasted so far are the worklist, each header read once, however deep the
-// headers include one another.
-void Guard::add_pasted(std::vector<std::string> pasted, bool sources, std::vector<Missing>& out) {
+// that tarvek did not find counts. The headers are looked for among those
+// outside the project, whose places count on from the sources, as in
+// outside_places. The names pasted so far are the worklist, each header read
+// once, however deep the headers include one another.
+void Guard::add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out) {
   const auto own = scope_.sources();
   const auto outside = scope_.outside();
   const std::size_t count = own.size() + outside.size();
-  std::unordered_map<std::string, std::vector<std::size_t>> named;  // sources, then own.size() + each outside
+  std::unordered_map<std::string, std::vector<std::size_t>> named;  // own.size() + each outside
   if (!pasted.empty()) {
-    for (std::size_t s = 0; sources && s < own.size(); ++s) named[display(own[s].path)].push_back(s);
     for (std::size_t k = 0; k < outside.size(); ++k)
       named[display(outside[k].path)].push_back(own.size() + k);
   }
@@ -1023,17 +996,10 @@ void Guard::add_pasted(std::vector<std::string> pasted, bool sources, std::vecto
     for (const std::size_t s : found->second) {
       if (read[s]) continue;
       read[s] = true;
-      std::optional<vlog_parser::lexer::TokenList> lexed;
-      const TokenList* tokens = nullptr;
-      if (s < own.size()) {
-        tokens = scope_.tokens(static_cast<std::uint32_t>(s));
-      } else if (auto l = vlog_parser::lexer::tokenize(outside[s - own.size()].text)) {
-        lexed.emplace(std::move(*l));
-        tokens = &*lexed;
-      }
+      const auto tokens = vlog_parser::lexer::tokenize(outside[s - own.size()].text);
       if (!tokens) continue;
       for (const Token& t : *tokens) {
-        if (std::optional<Missing> m = missing_at(t)) {
+        if (std::optional<Missing> m = unread_.missing_at(t)) {
           m->source = static_cast<std::uint32_t>(s);
           m->line = tokens->line_index().line_col(t.start).first;
           out.push_back(std::move(*m));
@@ -1047,38 +1013,23 @@ void Guard::add_pasted(std::vector<std::string> pasted, bool sources, std::vecto
 }
 
 // The invocations and includes of one source that paste a text tarvek did
-// not find where the target is visible (everywhere in it, when `whole`).
+// not find where the target is visible (everywhere in it, when `whole`), in
+// the arms the design may compile.
 void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out) {
   const TokenList* tokens = scope_.tokens(source);
   if (!tokens) return;
+  std::optional<scope::Arms> arms;  // read at the first missing text
   for (const Token& t : *tokens) {
     if (!t.is_macro() && !scope::is_include(t)) continue;
     if (!whole && !visible(view(source), t.start)) continue;
-    if (std::optional<Missing> m = missing_at(t)) {
+    if (std::optional<Missing> m = unread_.missing_at(t)) {
+      if (!arms) arms.emplace(tokens->tokens(), unread_.defines());
+      if (arms->at(t.start).arm == scope::Arm::Inactive) continue;
       m->source = source;
       m->line = tokens->line_index().line_col(t.start).first;
       out.push_back(std::move(*m));
     }
   }
-}
-
-// The text tarvek did not find that token `t` pastes, if any: a macro
-// invocation or an include directive. Its source and line are left to the caller.
-std::optional<Missing> Guard::missing_at(const Token& t) {
-  if (scope::is_include(t)) {
-    // A header named through a macro is found by no name: it is shown as
-    // the directive writes it.
-    const std::optional<std::string_view> file = scope::included_file(t.text);
-    if (file && !unread_.missing_header(*file)) return std::nullopt;
-    const std::string_view named =
-        file ? *file : support::trim(t.text.substr(std::string_view("`include").size()));
-    return Missing{0, t.start, 0, std::string(named), {}, true};
-  }
-  if (!t.is_macro()) return std::nullopt;
-  std::optional<std::string> macro = unread_.missing_in(t.text);
-  if (!macro) return std::nullopt;
-  const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
-  return Missing{0, t.start, 0, *macro, invoked != *macro ? std::string(invoked) : std::string(), false};
 }
 
 std::vector<TextRange> Guard::argument_uses(std::uint32_t source, std::optional<std::string_view> other) {
@@ -1138,22 +1089,42 @@ std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
 
 std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources,
                              std::span<const FileText> outside) {
-  const Missing& m = missing.front();
-  const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
-  const std::string file = m.source < sources.size() ? display(sources[m.source].path)
-                           : past < outside.size()   ? display(outside[past].path)
-                                                     : "?";
+  const auto where = [&](const Missing& m) {
+    const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
+    const std::string file = m.source < sources.size() ? display(sources[m.source].path)
+                             : past < outside.size()   ? display(outside[past].path)
+                                                       : "?";
+    return fmt::format("{}:{}", file, m.line);
+  };
+  // A macro is named before a header: it is what writes the text, and the
+  // header missing beside it is most likely where it is defined.
+  const auto is_macro = [](const Missing& m) { return !m.header; };
+  const auto macro = std::find_if(missing.begin(), missing.end(), is_macro);
+  const auto header = std::find_if_not(missing.begin(), missing.end(), is_macro);
+  const Missing& m = macro != missing.end() ? *macro : missing.front();
   std::string out;
   if (m.header) {
-    out = fmt::format("the header `{}` included at {}:{}, which tarvek did not find", m.name, file, m.line);
+    out = fmt::format("the header `{}` included at {}, which tarvek did not find", m.name, where(m));
   } else if (m.through.empty()) {
-    out = fmt::format("the macro `{}` at {}:{}, whose definition tarvek did not find", m.name, file, m.line);
+    out = fmt::format("the macro `{}` at {}, whose definition tarvek did not find", m.name, where(m));
   } else {
-    out = fmt::format("the macro `{}` at {}:{}, which invokes `{}`, whose definition tarvek did not find",
-                      m.through, file, m.line, m.name);
+    out = fmt::format("the macro `{}` at {}, which invokes `{}`, whose definition tarvek did not find",
+                      m.through, where(m), m.name);
   }
   if (missing.size() == 2) out += " (and 1 more such place)";
   if (missing.size() > 2) out += fmt::format(" (and {} more such places)", missing.size() - 1);
+  if (m.header) {
+    out += "; a file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it";
+  } else if (header != missing.end()) {
+    out += fmt::format(
+        "; a file list (`filelist`) whose `+incdir+` folders hold the header `{}` included at {}, or that "
+        "names the file defining the macro, lets tarvek read it",
+        header->name, where(*header));
+  } else {
+    out +=
+        "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
+        "header that does, lets tarvek read it";
+  }
   return out;
 }
 

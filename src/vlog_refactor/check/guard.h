@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::check {
@@ -47,39 +48,23 @@ using Changed = std::map<std::uint32_t, std::vector<TextRange>>;
 std::vector<Place> unsafe_places(scope::Scope& scope, const scope::Located& target, const Changed& changed,
                                  std::span<const std::uint32_t> first);
 
-// A text tarvek did not find, pasted where a name is visible, which may
-// therefore spell any name there: the invocation of a macro whose definition
-// (or that of a macro its definition or arguments invoke) is in no file
-// tarvek holds, or the include of a header that is none of them.
-struct Missing {
-  std::uint32_t source = 0;
-  std::uint32_t offset = 0;  // of the invocation or the include directive
-  std::uint32_t line = 0;    // 1-based
-  std::string name;          // the macro without a definition, or the header as the directive names it
-  std::string through;       // the macro invoked there, when that is another that pastes `name`
-  bool header = false;
-
-  friend bool operator==(const Missing&, const Missing&) = default;
-};
-
 // The texts tarvek did not find that are pasted where `target` is visible:
 // the scope that declares it, the headers pasted there (those outside the
 // project too, whose places count on from the sources as in
 // outside_places), the texts that name a package or class holding it and
 // the binds into its module; in source order, each file's by offset, then
-// the outside headers'. Then, for a name a hierarchical path reaches (what a
-// module declares, not a module, package or class, nor what a class
-// declares), those anywhere in its module and the modules above it
-// (modules_above) and in the headers they include. None for a name declared
-// at the top of a file, which every text sees, nor for one only its own
-// file's automatic code sees.
+// the outside headers'. Then, for any name but what a class declares, those
+// that the design compiles anywhere (compiled_unread), which may write it
+// wherever they stand. None for a name only its own file's automatic code
+// sees.
 std::vector<Missing> missing_texts(scope::Scope& scope, const scope::Located& target);
 // The same for a name declared anew in the body of the module `module`
-// (the located module's own declaration), which the modules above it reach.
+// (the located module's own declaration).
 std::vector<Missing> missing_in_body(scope::Scope& scope, const scope::Located& module);
 // "the macro `FF` at cnt.sv:3, whose definition tarvek did not find", for
-// the first of `missing`, which must not be empty, with how many more. A
-// place past the sources is in `outside`, counted on from them.
+// the first of `missing`, which must not be empty, with how many more and
+// how a file list lets tarvek read it. A place past the sources is in
+// `outside`, counted on from them.
 std::string describe_missing(std::span<const Missing> missing, std::span<const scope::FileText> sources,
                              std::span<const scope::FileText> outside = {});
 

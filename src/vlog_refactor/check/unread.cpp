@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
-#include "vlog_parser/lexer/lexer.h"
+#include "support/unicode.h"
+#include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_index.h"
 
 namespace vlog_refactor::check {
@@ -138,8 +140,7 @@ std::optional<std::vector<std::string>> Unread::invoked_by(std::string_view macr
   for (const Define* d : scope_.macros().named(macro)) read(*d);
   for (const Define& d : scope_.predefined()) read(d);
   if (!defined) {
-    read_outside();
-    for (const Define& d : outside_) read(d);
+    for (const Define& d : scope_.outside_defines()) read(d);
   }
   if (!defined) return std::nullopt;
   return out;
@@ -225,13 +226,32 @@ void Unread::read_outside() {
   if (outside_read_) return;
   outside_read_ = true;
   for (const scope::FileText& f : scope_.sources()) files_.insert(scope::display(f.path));
-  for (const scope::FileText& f : scope_.outside()) {
-    files_.insert(scope::display(f.path));
-    const auto lexed = vlog_parser::lexer::tokenize(f.text);
-    if (!lexed) continue;
-    vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
-    std::move(table.begin(), table.end(), std::back_inserter(outside_));
+  for (const scope::FileText& f : scope_.outside()) files_.insert(scope::display(f.path));
+}
+
+std::optional<Missing> Unread::missing_at(const vlog_parser::token::Token& t) {
+  if (scope::is_include(t)) {
+    // A header named through a macro is found by no name: it is shown as
+    // the directive writes it.
+    const std::optional<std::string_view> file = scope::included_file(t.text);
+    if (file && !missing_header(*file)) return std::nullopt;
+    const std::string_view named =
+        file ? *file : support::trim(t.text.substr(std::string_view("`include").size()));
+    return Missing{0, t.start, 0, std::string(named), {}, true};
   }
+  if (!t.is_macro()) return std::nullopt;
+  std::optional<std::string> macro = missing_in(t.text);
+  if (!macro) return std::nullopt;
+  const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
+  return Missing{0, t.start, 0, *macro, invoked != *macro ? std::string(invoked) : std::string(), false};
+}
+
+const scope::ProjectDefines& Unread::defines() {
+  if (!defines_) {
+    defines_ = std::make_unique<scope::ProjectDefines>(scope_.macros().all(), scope_.outside_defines(),
+                                                       scope_.predefined());
+  }
+  return *defines_;
 }
 
 }  // namespace vlog_refactor::check

@@ -5,6 +5,8 @@
 // `prim_flop_macros.sv`): their macros then have no definition tarvek
 // holds, and what they paste may spell any name where they are invoked.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,26 @@
 #include <vector>
 
 #include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/token.h"
+#include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::check {
+
+// A text tarvek did not find, pasted where it stands, which may therefore
+// spell any name there: the invocation of a macro whose definition (or that
+// of a macro its definition or arguments invoke) is in no file tarvek holds,
+// or the include of a header that is none of them.
+struct Missing {
+  std::uint32_t source = 0;
+  std::uint32_t offset = 0;  // of the invocation or the include directive
+  std::uint32_t line = 0;    // 1-based
+  std::string name;          // the macro without a definition, or the header as the directive names it
+  std::string through;       // the macro invoked there, when that is another that pastes `name`
+  bool header = false;
+
+  friend bool operator==(const Missing&, const Missing&) = default;
+};
 
 class Unread {
  public:
@@ -39,6 +58,15 @@ class Unread {
   // counts) is neither a source nor a header outside the project.
   bool missing_header(std::string_view header);
 
+  // The text tarvek did not find that token `t` pastes, if any: a macro
+  // invocation or an include directive. Its source and line are left to the
+  // caller.
+  std::optional<Missing> missing_at(const vlog_parser::token::Token& t);
+
+  // What the project's directives say of each macro, for deciding which arms
+  // of a text are compiled; read the first time it is asked for.
+  const scope::ProjectDefines& defines();
+
  private:
   void read_outside();
   // The macros that the definitions of `macro` invoke, in order; none when
@@ -49,8 +77,8 @@ class Unread {
   // Per macro met: the missing one it pastes, if any.
   std::unordered_map<std::string, std::optional<std::string>> answers_;
   bool outside_read_ = false;
-  std::vector<vlog_parser::defines::Define> outside_;  // the definitions in headers outside the project
-  std::unordered_set<std::string> files_;              // final components of the sources and outside headers
+  std::unordered_set<std::string> files_;  // final components of the sources and outside headers
+  std::unique_ptr<scope::ProjectDefines> defines_;
 };
 
 // Whether a backtick word needs no definition: a macro the language defines

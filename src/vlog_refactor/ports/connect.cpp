@@ -8,11 +8,14 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/trees.h"
 #include "vlog_refactor/ports/unread_entries.h"
+#include "vlog_refactor/scope/arms.h"
 
 namespace vlog_refactor::ports {
 
@@ -98,6 +101,37 @@ std::optional<std::string> driven_note(const Site& at, std::string_view name) {
       kPlaceholder);
 }
 
+// The ports of `module`, declared in source `source`, that the design
+// compiles, in header order: those in an arm of an `ifdef that the
+// project's defines leave out are not there to connect. A refusal when the
+// port list holds an arm they cannot decide.
+Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uint32_t source,
+                                                   const ast::item::Module& module,
+                                                   std::string_view instance) {
+  std::vector<DeclaredPort> declared = declared_ports(module);
+  std::vector<std::string> out;
+  const vlog_parser::lexer::TokenList* tokens = scope.tokens(source);
+  std::optional<scope::Arms> arms;
+  check::Unread unread(scope);
+  if (tokens != nullptr && !module.port_directives.empty()) arms.emplace(tokens->tokens(), unread.defines());
+  for (DeclaredPort& p : declared) {
+    const scope::Arms::At at = arms ? arms->at(p.range.start) : scope::Arms::At{};
+    if (at.arm == scope::Arm::Inactive) continue;
+    if (at.arm == scope::Arm::Undecided) {
+      const std::uint32_t opened = at.directive.value_or(p.range.start);
+      const std::optional<std::size_t> k = scope::token_starting_at(*tokens, opened);
+      return support::fail(fmt::format(
+          "`{}`'s port list holds `{}` at {}:{}, whose arm the project's defines do not decide, so tarvek "
+          "cannot tell which ports `{}` leaves out; tarvek made no edits.",
+          module.name, k ? first_line((*tokens)[*k].text) : p.name,
+          scope::display(scope.sources()[source].path), tokens->line_index().line_col(opened).first,
+          instance));
+    }
+    out.push_back(std::move(p.name));
+  }
+  return out;
+}
+
 }  // namespace
 
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
@@ -165,15 +199,20 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
         "leaves out; tarvek made no edits.",
         module, describe_unread(*unread, declaring.path, declaring.text), instance.name));
   }
+  auto compiled = compiled_ports(scope, located->source, *found->first, instance.name);
+  if (!compiled) return support::fail(std::move(compiled).error());
   std::vector<std::string> missing;
-  for (DeclaredPort& p : declared_ports(*found->first)) {
-    if (std::find(connected.begin(), connected.end(), p.name) == connected.end())
-      missing.push_back(std::move(p.name));
+  for (std::string& p : *compiled) {
+    if (std::find(connected.begin(), connected.end(), p) == connected.end() &&
+        std::find(missing.begin(), missing.end(), p) == missing.end())
+      missing.push_back(std::move(p));
   }
   if (missing.empty()) {
     return support::fail(
         fmt::format("`{}` already connects every port `{}` declares.", instance.name, module));
   }
+  if (auto unread = check_unread_body(scope, *located, missing.front()); !unread)
+    return support::fail(std::move(unread).error());
   const std::optional<std::uint32_t> open =
       conn_list_open(text, instance.range.end, true, spans.empty() ? 0 : spans.front().start);
   if (!open) return support::fail(missing_parens(instance.name, path));

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <variant>
 
@@ -228,11 +229,31 @@ const WordIndex& Scope::words() {
   return *cache_->words_;
 }
 
-// Also without a cache of the caller's: the index of the words, read in one
-// pass, serves every later search of the operation, which walks a design's
-// tree level by level and asks once a level.
 std::vector<std::uint32_t> Scope::holding_any(std::span<const std::string> words) {
+  if (owned_) {
+    const std::unordered_set<std::string_view> wanted(words.begin(), words.end());
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < sources_.size(); ++i) {
+      const std::vector<std::string_view> held = words_of(sources_[i].text);
+      if (std::any_of(held.begin(), held.end(), [&](std::string_view w) { return wanted.contains(w); }))
+        out.push_back(i);
+    }
+    return out;
+  }
   return this->words().holding_any(words);
+}
+
+std::span<const vlog_parser::defines::Define> Scope::outside_defines() {
+  if (!outside_defines_) {
+    outside_defines_.emplace();
+    for (const FileText& f : outside_) {
+      const auto lexed = vlog_parser::lexer::tokenize(f.text);
+      if (!lexed) continue;
+      vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
+      std::move(table.begin(), table.end(), std::back_inserter(*outside_defines_));
+    }
+  }
+  return *outside_defines_;
 }
 
 const MacroIndex& Scope::macros() {

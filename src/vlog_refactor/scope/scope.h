@@ -91,6 +91,20 @@ struct Parsed {
   static std::shared_ptr<const Parsed> make(std::string_view text);
 };
 
+// What a text may paste, read from its letters alone: the words after its
+// backticks and the files its include directives name. It holds what its
+// tokens invoke and include, and more (comments and macro bodies count too),
+// so that the search for the texts that paste a macro lexes only the few
+// whose words name one. Left out are the directives, and the macros the text
+// defines itself with a definition that invokes no other macro, which paste
+// nothing unread where the text uses them.
+struct Pasted {
+  std::vector<std::string> macros;   // distinct and sorted
+  std::vector<std::string> headers;  // final components of the named files, distinct and sorted
+  bool unnamed_header = false;       // an include that names its file through a macro
+};
+Pasted pasted_by(std::string_view text);
+
 // What scopes keep between operations so that an unchanged file (same path,
 // same text) is neither parsed nor analysed again: the index built over the
 // sources when the caller keeps none over exactly them, and the semantic
@@ -171,6 +185,10 @@ class Cache {
     // the end of its line.
     std::vector<std::optional<std::uint64_t>> includes_read;
     std::vector<std::vector<std::string>> includes;
+    // Per source in path order, read when first asked for: the hash of the
+    // text it was read from, and what the text may paste.
+    std::vector<std::optional<std::uint64_t>> pasted_read;
+    std::vector<Pasted> pasted;
     bool words_read = false;  // whether the word index was brought up to these sources
     // The answers of the last few tests of `passing`, the latest last.
     std::vector<Passing> passing;
@@ -183,6 +201,17 @@ class Cache {
   std::unique_ptr<MacroIndex> macros_;  // of the index whose stamp is macros_stamp_
   std::uint64_t macros_stamp_ = 0;
   std::unique_ptr<WordIndex> words_;  // of the sources of the layout, once read
+  // The answers of `Scope::project_sources`, the latest last: each for one
+  // index (its builder and stamp) and one set of outside headers and
+  // predefined macros (`around`, a hash of them).
+  struct ProjectAnswer {
+    std::string key;
+    const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+    std::uint64_t stamp = 0;
+    std::uint64_t around = 0;
+    std::vector<std::uint32_t> sources;
+  };
+  std::vector<ProjectAnswer> project_answers_;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
@@ -227,6 +256,9 @@ class Scope {
   std::span<const FileText> outside() const { return outside_; }
   // The macros defined before the first source, as given.
   std::span<const vlog_parser::defines::Define> predefined() const { return predefined_; }
+  // The `define and `undef directives of the files outside the project, in
+  // their order, read the first time they are asked for.
+  std::span<const vlog_parser::defines::Define> outside_defines();
   const WorkspaceIndex& index() const;
   // One entry per source: the file id under which the index lists its path.
   std::span<const std::optional<FileId>> file_ids() const { return file_ids_; }
@@ -310,6 +342,13 @@ class Scope {
   std::vector<std::uint32_t> passing(std::string_view key, const std::function<bool(std::string_view)>& test,
                                      support::WorkerPool* pool);
 
+  // The sources (past them, the outside headers, counted on from them) that
+  // `find` answers, kept in the cache under `key` for this index, these
+  // outside headers and these predefined macros: a later scope over the same
+  // project does not ask `find` again. `key` must name what `find` looks for.
+  std::vector<std::uint32_t> project_sources(std::string_view key,
+                                             const std::function<std::vector<std::uint32_t>()>& find);
+
   // The threads the scope's cache was given for reading texts, or null.
   support::WorkerPool* pool() const { return cache_->pool_; }
 
@@ -317,6 +356,10 @@ class Scope {
   // they spell; made once per index and kept in the cache. Valid while the
   // scope lives.
   const MacroIndex& macros();
+
+  // What a source may paste (pasted_by), read once per text and kept in the
+  // cache.
+  const Pasted& pasted(std::uint32_t source);
 
   // The macro directives of a source that define, undefine or use `name`.
   std::vector<DefineSite> define_sites(std::uint32_t source, std::string_view name) const;
@@ -365,6 +408,7 @@ class Scope {
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
   std::span<const vlog_parser::defines::Define> predefined_;
+  std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;

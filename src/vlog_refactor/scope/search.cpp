@@ -11,6 +11,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_semantic/text_hash.h"
 
 namespace vlog_refactor::scope {
 
@@ -91,6 +92,30 @@ constexpr std::size_t kKeptTests = 8;
 // A port removal asked again after one file changed: the 32 MB of
 // bench_project's 4,000 files are searched for its names once, then only the
 // changed file.
+std::vector<std::uint32_t> Scope::project_sources(std::string_view key,
+                                                  const std::function<std::vector<std::uint32_t>()>& find) {
+  std::uint64_t around = 0;
+  const auto mix = [&](std::string_view text) { around = (around ^ ws::hash_text(text)) * 0x100000001b3ULL; };
+  for (const FileText& f : outside_) {
+    mix(f.path);
+    mix(f.text);
+  }
+  for (const vlog_parser::defines::Define& d : predefined_) {
+    mix(d.name);
+    mix(d.body);
+    if (!d.params) continue;
+    for (const std::string& p : *d.params) mix(p);
+  }
+  std::vector<Cache::ProjectAnswer>& kept = cache_->project_answers_;
+  for (const Cache::ProjectAnswer& a : kept) {
+    if (a.key == key && a.index == builder_ && a.stamp == builder_->stamp() && a.around == around)
+      return a.sources;
+  }
+  std::erase_if(kept, [&](const Cache::ProjectAnswer& a) { return a.key == key; });
+  kept.push_back({std::string(key), builder_, builder_->stamp(), around, find()});
+  return kept.back().sources;
+}
+
 std::vector<std::uint32_t> Scope::passing(std::string_view key,
                                           const std::function<bool(std::string_view)>& test,
                                           support::WorkerPool* pool) {

@@ -522,12 +522,14 @@ TEST(Rename, MacrosTheBuildDefinesAreReadAsDefinitions) {
       "`clk_i` is also written at cnt.sv:4 (in `RST`), where tarvek cannot tell that it names something "
       "else; "
       "the rename was abandoned.";
+  const std::string hint =
+      "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
+      "header that does, lets tarvek read it";
   const std::vector<Case> cases = {
       {"none",
        {},
-       "`clk_i` may be read by the macro `RST` at cnt.sv:4, whose definition tarvek did not find; the rename "
-       "was "
-       "abandoned."},
+       "`clk_i` may be read by the macro `RST` at cnt.sv:4, whose definition tarvek did not find" + hint +
+           "; the rename was abandoned."},
       {"another name", {{"RST", "rst_ni"}}, "1"},
       {"no value", {{"RST", std::nullopt}}, "1"},
       {"a macro of the sources", {{"RST", "`ZERO"}}, "1"},
@@ -537,8 +539,8 @@ TEST(Rename, MacrosTheBuildDefinesAreReadAsDefinitions) {
       {"a macro not found",
        {{"RST", "`LATER"}},
        "`clk_i` may be read by the macro `RST` at cnt.sv:4, which invokes `LATER`, whose definition tarvek "
-       "did "
-       "not find; the rename was abandoned."},
+       "did not find" +
+           hint + "; the rename was abandoned."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -126,8 +126,8 @@ TEST(Unread, MacrosTheBuildDefinesAreFound) {
 
 // Where a name is visible, an unread text may spell it: the declaring
 // scope, a header pasted there, a text naming its package, a bind into its
-// module. Elsewhere, and for a name declared at the top of a file, it stands
-// against nothing.
+// module; those come first. Any name but a class's member may also be
+// written by one the design compiles anywhere else.
 TEST(Unread, MissingTextsWhereTheNameIsVisible) {
   struct Case {
     std::vector<Source> sources;
@@ -143,11 +143,11 @@ TEST(Unread, MissingTextsWhereTheNameIsVisible) {
       {{{"rtl/a.sv", "module a(input logic clk_i);\nendmodule\nmodule b;\n  `FF(q, d)\nendmodule\n"}},
        "rtl/a.sv",
        "clk_i",
-       {}},
+       {"FF 4"}},
       {{{"rtl/a.sv", "`FF(q, d)\nmodule a(input logic clk_i);\n  `__LINE__\nendmodule\n"}},
        "rtl/a.sv",
        "clk_i",
-       {}},
+       {"FF 1"}},
       {{{"rtl/a.sv", "module a(input logic clk_i);\n`include \"body.svh\"\nendmodule\n"},
         {"rtl/body.svh", "`include \"more.svh\"\n`ASSERT(x)\n"}},
        "rtl/a.sv",
@@ -158,12 +158,21 @@ TEST(Unread, MissingTextsWhereTheNameIsVisible) {
        "rtl/p.sv",
        "W",
        {"CHECK 3"}},
+      {{{"rtl/a.sv", "module a;\n  class c;\n    int n;\n  endclass\nendmodule\n"},
+        {"rtl/b.sv", "module b;\n  `FF(q, d)\nendmodule\n"}},
+       "rtl/a.sv",
+       "n;",
+       {}},
+      {{{"rtl/a.sv", "module a;\n  class c;\n    int n;\n    `FF(q, d)\n  endclass\nendmodule\n"}},
+       "rtl/a.sv",
+       "n;",
+       {"FF 4"}},
       {{{"rtl/a.sv", "module a(input logic clk_i);\nendmodule\n"},
         {"rtl/b.sv", "module c;\n  `STRAY\nendmodule\nbind a chk u_chk(.clk(`CLK));\n"}},
        "rtl/a.sv",
        "clk_i",
-       {"CLK 4"}},
-      {{{"rtl/a.sv", "module a(input logic clk_i);\n  `FF(q, d)\nendmodule\n"}}, "rtl/a.sv", "a(", {}},
+       {"CLK 4", "STRAY 2"}},
+      {{{"rtl/a.sv", "module a(input logic clk_i);\n  `FF(q, d)\nendmodule\n"}}, "rtl/a.sv", "a(", {"FF 2"}},
   };
   for (const Case& c : cases) {
     scope::Scope scope = scope::Scope::build(c.sources);
@@ -180,11 +189,11 @@ TEST(Unread, MissingTextsWhereTheNameIsVisible) {
   }
 }
 
-// A name a module declares is reached by a hierarchical path from every
-// module above it, so an unread text anywhere there may spell it; not a
-// module's own name, nor a class's member, nor a package's item, and not
-// from a module beside it.
-TEST(Unread, MissingTextsAboveTheModule) {
+// An unread text may write a hierarchical path to any instance, or an
+// instance of any module, wherever the design compiles it: where the
+// invoking module stands does not matter, only whether the arm it stands in
+// is compiled. A class's member is out of its reach.
+TEST(Unread, MissingTextsAnywhereTheDesignCompiles) {
   struct Case {
     std::string what;
     std::vector<Source> sources;
@@ -196,9 +205,13 @@ TEST(Unread, MissingTextsAboveTheModule) {
                        "module leaf(input logic en_i);\n  class c;\n    int n;\n  endclass\nendmodule\n"};
   const Source top = {"rtl/top.sv",
                       "module top;\n  leaf u_leaf(.en_i(1'b0));\n  `CHECK(u_leaf)\nendmodule\n"};
+  const auto guarded = [](std::string_view before, std::string_view after) {
+    return Source{"rtl/top.sv", "module top;\n  leaf u_leaf(.en_i(1'b0));\n" + std::string(before) +
+                                    "\n  `CHECK(u_leaf)\n" + std::string(after) + "\nendmodule\n"};
+  };
   const std::vector<Case> cases = {
       {"a port, read through the instance above", {leaf, top}, "rtl/leaf.sv", "en_i", {"CHECK 3"}},
-      {"the module's own name", {leaf, top}, "rtl/leaf.sv", "leaf(", {}},
+      {"the module's own name", {leaf, top}, "rtl/leaf.sv", "leaf(", {"CHECK 3"}},
       {"a class member", {leaf, top}, "rtl/leaf.sv", "n;", {}},
       {"a module beside the one above, in its file",
        {leaf,
@@ -206,7 +219,7 @@ TEST(Unread, MissingTextsAboveTheModule) {
          "module top;\n  leaf u_leaf(.en_i(1'b0));\nendmodule\nmodule aux;\n  `STRAY\nendmodule\n"}},
        "rtl/leaf.sv",
        "en_i",
-       {}},
+       {"STRAY 5"}},
       {"a block's signal, read from the rest of its own module",
        {{"rtl/g.sv", "module g;\n  if (1) begin : blk\n    logic x;\n  end\n  `CHECK(blk)\nendmodule\n"}},
        "rtl/g.sv",
@@ -230,6 +243,31 @@ TEST(Unread, MissingTextsAboveTheModule) {
         {"rtl/top.sv", "module top;\n  `CHECK(1)\nendmodule\n"}},
        "rtl/p.sv",
        "W",
+       {"CHECK 2"}},
+      {"in an arm of a macro nothing defines",
+       {leaf, guarded("`ifdef UVM", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
+       {}},
+      {"in the other arm of it",
+       {leaf, guarded("`ifndef UVM", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
+       {"CHECK 4"}},
+      {"in an arm a compiler decides",
+       {leaf, guarded("`ifdef VERILATOR", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
+       {"CHECK 4"}},
+      {"in an arm of a macro another file defines",
+       {leaf, guarded("`ifdef UVM", "`endif"), {"rtl/defs.svh", "`define UVM\n"}},
+       "rtl/leaf.sv",
+       "en_i",
+       {"CHECK 4"}},
+      {"in the else arm of a macro defined above it",
+       {leaf, guarded("`define UVM\n`ifdef UVM\n`else", "`endif")},
+       "rtl/leaf.sv",
+       "en_i",
        {}},
   };
   for (const Case& c : cases) {
@@ -253,15 +291,26 @@ TEST(Unread, DescribesTheFirstAndCountsTheRest) {
   const Missing ff{0, 0, 3, "FF", "", false};
   const Missing through{0, 0, 4, "FF", "FLOP", false};
   const Missing header{0, 0, 5, "flops.svh", "", true};
+  const std::string macro_hint =
+      "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
+      "header that does, lets tarvek read it";
   EXPECT_EQ(describe_missing(std::vector{ff}, texts),
-            "the macro `FF` at cnt.sv:3, whose definition tarvek did not find");
+            "the macro `FF` at cnt.sv:3, whose definition tarvek did not find" + macro_hint);
   EXPECT_EQ(
       describe_missing(std::vector{through, ff}, texts),
       "the macro `FLOP` at cnt.sv:4, which invokes `FF`, whose definition tarvek did not find (and 1 more "
-      "such place)");
+      "such place)" +
+          macro_hint);
+  EXPECT_EQ(
+      describe_missing(std::vector{header}, texts),
+      "the header `flops.svh` included at cnt.sv:5, which tarvek did not find; a file list (`filelist`) "
+      "whose `+incdir+` folders hold that header lets tarvek read it");
+  // The macro is named first, and the header missing beside it as where its definition may be.
   EXPECT_EQ(
       describe_missing(std::vector{header, ff, ff}, texts),
-      "the header `flops.svh` included at cnt.sv:5, which tarvek did not find (and 2 more such places)");
+      "the macro `FF` at cnt.sv:3, whose definition tarvek did not find (and 2 more such places); a file "
+      "list (`filelist`) whose `+incdir+` folders hold the header `flops.svh` included at cnt.sv:5, or "
+      "that names the file defining the macro, lets tarvek read it");
 }
 
 // A comment in a definition or an invocation is not part of what it pastes:
