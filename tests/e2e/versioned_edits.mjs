@@ -4,12 +4,14 @@
 // across an open document the client edited and a file that is not open, a
 // rename while the editor holds changes of another buffer it has not sent
 // (the edit is for the server's older version, so the editor refuses it
-// instead of writing the name into a comment), a lint fix, and a port
+// instead of writing the name into a comment), a lint fix, which names
+// its own document's version alone, and a port
 // command through workspace/applyEdit, refused while an open document it
 // does not edit holds unsent typing. Then an editor that applies the list
 // in order as eglot 1.9 does, stopping at the first stale entry and keeping
 // the files it already edited (edit_rules.mjs): a rename over two open
-// documents and a closed file stops before it has edited any. Last, a client
+// documents and a closed file stops before it has edited any, and a lint
+// fix beside a buffer with unsent typing applies. Last, a client
 // that does not declare documentChanges gets the changes map, as before.
 //
 //   node versioned_edits.mjs path/to/tarvek-server
@@ -179,6 +181,54 @@ async function inOrder(serverPath) {
   }
 }
 
+// A lint quick fix and "fix all" of fix.sv, asked while extra.sv, also
+// open, holds typing the editor has not sent (eglot sends it only after half
+// a second): each names fix.sv's version alone, so eglot and VS Code apply
+// it and leave the typing be. Typing unsent in fix.sv itself still stops
+// both before they change it.
+async function lintFixBesideStaleBuffer(serverPath) {
+  const FIX = 'module fix;\n  logic a;  \n\tlogic b;\nendmodule\n';
+  const EXTRA = 'module extra;\nendmodule\n';
+  const root = writeProject('tarvek-e2e-lint-stale-', { 'rtl/fix.sv': FIX, 'rtl/extra.sv': EXTRA });
+  const uri = (name) => pathToFileURL(join(root, name)).href;
+  const [fix, extra] = [uri('rtl/fix.sv'), uri('rtl/extra.sv')];
+  const prefix = `${pathToFileURL(root).href}/`;
+  const eglot = await editor(serverPath, root, { workspace: { applyEdit: true, workspaceEdit: { documentChanges: true } } });
+  const ask = (only, what) => withDeadline(eglot.connection.sendRequest(CodeActionRequest.type, {
+    textDocument: { uri: fix }, range: range(1, 0, 1, 12), context: { diagnostics: [], only },
+  }), what);
+  await eglot.open(extra, EXTRA);
+  await eglot.open(fix, FIX);
+  const typed = '  // a note\n';
+  eglot.type(extra, [{ range: range(1, 0), text: typed }]);
+
+  const [quick] = await ask(['quickfix'], 'a quick fix beside a stale buffer');
+  const [all] = await ask(['source.fixAll'], 'fix all beside a stale buffer');
+  assert.equal(quick.title, 'tarvek: no whitespace at the end of a line [no-trailing-whitespace]');
+  assert.equal(all.title, 'tarvek: fix all auto-fixable lint violations');
+  const fixedLine = 'module fix;\n  logic a;\n\tlogic b;\nendmodule\n';
+  const fixedAll = 'module fix;\n  logic a;\n  logic b;\nendmodule\n';
+  for (const [action, text] of [[quick, fixedLine], [all, fixedAll]]) {
+    assert.deepEqual(action.edit.documentChanges.map((d) => d.textDocument), [{ uri: fix, version: 1 }], action.title);
+    const want = { 'rtl/fix.sv': text, 'rtl/extra.sv': `module extra;\n${typed}endmodule\n` };
+    for (const editorName of ['eglot', 'vscode']) {
+      assert.deepEqual(textsOf(rules[editorName](action.edit, eglot.files()), prefix), want, `${editorName}, ${action.title}`);
+    }
+    assert.deepEqual(eglot.apply(action.edit), { texts: { [fix]: text } }, action.title);
+  }
+
+  // Unsent typing in fix.sv itself: the fix is for an older text.
+  eglot.type(fix, [{ range: range(0, 0), text: '// top\n' }]);
+  for (const editorName of ['eglot', 'vscode']) {
+    assert.equal(textsOf(rules[editorName](quick.edit, eglot.files()), prefix)['rtl/fix.sv'], `// top\n${FIX}`, editorName);
+  }
+  try {
+    await shutDown(eglot.connection, eglot.exited, eglot.stderr);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   const serverPath = process.argv[2];
   assert.ok(serverPath, 'usage: node versioned_edits.mjs path/to/tarvek-server');
@@ -234,8 +284,8 @@ async function main() {
   ]);
   assert.equal(ed.apply(fresh).texts[leaf], `${comments}module unit; endmodule\n`);
 
-  // A lint fix of an edited document carries its version, after the
-  // versions of the other open documents.
+  // A lint fix of an edited document carries its version, and no other
+  // open document's: the fix reads and writes that document alone.
   await ed.open(user, USER);
   ed.type(user, [{ range: range(3, 9), text: '\n' }]);
   await ed.send(user);
@@ -245,9 +295,6 @@ async function main() {
   assert.deepEqual(fixes.map((a) => a.title), ['tarvek: no whitespace at the end of a line [no-trailing-whitespace]']);
   assert.deepEqual(fixes[0].edit, {
     documentChanges: [
-      { textDocument: { uri: leaf, version: 2 }, edits: [] },
-      { textDocument: { uri: top, version: 3 }, edits: [] },
-      { textDocument: { uri: user, version: 2 }, edits: [] },
       { textDocument: { uri: user, version: 2 }, edits: [{ range: range(1, 10, 1, 12), newText: '' }] },
     ],
   });
@@ -287,6 +334,7 @@ async function main() {
   await shutDown(connection, ed.exited, ed.stderr);
 
   await inOrder(serverPath);
+  await lintFixBesideStaleBuffer(serverPath);
 
   // A client that does not declare documentChanges gets the changes map, and
   // applies the edit to whatever its buffers hold: the name lands in the

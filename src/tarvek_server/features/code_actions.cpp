@@ -34,21 +34,20 @@ namespace {
 
 // The document a code action request names, as a workspace edit of it is
 // written: its URI as the request spelled it, the version of its text the
-// edits are computed on, the client's shape of a workspace edit and the
-// documents open in it.
+// edits are computed on and the client's shape of a workspace edit.
 struct Named {
   const std::string& uri;
   std::optional<std::int32_t> version;
   protocol::EditShape shape;
-  const protocol::OpenVersions& open;
 };
 
-// A workspace edit of the one document the request named, written.
+// A lint fix of the one document the request named, written. A fix reads
+// and writes that document's text alone, so it checks that version only.
 json::Json workspace_edit(const Named& doc, std::vector<protocol::TextEdit> edits) {
   protocol::WorkspaceEdit out;
   out.documents[doc.uri] = {doc.version, std::move(edits)};
   out.lead = doc.uri;
-  return protocol::to_json(out, doc.shape, doc.open);
+  return protocol::to_json_of_edited(out, doc.shape);
 }
 
 using vlog_linter::violation::Violation;
@@ -303,8 +302,7 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
   const bool quick = selects(p.only, kQuickFix);
   const bool all = selects(p.only, kFixAll);
   if (quick || all) {
-    const protocol::OpenVersions open = s.workspace.open_versions();
-    const Named doc{p.text_document.uri, d->version, s.edit_shape, open};
+    const Named doc{p.text_document.uri, d->version, s.edit_shape};
     const convert::Positions positions = d->positions();
     std::vector<vlog_linter::violation::Violation> own;
     std::span<const vlog_linter::violation::Violation> fixable = findings(s, *d, own);

@@ -91,4 +91,10 @@ json::Json to_json(const WorkspaceEdit& edit, EditShape shape, const OpenVersion
   return {{"documentChanges", std::move(list)}};
 }
 
+json::Json to_json_of_edited(const WorkspaceEdit& edit, EditShape shape) {
+  // With no other open document given, the versions checked are the edited
+  // documents' own.
+  return to_json(edit, shape, OpenVersions{});
+}
+
 }  // namespace tarvek_server::protocol

@@ -42,11 +42,12 @@ enum class EditShape {
   // null), each group in the map's order. The client refuses an edit whose
   // version is not its buffer's, so an edit is never applied to a text it
   // was not computed on. The list begins with an entry that carries a
-  // version and no edits for every document open in the client, edited or
-  // not, the lead last (see to_json): unsent typing in any open buffer may
-  // hold a use the edit misses, and a client that applies the entries in
-  // order and stops at a stale one meets every version before it has
-  // edited any file. No file operations.
+  // version and no edits for every document whose version the edit checks
+  // (every open one, edited or not, for most edits: see to_json), the lead
+  // last: unsent typing in any open buffer may hold a use the edit misses,
+  // and a client that applies the entries in order and stops at a stale
+  // one meets every version before it has edited any file. No file
+  // operations.
   DocumentChanges,
 };
 
@@ -59,6 +60,17 @@ EditShape edit_shape(bool document_changes);
 // only where they would repeat the first entry: when the one open document
 // is one the edit holds at a version. Every workspace edit the server
 // sends, as an answer or in "workspace/applyEdit", is written here.
+// For an edit that may meet its name in any document (a rename, the port
+// commands and actions, include updates): typing in a buffer the server
+// has not seen may hold a use it misses, so every open document's version
+// is checked.
 json::Json to_json(const WorkspaceEdit& edit, EditShape shape, const OpenVersions& open);
+
+// The workspace edit as `shape` writes it, naming the versions of the
+// documents it edits and of no other. For an edit whose soundness rests on
+// those documents' texts alone (a lint fix, "fix all" of one document):
+// typing in another buffer cannot make it wrong, so a client that checks
+// versions must not refuse it for that typing.
+json::Json to_json_of_edited(const WorkspaceEdit& edit, EditShape shape);
 
 }  // namespace tarvek_server::protocol

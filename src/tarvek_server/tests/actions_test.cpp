@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -844,6 +845,61 @@ TEST(VersionedEdits, PortCommandsSendVersionedEditsOtherOpenDocumentsFirst) {
     }
     EXPECT_EQ(versions(p, edit), (std::vector<std::string>{"leaf.sv 2", "a_top.sv null"})) << name;
   }
+}
+
+// Whether a client that checks every version of a documentChanges list
+// before it applies any (VS Code's library; eglot stops at the first stale
+// entry) takes `edit`, its buffers being at `buffers` ("{name} {version}").
+bool taken_by_checking_client(const Project& p, const Json& edit, const std::map<std::string, int>& buffers) {
+  for (const std::string& entry : versions(p, edit)) {
+    const std::size_t blank = entry.find(' ');
+    const auto buffer = buffers.find(entry.substr(0, blank));
+    if (buffer == buffers.end()) continue;
+    const std::string version = entry.substr(blank + 1, entry.find(' ', blank + 1) - blank - 1);
+    if (version != "null" && version != std::to_string(buffer->second)) return false;
+  }
+  return true;
+}
+
+// A lint fix reads and writes its own document alone: another open buffer
+// holding typing the server has not heard of cannot make it wrong, so its
+// edit names that document's version only and a client that checks versions
+// applies it. A port action asked at the same moment still names every open
+// document, as the typing may use the port.
+TEST(VersionedEdits, LintFixesNameTheirOwnDocumentOnlyWhileAnotherBufferIsStale) {
+  Project p(versioned());
+  p.write("m.sv", std::string(kLinted));
+  write_versioned_ports(p);
+  const std::string doc = p.uri("m.sv");
+  const std::string leaf = p.uri("leaf.sv");
+  const std::string leaf_text = "module leaf(input logic a, input logic b);\nendmodule\n";
+  p.did_open(leaf, leaf_text, 1);
+  p.did_open(doc, std::string(kLinted), 3);
+  // The editor has typed into leaf.sv (its version 2) and not sent it.
+  const std::map<std::string, int> buffers = {{"m.sv", 3}, {"leaf.sv", 2}};
+  const Json answer = p.ask("textDocument/codeAction",
+                            code_action_request(doc, {{"line", 1}, {"character", 0}},
+                                                {{"line", 1}, {"character", 1000}}, {"quickfix", "source"}));
+  const Json& actions = answer.at("result");
+  ASSERT_EQ(titles(actions),
+            (std::vector<std::string>{"tarvek: no whitespace at the end of a line [no-trailing-whitespace]",
+                                      "tarvek: fix all auto-fixable lint violations"}));
+  for (const Json& action : actions) {
+    const std::string title = action.at("title").get<std::string>();
+    EXPECT_EQ(versions(p, action.at("edit")), (std::vector<std::string>{"m.sv 3"})) << title;
+    EXPECT_TRUE(taken_by_checking_client(p, action.at("edit"), buffers)) << title;
+  }
+  // The same client's buffer of m.sv moved on: the fix is refused.
+  EXPECT_FALSE(taken_by_checking_client(p, actions[0].at("edit"), {{"m.sv", 4}, {"leaf.sv", 2}}));
+
+  const Json at = {{"line", 0}, {"character", 24}};
+  const Json ports = p.ask("textDocument/codeAction", code_action_request(leaf, at, at, {"refactor"}));
+  ASSERT_EQ(titles(ports.at("result")),
+            (std::vector<std::string>{"tarvek: remove port `a` (updates 1 instantiation)"}));
+  const Json& removal = ports.at("result").at(0).at("edit");
+  EXPECT_EQ(versions(p, removal), (std::vector<std::string>{"m.sv 3 (no edits)", "leaf.sv 1 (no edits)",
+                                                            "leaf.sv 1", "a_top.sv null"}));
+  EXPECT_FALSE(taken_by_checking_client(p, removal, buffers));
 }
 
 // --- Include updates on file renames ------------------------------------------------------
