@@ -51,6 +51,26 @@ void for_each_piece(std::string_view text, Fn&& fn) {
 
 bool is_comment(std::string_view word) { return starts_with(word, "//") || starts_with(word, "#"); }
 
+// An option's name without its leading `-`, `--` or `+`, in lower case
+// (some tools read options in any case).
+std::string option_name(std::string_view option) {
+  while (!option.empty() && (option.front() == '-' || option.front() == '+')) option.remove_prefix(1);
+  std::string out(option);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+// Whether a skipped option may define macros: another tool's spelling of a
+// define (`-define NAME`, `-D NAME`), or `-F`, whose list is not read.
+bool may_define(std::string_view option) {
+  return option == "-F" || option == "-D" || option_name(option).starts_with("define");
+}
+
+// Whether a skipped option takes the next word as its argument.
+bool takes_argument(std::string_view option) {
+  return option == "-F" || option == "-D" || (option.starts_with('-') && option_name(option) == "define");
+}
+
 }  // namespace
 
 std::optional<std::string> process_env(std::string_view name) {
@@ -122,9 +142,13 @@ void Reader::word(std::string_view base, std::string_view list, std::size_t numb
     incdirs(base, word.substr(8));
   } else if (starts_with(word, "+define+")) {
     defines(word.substr(8));
+  } else if (starts_with(word, "-D") && word.size() > 2 && !may_define(word)) {
+    // Verilator's `-DNAME=VALUE`: one define, which no `+` splits.
+    define(word.substr(2));
   } else if (starts_with(word, "+") || starts_with(word, "-")) {
     warn(list, number, fmt::format("ignoring unsupported option `{}`", word));
-    if (word == "-F") pending = Pending::drop_argument;
+    if (takes_argument(word)) pending = Pending::drop_argument;
+    if (may_define(word)) out_.skipped_defines = true;
   } else {
     source(base, list, number, word);
   }
@@ -137,14 +161,16 @@ void Reader::incdirs(std::string_view base, std::string_view pieces) {
 }
 
 void Reader::defines(std::string_view pieces) {
-  for_each_piece(pieces, [&](std::string_view def) {
-    const std::size_t eq = def.find('=');
-    if (eq == std::string_view::npos) {
-      out_.defines.emplace_back(std::string(def), std::nullopt);
-    } else {
-      out_.defines.emplace_back(std::string(def.substr(0, eq)), std::string(def.substr(eq + 1)));
-    }
-  });
+  for_each_piece(pieces, [&](std::string_view def) { define(def); });
+}
+
+void Reader::define(std::string_view def) {
+  const std::size_t eq = def.find('=');
+  if (eq == std::string_view::npos) {
+    out_.defines.emplace_back(std::string(def), std::nullopt);
+  } else {
+    out_.defines.emplace_back(std::string(def.substr(0, eq)), std::string(def.substr(eq + 1)));
+  }
 }
 
 void Reader::source(std::string_view base, std::string_view list, std::size_t number, std::string_view word) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // File lists: plain text files naming a project's sources with the
-// command-line options `-f` (nested list), `+incdir+` and `+define+`, `//` and
-// `#` comments and `$VAR` / `${VAR}` environment references.
+// command-line options `-f` (nested list), `+incdir+`, `+define+` and `-D`,
+// `//` and `#` comments and `$VAR` / `${VAR}` environment references.
 // Results own their paths and texts; no state is kept, so any thread may read
 // a list.
 
@@ -26,6 +26,10 @@ struct Filelist {
   std::vector<std::string> incdirs;  // absolute, normalised, in order met, repeats kept
   std::vector<std::pair<std::string, std::optional<std::string>>> defines;  // name, value
   std::vector<std::string> warnings;  // "{list}:{line}: {message}", in order produced
+  // Whether an option skipped may define macros (another tool's spelling of
+  // a define, a list that is not read): what a macro none of the defines
+  // names is, the reader cannot tell.
+  bool skipped_defines = false;
 };
 
 // Looks up an environment variable; absent when unset.
@@ -70,6 +74,7 @@ class Reader {
             Pending& pending);
   void incdirs(std::string_view base, std::string_view pieces);
   void defines(std::string_view pieces);
+  void define(std::string_view def);
   void nested(std::string_view base, std::string_view list, std::size_t line, std::string_view word);
   void source(std::string_view base, std::string_view list, std::size_t line, std::string_view word);
   std::string expand_env(std::string_view list, std::size_t line, std::string_view word);

@@ -53,6 +53,7 @@ TEST(Filelist, ReadsOneList) {
     Strings files, warnings;  // {R} is the tree, {L} the list's path
     Strings incdirs = {};
     Defines defines = {};
+    bool skipped_defines = false;
   };
   const Case cases[] = {
       {"rtl/a.v // comment\n# all lines like this\na#b.v\n  // x rtl/b.v\nrtl/b.v #c",
@@ -92,9 +93,33 @@ TEST(Filelist, ReadsOneList) {
        {"{L}:1: ignoring unsupported option `-v`", "{L}:2: ignoring unsupported option `+libext+.v`",
         "{L}:3: ignoring unsupported option `-sv`"}},
       // `-F` names a list that is not read; its argument is never a source.
+      // Its list may define macros too.
       {"-F rtl/a.v rtl/b.v\n-F\nsub/x.v",
        {"{R}/rtl/b.v", "{R}/sub/x.v"},
-       {"{L}:1: ignoring unsupported option `-F`", "{L}:2: ignoring unsupported option `-F`"}},
+       {"{L}:1: ignoring unsupported option `-F`", "{L}:2: ignoring unsupported option `-F`"},
+       {},
+       {},
+       true},
+      // Verilator's `-DNAME=VALUE` is one define, whose value keeps its `+`.
+      {"-DCHK -DW=8 rtl/a.v -DP=a+b +define+X",
+       {"{R}/rtl/a.v"},
+       {},
+       {},
+       {{"CHK", {}}, {"W", "8"}, {"P", "a+b"}, {"X", {}}}},
+      // Other tools' defines are skipped, with the word they take; what they
+      // define is unknown.
+      {"-define CHK rtl/a.v\n-D W rtl/b.v",
+       {"{R}/rtl/a.v", "{R}/rtl/b.v"},
+       {"{L}:1: ignoring unsupported option `-define`", "{L}:2: ignoring unsupported option `-D`"},
+       {},
+       {},
+       true},
+      {"+define -DEFINE_X",
+       {},
+       {"{L}:1: ignoring unsupported option `+define`", "{L}:1: ignoring unsupported option `-DEFINE_X`"},
+       {},
+       {},
+       true},
       {"-f\nrtl/a.v\n-f // sub/s.f\n-f # x",
        {"{R}/rtl/a.v"},
        {"{L}:1: `-f` names no filelist", "{L}:3: `-f` names no filelist", "{L}:4: `-f` names no filelist"}},
@@ -112,6 +137,7 @@ TEST(Filelist, ReadsOneList) {
     for (const std::string& d : at(tree, c.incdirs)) incdirs.push_back(path::normalize(d));
     EXPECT_EQ(got.incdirs, incdirs) << c.text;
     EXPECT_EQ(got.defines, c.defines) << c.text;
+    EXPECT_EQ(got.skipped_defines, c.skipped_defines) << c.text;
   }
 }
 

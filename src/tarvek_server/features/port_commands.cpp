@@ -173,7 +173,8 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
     const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
     const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();  // for its defines
-    return operate(vlog_refactor::scope::Project{files, nullptr, cache, beside, texts->predefined});
+    return operate(vlog_refactor::scope::Project{files, nullptr, cache, beside, texts->predefined,
+                                                 texts->more_predefined});
   };
   if (command == kAdd) {
     if (arguments.size() < 3 || !arguments[2].is_string()) {
@@ -201,7 +202,9 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     if (!removed) return support::fail(std::move(removed).error());
     return std::move(removed->edit);
   }
-  auto connected = vlog_refactor::ports::propagate_ports(sources, t->path, *offset, cache);
+  auto connected = over_project([&](const vlog_refactor::scope::Project& project) {
+    return vlog_refactor::ports::propagate_ports(project, t->path, *offset);
+  });
   if (!connected) return support::fail(std::move(connected).error());
   return std::move(connected->edit);
 }

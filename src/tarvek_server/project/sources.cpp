@@ -191,6 +191,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
       out.collected.include_dirs = std::move(read->incdirs);
       for (const auto& [name, value] : read->defines)
         out.collected.defines.push_back(vlog_refactor::scope::predefine(name, value));
+      out.collected.more_defines = read->skipped_defines;
       out.collected.notes = std::move(read->warnings);
     } else {
       failure = std::move(read).error();
@@ -309,6 +310,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   CollectedSources collected = collect_sources();
   out->sources = std::move(collected.sources);
   out->predefined = std::move(collected.defines);
+  out->more_predefined = collected.more_defines;
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});

@@ -135,9 +135,11 @@ struct CollectedSources {
   // walk's order. Then the open documents.
   std::vector<CollectedSource> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
-  // The file list's +define+ macros, in order, as definitions standing
-  // before the first source.
+  // The file list's +define+ (and -D) macros, in order, as definitions
+  // standing before the first source.
   std::vector<vlog_parser::defines::Define> defines;
+  // Whether an option the file list skips may define macros besides.
+  bool more_defines = false;
   // What of the project could not be used as configured: the file list's
   // warnings or failure, broken configuration files, what the walk could
   // not read and sources too large to read.
@@ -152,6 +154,7 @@ struct ProjectTexts {
   std::vector<CollectedSource> sources;
   std::vector<vlog_semantic::workspace::FileText> files;  // one per source, in the same order, with its hash
   std::vector<vlog_parser::defines::Define> predefined;   // the collection's defines
+  bool more_predefined = false;                           // the collection's more_defines
 };
 
 struct Workspace {

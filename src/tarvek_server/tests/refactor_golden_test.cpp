@@ -45,6 +45,7 @@
 #include "editor_session.h"
 #include "tarvek_server/protocol/uri.h"
 #include "testing/corpus.h"
+#include "testing/golden_filelist.h"
 #include "testing/golden_folders.h"
 #include "testing/temp_tree.h"
 #include "testing/verilator.h"
@@ -116,6 +117,9 @@ class Project {
       files_[rel] = tarvek_testing::read(f);
       tree_.write(rel, files_[rel]);
     }
+    // A file list and the configuration that names it make the server read
+    // the list; they are no sources of the design.
+    for (const auto& [rel, text] : tarvek_testing::golden_configuration(dir)) tree_.write(rel, text);
   }
   const Files& files() const { return files_; }
   std::string uri(const std::string& rel) const { return uri::path_to_uri(tree_.path(rel)).value_or(""); }
@@ -365,9 +369,11 @@ void lints_as_before(const Family& family, const Project& project, const Json& e
   const std::vector<std::pair<std::string, std::string>> after(changed.begin(), changed.end());
   std::string announced = tarvek_testing::read(dir / "lint.txt");
   while (!announced.empty() && announced.back() == '\n') announced.pop_back();
-  EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, family.all_warnings),
-                                         tarvek_testing::verilator_findings(after, family.all_warnings)),
-            announced)
+  const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));
+  EXPECT_EQ(
+      tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, family.all_warnings, flags),
+                                   tarvek_testing::verilator_findings(after, family.all_warnings, flags)),
+      announced)
       << "verilator on the design after the server's edit";
 }
 

@@ -246,12 +246,6 @@ std::optional<Missing> Unread::missing_at(const vlog_parser::token::Token& t) {
   return Missing{0, t.start, 0, *macro, invoked != *macro ? std::string(invoked) : std::string(), false};
 }
 
-const scope::ProjectDefines& Unread::defines() {
-  if (!defines_) {
-    defines_ = std::make_unique<scope::ProjectDefines>(scope_.macros().all(), scope_.outside_defines(),
-                                                       scope_.predefined());
-  }
-  return *defines_;
-}
+const scope::ProjectDefines& Unread::defines() { return scope_.project_defines(); }
 
 }  // namespace vlog_refactor::check

@@ -64,7 +64,7 @@ class Unread {
   std::optional<Missing> missing_at(const vlog_parser::token::Token& t);
 
   // What the project's directives say of each macro, for deciding which arms
-  // of a text are compiled; read the first time it is asked for.
+  // of a text are compiled (scope::Scope::project_defines).
   const scope::ProjectDefines& defines();
 
  private:
@@ -78,7 +78,6 @@ class Unread {
   std::unordered_map<std::string, std::optional<std::string>> answers_;
   bool outside_read_ = false;
   std::unordered_set<std::string> files_;  // final components of the sources and outside headers
-  std::unique_ptr<scope::ProjectDefines> defines_;
 };
 
 // Whether a backtick word needs no definition: a macro the language defines

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "support/unicode.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/scope/include_directive.h"
 
 namespace vlog_refactor::scope {
 
@@ -12,6 +14,7 @@ namespace {
 
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
+using Kind = Directive::Kind;
 using Tri = std::optional<bool>;  // none: cannot tell
 
 // Macros that compilers define for themselves, so that a design may test
@@ -27,23 +30,21 @@ bool compiler_defines(std::string_view name) {
          std::find(std::begin(kCompilers), std::end(kCompilers), name) != std::end(kCompilers);
 }
 
-// A conditional directive read: its word, the macro it names (empty when
-// it names none, or an expression), and whether anything else follows.
-struct Read {
-  std::string_view word;
-  std::string_view name;
-  bool trailing = false;
-};
+// The kind of a directive by its word; none for one the arms do not read.
+std::optional<Kind> kind_of(std::string_view word) {
+  static constexpr std::pair<std::string_view, Kind> kKinds[] = {
+      {"define", Kind::Define},   {"else", Kind::Else},   {"elsif", Kind::Elsif},
+      {"endif", Kind::Endif},     {"ifdef", Kind::Ifdef}, {"ifndef", Kind::Ifndef},
+      {"include", Kind::Include}, {"undef", Kind::Undef}, {"undefineall", Kind::Undefineall},
+  };
+  for (const auto& [w, k] : kKinds) {
+    if (w == word) return k;
+  }
+  return std::nullopt;
+}
 
-Read read_directive(std::string_view text) {
-  Read out;
-  out.word = vlog_parser::defines::directive_word(text);
-  std::string_view rest = support::trim(text.substr(std::min(text.size(), out.word.size() + 1)));
-  std::size_t n = 0;
-  while (n < rest.size() && vlog_parser::token::is_identifier_byte(rest[n])) ++n;
-  out.name = rest.substr(0, n);
-  out.trailing = !support::trim(rest.substr(n)).empty();
-  return out;
+bool is_condition(Kind k) {
+  return k == Kind::Ifdef || k == Kind::Ifndef || k == Kind::Elsif || k == Kind::Else || k == Kind::Endif;
 }
 
 Tri tri_and(Tri a, Tri b) {
@@ -66,91 +67,191 @@ struct Group {
   Tri taken;       // whether an earlier arm was compiled
 };
 
+// The arm a condition opens in a group standing in `outer`.
+Arms::At arm_of(const Arms::At& outer, Tri compiled, std::uint32_t directive) {
+  if (outer.arm == Arm::Inactive) return outer;
+  if (compiled == false) return {Arm::Inactive, directive};
+  if (compiled == true) return outer;
+  return {Arm::Undecided, outer.arm == Arm::Undecided ? outer.directive : directive};
+}
+
+// Reads one text's directives in order: `enter(from, at)` for each stretch
+// that starts, `counted(d)` for each define, undef and undefineall that
+// stands in a stretch the reading does not leave out.
+template <typename Enter, typename Counted>
+void read_arms(std::span<const Directive> directives, const ProjectDefines& defines, Enter&& enter,
+               Counted&& counted) {
+  std::vector<Group> open;
+  Arms::At current;
+  bool lost = false;  // past a directive the reading does not follow: all is undecided
+  // What a directive of this text above, in a compiled stretch, made of a
+  // macro: only an include in between lets another text change it.
+  std::unordered_map<std::string_view, bool> here;
+  const auto set = [&](std::uint32_t from, Arms::At at) {
+    current = at;
+    enter(from, at);
+  };
+  const auto holds = [&](std::string_view name) -> Tri {
+    if (name.empty()) return std::nullopt;
+    if (const auto h = here.find(name); h != here.end()) return h->second;
+    return defines.defined(name);
+  };
+  for (const Directive& d : directives) {
+    if (d.kind == Kind::Define || d.kind == Kind::Undef || d.kind == Kind::Undefineall) {
+      if (!lost && current.arm == Arm::Inactive) continue;
+      counted(d);
+      if (lost) continue;
+      if (d.kind == Kind::Undefineall) {
+        lost = true;
+        set(d.start, {Arm::Undecided, d.start});
+      } else if (current.arm == Arm::Active) {
+        here[d.name] = d.kind == Kind::Define;
+      } else {
+        here.erase(d.name);
+      }
+      continue;
+    }
+    if (lost) continue;
+    if (d.kind == Kind::Include) {
+      if (current.arm == Arm::Inactive) continue;
+      std::erase_if(here, [&](const auto& h) {
+        return h.second ? defines.undefined_somewhere(h.first) : defines.defined_somewhere(h.first);
+      });
+      continue;
+    }
+    const bool opens = d.kind == Kind::Ifdef || d.kind == Kind::Ifndef;
+    if (d.kind == Kind::Unfollowed || (!opens && open.empty())) {
+      lost = true;
+      set(d.start, {Arm::Undecided, d.start});
+      continue;
+    }
+    if (opens) {
+      Tri compiled = holds(d.name);
+      if (d.kind == Kind::Ifndef) compiled = tri_not(compiled);
+      open.push_back({current, compiled});
+      set(d.end, arm_of(open.back().outer, compiled, d.start));
+    } else if (d.kind == Kind::Elsif) {
+      Group& g = open.back();
+      const Tri cond = holds(d.name);
+      set(d.end, arm_of(g.outer, tri_and(tri_not(g.taken), cond), d.start));
+      g.taken = tri_or(g.taken, cond);
+    } else if (d.kind == Kind::Else) {
+      Group& g = open.back();
+      set(d.end, arm_of(g.outer, tri_not(g.taken), d.start));
+      g.taken = true;
+    } else {
+      set(d.end, open.back().outer);
+      open.pop_back();
+    }
+  }
+}
+
 }  // namespace
 
-ProjectDefines::ProjectDefines(std::span<const Define* const> sources, std::span<const Define> outside,
-                               std::span<const Define> predefined) {
-  const auto note = [&](const Define& d) { (d.undef ? undefined_ : defined_).insert(d.name); };
-  for (const Define* d : sources) note(*d);
-  for (const Define& d : outside) note(d);
-  for (const Define& d : predefined) {
-    note(d);
-    built_.insert(d.name);
+Directives directives_of(std::span<const Token> tokens) {
+  Directives out;
+  for (const Token& t : tokens) {
+    if (t.kind != TokenKind::Directive) continue;
+    const std::string_view word = vlog_parser::defines::directive_word(t.text);
+    const std::optional<Kind> kind = kind_of(word);
+    if (!kind) continue;
+    if (*kind == Kind::Include) {
+      if (is_include(t)) out.push_back({Kind::Include, t.start, t.end, {}});
+      continue;
+    }
+    const std::string_view rest = support::trim(t.text.substr(std::min(t.text.size(), word.size() + 1)));
+    std::size_t n = 0;
+    while (n < rest.size() && vlog_parser::token::is_identifier_byte(rest[n])) ++n;
+    const std::string_view name = rest.substr(0, n);
+    if (*kind == Kind::Define || *kind == Kind::Undef) {
+      if (!name.empty()) out.push_back({*kind, t.start, t.end, std::string(name)});
+      continue;
+    }
+    Directive d{*kind, t.start, t.end, std::string(name)};
+    if (is_condition(*kind)) {
+      // A directive whose line holds more than the reading follows (text
+      // after its macro's name, or after a bare `else or `endif) leaves the
+      // rest of the text undecided.
+      const bool trailing = !support::trim(rest.substr(n)).empty();
+      const bool bare = *kind == Kind::Else || *kind == Kind::Endif;
+      if (bare ? !name.empty() || trailing : !name.empty() && trailing) d.kind = Kind::Unfollowed;
+    }
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::span<const Define> predefined,
+                               bool more_predefined)
+    : more_predefined_(more_predefined) {
+  for (const Define& d : predefined) built_.insert(d.name);
+  // What counts in a text changes only when what it names does: a text is
+  // read again only then, so a chain of macros each defined in the arm of
+  // the one before costs one reading per link, not one of every text.
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> readers;  // texts by the macros they name
+  for (std::uint32_t k = 0; k < texts.size(); ++k) {
+    for (const Directive& d : *texts[k]) {
+      if (d.name.empty()) continue;
+      std::vector<std::uint32_t>& r = readers[d.name];
+      if (r.empty() || r.back() != k) r.push_back(k);
+    }
+  }
+  std::vector<std::uint32_t> queue(texts.size());
+  for (std::uint32_t k = 0; k < queue.size(); ++k) queue[k] = k;
+  const std::vector<std::uint32_t> every = queue;
+  std::vector<char> queued(texts.size(), 1);
+  const auto again = [&](std::span<const std::uint32_t> which) {
+    for (const std::uint32_t k : which) {
+      if (!queued[k]) {
+        queued[k] = 1;
+        queue.push_back(k);
+      }
+    }
+  };
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::uint32_t k = queue[next];
+    queued[k] = 0;
+    read_arms(
+        *texts[k], *this, [](std::uint32_t, const Arms::At&) {},
+        [&](const Directive& d) {
+          if (d.kind == Kind::Undefineall) {
+            if (!undefine_all_) again(every);
+            undefine_all_ = true;
+            return;
+          }
+          Names& names = d.kind == Kind::Define ? defined_ : undefined_;
+          if (names.insert(d.name).second) again(readers.find(d.name)->second);
+        });
   }
 }
 
 std::optional<bool> ProjectDefines::defined(std::string_view name) const {
-  const std::string key(name);
-  if (built_.contains(key)) return undefined_.contains(key) ? std::nullopt : std::optional<bool>(true);
-  if (!defined_.contains(key) && !compiler_defines(name)) return false;
+  if (built_.contains(name)) return undefined_somewhere(name) ? std::nullopt : std::optional<bool>(true);
+  if (!defined_.contains(name) && !compiler_defines(name) && !more_predefined_) return false;
   return std::nullopt;
 }
 
+bool ProjectDefines::defined_somewhere(std::string_view name) const { return defined_.contains(name); }
+
 bool ProjectDefines::undefined_somewhere(std::string_view name) const {
-  return undefined_.contains(std::string(name));
+  return undefine_all_ || undefined_.contains(name);
 }
 
-Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines) {
+Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines)
+    : Arms(directives_of(tokens), defines) {}
+
+Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines) {
   stretches_.push_back({0, {}});
-  std::vector<Group> open;
-  std::unordered_set<std::string_view> defined_here;  // by a compiled `define read so far
-  const auto current = [&]() -> At { return stretches_.back().at; };
-  const auto enter = [&](std::uint32_t from, At at) {
-    if (stretches_.back().from == from) {
-      stretches_.back().at = at;
-    } else {
-      stretches_.push_back({from, at});
-    }
-  };
-  // The arm a condition opens in a group standing in `outer`.
-  const auto arm_of = [](const At& outer, Tri compiled, std::uint32_t directive) -> At {
-    if (outer.arm == Arm::Inactive) return outer;
-    if (compiled == false) return {Arm::Inactive, directive};
-    if (compiled == true) return outer;
-    return {Arm::Undecided, outer.arm == Arm::Undecided ? outer.directive : directive};
-  };
-  const auto holds = [&](std::string_view name) -> Tri {
-    if (name.empty()) return std::nullopt;
-    if (defined_here.contains(name) && !defines.undefined_somewhere(name)) return true;
-    return defines.defined(name);
-  };
-  for (const Token& t : tokens) {
-    if (t.kind != TokenKind::Directive) continue;
-    const Read d = read_directive(t.text);
-    if (d.word == "define") {
-      if (current().arm == Arm::Active && !d.name.empty()) defined_here.insert(d.name);
-      continue;
-    }
-    const bool opens = d.word == "ifdef" || d.word == "ifndef";
-    const bool continues = d.word == "elsif" || d.word == "else" || d.word == "endif";
-    if (!opens && !continues && d.word != "undefineall") continue;
-    const bool bare = d.word == "else" || d.word == "endif";
-    // A directive the reading below does not follow (text after its macro
-    // name, an unbalanced arm) leaves the rest of the text undecided.
-    const bool more = bare ? !d.name.empty() || d.trailing : !d.name.empty() && d.trailing;
-    if (d.word == "undefineall" || (continues && open.empty()) || more) {
-      enter(t.start, {Arm::Undecided, t.start});
-      return;
-    }
-    if (opens) {
-      Tri compiled = holds(d.name);
-      if (d.word == "ifndef") compiled = tri_not(compiled);
-      open.push_back({current(), compiled});
-      enter(t.end, arm_of(open.back().outer, compiled, t.start));
-    } else if (d.word == "elsif") {
-      Group& g = open.back();
-      const Tri cond = holds(d.name);
-      enter(t.end, arm_of(g.outer, tri_and(tri_not(g.taken), cond), t.start));
-      g.taken = tri_or(g.taken, cond);
-    } else if (d.word == "else") {
-      Group& g = open.back();
-      enter(t.end, arm_of(g.outer, tri_not(g.taken), t.start));
-      g.taken = true;
-    } else {
-      enter(t.end, open.back().outer);
-      open.pop_back();
-    }
-  }
+  read_arms(
+      directives, defines,
+      [&](std::uint32_t from, const At& at) {
+        if (stretches_.back().from == from) {
+          stretches_.back().at = at;
+        } else {
+          stretches_.push_back({from, at});
+        }
+      },
+      [](const Directive&) {});
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

@@ -2,16 +2,24 @@
 
 // Which stretches of a text the design compiles: the arms of its `ifdef,
 // `ifndef, `elsif and `else directives, decided by the project's own
-// defines. A macro that nothing of the project defines (no `define in its
-// sources or in the headers outside it it reads, no `+define+` of its file
-// list) is undefined; one that the text defines earlier, in a compiled
-// stretch, or that the file list defines, and that nothing undefines, is
-// defined; anything else (a macro defined in another file, whose order in
-// the compile tarvek does not know, or one a compiler defines for itself)
-// is left undecided. A header tarvek cannot read may define anything: its
-// include is a text the refactorings already refuse around.
+// defines. Every feature that asks whether a place is compiled asks here.
+//
+// A macro is defined where a text tests it when the text itself defines it
+// above, in a compiled stretch, with no `undef after it and no include in
+// between that something may undefine it through; it is undefined when the
+// text undefines it so, or when nothing defines it: no `define in a stretch
+// of the project's sources, or of the headers outside it that they include,
+// that the reading does not find left out, no `+define+ of its file list (or
+// `-D`), and no option of the list that tarvek skips may define macros. A
+// macro the file list defines and nothing undefines is defined everywhere.
+// Anything else (a macro defined in another file, whose order in the compile
+// tarvek does not know, or one a compiler defines for itself) is left
+// undecided. A header tarvek cannot read may define anything: its include is
+// a text the refactorings already refuse around.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,33 +34,75 @@ namespace vlog_refactor::scope {
 
 enum class Arm : std::uint8_t { Active, Inactive, Undecided };
 
+// A directive that opens, turns or closes an arm, or that changes what is
+// defined below it, as the arms read it.
+struct Directive {
+  enum class Kind : std::uint8_t {
+    Ifdef,
+    Ifndef,
+    Elsif,
+    Else,
+    Endif,
+    Define,
+    Undef,
+    Include,
+    Undefineall,
+    // A condition whose line holds more than the reading follows (text
+    // after its macro's name): nothing after it is decided.
+    Unfollowed,
+  };
+  Kind kind = Kind::Unfollowed;
+  std::uint32_t start = 0;  // of the directive's token
+  std::uint32_t end = 0;
+  std::string name;  // the macro a condition, define or undef names
+};
+using Directives = std::vector<Directive>;
+
+// The directives among `tokens`, the tokens of one text, in order.
+Directives directives_of(std::span<const vlog_parser::token::Token> tokens);
+
 // What the project's directives say of each macro name before a text is read.
 class ProjectDefines {
  public:
   using Define = vlog_parser::defines::Define;
 
-  // From every `define and `undef of the project's sources and of the
-  // headers outside it, and the definitions its build makes first.
-  ProjectDefines(std::span<const Define* const> sources, std::span<const Define> outside,
-                 std::span<const Define> predefined);
+  // From the directives of each text of the project that defines or
+  // undefines a macro (its sources and the headers outside it), of which
+  // only those in a stretch left out of the compile do not count, the
+  // definitions its build makes first, and whether its build may define
+  // macros besides (an option of its file list that tarvek skips). The
+  // texts are read until what counts no longer grows.
+  ProjectDefines(std::span<const Directives* const> texts, std::span<const Define> predefined,
+                 bool more_predefined = false);
 
-  // Whether `name` is defined where a text that did not define it itself
-  // tests it: none when tarvek cannot tell.
+  // Whether `name` is defined where a text that did not define or undefine
+  // it itself tests it: none when tarvek cannot tell.
   std::optional<bool> defined(std::string_view name) const;
-  // Whether anything of the project undefines `name`.
+  // Whether a `define that counts defines `name` anywhere.
+  bool defined_somewhere(std::string_view name) const;
+  // Whether an `undef (or `undefineall) that counts may undefine `name`.
   bool undefined_somewhere(std::string_view name) const;
 
  private:
-  std::unordered_set<std::string> defined_;    // by a `define anywhere, or the build
-  std::unordered_set<std::string> undefined_;  // by an `undef anywhere
-  std::unordered_set<std::string> built_;      // by the build
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  using Names = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+  Names defined_;              // by a `define that counts
+  Names undefined_;            // by an `undef that counts
+  Names built_;                // by the build
+  bool undefine_all_ = false;  // an `undefineall counts
+  bool more_predefined_ = false;
 };
 
 // The arm each offset of one text stands in.
 class Arms {
  public:
-  // Reads the conditional directives among `tokens`, the tokens of one text.
+  // Reads the directives of one text; `tokens` are all its tokens.
   Arms(std::span<const vlog_parser::token::Token> tokens, const ProjectDefines& defines);
+  Arms(std::span<const Directive> directives, const ProjectDefines& defines);
 
   struct At {
     Arm arm = Arm::Active;

@@ -92,6 +92,7 @@ Scope Scope::build(const Project& project) {
   s.arrange(project.sources);
   s.outside_ = project.outside;
   s.predefined_ = project.predefined;
+  s.more_predefined_ = project.more_predefined;
   s.choose_index(project.index ? project.index : cache->index_);
   s.find_file_ids();
   return s;

@@ -22,6 +22,7 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/edit.h"
+#include "vlog_refactor/scope/arms.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/index_builder.h"
 #include "vlog_semantic/index_overlay.h"
@@ -189,6 +190,10 @@ class Cache {
     // text it was read from, and what the text may paste.
     std::vector<std::optional<std::uint64_t>> pasted_read;
     std::vector<Pasted> pasted;
+    // Per source in path order, read when first asked for: the hash of the
+    // text it was read from, and its directives as the arms read them.
+    std::vector<std::optional<std::uint64_t>> directives_read;
+    std::vector<Directives> directives;
     bool words_read = false;  // whether the word index was brought up to these sources
     // The answers of the last few tests of `passing`, the latest last.
     std::vector<Passing> passing;
@@ -212,6 +217,17 @@ class Cache {
     std::vector<std::uint32_t> sources;
   };
   std::vector<ProjectAnswer> project_answers_;
+  // The last answer of `Scope::project_defines`, for one index, one set of
+  // outside headers and predefined macros, and whether the build may define
+  // more.
+  struct DefinesAnswer {
+    const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+    std::uint64_t stamp = 0;
+    std::uint64_t around = 0;
+    bool more = false;
+    std::shared_ptr<const ProjectDefines> defines;
+  };
+  std::optional<DefinesAnswer> defines_answer_;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
@@ -236,6 +252,10 @@ struct Project {
   // list's `+define+`), as definitions: found by every lookup of a macro's
   // definitions, and read as any other. Borrowed, as the sources are.
   std::span<const vlog_parser::defines::Define> predefined = {};
+  // Whether the build may define macros besides (an option of its file list
+  // that tarvek skips): a macro nothing of the project defines is then not
+  // known to be undefined.
+  bool more_predefined = false;
 };
 
 class Scope {
@@ -256,9 +276,17 @@ class Scope {
   std::span<const FileText> outside() const { return outside_; }
   // The macros defined before the first source, as given.
   std::span<const vlog_parser::defines::Define> predefined() const { return predefined_; }
+  // Whether the build may define macros besides, as given.
+  bool more_predefined() const { return more_predefined_; }
   // The `define and `undef directives of the files outside the project, in
   // their order, read the first time they are asked for.
   std::span<const vlog_parser::defines::Define> outside_defines();
+  // What the directives of the sources, of the headers outside the project
+  // and of the build say of each macro (ProjectDefines), read from the texts
+  // that define or undefine one; kept in the cache for the project as it
+  // stands, and each source's directives for its text. Valid while the
+  // scope lives.
+  const ProjectDefines& project_defines();
   const WorkspaceIndex& index() const;
   // One entry per source: the file id under which the index lists its path.
   std::span<const std::optional<FileId>> file_ids() const { return file_ids_; }
@@ -384,6 +412,9 @@ class Scope {
   bool included_elsewhere(std::uint32_t source);
   // The cache's index of the sources' words, read first when it was not.
   const WordIndex& words();
+  // A hash of the outside headers and the predefined macros, which answers
+  // kept for the project as it stands depend on besides the index.
+  std::uint64_t around() const;
   bool bound_elsewhere(const Located& located);
   // The cache's entry for a source's path, emptied when it was made for
   // another text, and marked used by this operation.
@@ -408,7 +439,9 @@ class Scope {
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
   std::span<const vlog_parser::defines::Define> predefined_;
+  bool more_predefined_ = false;
   std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
+  std::shared_ptr<const ProjectDefines> defines_;  // held here too, as `lexed_` is
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;

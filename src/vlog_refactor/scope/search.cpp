@@ -92,8 +92,7 @@ constexpr std::size_t kKeptTests = 8;
 // A port removal asked again after one file changed: the 32 MB of
 // bench_project's 4,000 files are searched for its names once, then only the
 // changed file.
-std::vector<std::uint32_t> Scope::project_sources(std::string_view key,
-                                                  const std::function<std::vector<std::uint32_t>()>& find) {
+std::uint64_t Scope::around() const {
   std::uint64_t around = 0;
   const auto mix = [&](std::string_view text) { around = (around ^ ws::hash_text(text)) * 0x100000001b3ULL; };
   for (const FileText& f : outside_) {
@@ -106,6 +105,12 @@ std::vector<std::uint32_t> Scope::project_sources(std::string_view key,
     if (!d.params) continue;
     for (const std::string& p : *d.params) mix(p);
   }
+  return around;
+}
+
+std::vector<std::uint32_t> Scope::project_sources(std::string_view key,
+                                                  const std::function<std::vector<std::uint32_t>()>& find) {
+  const std::uint64_t around = this->around();
   std::vector<Cache::ProjectAnswer>& kept = cache_->project_answers_;
   for (const Cache::ProjectAnswer& a : kept) {
     if (a.key == key && a.index == builder_ && a.stamp == builder_->stamp() && a.around == around)

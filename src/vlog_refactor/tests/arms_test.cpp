@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,47 +16,77 @@ namespace arms_test {
 using vlog_parser::defines::Define;
 
 // Each probe `p1`, `p2`, ... of a text stands in an arm: `A`ctive,
-// `I`nactive or `U`ndecided, as the text and the project's other defines
-// decide.
+// `I`nactive or `U`ndecided, as the text and the project's other texts and
+// build decide.
 TEST(Arms, DecidedByTheProjectsDefines) {
   struct Case {
     std::string text;
-    std::vector<std::string> elsewhere;  // macros another file defines
-    std::vector<std::string> built;      // macros the file list defines
-    std::string expected;                // one letter per probe
+    std::vector<std::string> others;  // the project's other texts
+    std::vector<std::string> built;   // macros the file list defines
+    std::string expected;             // one letter per probe
+    bool more = false;                // the build may define other macros
   };
   const std::vector<Case> cases = {
       {"p1\n`ifdef UVM\np2\n`else\np3\n`endif\np4", {}, {}, "AIAA"},
       {"`ifndef UVM\np1\n`endif", {}, {}, "A"},
-      {"`ifdef UVM\np1\n`else\np2\n`endif", {"UVM"}, {}, "UU"},
+      {"`ifdef UVM\np1\n`else\np2\n`endif", {"`define UVM"}, {}, "UU"},
       {"`ifdef UVM\np1\n`else\np2\n`endif", {}, {"UVM"}, "AI"},
       {"`define WIDE\n`ifdef WIDE\np1\n`else\np2\n`endif", {}, {}, "AI"},
       {"`ifdef WIDE\np1\n`endif\n`define WIDE", {}, {}, "U"},  // defined later: a second reading may see it
-      {"`define WIDE\n`undef WIDE\n`ifdef WIDE\np1\n`endif", {}, {}, "U"},
       {"`ifdef A\np1\n`elsif B\np2\n`elsif C\np3\n`else\np4\n`endif", {}, {"B"}, "IAII"},
-      {"`ifdef A\np1\n`elsif B\np2\n`else\np3\n`endif", {"A"}, {"B"}, "UUI"},
+      {"`ifdef A\np1\n`elsif B\np2\n`else\np3\n`endif", {"`define A"}, {"B"}, "UUI"},
       {"`ifdef A\n`ifdef B\np1\n`else\np2\n`endif\n`endif\np3", {}, {"B"}, "IIA"},
-      {"`ifdef A\np1\n`ifdef B\np2\n`endif\n`endif", {"A", "B"}, {}, "UU"},
-      {"`ifdef A\np1\n`ifdef B\np2\n`endif\n`endif", {"A"}, {}, "UI"},
+      {"`ifdef A\np1\n`ifdef B\np2\n`endif\n`endif", {"`define A\n`define B"}, {}, "UU"},
+      {"`ifdef A\np1\n`ifdef B\np2\n`endif\n`endif", {"`define A"}, {}, "UI"},
       {"`ifdef VERILATOR\np1\n`endif\n`ifdef SYNTHESIS\np2\n`endif", {}, {}, "UU"},
       {"`ifdef (A && B)\np1\n`endif\np2", {}, {}, "UA"},
       {"`endif\np1", {}, {}, "U"},                     // unbalanced: nothing after it is decided
       {"`ifdef A p1\np2\n`endif\np3", {}, {}, "UUU"},  // a directive line that holds more
-      {"`ifdef A\n`define B\n`endif\n`ifdef B\np1\n`endif", {}, {}, "U"},
+      // A `define in an arm nothing compiles defines nothing, in its own
+      // text or another, however many arms deep the chain.
+      {"`ifdef A\n`define B\n`endif\n`ifdef B\np1\n`endif", {}, {}, "I"},
+      {"`ifdef WIDE\np1\n`endif", {"`ifdef NEVER\n`define WIDE\n`endif"}, {}, "I"},
+      {"`ifdef WIDE\np1\n`endif", {"`ifdef NEVER\n`define WIDE\n`endif"}, {"WIDE"}, "A"},
+      {"`ifdef C\np1\n`endif", {"`ifdef B\n`define C\n`endif", "`ifdef A\n`define B\n`endif"}, {}, "I"},
+      {"`ifdef C\np1\n`endif", {"`ifdef B\n`define C\n`endif", "`ifdef A\n`define B\n`endif"}, {"A"}, "U"},
+      {"`ifdef RVFI\np1\n`endif", {"`ifdef RISCV_FORMAL\n`define RVFI\n`endif"}, {"RVFI"}, "A"},
+      // Two macros each defined only in the other's arm are never defined.
+      {"`ifdef X\np1\n`endif", {"`ifdef X\n`define Y\n`endif", "`ifdef Y\n`define X\n`endif"}, {}, "I"},
+      // An undef the text reads above its test decides it, as a define does,
+      // unless an include in between may define the macro again.
+      {"`define CHK\n`undef CHK\n`ifdef CHK\np1\n`endif", {}, {}, "I"},
+      {"`undef CHK\n`ifdef CHK\np1\n`else\np2\n`endif", {}, {"CHK"}, "IA"},
+      {"`ifdef CHK\np1\n`endif", {"`undef CHK"}, {"CHK"}, "U"},
+      {"`undef CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {"`define CHK"}, {"CHK"}, "U"},
+      {"`undef CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {}, {"CHK"}, "I"},
+      {"`define CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {"`undef CHK"}, {}, "U"},
+      {"`define CHK\n`ifdef CHK\np1\n`endif", {"`undef CHK"}, {}, "A"},
+      // An undef in an arm nothing compiles undefines nothing.
+      {"`ifdef CHK\np1\n`endif", {"`ifdef NEVER\n`undef CHK\n`endif"}, {"CHK"}, "A"},
+      // A define or undef in an undecided arm leaves the macro undecided.
+      {"`ifdef VCS\n`undef CHK\n`endif\n`ifdef CHK\np1\n`endif", {}, {"CHK"}, "U"},
+      {"`ifdef VCS\n`define CHK\n`endif\n`ifdef CHK\np1\n`endif", {}, {}, "U"},
+      {"`ifdef CHK\np1\n`endif", {"`undefineall"}, {"CHK"}, "U"},
+      // A build that may define macros tarvek does not read leaves every
+      // macro it does not know undecided, but not one a text undefines.
+      {"`ifdef CHK\np1\n`else\np2\n`endif", {}, {}, "UU", true},
+      {"`undef CHK\n`ifdef CHK\np1\n`endif", {}, {}, "I", true},
   };
   for (const Case& c : cases) {
-    std::vector<Define> others;
-    for (const std::string& name : c.elsewhere) others.push_back(predefine(name, std::nullopt));
     std::vector<Define> built;
     for (const std::string& name : c.built) built.push_back(predefine(name, std::nullopt));
-    std::vector<const Define*> sources;
-    for (const Define& d : others) sources.push_back(&d);
-    // A define of the text itself counts as one the project holds.
+    std::vector<Directives> read;
+    for (const std::string& other : c.others) {
+      const auto lexed = vlog_parser::lexer::tokenize(other);
+      ASSERT_TRUE(lexed) << other;
+      read.push_back(directives_of(lexed->tokens()));
+    }
     const auto lexed = vlog_parser::lexer::tokenize(c.text);
     ASSERT_TRUE(lexed) << c.text;
-    const vlog_parser::defines::DefineTable own = vlog_parser::defines::collect_defines(lexed->tokens());
-    for (const Define& d : own) sources.push_back(&d);
-    const ProjectDefines defines(sources, {}, built);
+    read.push_back(directives_of(lexed->tokens()));
+    std::vector<const Directives*> texts;
+    for (const Directives& d : read) texts.push_back(&d);
+    const ProjectDefines defines(texts, built, c.more);
     const Arms arms(lexed->tokens(), defines);
     std::string got;
     for (int k = 1;; ++k) {
@@ -64,8 +95,58 @@ TEST(Arms, DecidedByTheProjectsDefines) {
       const Arm arm = arms.at(static_cast<std::uint32_t>(at)).arm;
       got += arm == Arm::Active ? 'A' : arm == Arm::Inactive ? 'I' : 'U';
     }
-    EXPECT_EQ(got, c.expected) << c.text;
+    EXPECT_EQ(got, c.expected) << c.text << "\nbeside: " << testing::PrintToString(c.others);
   }
+}
+
+// A chain of macros, each defined in the arm of the one before and written
+// against the order the texts are read in, is read to its end.
+TEST(Arms, ChainAgainstTheReadingOrder) {
+  constexpr int kLinks = 200;
+  std::vector<std::string> others;
+  for (int k = kLinks; k >= 1; --k)
+    others.push_back("`ifdef M" + std::to_string(k - 1) + "\n`define M" + std::to_string(k) + "\n`endif");
+  std::vector<Directives> read;
+  for (const std::string& other : others)
+    read.push_back(directives_of(vlog_parser::lexer::tokenize(other)->tokens()));
+  std::vector<const Directives*> texts;
+  for (const Directives& d : read) texts.push_back(&d);
+  const std::string text = "`ifdef M" + std::to_string(kLinks) + "\np1\n`endif";
+  const auto lexed = vlog_parser::lexer::tokenize(text);
+  ASSERT_TRUE(lexed);
+  const auto arm = [&](std::vector<Define> built) {
+    const ProjectDefines defines(texts, built);
+    return Arms(lexed->tokens(), defines).at(static_cast<std::uint32_t>(text.find("p1"))).arm;
+  };
+  EXPECT_EQ(arm({}), Arm::Inactive);
+  EXPECT_EQ(arm({predefine("M0", std::nullopt)}), Arm::Undecided);
+}
+
+// A scope reads what the project defines from its texts as they stand, its
+// build's defines and the headers outside it, though a cache keeps the last
+// reading between scopes.
+TEST(Arms, ProjectDefinesFollowTheProject) {
+  Cache cache;
+  const auto wide = [&](const std::string& aa, std::span<const Define> built, bool more,
+                        std::span<const FileText> outside) {
+    const std::vector<Source> sources = {{"rtl/aa.sv", aa}, {"rtl/cnt.sv", "`ifdef WIDE\n`endif\n"}};
+    const std::vector<FileText> files = file_texts(sources);
+    Scope scope = Scope::build(Project{files, nullptr, &cache, outside, built, more});
+    const std::optional<bool> got = scope.project_defines().defined("WIDE");
+    return got ? (*got ? "defined" : "undefined") : "undecided";
+  };
+  const std::string compiled = "`define WIDE\n";
+  const std::string left_out = "`ifdef NEVER\n`define WIDE\n`endif\n";
+  const std::vector<Define> built = {predefine("WIDE", std::nullopt)};
+  const std::vector<Source> header = {{"inc/wide.svh", "`define WIDE\n"}};
+  const std::vector<FileText> outside = file_texts(header);
+  EXPECT_STREQ(wide(compiled, {}, false, {}), "undecided");
+  EXPECT_STREQ(wide(left_out, {}, false, {}), "undefined");
+  EXPECT_STREQ(wide(left_out, built, false, {}), "defined");
+  EXPECT_STREQ(wide(left_out, {}, true, {}), "undecided");
+  EXPECT_STREQ(wide(left_out, {}, false, outside), "undecided");
+  EXPECT_STREQ(wide(left_out + "`undefineall\n", built, false, {}), "undecided");
+  EXPECT_STREQ(wide(left_out, {}, false, {}), "undefined");
 }
 
 }  // namespace arms_test

@@ -7,7 +7,9 @@
 //   module: NAME                (add by name instead of a position)
 //   decl: DECLARATION           (add)
 // `expected.txt` holds the refusal, or every edited file's new text, the
-// notes and the count of instantiations edited. Set TARVEK_UPDATE_GOLDENS=1
+// notes and the count of instantiations edited. A folder with a `files.f`
+// (and the `tarvek.toml` that names it) is a project whose build defines
+// that list's macros. Set TARVEK_UPDATE_GOLDENS=1
 // to rewrite the expected files.
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 
 #include "support/worker_pool.h"
 #include "testing/corpus.h"
+#include "testing/golden_filelist.h"
 #include "testing/golden_folders.h"
 #include "testing/verilator.h"
 #include "vlog_parser/lexer/line_index.h"
@@ -86,11 +89,17 @@ struct Answer {
 
 // The refusal, or each edited file's text after the edits, the notes and the
 // count; files are parsed and checked on `pool` when one is given.
-Answer answer(const std::vector<Source>& sources, const std::vector<Source>& outside, const Request& request,
+Answer answer(const std::vector<Source>& sources, const fs::path& dir, const Request& request,
               support::WorkerPool* pool = nullptr) {
   const std::vector<scope::FileText> files = scope::file_texts(sources);
+  const std::vector<Source> outside = tarvek_testing::golden_outside(dir);
   const std::vector<scope::FileText> beside = scope::file_texts(outside);
-  const scope::Project project{files, nullptr, nullptr, beside};
+  const auto list = tarvek_testing::golden_filelist(dir);
+  std::vector<vlog_parser::defines::Define> predefined;
+  if (list) {
+    for (const auto& [name, value] : list->defines) predefined.push_back(scope::predefine(name, value));
+  }
+  const scope::Project project{files, nullptr, nullptr, beside, predefined, list && list->skipped_defines};
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {
@@ -122,7 +131,7 @@ Answer answer(const std::vector<Source>& sources, const std::vector<Source>& out
 
 TEST(PortsGolden, EveryFixtureFolder) {
   tarvek_testing::check_golden_folders("ports", [](const std::vector<Source>& sources, const fs::path& dir) {
-    return answer(sources, tarvek_testing::golden_outside(dir), read_request(dir / "request.txt")).text;
+    return answer(sources, dir, read_request(dir / "request.txt")).text;
   });
 }
 
@@ -130,8 +139,7 @@ TEST(PortsGolden, EveryFixtureFolder) {
 TEST(PortsGolden, EveryFixtureFolderOnAPool) {
   support::WorkerPool pool(3);
   tarvek_testing::check_golden_folders("ports", [&](const std::vector<Source>& sources, const fs::path& dir) {
-    return answer(sources, tarvek_testing::golden_outside(dir), read_request(dir / "request.txt"), &pool)
-        .text;
+    return answer(sources, dir, read_request(dir / "request.txt"), &pool).text;
   });
 }
 
@@ -145,7 +153,7 @@ TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
   tarvek_testing::for_each_golden_folder(
       "ports", [](const std::vector<Source>& sources, const fs::path& dir) {
         const std::vector<Source> outside = tarvek_testing::golden_outside(dir);
-        const Answer a = answer(sources, outside, read_request(dir / "request.txt"));
+        const Answer a = answer(sources, dir, read_request(dir / "request.txt"));
         if (!a.edit) return;
         std::vector<Source> before = sources;
         before.insert(before.end(), outside.begin(), outside.end());
@@ -157,8 +165,9 @@ TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
         }
         std::string announced = tarvek_testing::read(dir / "lint.txt");
         while (!announced.empty() && announced.back() == '\n') announced.pop_back();
-        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, false),
-                                               tarvek_testing::verilator_findings(after, false)),
+        const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));
+        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, false, flags),
+                                               tarvek_testing::verilator_findings(after, false, flags)),
                   announced);
       });
 }

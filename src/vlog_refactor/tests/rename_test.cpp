@@ -555,5 +555,46 @@ TEST(Rename, MacrosTheBuildDefinesAreReadAsDefinitions) {
   }
 }
 
+// A macro tarvek did not find, in an arm the build may compile, may read
+// the name; in one it leaves out, it reads nothing. The build's defines,
+// and what the text undefines above the arm, decide the arm.
+TEST(Rename, UnreadMacrosInArmsTheBuildDecides) {
+  const std::string leaf = "module leaf(input logic clk_i, input logic en_i);\nendmodule\n";
+  const std::string top =
+      "module top(input logic clk_i, input logic en);\n  leaf u_leaf(.clk_i(clk_i), .en_i(en));\n"
+      "  peer u_peer(.clk_i(clk_i));\nendmodule\n";
+  const std::string arms =
+      "`ifdef CHK\n`include \"a.svh\"\n`endif\nmodule peer(input logic clk_i);\n"
+      "`ifdef CHK\n`CHECK_EN(u_leaf)\n`endif\nendmodule\n";
+  struct Case {
+    const char* what;
+    std::string above;   // written before the arms
+    bool built = false;  // the build defines CHK
+    bool more = false;   // the build may define macros tarvek does not read
+    bool applies = false;
+  };
+  const std::vector<Case> cases = {
+      {"nothing defines the macro", "", false, false, true},
+      {"the build defines it", "", true, false, false},
+      {"the build may define it", "", false, true, false},
+      {"a define in an arm left out", "`ifdef NEVER\n`define CHK\n`endif\n", false, false, true},
+      {"defined, then undefined above", "`define CHK\n`undef CHK\n", false, false, true},
+      {"built, then undefined above", "`undef CHK\n", true, false, true},
+      {"built, then undefined in an arm left out", "`ifdef NEVER\n`undef CHK\n`endif\n", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Source> sources = {
+        {"rtl/leaf.sv", leaf}, {"rtl/peer.sv", c.above + arms}, {"rtl/top.sv", top}};
+    const std::vector<FileText> files = file_texts(sources);
+    const std::vector<vlog_parser::defines::Define> built = {scope::predefine("CHK", std::nullopt)};
+    Project project{files};
+    if (c.built) project.predefined = built;
+    project.more_predefined = c.more;
+    const auto r = rename(project, "rtl/leaf.sv", at(leaf, "en_i"), "enable_i");
+    EXPECT_EQ(r.ok(), c.applies) << (r.ok() ? std::string("applied") : r.error());
+  }
+}
+
 }  // namespace rename_test
 }  // namespace vlog_refactor::rename

@@ -1,0 +1,95 @@
+// What the project's directives say of each macro, gathered from the texts
+// that define or undefine one, for the arms of every text.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "support/worker_pool.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/arms.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+
+namespace {
+
+namespace ws = vlog_semantic::workspace;
+
+// The directives of a text whose define table is `table`: a text with no
+// `ifdef, `ifndef or `undefineall has no stretch to leave out, so its
+// defines and undefs, read by the index already, are all it can tell.
+Directives directives_in(std::string_view text, const vlog_parser::defines::DefineTable* table) {
+  const bool conditional =
+      text.find("`if") != std::string_view::npos || text.find("`undefineall") != std::string_view::npos;
+  Directives out;
+  if (conditional || table == nullptr) {
+    if (const auto lexed = vlog_parser::lexer::tokenize(text)) out = directives_of(lexed->tokens());
+    return out;
+  }
+  for (const vlog_parser::defines::Define& d : *table) {
+    out.push_back(
+        {d.undef ? Directive::Kind::Undef : Directive::Kind::Define, d.range.start, d.range.end, d.name});
+  }
+  return out;
+}
+
+}  // namespace
+
+const ProjectDefines& Scope::project_defines() {
+  if (defines_) return *defines_;
+  const std::uint64_t around = this->around();
+  const std::optional<Cache::DefinesAnswer>& kept = cache_->defines_answer_;
+  if (kept && kept->index == builder_ && kept->stamp == builder_->stamp() && kept->around == around &&
+      kept->more == more_predefined_) {
+    defines_ = kept->defines;
+    return *defines_;
+  }
+  std::vector<std::uint32_t> telling = passing(
+      "holds `undefineall",
+      [](std::string_view text) { return text.find("`undefineall") != std::string_view::npos; }, pool());
+  const auto& tables = index().defines;
+  const auto table_of = [&](std::uint32_t s) -> const vlog_parser::defines::DefineTable* {
+    const std::optional<FileId> id = file_ids_[s];
+    return id && ws::index(*id) < tables.size() ? &tables[ws::index(*id)] : nullptr;
+  };
+  for (std::uint32_t s = 0; s < sources_.size(); ++s) {
+    const auto* table = table_of(s);
+    if (table == nullptr || !table->empty()) telling.push_back(s);
+  }
+  std::sort(telling.begin(), telling.end());
+  telling.erase(std::unique(telling.begin(), telling.end()), telling.end());
+  // Each text is lexed once for its text, on the pool: the headers of a
+  // large project nearly all define their include guard.
+  Cache::Layout& layout = cache_->layout_;
+  if (layout.directives.size() != sources_.size()) {
+    layout.directives.assign(sources_.size(), {});
+    layout.directives_read.assign(sources_.size(), std::nullopt);
+  }
+  std::vector<std::uint32_t> stale;
+  for (const std::uint32_t s : telling) {
+    if (layout.directives_read[s] != sources_[s].hash) stale.push_back(s);
+  }
+  constexpr std::size_t kFilesPerTask = 16;
+  support::for_each_in_runs(pool(), stale.size(), kFilesPerTask, [&](std::size_t k) {
+    const std::uint32_t s = stale[k];
+    layout.directives[s] = directives_in(sources_[s].text, table_of(s));
+    layout.directives_read[s] = sources_[s].hash;
+  });
+  std::vector<Directives> outside;
+  for (const FileText& f : outside_) {
+    if (f.text.find("`define") == std::string_view::npos && f.text.find("`undef") == std::string_view::npos)
+      continue;
+    outside.push_back(directives_in(f.text, nullptr));
+  }
+  std::vector<const Directives*> texts;
+  texts.reserve(telling.size() + outside.size());
+  for (const std::uint32_t s : telling) texts.push_back(&layout.directives[s]);
+  for (const Directives& d : outside) texts.push_back(&d);
+  defines_ = std::make_shared<const ProjectDefines>(texts, predefined_, more_predefined_);
+  cache_->defines_answer_ =
+      Cache::DefinesAnswer{builder_, builder_->stamp(), around, more_predefined_, defines_};
+  return *defines_;
+}
+
+}  // namespace vlog_refactor::scope
