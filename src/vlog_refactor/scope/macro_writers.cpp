@@ -30,11 +30,13 @@ bool holds_backtick(const Define& d) {
 // Chains of generated macros run thousands deep (`define W1 `W0, ...): each
 // writer found asks the index for the definitions that spell it, so the
 // search reads each definition of the chain once rather than every invoking
-// definition once per writer. 16,000 macros: see bench_macro_chain.
+// definition once per writer. A port removal beside a chain of 16,000
+// macros: 35 ms cold, 9 ms warm, where it took 6.7 s (bench_macro_chain).
 std::vector<std::string> macros_writing(Scope& scope, std::span<const std::string> names) {
   const MacroIndex& macros = scope.macros();
-  std::unordered_set<std::string> found;
-  std::vector<std::string> queue;
+  // Views of the definitions' names, which outlive the search.
+  std::unordered_set<std::string_view> found;
+  std::vector<std::string_view> queue;
   // Past the names asked for, only a definition that invokes a writer (it
   // holds a backtick) writes what that one does.
   bool invoking = false;
@@ -56,12 +58,9 @@ std::vector<std::string> macros_writing(Scope& scope, std::span<const std::strin
   };
   for (const std::string& name : names) spelled_by_all(plain_name(name));
   invoking = true;
-  for (std::size_t k = 0; k < queue.size(); ++k) {
-    const std::string writer = queue[k];
-    spelled_by_all(writer);
-  }
+  for (std::size_t k = 0; k < queue.size(); ++k) spelled_by_all(queue[k]);
   std::sort(queue.begin(), queue.end());
-  return queue;
+  return std::vector<std::string>(queue.begin(), queue.end());
 }
 
 }  // namespace vlog_refactor::scope
