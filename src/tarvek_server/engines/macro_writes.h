@@ -3,7 +3,8 @@
 // The words a macro may write where it is invoked, read from the
 // definitions the index holds: an invocation as an item, or as the module's
 // name of an instantiation, writes an instance of any module whose name the
-// macro's definition spells, itself or through a macro it invokes.
+// macro's definition spells, itself or through a macro it invokes. Only its
+// code counts: a module named in a comment of its body is written nowhere.
 
 #include <string>
 #include <string_view>
@@ -21,9 +22,10 @@ class MacroWrites {
   // object and stay unchanged.
   explicit MacroWrites(const vlog_semantic::workspace::WorkspaceIndex& index) : index_(index) {}
 
-  // The words spelled by the definitions of `macro` (without its backtick)
-  // and of the macros they spell, however deep; empty for a macro the index
-  // does not define. Valid while this object lives.
+  // The words spelled by the code and parameters of the definitions of
+  // `macro` (without its backtick) and of the macros they spell, however
+  // deep; empty for a macro the index does not define. Valid while this
+  // object lives.
   const std::unordered_set<std::string>& words(std::string_view macro);
 
  private:

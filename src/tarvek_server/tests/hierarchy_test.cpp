@@ -306,6 +306,50 @@ TEST(CodeLens, CountsEveryModuleOfTheDocument) {
             std::vector<std::string>{});
 }
 
+// A module's name in a comment of a macro's body writes no instance: the
+// checker invoked twice beside the one `leaf` is no call of it, however the
+// comment is written; code after such a comment still is.
+TEST(CodeLens, CommentsInAMacroBodyAreNoInstances) {
+  struct Case {
+    std::string define;
+    std::string lens;
+    std::vector<std::string> callers;
+  };
+  const std::string one = "0:7-0:11 \"1 instantiation\" \"tarvek.showInstantiations\" [\"leaf\"]";
+  const std::vector<Case> cases = {
+      {"`define CHK(sig) \\\n  /* the leaf output must be known */ \\\n  initial assert (sig !== 1'bx);\n",
+       one,
+       {"top top.sv 3:7-3:10: 5:2-5:6"}},
+      {"`define CHK(sig) \\\n  // the leaf output must be known \\\n  initial assert (sig !== 1'bx);\n",
+       one,
+       {"top top.sv 3:7-3:10: 5:2-5:6"}},
+      {"`define CHK(sig) /* the leaf */ initial assert (sig !== 1'bx); /* leaf */\n",
+       one,
+       {"top top.sv 3:7-3:10: 5:2-5:6"}},
+      // A comment before code that names the module hides nothing.
+      {"`define CHK(sig) /* the leaf */ leaf u_``sig();\n",
+       "0:7-0:11 \"3 instantiations\" \"tarvek.showInstantiations\" [\"leaf\"]",
+       {"top top.sv 3:7-3:10: 5:2-5:6 6:2-6:6 7:2-7:6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.define);
+    Project p;
+    const std::string leaf = "module leaf(output logic q_o);\n  assign q_o = 1'b0;\nendmodule\n";
+    p.write("leaf.sv", leaf);
+    const std::size_t lines = static_cast<std::size_t>(std::count(c.define.begin(), c.define.end(), '\n'));
+    // Three lines of macro make `module top` the fourth; a one-line macro gets two blank lines.
+    p.write("top.sv", c.define + std::string(3 - lines, '\n') +
+                          "module top;\n  logic q;\n  leaf u_leaf(.q_o(q));\n  `CHK(q)\n  `CHK(u_leaf.q_o)\n"
+                          "endmodule\n");
+    p.index();
+    p.open("leaf.sv", leaf);
+    EXPECT_EQ(lenses(p, server::handle_code_lens(p.server().workspace, {{p.uri("leaf.sv")}})),
+              std::vector<std::string>{c.lens});
+    EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
+              c.callers);
+  }
+}
+
 TEST(CodeLens, CommandListsTheSitesOrRefuses) {
   Project p;
   design(p);

@@ -13,6 +13,7 @@
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/macro_writers.h"
+#include "vlog_refactor/scope/token_pasting.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::ports {
@@ -63,7 +64,22 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
     if (scope::is_word(w)) words.push_back(w);
   }
   if (scope::is_word(name)) words.push_back(name);
-  for (const std::uint32_t s : scope.holding_any(words)) {
+  std::vector<std::uint32_t> reading = scope.holding_any(words);
+  // A macro that pastes tokens may join the name from pieces (`CAT(le, af)):
+  // the sources with such an invocation, told by their tokens, are read too.
+  scope::TokenPasting pasting(scope);
+  const std::vector<std::uint32_t> pasting_sources = scope.holding_any(pasting.macros());
+  for (const std::uint32_t s : pasting_sources) {
+    const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
+    if (tokens != nullptr &&
+        std::any_of(tokens->begin(), tokens->end(), [&](const vlog_parser::token::Token& t) {
+          return t.is_macro() && pasting.may_write(t.text, name);
+        }))
+      reading.push_back(s);
+  }
+  std::sort(reading.begin(), reading.end());
+  reading.erase(std::unique(reading.begin(), reading.end()), reading.end());
+  for (const std::uint32_t s : reading) {
     const scope::FileText file = scope.sources()[s];
     std::string_view macro;
     const ast::Item* item = find_instance_place_item(trees.of(file.text).items, [&](const ast::Item& i) {
@@ -73,7 +89,8 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
       const std::string_view args = use->text.substr(1 + macro.size());
       // A macro tarvek cannot read is the unread-text proof's to judge.
       return std::binary_search(writers.begin(), writers.end(), macro) ||
-             (scope::contains_word(args, name) && is_read(scope, macro));
+             (scope::contains_word(args, name) && is_read(scope, macro)) ||
+             pasting.may_write(use->text, name);
     });
     if (item == nullptr) continue;
     const vlog_parser::line_index::LineIndex lines(file.text);

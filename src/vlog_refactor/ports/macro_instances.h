@@ -17,6 +17,7 @@ namespace vlog_refactor::ports {
 // write an instance of `module`: an invocation as an item, or as the module
 // name of an instantiation, of a macro whose definition spells the module's
 // name (or invokes one that does), or one as an item whose arguments spell
+// it, or of a macro that pastes tokens (` `` `) whose pieces may join into
 // it. Else a refusal naming the first such macro and where it is invoked.
 // The files read are parsed in `trees`.
 Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees, std::string_view module);

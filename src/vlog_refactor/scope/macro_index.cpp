@@ -10,6 +10,7 @@ MacroIndex::MacroIndex(const vlog_semantic::workspace::WorkspaceIndex& index) {
       all_.push_back(&d);
       named_[d.name].push_back(&d);
       bool invokes = d.code().find('`') != std::string_view::npos;
+      bool pastes = d.code().find("``") != std::string_view::npos;
       // A word spelled twice by one definition lists it once.
       const auto add = [&](std::string_view word) {
         auto& spelled = spelling_[word];
@@ -20,9 +21,11 @@ MacroIndex::MacroIndex(const vlog_semantic::workspace::WorkspaceIndex& index) {
         for (const std::string& p : *d.params) {
           for (const std::string_view word : words_of(p)) add(word);
           invokes = invokes || p.find('`') != std::string::npos;
+          pastes = pastes || p.find("``") != std::string::npos;
         }
       }
       if (invokes) invoking_.push_back(&d);
+      if (pastes && !d.undef) pasting_.push_back(&d);
     }
   }
 }

@@ -32,6 +32,9 @@ class MacroIndex {
   // The directives whose body or a parameter holds a backtick: only these
   // can invoke another macro.
   std::span<const Define* const> invoking() const { return invoking_; }
+  // The directives whose body or a parameter pastes tokens (` `` `): only
+  // these join pieces into names no text spells.
+  std::span<const Define* const> pasting() const { return pasting_; }
 
  private:
   // Keys are views of the definitions' own strings.
@@ -40,6 +43,7 @@ class MacroIndex {
 
   std::vector<const Define*> all_;
   std::vector<const Define*> invoking_;
+  std::vector<const Define*> pasting_;
   Table named_;
   Table spelling_;
 };

@@ -158,11 +158,12 @@ TEST(Unread, MissingTextsWhereTheNameIsVisible) {
        "rtl/p.sv",
        "W",
        {"CHECK 3"}},
+      // A handle the macro is handed reaches a class's member from anywhere.
       {{{"rtl/a.sv", "module a;\n  class c;\n    int n;\n  endclass\nendmodule\n"},
         {"rtl/b.sv", "module b;\n  `FF(q, d)\nendmodule\n"}},
        "rtl/a.sv",
        "n;",
-       {}},
+       {"FF 2"}},
       {{{"rtl/a.sv", "module a;\n  class c;\n    int n;\n    `FF(q, d)\n  endclass\nendmodule\n"}},
        "rtl/a.sv",
        "n;",
@@ -192,7 +193,7 @@ TEST(Unread, MissingTextsWhereTheNameIsVisible) {
 // An unread text may write a hierarchical path to any instance, or an
 // instance of any module, wherever the design compiles it: where the
 // invoking module stands does not matter, only whether the arm it stands in
-// is compiled. A class's member is out of its reach.
+// is compiled. A class's member is within its reach too, through a handle.
 TEST(Unread, MissingTextsAnywhereTheDesignCompiles) {
   struct Case {
     std::string what;
@@ -212,7 +213,12 @@ TEST(Unread, MissingTextsAnywhereTheDesignCompiles) {
   const std::vector<Case> cases = {
       {"a port, read through the instance above", {leaf, top}, "rtl/leaf.sv", "en_i", {"CHECK 3"}},
       {"the module's own name", {leaf, top}, "rtl/leaf.sv", "leaf(", {"CHECK 3"}},
-      {"a class member", {leaf, top}, "rtl/leaf.sv", "n;", {}},
+      {"a class member, through a handle", {leaf, top}, "rtl/leaf.sv", "n;", {"CHECK 3"}},
+      {"a class member, the invocation in an arm nothing compiles",
+       {leaf, guarded("`ifdef UVM", "`endif")},
+       "rtl/leaf.sv",
+       "n;",
+       {}},
       {"a module beside the one above, in its file",
        {leaf,
         {"rtl/top.sv",
