@@ -46,7 +46,9 @@ function(tarvek_tests name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")  # shared test helpers
   target_compile_definitions(${name} PRIVATE
     TARVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    TARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    # verilator's run-time objects, compiled once for the designs the tests build
+    TARVEK_VERILATOR_RUNTIME_DIR="${PROJECT_BINARY_DIR}/verilator-runtime")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABEL)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -83,45 +84,74 @@ inline std::vector<std::pair<std::string, std::string>> golden_outside(const std
   return out;
 }
 
+// The folders of a family, `fixtures/<family>/*`, in name order.
+inline std::vector<std::filesystem::path> golden_folders(std::string_view family) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> cases;
+  std::error_code error;  // a missing family lists no folder, which its tests report
+  for (const auto& entry : fs::directory_iterator(fs::path(TARVEK_FIXTURES_DIR) / family, error)) {
+    if (entry.is_directory()) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}
+
+// The names of a family's folders, in name order: one test each, so that a
+// test runner can run the folders side by side.
+inline std::vector<std::string> golden_folder_names(std::string_view family) {
+  std::vector<std::string> names;
+  for (const std::filesystem::path& dir : golden_folders(family)) names.push_back(dir.filename().string());
+  return names;
+}
+
+// The folder's project sources at their placed paths ("rtl/..."); the files
+// beside the project are left to golden_outside.
+inline std::vector<GoldenSource> golden_sources(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::vector<GoldenSource> sources;
+  for (const fs::path& f : verilog_files_under(dir)) {
+    const fs::path placed = golden_placed(dir, fs::relative(f, dir));
+    if (!golden_beside(placed)) sources.emplace_back(placed.string(), read(f));
+  }
+  return sources;
+}
+
 // Runs `visit(sources, folder)` over every folder of the family in name
 // order, the project's sources at their placed paths ("rtl/..."); the
 // files beside the project are left to golden_outside.
 template <typename Visit>
 void for_each_golden_folder(std::string_view family, Visit visit) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::path(TARVEK_FIXTURES_DIR) / family;
-  std::vector<fs::path> cases;
-  for (const auto& entry : fs::directory_iterator(root)) {
-    if (entry.is_directory()) cases.push_back(entry.path());
-  }
-  std::sort(cases.begin(), cases.end());
+  const std::vector<std::filesystem::path> cases = golden_folders(family);
   ASSERT_FALSE(cases.empty());
-  for (const fs::path& dir : cases) {
+  for (const std::filesystem::path& dir : cases) {
     SCOPED_TRACE(dir.filename().string());
-    std::vector<GoldenSource> sources;
-    for (const fs::path& f : verilog_files_under(dir)) {
-      const fs::path placed = golden_placed(dir, fs::relative(f, dir));
-      if (!golden_beside(placed)) sources.emplace_back(placed.string(), read(f));
-    }
-    visit(sources, dir);
+    visit(golden_sources(dir), dir);
   }
 }
 
-// Runs `outcome(sources, folder)` over every folder of the family in name
-// order, the sources at "rtl/<path within the folder>", and compares its text
-// with the folder's expected.txt.
+// Runs `outcome(sources, folder)` over the folder `name` of the family, the
+// sources at "rtl/<path within the folder>", and compares its text with the
+// folder's expected.txt, or rewrites that file under TARVEK_UPDATE_GOLDENS.
+template <typename Outcome>
+void check_golden_folder(std::string_view family, const std::string& name, Outcome outcome) {
+  const std::filesystem::path dir = std::filesystem::path(TARVEK_FIXTURES_DIR) / family / name;
+  const std::string got = outcome(golden_sources(dir), dir);
+  if (std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr) {
+    std::ofstream(dir / "expected.txt", std::ios::binary) << got;
+    return;
+  }
+  EXPECT_EQ(got, read(dir / "expected.txt"));
+}
+
+// check_golden_folder over every folder of the family in name order.
 template <typename Outcome>
 void check_golden_folders(std::string_view family, Outcome outcome) {
-  namespace fs = std::filesystem;
-  const bool update = std::getenv("TARVEK_UPDATE_GOLDENS") != nullptr;
-  for_each_golden_folder(family, [&](const std::vector<GoldenSource>& sources, const fs::path& dir) {
-    const std::string got = outcome(sources, dir);
-    if (update) {
-      std::ofstream(dir / "expected.txt", std::ios::binary) << got;
-      return;
-    }
-    EXPECT_EQ(got, read(dir / "expected.txt"));
-  });
+  const std::vector<std::string> names = golden_folder_names(family);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    check_golden_folder(family, name, outcome);
+  }
 }
 
 }  // namespace tarvek_testing

@@ -75,13 +75,15 @@ inline std::string verilator_run(const std::vector<std::pair<std::string, std::s
                                  const std::string& top) {
   TempTree tree;
   const auto [includes, sources] = write_design(tree, files);
-  // ccache keeps the C++ of a design built before, which most builds here are.
-  static const bool cached = std::system("command -v ccache >/dev/null 2>&1") == 0;
+  // verilator's run-time library is compiled once for all the designs a build
+  // of the tests runs (TARVEK_VERILATOR_RUNTIME_DIR), and ccache keeps the
+  // C++ of a design built before, which most builds here are.
+  const std::string objcache = std::string("TARVEK_VERILATOR_RUNTIME='") + TARVEK_VERILATOR_RUNTIME_DIR +
+                               "' OBJCACHE='" + TARVEK_SOURCE_DIR + "/tests/testing/verilator_objcache' ";
   const std::string built = tree.path("built.txt");
-  const std::string build = std::string(cached ? "OBJCACHE=ccache " : "") +
-                            "timeout 300 verilator --binary -Wno-fatal -O0 -CFLAGS -O0 --top-module '" + top +
-                            "' -Mdir '" + tree.path("obj") + "'" + includes + sources + " >'" + built +
-                            "' 2>&1";
+  const std::string build =
+      objcache + "timeout 300 verilator --binary -Wno-fatal -O0 -CFLAGS -O0 --top-module '" + top +
+      "' -Mdir '" + tree.path("obj") + "'" + includes + sources + " >'" + built + "' 2>&1";
   if (std::system(build.c_str()) != 0) {
     const std::string said = read(built);
     return "<not run> " + said.substr(said.size() > 2000 ? said.size() - 2000 : 0);

@@ -121,12 +121,25 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
   return out;
 }
 
-TEST(RenameGolden, EveryFixtureFolder) {
-  tarvek_testing::check_golden_folders("rename", [](const std::vector<Source>& sources, const fs::path& dir) {
-    std::string top = tarvek_testing::read(dir / "binary.txt");
-    while (!top.empty() && top.back() == '\n') top.pop_back();
-    return outcome(sources, tarvek_testing::golden_outside(dir), read_request(dir / "rename.txt"), top);
-  });
+// One test per folder, named after it, so that CTest runs the folders side
+// by side: those that build and run their design take most of the time.
+class RenameGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RenameGolden, FixtureFolder) {
+  tarvek_testing::check_golden_folder(
+      "rename", GetParam(), [](const std::vector<Source>& sources, const fs::path& dir) {
+        std::string top = tarvek_testing::read(dir / "binary.txt");
+        while (!top.empty() && top.back() == '\n') top.pop_back();
+        return outcome(sources, tarvek_testing::golden_outside(dir), read_request(dir / "rename.txt"), top);
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFixtureFolder, RenameGolden,
+                         ::testing::ValuesIn(tarvek_testing::golden_folder_names("rename")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(RenameGoldenFolders, ThereAreSome) {
+  EXPECT_FALSE(tarvek_testing::golden_folder_names("rename").empty());
 }
 
 }  // namespace rename_golden_test
