@@ -19,7 +19,7 @@ using model::SymbolKind;
 struct Answer {
   enum class Kind : std::uint8_t { Member, End, Leaves };
   Kind kind = Kind::End;
-  SymbolId member{};     // Member: the nearest declaration
+  SymbolId member{};      // Member: the nearest declaration
   model::ScopeId last{};  // Leaves: the class of the file whose base it does not follow
 };
 

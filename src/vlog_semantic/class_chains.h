@@ -24,7 +24,8 @@ void follow_bases(const std::vector<model::Scope>& scopes, const std::vector<mod
 
 // The same for one resolution of `name`, as a lookup of `lexical` gave it
 // in the file of `scopes` and `symbols`: the cost of its chain alone.
-model::Resolution follow_bases(const std::vector<model::Scope>& scopes, const std::vector<model::Symbol>& symbols,
-                               std::string_view name, model::Resolution resolution);
+model::Resolution follow_bases(const std::vector<model::Scope>& scopes,
+                               const std::vector<model::Symbol>& symbols, std::string_view name,
+                               model::Resolution resolution);
 
 }  // namespace vlog_semantic::resolve

@@ -564,7 +564,8 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
 
 // A name left to the bases of its class: what the chain leads to, else what
 // the name means outside the class; open where a base cannot be followed.
-Meaning Guard::inherited(std::uint32_t source, const model::resolution::Inherited& from, std::string_view name) {
+Meaning Guard::inherited(std::uint32_t source, const model::resolution::Inherited& from,
+                         std::string_view name) {
   const auto member = scope_.member_above({source, *from.from}, name);
   if (!member) return {};
   std::optional<Scope::Declared> found = *member;
@@ -573,7 +574,8 @@ Meaning Guard::inherited(std::uint32_t source, const model::resolution::Inherite
     const ws::ExternalTarget t = ws::follow_paths(scope_.index(), name, from.paths);
     if (const auto* one = std::get_if<ws::target::Single>(&t)) return meaning_of_def(one->def);
     if (const auto* several = std::get_if<ws::target::Multiple>(&t)) {
-      if (std::any_of(several->defs.begin(), several->defs.end(), [&](const ws::Def& d) { return is_target(d); }))
+      if (std::any_of(several->defs.begin(), several->defs.end(),
+                      [&](const ws::Def& d) { return is_target(d); }))
         return {Meaning::Kind::Target, file_, symbol_};
       return {Meaning::Kind::Elsewhere};
     }

@@ -24,13 +24,15 @@ std::string class_name(Scope& scope, Scope::ClassBody cls) {
 std::string line_of(Scope& scope, std::uint32_t source, std::uint32_t offset) {
   const std::string_view text = scope.sources()[source].text;
   const vlog_parser::line_index::LineIndex lines(text);
-  return fmt::format("{}:{}", scope::display(scope.sources()[source].path),
-                     lines.line_col(std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()))).first);
+  return fmt::format(
+      "{}:{}", scope::display(scope.sources()[source].path),
+      lines.line_col(std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()))).first);
 }
 
 }  // namespace
 
-scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope, std::span<const scope::Located> renamed,
+scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
+                                                         std::span<const scope::Located> renamed,
                                                          std::string_view new_name) {
   std::vector<Scope::ClassBody> homes;
   for (const scope::Located& l : renamed) {
@@ -40,7 +42,9 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope, std::span
     if (a->semantics->scope(home).kind == model::ScopeKind::Class) homes.emplace_back(l.file, home);
   }
   if (homes.empty()) return support::Unit{};
-  const auto is_home = [&](Scope::ClassBody c) { return std::find(homes.begin(), homes.end(), c) != homes.end(); };
+  const auto is_home = [&](Scope::ClassBody c) {
+    return std::find(homes.begin(), homes.end(), c) != homes.end();
+  };
   for (const std::uint32_t source : scope.holding(new_name)) {
     const scope::Analysis* a = scope.analysis(source);
     if (!a) continue;
@@ -66,7 +70,8 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope, std::span
   return support::Unit{};
 }
 
-scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope, const scope::Occurrences& occurrences,
+scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
+                                                           const scope::Occurrences& occurrences,
                                                            std::string_view new_name) {
   for (const auto& [source, ranges] : occurrences) {
     const scope::Analysis* a = scope.analysis(source);
@@ -80,11 +85,12 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope, const s
       if (!*member) continue;
       const auto& sem = *scope.analysis((*member)->first)->semantics;
       const model::ScopeId home = sem.symbol((*member)->second).scope;
-      return support::fail(fmt::format(
-          "`{}` at {} would then name the member `{}` of the class `{}`, which its class inherits; the rename "
-          "was abandoned.",
-          refs[k].name, line_of(scope, source, refs[k].range.start), new_name,
-          class_name(scope, {(*member)->first, home})));
+      return support::fail(
+          fmt::format("`{}` at {} would then name the member `{}` of the class `{}`, which its class "
+                      "inherits; the rename "
+                      "was abandoned.",
+                      refs[k].name, line_of(scope, source, refs[k].range.start), new_name,
+                      class_name(scope, {(*member)->first, home})));
     }
   }
   return support::Unit{};

@@ -551,7 +551,8 @@ constexpr std::string_view kBuiltinMethods[] = {
 
 Refusable<support::Unit> refuse_builtin_method_name(Scope& scope, const Located& located,
                                                     std::string_view new_name) {
-  if (std::find(std::begin(kBuiltinMethods), std::end(kBuiltinMethods), new_name) == std::end(kBuiltinMethods))
+  if (std::find(std::begin(kBuiltinMethods), std::end(kBuiltinMethods), new_name) ==
+      std::end(kBuiltinMethods))
     return support::Unit{};
   if (!scope.is_class_member({located.file, located.symbol})) return support::Unit{};
   return support::fail(fmt::format(

@@ -86,9 +86,9 @@ Refusable<std::vector<Scope::ClassBody>> Scope::bases_read(ClassBody cls, std::s
     auto next = base_class(at.first, at.second, name);
     if (!next) return support::fail(std::move(next).error());
     if (!met.insert(*next).second) {
-      return support::fail(
-          fmt::format("the base classes above `{}` run in a cycle at `{}`, so tarvek cannot tell what it names.",
-                      name, analysis(at.first)->semantics->scope(at.second).base.value_or(std::string())));
+      return support::fail(fmt::format(
+          "the base classes above `{}` run in a cycle at `{}`, so tarvek cannot tell what it names.", name,
+          analysis(at.first)->semantics->scope(at.second).base.value_or(std::string())));
     }
     out.push_back(*next);
     if (analysis(next->first)->semantics->scope(next->second).find(name)) return out;
@@ -138,7 +138,8 @@ Refusable<std::optional<Scope::Declared>> Scope::member_above(ClassBody cls, std
 std::optional<Scope::ClassBody> Scope::inheriting_class(std::uint32_t source, std::uint32_t ref) {
   const Analysis* a = analysis(source);
   const auto* inherited = inherited_of(a, ref);
-  if (inherited == nullptr || !inherited->from || model::index(*inherited->from) >= a->semantics->scopes.size())
+  if (inherited == nullptr || !inherited->from ||
+      model::index(*inherited->from) >= a->semantics->scopes.size())
     return std::nullopt;
   return ClassBody(source, *inherited->from);
 }

@@ -112,7 +112,8 @@ Resolved resolve_at(const vlog_semantic::Semantics& semantics, const ws::Workspa
 Resolved resolve_in(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
                     model::ScopeId scope, std::string_view name) {
   model::Resolution r = vlog_semantic::resolve::follow_bases(
-      semantics.scopes, semantics.symbols, name, vlog_semantic::resolve::lexical(semantics.scopes, scope, name, true));
+      semantics.scopes, semantics.symbols, name,
+      vlog_semantic::resolve::lexical(semantics.scopes, scope, name, true));
   Resolved out;
   if (auto* inherited = std::get_if<model::resolution::Inherited>(&r)) {
     out.inherited = std::move(*inherited);

@@ -46,8 +46,8 @@ Resolved resolve_at(const vlog_semantic::Semantics& semantics,
                     std::string_view name);
 // The same for a name written directly in the scope `scope`.
 Resolved resolve_in(const vlog_semantic::Semantics& semantics,
-                    const vlog_semantic::workspace::WorkspaceIndex& index, vlog_semantic::model::ScopeId scope,
-                    std::string_view name);
+                    const vlog_semantic::workspace::WorkspaceIndex& index,
+                    vlog_semantic::model::ScopeId scope, std::string_view name);
 
 // The innermost scope of `semantics` whose range holds `offset`.
 vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset);

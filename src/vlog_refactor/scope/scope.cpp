@@ -484,7 +484,8 @@ Refusable<Located> Scope::outward_declaration(std::uint32_t source, std::uint32_
   const model::Reference& r = a->semantics->references[ref];
   // What the name means outside its class once no base declares it.
   if (const auto* inh = std::get_if<model::resolution::Inherited>(&r.resolution)) {
-    if (!inh->outer && inh->paths.empty()) return support::fail(fmt::format(fmt::runtime(kUnresolved), r.name));
+    if (!inh->outer && inh->paths.empty())
+      return support::fail(fmt::format(fmt::runtime(kUnresolved), r.name));
     auto outside = outside_meaning(source, ref);
     if (!outside) return support::fail(std::move(outside).error());
     if (*outside) return declaration((*outside)->first, (*outside)->second, r.range);

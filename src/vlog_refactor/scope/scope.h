@@ -444,7 +444,7 @@ class Scope {
   // The answers of base_class (its refusal's reason) and of member_above, by class and name.
   std::map<ClassBody, Refusable<ClassBody>> bases_;
   std::map<std::pair<ClassBody, std::string>, Refusable<std::optional<Declared>>> above_;
-  std::unique_ptr<Cache> owned_;                   // when the caller gave no cache
+  std::unique_ptr<Cache> owned_;  // when the caller gave no cache
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };

@@ -500,7 +500,8 @@ ref 10 "sq" 268..270 in 1 local 7
 ref 11 "level" 297..302 in 7 local 5
 )"},
       {"bases in a cycle: the chain is left to the refactorings, which name the cycle",
-       "package p; int x; class a extends b; endclass class b extends a; function void f(); x = 1; endfunction "
+       "package p; int x; class a extends b; endclass class b extends a; function void f(); x = 1; "
+       "endfunction "
        "endclass endpackage",
        R"(symbol 0 package "p" 8..9 decl 0..122 in 0 body 1
 symbol 1 variable "x" 15..16 decl 15..16 in 1
