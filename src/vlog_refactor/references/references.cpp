@@ -40,7 +40,7 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
       a != nullptr && model::index(located->symbol) < a->semantics->symbols.size()) {
     declaration = a->semantics->symbol(located->symbol).name_range;
   }
-  auto found = scope.collect_occurrences(*located);
+  auto found = scope.collect_occurrences(*located, true);
   if (!found) return std::nullopt;
   check::add_argument_uses(scope, *located, *found, std::nullopt);
 

@@ -348,7 +348,10 @@ class Scope {
 
   // Every place in the sources that names the located declaration, per
   // source that contains its name, in source order.
-  Refusable<Occurrences> collect_occurrences(const Located& located);
+  // A use whose chain of bases cannot be followed may be the declaration:
+  // refused, unless `guess` (a search that only shows places, never edits
+  // them) counts it as what its name means outside its class.
+  Refusable<Occurrences> collect_occurrences(const Located& located, bool guess = false);
   // The sources whose text contains `part`, ascending. With a cache of the
   // caller's, found in its index of each source's words, which reads only
   // the texts it has not read before; else by reading every text.

@@ -26,7 +26,7 @@ constexpr std::string_view kSeveralFiles =
 
 }  // namespace
 
-Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
+Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool guess) {
   if (located.file >= file_ids_.size() || !file_ids_[located.file]) {
     return support::fail(std::string("the declaring file is not indexed."));
   }
@@ -80,7 +80,7 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
           if (const auto* several = std::get_if<ws::target::Multiple>(&t))
             among = std::any_of(several->defs.begin(), several->defs.end(), is_declaration);
         }
-        if (!member) {
+        if (!member && !guess) {
           if (outside || among || is_class_member(wanted)) return support::fail(std::move(member).error());
           continue;
         }
