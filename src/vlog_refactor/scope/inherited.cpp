@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
+#include <span>
 #include <tuple>
 #include <variant>
 
@@ -22,15 +24,21 @@ std::string_view last_name(std::string_view scoped) {
 }
 
 // The reference naming the base of the class `c`: the use of the base's last
-// name that the class's declaration records where the class stands.
-std::optional<std::uint32_t> base_use(const vlog_semantic::Semantics& sem, const model::Symbol& c,
+// name that the class's declaration records where the class stands, after
+// its name. `by_start` holds the file's references by where they start, so
+// that only those between the name and the base are read.
+std::optional<std::uint32_t> base_use(const vlog_semantic::Semantics& sem,
+                                      std::span<const std::uint32_t> by_start, const model::Symbol& c,
                                       std::string_view base) {
   const std::string_view last = model::plain_spelling(last_name(base));
-  for (std::uint32_t k = 0; k < sem.references.size(); ++k) {
-    const model::Reference& r = sem.references[k];
-    if (r.scope == c.scope && r.range.start >= c.name_range.end && r.range.end <= c.range.end &&
-        r.range.start < r.range.end && model::plain_spelling(r.name) == last)
-      return k;
+  auto it =
+      std::lower_bound(by_start.begin(), by_start.end(), c.name_range.end,
+                       [&](std::uint32_t k, std::uint32_t at) { return sem.references[k].range.start < at; });
+  for (; it != by_start.end() && sem.references[*it].range.start < c.range.end; ++it) {
+    const model::Reference& r = sem.references[*it];
+    if (r.scope == c.scope && r.range.end <= c.range.end && r.range.start < r.range.end &&
+        model::plain_spelling(r.name) == last)
+      return *it;
   }
   return std::nullopt;
 }
@@ -49,8 +57,17 @@ Refusable<Scope::ClassBody> Scope::read_base_class(std::uint32_t source, model::
   const auto& sem = *a->semantics;
   const model::Scope& cls = sem.scope(body);
   const std::string base = cls.base.value_or(std::string());
+  auto by_start = references_by_start_.find(source);
+  if (by_start == references_by_start_.end()) {
+    std::vector<std::uint32_t> order(sem.references.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return sem.references[a].range.start < sem.references[b].range.start;
+    });
+    by_start = references_by_start_.emplace(source, std::move(order)).first;
+  }
   const std::optional<std::uint32_t> use =
-      cls.owner ? base_use(sem, sem.symbol(*cls.owner), base) : std::nullopt;
+      cls.owner ? base_use(sem, by_start->second, sem.symbol(*cls.owner), base) : std::nullopt;
   if (!use) return support::fail(std::string("which tarvek does not resolve"));
   std::optional<Declared> found;
   if (const auto* local = std::get_if<model::resolution::Local>(&sem.references[*use].resolution)) {

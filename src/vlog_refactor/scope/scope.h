@@ -447,6 +447,8 @@ class Scope {
   // The answers of base_class (its refusal's reason) and of member_above, by class and name.
   std::map<ClassBody, Refusable<ClassBody>> bases_;
   std::map<std::pair<ClassBody, std::string>, Refusable<std::optional<Declared>>> above_;
+  // By source whose class bases were read: its references in the order of their starts.
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
   std::unique_ptr<Cache> owned_;  // when the caller gave no cache
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
