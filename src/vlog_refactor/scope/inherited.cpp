@@ -120,7 +120,7 @@ Refusable<std::optional<Scope::Declared>> Scope::member_above(ClassBody cls, std
   std::set<ClassBody> met;
   std::optional<Answer> answer;
   for (ClassBody at = cls; !answer;) {
-    if (const auto known = above_.find({at, std::string(name)}); known != above_.end()) {
+    if (const auto known = above_.find(AboveKey{at, std::string(name)}); known != above_.end()) {
       answer = known->second;
       break;
     }
@@ -148,7 +148,7 @@ Refusable<std::optional<Scope::Declared>> Scope::member_above(ClassBody cls, std
     }
     at = *next;
   }
-  for (const ClassBody& c : walked) above_.emplace(std::pair(c, std::string(name)), *answer);
+  for (const ClassBody& c : walked) above_.emplace(AboveKey{c, std::string(name)}, *answer);
   return *answer;
 }
 

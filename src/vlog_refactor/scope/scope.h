@@ -446,7 +446,20 @@ class Scope {
   std::optional<std::pair<Located, bool>> local_;  // the last answer of is_local
   // The answers of base_class (its refusal's reason) and of member_above, by class and name.
   std::map<ClassBody, Refusable<ClassBody>> bases_;
-  std::map<std::pair<ClassBody, std::string>, Refusable<std::optional<Declared>>> above_;
+  struct AboveKey {
+    ClassBody cls;
+    std::string name;
+    friend bool operator==(const AboveKey&, const AboveKey&) = default;
+  };
+  struct AboveHash {
+    std::size_t operator()(const AboveKey& k) const {
+      return std::hash<std::string>{}(k.name) ^
+             (std::hash<std::uint64_t>{}((std::uint64_t{k.cls.first} << 32) |
+                                         vlog_semantic::model::index(k.cls.second)) *
+              0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<AboveKey, Refusable<std::optional<Declared>>, AboveHash> above_;
   // By source whose class bases were read: its references in the order of their starts.
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
   std::unique_ptr<Cache> owned_;  // when the caller gave no cache
