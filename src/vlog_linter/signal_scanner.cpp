@@ -34,13 +34,22 @@ bool is_conditional(std::string_view directive) {
   return word == "ifdef" || word == "ifndef" || word == "elsif" || word == "else" || word == "endif";
 }
 
+// The symbol of the file a use stands for, for counting uses: a name a class
+// leaves to a base of another file may be what it means outside the class,
+// and is counted so, as a use is never taken for none.
+std::optional<SymbolId> counted_symbol(const model::Reference& ref) {
+  if (const auto* local = std::get_if<model::resolution::Local>(&ref.resolution)) return local->symbol;
+  if (const auto* inherited = std::get_if<model::resolution::Inherited>(&ref.resolution))
+    return inherited->outer;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Scanner::Scanner(const vlog_semantic::Semantics& semantics) : semantics_(&semantics) {
   reference_at.reserve(semantics.references.size());
   for (const model::Reference& ref : semantics.references) {
-    if (const auto* local = std::get_if<model::resolution::Local>(&ref.resolution))
-      reference_at.emplace(ref.range.start, local->symbol);
+    if (const auto symbol = counted_symbol(ref)) reference_at.emplace(ref.range.start, *symbol);
   }
   symbol_at.reserve(semantics.symbols.size());
   table.declared_at.reserve(semantics.symbols.size());
@@ -259,9 +268,9 @@ void Scanner::words(const Token& token) {
 
 void Scanner::reference_pass() {
   for (const model::Reference& ref : semantics_->references) {
-    const auto* local = std::get_if<model::resolution::Local>(&ref.resolution);
-    if (local == nullptr || writes.contains(ref.range.start)) continue;
-    Usage& usage = table.usages[local->symbol];
+    const auto symbol = counted_symbol(ref);
+    if (!symbol || writes.contains(ref.range.start)) continue;
+    Usage& usage = table.usages[*symbol];
     if (contains(connection_ranges, ref.range.start)) {
       usage.in_connection = true;
     } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vlog_semantic/bind.h"
+#include "vlog_semantic/class_chains.h"
 #include "vlog_semantic/resolve_uses.h"
 
 namespace vlog_semantic {
@@ -67,16 +68,16 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   // read. On the pool: BM_AnalyzeSynthetic1MBOnPool (bench_analyze).
   const resolve::UseResolver resolver(binder);
   out.references.resize(binder.pending.size());
-  std::vector<char> dropped(binder.pending.size(), 0);
   support::for_each_in_runs(pool, binder.pending.size(), kUsesPerTask, [&](std::size_t i) {
     const bind::Pending& use = binder.pending[i];
-    model::Resolution r = resolver.resolve(i);
-    dropped[i] = resolve::unattributed(use, r) ? 1 : 0;
-    out.references[i] = model::Reference{std::string(use.name), std::move(r), use.range, use.scope};
+    out.references[i] = model::Reference{std::string(use.name), resolver.resolve(i), use.range, use.scope};
   });
+  // A class's bases may be declared anywhere in the file, and a chain is
+  // read once for all the uses below it: after the uses, in one pass.
+  resolve::follow_bases(binder.scopes, binder.symbols, out.references);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < out.references.size(); ++i) {
-    if (dropped[i] != 0) continue;
+    if (resolve::unattributed(binder.pending[i], out.references[i].resolution)) continue;
     if (kept != i) out.references[kept] = std::move(out.references[i]);
     ++kept;
   }

@@ -50,14 +50,17 @@ void scope_lines(const Semantics& s, std::string& out) {
 
 std::string resolution(const model::Resolution& r) {
   namespace res = model::resolution;
-  return std::visit(
-      support::overloaded{
-          [](const res::Local& x) { return fmt::format("local {}", model::index(x.symbol)); },
-          [](const res::Paths& x) { return "paths " + paths(x.paths); },
-          [](const res::Inherited& x) { return fmt::format("inherited \"{}\" {}", x.base, paths(x.paths)); },
-          [](const res::Unresolved&) { return std::string("unresolved"); },
-      },
-      r);
+  return std::visit(support::overloaded{
+                        [](const res::Local& x) { return fmt::format("local {}", model::index(x.symbol)); },
+                        [](const res::Paths& x) { return "paths " + paths(x.paths); },
+                        [](const res::Inherited& x) {
+                          std::string out = fmt::format("inherited \"{}\" {}", x.base, paths(x.paths));
+                          if (x.outer) out += fmt::format(" outer {}", model::index(*x.outer));
+                          return out;
+                        },
+                        [](const res::Unresolved&) { return std::string("unresolved"); },
+                    },
+                    r);
 }
 
 std::string semantics(const Semantics& s) {

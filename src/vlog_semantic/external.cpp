@@ -92,9 +92,10 @@ ExternalTarget follow(const Index& index, std::string_view name, std::span<const
   return target::Missing{};
 }
 
-// A name left to the base of its class: a member of that base, which the
-// index lists under the base's last name, else what the name means outside
-// the class. Members of the base's own bases are not listed under it.
+// A name left to a base the file does not declare: a member of that base,
+// which the index lists under the base's last name, else what the name
+// means outside the class (nothing here when that is a symbol of the file).
+// Members of the base's own bases are not listed under it.
 template <typename Index>
 ExternalTarget inherited(const Index& index, std::string_view name, const res::Inherited& from) {
   const std::string_view base = from.base;
@@ -102,6 +103,7 @@ ExternalTarget inherited(const Index& index, std::string_view name, const res::I
   const std::vector<Def>* member =
       index.member(k == std::string_view::npos ? base : base.substr(k + 2), name);
   if (member != nullptr && !member->empty()) return target_of(*member);
+  if (from.outer) return target::Missing{};
   return follow(index, name, from.paths);
 }
 

@@ -153,9 +153,18 @@ struct Local {
 struct Paths {
   std::vector<Path> paths;  // in order of preference
 };
+// A name that a class does not declare, left to its chain of bases: the
+// language looks there before anything outside the class. The file follows
+// the chain as far as it declares the classes; `base` is where it leaves the
+// file (or runs in a cycle). What the name means outside the class, when no
+// base declares it, is `outer` (a symbol of the file) or else `paths`.
 struct Inherited {
-  std::string base;  // the enclosing class's base name as written
+  std::string base;  // the base name as written by the last class of the file the chain reads
   std::vector<Path> paths;
+  std::optional<SymbolId> outer;
+  // The class whose chain of bases is searched: the enclosing one, the one
+  // before `::`, or the one of `this` and `super`.
+  std::optional<ScopeId> from;
 };
 struct Unresolved {};
 }  // namespace resolution

@@ -116,12 +116,12 @@ std::optional<SymbolId> walk(const Scopes& scopes, ScopeId start, std::string_vi
 }
 
 // The innermost class scope around `start`, when `with_base` only one that names a base.
-const model::Scope* enclosing_class(const Scopes& scopes, ScopeId start, bool with_base) {
+std::optional<ScopeId> enclosing_class(const Scopes& scopes, ScopeId start, bool with_base) {
   for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
     const model::Scope& scope = at(scopes, *s);
-    if (scope.kind == model::ScopeKind::Class && (!with_base || scope.base)) return &scope;
+    if (scope.kind == model::ScopeKind::Class && (!with_base || scope.base)) return s;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 // `name` after `package::` when the package does not declare it: what it exports.
@@ -138,16 +138,32 @@ Resolution single_path(std::string text, bool member) { return res::Paths{{Path{
 
 }  // namespace
 
+// The class's bases come before anything outside it: the walk stops at the
+// first class with a base that does not declare the name, and what the name
+// means outside that class is kept for when no base declares it.
 Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, bool bare) {
   std::vector<Path> candidates;
-  if (auto found = walk(
-          scopes, start, name, [](SymbolId) { return true; }, candidates)) {
-    return res::Local{*found};
+  const auto any = [](SymbolId) { return true; };
+  std::vector<ScopeId> seen;
+  for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
+    const model::Scope& scope = at(scopes, *s);
+    if (auto found = scope.find(name)) return res::Local{*found};
+    for (const model::Import& import : scope.imports) {
+      seen.clear();
+      if (auto found = through(scopes, import, name, any, candidates, seen)) return res::Local{*found};
+    }
+    if (scope.kind != model::ScopeKind::Class || !scope.base) continue;
+    res::Inherited out{*scope.base, {}, std::nullopt, *s};
+    std::vector<Path> outside;
+    if (scope.parent) out.outer = walk(scopes, *scope.parent, name, any, outside);
+    if (!out.outer) {
+      out.paths = std::move(candidates);
+      out.paths.insert(out.paths.end(), outside.begin(), outside.end());
+      if (bare) out.paths.push_back(Path{std::string(name), false});
+    }
+    return out;
   }
   if (bare) candidates.push_back(Path{std::string(name), false});
-  if (const model::Scope* cls = enclosing_class(scopes, start, true)) {
-    return res::Inherited{*cls->base, std::move(candidates)};
-  }
   if (candidates.empty()) return res::Unresolved{};
   return res::Paths{std::move(candidates)};
 }
@@ -183,7 +199,7 @@ Resolution scoped(const Scopes& scopes, const Symbols& symbols, ScopeId start, s
     if (!sym.body) continue;
     const model::Scope& body = at(scopes, *sym.body);
     if (auto member = body.find(name)) return res::Local{*member};
-    if (sym.kind == SymbolKind::Class && body.base) return res::Inherited{*body.base, {}};
+    if (sym.kind == SymbolKind::Class && body.base) return res::Inherited{*body.base, {}, {}, *sym.body};
     if (sym.kind == SymbolKind::Package) return exported(scopes, *sym.body, name);
     return res::Unresolved{};
   }
@@ -204,17 +220,18 @@ Resolution port(const Scopes& scopes, const Symbols& symbols, std::string_view m
 }
 
 Resolution this_member(const Scopes& scopes, ScopeId start, std::string_view name) {
-  const model::Scope* cls = enclosing_class(scopes, start, false);
-  if (cls == nullptr) return res::Unresolved{};
-  if (auto member = cls->find(name)) return res::Local{*member};
-  if (cls->base) return res::Inherited{*cls->base, {}};
+  const std::optional<ScopeId> cls = enclosing_class(scopes, start, false);
+  if (!cls) return res::Unresolved{};
+  const model::Scope& body = at(scopes, *cls);
+  if (auto member = body.find(name)) return res::Local{*member};
+  if (body.base) return res::Inherited{*body.base, {}, {}, *cls};
   return res::Unresolved{};
 }
 
 Resolution super_member(const Scopes& scopes, ScopeId start) {
-  const model::Scope* cls = enclosing_class(scopes, start, false);
-  if (cls == nullptr || !cls->base) return res::Unresolved{};
-  return res::Inherited{*cls->base, {}};
+  const std::optional<ScopeId> cls = enclosing_class(scopes, start, false);
+  if (!cls || !at(scopes, *cls).base) return res::Unresolved{};
+  return res::Inherited{*at(scopes, *cls).base, {}, {}, *cls};
 }
 
 }  // namespace vlog_semantic::resolve

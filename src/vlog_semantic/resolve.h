@@ -17,8 +17,9 @@ using Scopes = std::vector<model::Scope>;
 using Symbols = std::vector<model::Symbol>;
 
 // A plain name (or, with `bare`, a type name) used in `start`: declared names
-// and imports from the innermost scope outward; the base class of an
-// enclosing class when nothing is found.
+// and imports from the innermost scope outward, up to the first class with
+// a base that does not declare it, whose bases come first (Inherited, with
+// what the name means outside that class).
 Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, bool bare);
 
 // A name that only a top-level declaration of `kind` can settle (packages,

@@ -1,16 +1,50 @@
 // Go to definition: within a file, across files and through include directives.
 
+#include <variant>
+
 #include "tarvek_server/engines/nav.h"
+#include "tarvek_server/project/engine_cache.h"
+#include "tarvek_server/project/locate.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
 
-Outcome handle_definition(const state::Workspace& workspace, const params::DefinitionParams& p) {
-  const state::Document* d = workspace.document(p.text_document.uri);
+namespace {
+
+// A name a class leaves to a base of another file: the document's own
+// resolutions read one base there, so the chain of bases is followed as the
+// refactorings follow it, up to the member that the name is. None when the
+// name at `offset` is no such name or its chain cannot be followed.
+std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, const state::Document& d,
+                                                                    std::uint32_t offset) {
+  if (!d.path) return std::nullopt;
+  const auto ref = vlog_semantic::reference_at(d.semantics, offset);
+  if (!ref || !std::holds_alternative<vlog_semantic::model::resolution::Inherited>(
+                  d.semantics.references[*ref].resolution))
+    return std::nullopt;
+  const rename_support::EngineInput input(s.workspace, s.engine_cache);
+  auto scope = vlog_refactor::scope::Scope::build(input.project());
+  const auto located = scope.locate(*d.path, offset);
+  if (!located) return std::nullopt;
+  const auto& declared = scope.analysis(located->file)->semantics->symbol(located->symbol);
+  std::vector<protocol::Location> out;
+  locate::Locator locator(s.workspace);
+  if (auto l = locator.location(scope.sources()[located->file].path, declared.name_range.start,
+                                declared.name_range.end))
+    out.push_back(std::move(*l));
+  return out;
+}
+
+}  // namespace
+
+Outcome handle_definition(Server& s, const params::DefinitionParams& p) {
+  const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   const std::uint32_t offset = d->positions().offset(p.position);
-  return protocol::to_json(nav::definition(workspace, p.text_document.uri, offset));
+  if (auto inherited = inherited_definition(s, *d, offset)) return protocol::to_json(*inherited);
+  return protocol::to_json(nav::definition(s.workspace, p.text_document.uri, offset));
 }
 
 }  // namespace tarvek_server::server

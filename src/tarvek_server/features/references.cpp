@@ -26,6 +26,9 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
   const analysis::Semantics& sem = d.semantics;
   const auto ref = vlog_semantic::reference_at(sem, offset);
   if (ref) {
+    // Left to a base of another file: a member there, or what the name means
+    // outside the class.
+    if (std::holds_alternative<model::resolution::Inherited>(sem.references[*ref].resolution)) return true;
     if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
       if (std::holds_alternative<ws::target::Single>(*t)) return true;
       const auto* several = std::get_if<ws::target::Multiple>(t);

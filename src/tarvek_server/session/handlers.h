@@ -50,7 +50,7 @@ Outcome handle_signature_help(const state::Workspace& workspace, const params::S
 
 // Navigation, hierarchies and workspace edits.
 Outcome handle_hover(const state::Workspace& workspace, const params::HoverParams& p);
-Outcome handle_definition(const state::Workspace& workspace, const params::DefinitionParams& p);
+Outcome handle_definition(Server& s, const params::DefinitionParams& p);
 Outcome handle_type_definition(const state::Workspace& workspace, const params::TypeDefinitionParams& p);
 Outcome handle_document_link(const state::Workspace& workspace, const params::DocumentLinkParams& p);
 Outcome handle_references(Server& s, const params::ReferenceParams& p);

@@ -69,7 +69,7 @@ TEST(Corpus, DefinitionAtEveryIdentifier) {
     for (const auto& token : d.tokens) {
       if (token.kind != vlog_parser::token::TokenKind::Ident) continue;
       ++asked;
-      const Outcome answer = handle_definition(s.workspace, {{*uri}, d.positions().position(token.start)});
+      const Outcome answer = handle_definition(s, {{*uri}, d.positions().position(token.start)});
       ASSERT_TRUE(static_cast<bool>(answer)) << file << " at " << token.start;
       ASSERT_TRUE(answer->is_array()) << file;
       for (const json::Json& location : *answer) {

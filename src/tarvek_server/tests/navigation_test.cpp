@@ -137,8 +137,7 @@ TEST(Definition, WithinAFileAcrossFilesAndThroughIncludes) {
       {{"top.sv", "module"}, {}},                             // a keyword
   };
   for (const Case& c : cases) {
-    const Json got =
-        ok(handle_definition(p.server().workspace, p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got = ok(handle_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
     EXPECT_EQ(p.locations(got), c.want) << c.at.needle << " #" << c.at.nth << " +" << c.at.shift;
   }
 }
@@ -159,7 +158,7 @@ TEST(Definition, ThroughPackageExports) {
   p.index();
   const std::string use = p.open("use_exp.sv");
   for (const int nth : {0, 1, 2}) {
-    const Json got = ok(handle_definition(p.server().workspace, p.at(use, "BusW", nth)));
+    const Json got = ok(handle_definition(p.server(), p.at(use, "BusW", nth)));
     EXPECT_EQ(p.locations(got), std::vector<std::string>{"base_pkg.sv 1:17-1:21"}) << nth;
     const Json hover = ok(handle_hover(p.server().workspace, p.at(use, "BusW", nth)));
     ASSERT_TRUE(hover.is_object()) << nth;
@@ -188,8 +187,7 @@ TEST(Definition, IntoAnEditedOpenDocumentAndPastAByteOrderMark) {
       {{"top.sv", "leaf"}, {"leaf.sv 0:7-0:11"}},
   };
   for (const Case& c : cases) {
-    const Json got =
-        ok(handle_definition(p.server().workspace, p.at(top, c.at.needle, c.at.nth, c.at.shift)));
+    const Json got = ok(handle_definition(p.server(), p.at(top, c.at.needle, c.at.nth, c.at.shift)));
     EXPECT_EQ(p.locations(got), c.want) << c.at.needle;
   }
   EXPECT_EQ(p.locations(ok(handle_type_definition(p.server().workspace, p.at(top, "v;")))),
@@ -198,7 +196,7 @@ TEST(Definition, IntoAnEditedOpenDocumentAndPastAByteOrderMark) {
   EXPECT_EQ(hover["contents"]["value"], "**type** — declared in `pkg.sv:5`");
   // A definition the edited document no longer holds leads nowhere.
   p.open("pkg.sv", "package pkg;\nendpackage\n");
-  EXPECT_EQ(ok(handle_definition(p.server().workspace, p.at(top, "byte_t"))), Json::array());
+  EXPECT_EQ(ok(handle_definition(p.server(), p.at(top, "byte_t"))), Json::array());
 }
 
 // What definition and hover answer on a macro use: the first `needle` of an open file.
@@ -211,7 +209,7 @@ struct MacroCase {
 void expect_macro_answers(Project& p, const std::string& doc_uri, const std::vector<MacroCase>& cases) {
   for (const MacroCase& c : cases) {
     const auto at = p.at(doc_uri, c.needle, 0, 1);
-    EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, at))), c.definition) << c.needle;
+    EXPECT_EQ(p.locations(ok(handle_definition(p.server(), at))), c.definition) << c.needle;
     EXPECT_EQ(ok(handle_hover(p.server().workspace, at))["contents"]["value"], c.hover) << c.needle;
   }
 }
@@ -242,11 +240,11 @@ TEST(Definition, UnsavedAndUnopenedDocuments) {
   p.index();
   const std::string buffer =
       p.open_unsaved("Untitled-1", "module t;\n  wire w;\n  assign w = 1;\n  leaf u();\nendmodule\n");
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(buffer, "w", 2)))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(buffer, "w", 2)))),
             std::vector<std::string>{"untitled:Untitled-1 1:7-1:8"});
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(buffer, "leaf")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(buffer, "leaf")))),
             std::vector<std::string>{"leaf.sv 0:7-0:11"});
-  const Json unopened = ok(handle_definition(p.server().workspace, {{p.uri("leaf.sv")}, {0, 8}}));
+  const Json unopened = ok(handle_definition(p.server(), {{p.uri("leaf.sv")}, {0, 8}}));
   EXPECT_EQ(unopened, Json::array());
 }
 
@@ -258,11 +256,11 @@ TEST(Definition, SeveralDefinitionsInResolutionOrderAndUnreadableOnesLeftOut) {
   p.write("top.sv", "module top;\n  dup u();\nendmodule\n");
   p.index();
   const std::string top = p.open("top.sv");
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(top, "dup")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "dup")))),
             (std::vector<std::string>{"a.sv 0:7-0:10", "b.sv 1:7-1:10", "c.sv 2:7-2:10"}));
   // A file removed since indexing can no longer be read: its entry drops out.
   p.write("b.sv", std::string(70 << 20, ' '));  // and one too large to read
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(top, "dup")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "dup")))),
             (std::vector<std::string>{"a.sv 0:7-0:10", "c.sv 2:7-2:10"}));
 }
 
@@ -435,6 +433,78 @@ TEST(Highlights, KeywordPairsThenSymbols) {
   EXPECT_TRUE(ok(handle_document_highlight(p.server().workspace, {{"untitled:none"}, {0, 0}})).is_null());
 }
 
+// --- Names a class leaves to its bases --------------------------------------------------------
+
+// A bare name in a class is a member of its chain of bases before it is a
+// name of the package around it: definition, references and highlights at
+// the uses follow the chain, across files and through classes of the file.
+TEST(ClassBases, MembersBeforeThePackage) {
+  Project p;
+  p.write("p_base.sv", "package p_base;\n  class base_c; int data; int level; endclass\nendpackage\n");
+  p.write("p_env.sv",
+          "package p_env;\n"
+          "  import p_base::*;\n"
+          "  int data = 7;\n"
+          "  int level = 5;\n"
+          "  class mid_c extends base_c;\n"
+          "    int level;\n"
+          "    function void use_data(); data = 1; level = 2; endfunction\n"
+          "  endclass\n"
+          "  class sq_c extends mid_c;\n"
+          "    function int area(); return level * 10 + data; endfunction\n"
+          "  endclass\n"
+          "endpackage\n");
+  p.write("top.sv", "module top;\n  initial $display(\"%0d\", p_env::data);\nendmodule\n");
+  p.write("g0.sv", "class g0; int deep; endclass\n");
+  p.write("g1.sv", "class g1 extends g0; endclass\n");
+  p.write("g2.sv", "class g2 extends g1; function void f(); deep = 1; endfunction endclass\n");
+  p.index();
+  const std::string env = p.open("p_env.sv");
+  const std::string g2 = p.open("g2.sv");
+  struct Case {
+    std::string doc;
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case definitions[] = {
+      {env, {"", "data = 1"}, {"p_base.sv 1:20-1:24"}},
+      {env, {"", "level = 2"}, {"p_env.sv 5:8-5:13"}},
+      {env, {"", "level * 10"}, {"p_env.sv 5:8-5:13"}},
+      {env, {"", "data; endfunction"}, {"p_base.sv 1:20-1:24"}},
+      {g2, {"", "deep"}, {"g0.sv 0:14-0:18"}},  // two bases up, each in a file of its own
+  };
+  for (const Case& c : definitions) {
+    EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(c.doc, c.at.needle, c.at.nth, c.at.shift)))),
+              c.want)
+        << c.at.needle;
+  }
+  const Case references[] = {
+      // the package's names: not the uses the bases declare
+      {env, {"", "data = 7"}, {"p_env.sv 2:6-2:10", "top.sv 1:33-1:37"}},
+      {env, {"", "level = 5"}, {"p_env.sv 3:6-3:11"}},
+      // the middle class's member, from its use two classes down
+      {env, {"", "level * 10"}, {"p_env.sv 5:8-5:13", "p_env.sv 6:40-6:45", "p_env.sv 9:32-9:37"}},
+      {env, {"", "data = 1"}, {"p_base.sv 1:20-1:24", "p_env.sv 6:30-6:34", "p_env.sv 9:45-9:49"}},
+      {g2, {"", "deep"}, {"g0.sv 0:14-0:18", "g2.sv 0:40-0:44"}},
+  };
+  for (const Case& c : references) {
+    auto at = p.at(c.doc, c.at.needle, c.at.nth, c.at.shift);
+    EXPECT_EQ(p.locations(ok(handle_references(p.server(), {at.text_document, at.position, true}))), c.want)
+        << c.at.needle;
+  }
+  const Case highlights[] = {
+      {env, {"", "level;"}, {"5:8-5:13", "6:40-6:45", "9:32-9:37"}},
+      {env, {"", "level = 5"}, {"3:6-3:11"}},
+      {env, {"", "data = 7"}, {"2:6-2:10"}},
+  };
+  for (const Case& c : highlights) {
+    const Json got = ok(handle_document_highlight(p.server().workspace, p.at(c.doc, c.at.needle)));
+    std::vector<std::string> ranges;
+    for (const Json& h : got) ranges.push_back(Project::range(h["range"]));
+    EXPECT_EQ(ranges, c.want) << c.at.needle;
+  }
+}
+
 // --- Document links -------------------------------------------------------------------------
 
 // A name in the arguments of a macro use is resolved where the use stands:
@@ -449,7 +519,7 @@ TEST(MacroArguments, NamesResolveWhereTheUseStands) {
   p.index();
   const std::string top = p.open("top.sv");
   const auto in_args = p.at(top, "pc ==");
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, in_args))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), in_args))),
             std::vector<std::string>{"top.sv 1:23-1:25"});
   const Json hover = ok(handle_hover(p.server().workspace, {in_args.text_document, in_args.position}));
   ASSERT_FALSE(hover.is_null());
@@ -463,7 +533,7 @@ TEST(MacroArguments, NamesResolveWhereTheUseStands) {
   EXPECT_EQ(p.locations(ok(handle_references(p.server(), {in_args.text_document, in_args.position, false}))),
             (std::vector<std::string>{"top.sv 3:13-3:15", "top.sv 4:13-4:15"}));
   // The macro's own name still leads to its definition.
-  EXPECT_EQ(p.locations(ok(handle_definition(p.server().workspace, p.at(top, "`CHECK")))),
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "`CHECK")))),
             std::vector<std::string>{"defs.svh 0:8-0:13"});
 }
 
@@ -689,7 +759,7 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
 std::vector<std::string> answer(Project& p, const std::string& doc, const std::string& what,
                                 const Cursor& c) {
   const auto at = p.at(doc, c.needle, c.nth, c.shift);
-  if (what == "def") return p.locations(ok(handle_definition(p.server().workspace, at)));
+  if (what == "def") return p.locations(ok(handle_definition(p.server(), at)));
   if (what == "refs")
     return p.locations(ok(handle_references(p.server(), {at.text_document, at.position, true})));
   std::vector<std::string> out;

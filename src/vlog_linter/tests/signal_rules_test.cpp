@@ -179,6 +179,11 @@ TEST(UnusedSignal, Fixtures) {
                   {"a .* instance in its module", {}, "module m;\nlogic x;\nsub u (.*);\nendmodule\n", ""},
                   {"ports are not judged", {}, "module m(input logic a, output logic b);\nendmodule\n", ""},
                   {"interfaces are not judged", {}, "interface i;\nlogic x;\nendinterface\n", ""},
+                  {"read in a class whose base is in another file, which may or may not declare it",
+                   {},
+                   "module m;\nlogic x;\nclass c extends b;\nfunction bit f(); return x; endfunction\n"
+                   "endclass\nendmodule\n",
+                   ""},
               });
 }
 

@@ -44,6 +44,7 @@ using scope::Occurrences;
 using scope::passes_through;
 using scope::plain_name;
 using scope::resolve_at;
+using scope::resolve_in;
 using scope::Resolved;
 using scope::Scope;
 using vlog_parser::lexer::TokenList;
@@ -213,6 +214,7 @@ class Guard {
     return scope_.file_ids()[file_] && d.file == *scope_.file_ids()[file_] && d.name_range == name_range_;
   }
   Meaning meaning_of_def(const ws::Def& d);
+  Meaning inherited(std::uint32_t source, const model::resolution::Inherited& from, std::string_view name);
   View& view(std::uint32_t source);
   const std::string& name() const { return name_; }
 
@@ -556,6 +558,7 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
   if (run.call) {
     const Resolved r = resolve_at(sem, scope_.index(), *run.call, plain_name(t.text));
     if (r.local) return local(*r.local);
+    if (r.inherited && r.inherited->from) return inherited(v.source, *r.inherited, plain_name(t.text));
     return external(r.defs);
   }
   const std::uint32_t at = run.base + t.start;
@@ -572,6 +575,8 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
       if (const auto* one = std::get_if<ws::target::Single>(target)) return external({one->def});
       if (const auto* several = std::get_if<ws::target::Multiple>(target)) return external(several->defs);
     }
+    if (const auto* inh = std::get_if<model::resolution::Inherited>(&ref.resolution); inh && inh->from)
+      return inherited(v.source, *inh, ref.name);
     return {};
   }
   auto s = std::lower_bound(v.symbols.begin(), v.symbols.end(), at, [&](std::uint32_t k, std::uint32_t x) {
@@ -579,6 +584,29 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
   });
   if (s != v.symbols.end() && sem.symbols[*s].name_range.start == at) return local(model::SymbolId{*s});
   return {};
+}
+
+// A name left to the bases of its class: what the chain leads to, else what
+// the name means outside the class; open where a base cannot be followed.
+Meaning Guard::inherited(std::uint32_t source, const model::resolution::Inherited& from,
+                         std::string_view name) {
+  const auto member = scope_.member_above({source, *from.from}, name);
+  if (!member) return {};
+  std::optional<Scope::Declared> found = *member;
+  if (!found && from.outer) found = Scope::Declared(source, *from.outer);
+  if (!found) {
+    const ws::ExternalTarget t = ws::follow_paths(scope_.index(), name, from.paths);
+    if (const auto* one = std::get_if<ws::target::Single>(&t)) return meaning_of_def(one->def);
+    if (const auto* several = std::get_if<ws::target::Multiple>(&t)) {
+      if (std::any_of(several->defs.begin(), several->defs.end(),
+                      [&](const ws::Def& d) { return is_target(d); }))
+        return {Meaning::Kind::Target, file_, symbol_};
+      return {Meaning::Kind::Elsewhere};
+    }
+    return {};
+  }
+  if (is_target(found->first, found->second)) return {Meaning::Kind::Target, found->first, found->second};
+  return {Meaning::Kind::Symbol, found->first, found->second};
 }
 
 bool Guard::is_container_name(std::string_view name) const {
@@ -720,7 +748,8 @@ bool Guard::holds(std::uint32_t source, model::SymbolId symbol, int depth) {
       const auto& base = sem.scope(*s.body).base;
       if (!base) return false;
       if (is_container_name(*base)) return true;
-      const Resolved r = resolve_at(sem, scope_.index(), s.name_range.start, *base);
+      // The base is named where the class stands, not inside it.
+      const Resolved r = resolve_in(sem, scope_.index(), s.scope, *base);
       if (r.local) return holds(source, *r.local, depth + 1);
       if (r.defs.size() == 1) {
         const Meaning m = meaning_of_def(r.defs.front());

@@ -4,7 +4,6 @@
 
 #include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/scope/macro_args.h"
-#include "vlog_semantic/path_order.h"
 
 namespace vlog_refactor::references {
 
@@ -40,10 +39,15 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
       a != nullptr && model::index(located->symbol) < a->semantics->symbols.size()) {
     declaration = a->semantics->symbol(located->symbol).name_range;
   }
-  auto found = scope.collect_occurrences(*located);
+  auto found = scope.collect_occurrences(*located, true);
   if (!found) return std::nullopt;
   check::add_argument_uses(scope, *located, *found, std::nullopt);
 
+  // The scope's sources are in path order, one per path: the order of the
+  // sources is the order of the paths, without comparing them per occurrence
+  // (16,000 uses of one member took half of a warm search so).
+  std::stable_sort(found->begin(), found->end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<ProjectOccurrence> out;
   const auto files = scope.sources();
   for (auto& [source, ranges] : *found) {
@@ -56,10 +60,6 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
     ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
     for (const TextRange r : ranges) out.push_back({std::string(files[source].path), r});
   }
-  std::stable_sort(out.begin(), out.end(), [](const ProjectOccurrence& a, const ProjectOccurrence& b) {
-    const int order = vlog_semantic::workspace::compare_paths(a.path, b.path);
-    return order != 0 ? order < 0 : a.range.start < b.range.start;
-  });
   return out;
 }
 

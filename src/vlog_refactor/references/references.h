@@ -33,7 +33,9 @@ struct ProjectOccurrence {
 // range spells the declared name in its source's text. With
 // `include_declaration` clear, the declaration's own name is left out. None
 // when the position names no declaration the scope can locate or its
-// occurrences cannot be collected. `cache`, when given, is used as by
+// occurrences cannot be collected. A use in a class whose chain of bases
+// cannot be followed counts as what its name means outside the class, as a
+// rename would not guess. `cache`, when given, is used as by
 // `scope::Scope::build`.
 std::optional<std::vector<ProjectOccurrence>> find_references(std::span<const scope::Source> sources,
                                                               std::string_view path, std::uint32_t offset,

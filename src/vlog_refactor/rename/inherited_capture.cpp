@@ -13,6 +13,24 @@ namespace vlog_refactor::rename {
 namespace model = vlog_semantic::model;
 using scope::Scope;
 
+namespace {
+
+std::string class_name(Scope& scope, Scope::ClassBody cls) {
+  const auto& sem = *scope.analysis(cls.first)->semantics;
+  const auto& owner = sem.scope(cls.second).owner;
+  return owner ? sem.symbol(*owner).name : std::string("?");
+}
+
+std::string line_of(Scope& scope, std::uint32_t source, std::uint32_t offset) {
+  const std::string_view text = scope.sources()[source].text;
+  const vlog_parser::line_index::LineIndex lines(text);
+  return fmt::format(
+      "{}:{}", scope::display(scope.sources()[source].path),
+      lines.line_col(std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()))).first);
+}
+
+}  // namespace
+
 scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
                                                          std::span<const scope::Located> renamed,
                                                          std::string_view new_name) {
@@ -24,31 +42,55 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
     if (a->semantics->scope(home).kind == model::ScopeKind::Class) homes.emplace_back(l.file, home);
   }
   if (homes.empty()) return support::Unit{};
+  const auto is_home = [&](Scope::ClassBody c) {
+    return std::find(homes.begin(), homes.end(), c) != homes.end();
+  };
   for (const std::uint32_t source : scope.holding(new_name)) {
     const scope::Analysis* a = scope.analysis(source);
     if (!a) continue;
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
-      if (model::plain_spelling(refs[k].name) != new_name ||
-          !std::holds_alternative<model::resolution::Inherited>(refs[k].resolution))
-        continue;
-      std::vector<Scope::ClassBody> visited;
-      (void)scope.inherited_declaration(source, k, &visited);
-      const auto home = std::find_first_of(visited.begin(), visited.end(), homes.begin(), homes.end());
-      if (home == visited.end()) continue;
-      const std::string_view text = scope.sources()[source].text;
-      const vlog_parser::line_index::LineIndex lines(text);
-      const model::Symbol* owner = nullptr;
-      if (const auto& cls = scope.analysis(home->first)->semantics->scope(home->second); cls.owner)
-        owner = &scope.analysis(home->first)->semantics->symbol(*cls.owner);
+      if (model::plain_spelling(refs[k].name) != new_name) continue;
+      const std::optional<Scope::ClassBody> cls = scope.inheriting_class(source, k);
+      if (!cls) continue;
+      auto read = scope.bases_read(*cls, refs[k].name);
+      if (!read) return support::fail(std::move(read).error());
+      std::optional<Scope::ClassBody> home;
+      if (is_home(*cls)) home = cls;
+      for (std::size_t c = 0; !home && c < read->size(); ++c) {
+        if (is_home((*read)[c])) home = (*read)[c];
+      }
+      if (!home) continue;
       return support::fail(fmt::format(
-          "`{}` at {}:{} would then name the renamed member of the class `{}`, which its class inherits; the "
+          "`{}` at {} would then name the renamed member of the class `{}`, which its class inherits; the "
           "rename was abandoned.",
-          new_name, scope::display(scope.sources()[source].path),
-          lines
-              .line_col(std::min<std::uint32_t>(refs[k].range.start, static_cast<std::uint32_t>(text.size())))
-              .first,
-          owner ? owner->name : std::string("?")));
+          new_name, line_of(scope, source, refs[k].range.start), class_name(scope, *home)));
+    }
+  }
+  return support::Unit{};
+}
+
+scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
+                                                           const scope::Occurrences& occurrences,
+                                                           std::string_view new_name) {
+  for (const auto& [source, ranges] : occurrences) {
+    const scope::Analysis* a = scope.analysis(source);
+    if (!a) continue;
+    const auto& refs = a->semantics->references;
+    for (std::uint32_t k = 0; k < refs.size(); ++k) {
+      const std::optional<Scope::ClassBody> cls = scope.inheriting_class(source, k);
+      if (!cls || std::find(ranges.begin(), ranges.end(), refs[k].range) == ranges.end()) continue;
+      auto member = scope.member_above(*cls, new_name);
+      if (!member) return support::fail(std::move(member).error());
+      if (!*member) continue;
+      const auto& sem = *scope.analysis((*member)->first)->semantics;
+      const model::ScopeId home = sem.symbol((*member)->second).scope;
+      return support::fail(
+          fmt::format("`{}` at {} would then name the member `{}` of the class `{}`, which its class "
+                      "inherits; the rename "
+                      "was abandoned.",
+                      refs[k].name, line_of(scope, source, refs[k].range.start), new_name,
+                      class_name(scope, {(*member)->first, home})));
     }
   }
   return support::Unit{};

@@ -1,7 +1,8 @@
 #pragma once
 
-// A member of a class renamed to a name that a class below it uses as an
-// inherited or outside name: the use would then name the renamed member.
+// A rename that would change which declaration a name left to the bases of
+// its class stands for: the language looks there before anything outside
+// the class, so a new name can be taken by a member of a base.
 
 #include <span>
 #include <string_view>
@@ -11,12 +12,19 @@
 namespace vlog_refactor::rename {
 
 // A refusal when some use spelled `new_name`, which its analysis leaves to
-// the base of its class, reaches through the chain of bases a class that
-// declares one of `renamed` before it finds the name: after the rename it
-// would name that member. Uses whose chain tarvek cannot follow that far
-// are not held against the rename.
+// the bases of its class, stands in a class that declares one of `renamed`
+// or reaches one through its chain of bases before it finds the name: after
+// the rename it would name that member. A use whose chain cannot be followed
+// may reach one: refused too, naming the base.
 scope::Refusable<support::Unit> refuse_inherited_capture(scope::Scope& scope,
                                                          std::span<const scope::Located> renamed,
                                                          std::string_view new_name);
+
+// A refusal when a use among `occurrences` that its analysis leaves to the
+// bases of its class would, spelled `new_name`, be found in a base: a member
+// of a base that already has the new name would take it.
+scope::Refusable<support::Unit> refuse_inherited_rebinding(scope::Scope& scope,
+                                                           const scope::Occurrences& occurrences,
+                                                           std::string_view new_name);
 
 }  // namespace vlog_refactor::rename

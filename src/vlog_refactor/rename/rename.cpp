@@ -510,6 +510,8 @@ Refusable<RefactorEdit> Renamer::run() {
   auto occurrences = scope_.collect_occurrences(located_);
   if (!occurrences) return support::fail(std::move(occurrences).error());
   if (auto r = add_tied(scope_, tied_, *occurrences); !r) return support::fail(std::move(r).error());
+  if (auto r = refuse_inherited_rebinding(scope_, *occurrences, new_); !r)
+    return support::fail(std::move(r).error());
   add_argument_uses(scope_, located_, *occurrences, new_);
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
@@ -540,6 +542,25 @@ Refusable<RefactorEdit> Renamer::run() {
   return out;
 }
 
+// Every class has these methods; one of its members of the same name
+// overrides or hides them, which the language forbids.
+constexpr std::string_view kBuiltinMethods[] = {
+    "constraint_mode", "get_randstate", "new",           "post_randomize", "pre_randomize",
+    "rand_mode",       "randomize",     "set_randstate", "srandom",
+};
+
+Refusable<support::Unit> refuse_builtin_method_name(Scope& scope, const Located& located,
+                                                    std::string_view new_name) {
+  if (std::find(std::begin(kBuiltinMethods), std::end(kBuiltinMethods), new_name) ==
+      std::end(kBuiltinMethods))
+    return support::Unit{};
+  if (!scope.is_class_member({located.file, located.symbol})) return support::Unit{};
+  return support::fail(fmt::format(
+      "`{}` is a method every class has built in, which no member of a class may be named; the rename was "
+      "abandoned.",
+      new_name));
+}
+
 }  // namespace
 
 Refusable<RefactorEdit> rename(std::span<const Source> sources, std::string_view path, std::uint32_t offset,
@@ -561,6 +582,8 @@ Refusable<RefactorEdit> rename(const Project& project, std::string_view path, st
   if (auto r = refuse_taken_unit_name(scope, *located, new_name); !r)
     return support::fail(std::move(r).error());
   if (auto r = refuse_called_by_name(scope, *located, new_name); !r)
+    return support::fail(std::move(r).error());
+  if (auto r = refuse_builtin_method_name(scope, *located, new_name); !r)
     return support::fail(std::move(r).error());
   return Renamer(scope, std::move(located).value(), new_name).run();
 }

@@ -4,6 +4,7 @@
 
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_semantic/class_chains.h"
 #include "vlog_semantic/external.h"
 #include "vlog_semantic/resolve.h"
 
@@ -105,10 +106,18 @@ model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t
 
 Resolved resolve_at(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
                     std::uint32_t offset, std::string_view name) {
-  const model::Resolution r =
-      vlog_semantic::resolve::lexical(semantics.scopes, scope_at(semantics, offset), name, true);
+  return resolve_in(semantics, index, scope_at(semantics, offset), name);
+}
+
+Resolved resolve_in(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
+                    model::ScopeId scope, std::string_view name) {
+  model::Resolution r = vlog_semantic::resolve::follow_bases(
+      semantics.scopes, semantics.symbols, name,
+      vlog_semantic::resolve::lexical(semantics.scopes, scope, name, true));
   Resolved out;
-  if (const auto* local = std::get_if<model::resolution::Local>(&r)) {
+  if (auto* inherited = std::get_if<model::resolution::Inherited>(&r)) {
+    out.inherited = std::move(*inherited);
+  } else if (const auto* local = std::get_if<model::resolution::Local>(&r)) {
     out.local = local->symbol;
   } else if (const auto* paths = std::get_if<model::resolution::Paths>(&r)) {
     const ws::ExternalTarget t = ws::follow_paths(index, name, paths->paths);

@@ -33,14 +33,21 @@ struct MacroArguments {
 std::optional<MacroArguments> macro_arguments(const vlog_parser::token::Token& use);
 
 // What a name written at `offset` of an analysed file resolves to there: a
-// symbol of that file, or definitions in the index; neither when it is open.
+// symbol of that file, or definitions in the index; neither when it is open,
+// as it is when it is left to a base of its class the file does not declare
+// (`inherited` then holds where the chain of bases leaves the file).
 struct Resolved {
   std::optional<vlog_semantic::model::SymbolId> local;
   std::vector<vlog_semantic::workspace::Def> defs;
+  std::optional<vlog_semantic::model::resolution::Inherited> inherited;
 };
 Resolved resolve_at(const vlog_semantic::Semantics& semantics,
                     const vlog_semantic::workspace::WorkspaceIndex& index, std::uint32_t offset,
                     std::string_view name);
+// The same for a name written directly in the scope `scope`.
+Resolved resolve_in(const vlog_semantic::Semantics& semantics,
+                    const vlog_semantic::workspace::WorkspaceIndex& index,
+                    vlog_semantic::model::ScopeId scope, std::string_view name);
 
 // The innermost scope of `semantics` whose range holds `offset`.
 vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset);

@@ -483,8 +483,18 @@ Refusable<Located> Scope::outward_declaration(std::uint32_t source, std::uint32_
   if (!a || ref >= a->semantics->references.size())
     return support::fail(std::string("there is no symbol to rename at this position."));
   const model::Reference& r = a->semantics->references[ref];
-  if (const auto* inh = std::get_if<model::resolution::Inherited>(&r.resolution); inh && inh->paths.empty())
-    return support::fail(fmt::format(fmt::runtime(kUnresolved), r.name));
+  // What the name means outside its class once no base declares it.
+  if (const auto* inh = std::get_if<model::resolution::Inherited>(&r.resolution)) {
+    if (!inh->outer && inh->paths.empty())
+      return support::fail(fmt::format(fmt::runtime(kUnresolved), r.name));
+    auto outside = outside_meaning(source, ref);
+    if (!outside) return support::fail(std::move(outside).error());
+    if (*outside) return declaration((*outside)->first, (*outside)->second, r.range);
+    return support::fail(fmt::format(
+        "`{}` is declared outside the files tarvek indexes, so a rename here would only be half a "
+        "rename.",
+        r.name));
+  }
   const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{ref});
   if (!t || std::holds_alternative<ws::target::Missing>(*t)) {
     return support::fail(fmt::format(

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -336,11 +337,33 @@ class Scope {
   // leaves to the base of its class, names: the member of the nearest class
   // up the base chain that declares it, else what the name means outside the
   // class, as anywhere else; a refusal naming the base it cannot follow.
-  // `visited`, when given, receives each class the lookup reads, as (source,
-  // body), from the reference's own class up to the one that answered.
+  Refusable<Located> inherited_declaration(std::uint32_t source, std::uint32_t ref);
+
+  // A class: the source that declares it and its body there.
   using ClassBody = std::pair<std::uint32_t, vlog_semantic::model::ScopeId>;
-  Refusable<Located> inherited_declaration(std::uint32_t source, std::uint32_t ref,
-                                           std::vector<ClassBody>* visited = nullptr);
+  // A declaration: its source and its symbol there.
+  using Declared = std::pair<std::uint32_t, vlog_semantic::model::SymbolId>;
+  // The member `name` of the nearest class above `cls` in its chain of bases
+  // (not `cls` itself), none when the chain ends without one; a refusal
+  // naming the base that cannot be followed (not indexed, declared twice, no
+  // class, or a chain that comes back to a class it met). Every class met
+  // keeps the answer for the scope's later lookups of the name, so that the
+  // uses of a long chain cost one step per class in all.
+  Refusable<std::optional<Declared>> member_above(ClassBody cls, std::string_view name);
+  // The classes of the chain above `cls`, from its base up, that the lookup
+  // of `name` reads: up to the one that declares it, or to the end of the
+  // chain; a refusal where `member_above` refuses.
+  Refusable<std::vector<ClassBody>> bases_read(ClassBody cls, std::string_view name);
+  // The reference's class, whose chain of bases its name is left to: none
+  // for a reference that is not left to one.
+  std::optional<ClassBody> inheriting_class(std::uint32_t source, std::uint32_t ref);
+  // Whether a declaration is a member of a class, which a class below it
+  // inherits.
+  bool is_class_member(Declared declared);
+  // What a reference left to the bases of its class means outside the class:
+  // the declaration, none when nothing indexed declares it; a refusal when
+  // several files do.
+  Refusable<std::optional<Declared>> outside_meaning(std::uint32_t source, std::uint32_t ref);
 
   // Whether nothing outside the declaring file can name the located
   // declaration: an automatic variable or argument (a loop variable, a
@@ -353,7 +376,10 @@ class Scope {
 
   // Every place in the sources that names the located declaration, per
   // source that contains its name, in source order.
-  Refusable<Occurrences> collect_occurrences(const Located& located);
+  // A use whose chain of bases cannot be followed may be the declaration:
+  // refused, unless `guess` (a search that only shows places, never edits
+  // them) counts it as what its name means outside its class.
+  Refusable<Occurrences> collect_occurrences(const Located& located, bool guess = false);
   // The sources whose text contains `part`, ascending. With a cache of the
   // caller's, found in its index of each source's words, which reads only
   // the texts it has not read before; else by reading every text.
@@ -433,8 +459,10 @@ class Scope {
   Refusable<Located> outward_declaration(std::uint32_t source, std::uint32_t ref);
   // The source and the body of the class that the class with the body `body`
   // of a source extends; a refusal for `name` when it cannot be followed.
+  // Read once per class and kept.
   Refusable<ClassBody> base_class(std::uint32_t source, vlog_semantic::model::ScopeId body,
                                   std::string_view name);
+  Refusable<ClassBody> read_base_class(std::uint32_t source, vlog_semantic::model::ScopeId body);
 
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
@@ -449,7 +477,25 @@ class Scope {
   // take tokens away from a caller.
   std::unordered_map<std::uint32_t, std::shared_ptr<const Cache::Lexed>> lexed_;
   std::optional<std::pair<Located, bool>> local_;  // the last answer of is_local
-  std::unique_ptr<Cache> owned_;                   // when the caller gave no cache
+  // The answers of base_class (its refusal's reason) and of member_above, by class and name.
+  std::map<ClassBody, Refusable<ClassBody>> bases_;
+  struct AboveKey {
+    ClassBody cls;
+    std::string name;
+    friend bool operator==(const AboveKey&, const AboveKey&) = default;
+  };
+  struct AboveHash {
+    std::size_t operator()(const AboveKey& k) const {
+      return std::hash<std::string>{}(k.name) ^
+             (std::hash<std::uint64_t>{}((std::uint64_t{k.cls.first} << 32) |
+                                         vlog_semantic::model::index(k.cls.second)) *
+              0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<AboveKey, Refusable<std::optional<Declared>>, AboveHash> above_;
+  // By source whose class bases were read: its references in the order of their starts.
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
+  std::unique_ptr<Cache> owned_;  // when the caller gave no cache
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };

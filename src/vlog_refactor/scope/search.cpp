@@ -18,7 +18,15 @@ namespace vlog_refactor::scope {
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 
-Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
+namespace {
+
+constexpr std::string_view kSeveralFiles =
+    "`{}` is declared in more than one indexed file; tarvek will not guess which declaration this rename "
+    "means.";
+
+}  // namespace
+
+Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool guess) {
   if (located.file >= file_ids_.size() || !file_ids_[located.file]) {
     return support::fail(std::string("the declaring file is not indexed."));
   }
@@ -51,33 +59,54 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located) {
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       if (model::plain_spelling(refs[k].name) != plain) continue;
-      // Left to the base of its class: the declaration the chain of bases
-      // leads to; where a base cannot be followed, what the name means
-      // outside the class, as the analysis found it.
-      if (std::holds_alternative<model::resolution::Inherited>(refs[k].resolution)) {
-        if (const auto found = inherited_declaration(i, k)) {
-          if (found->file == located.file && found->symbol == located.symbol) ranges.push_back(refs[k].range);
+      // Left to the bases of its class: the member the chain leads to, else
+      // what the name means outside the class. Where a base cannot be
+      // followed, the use may be the declaration: the rename would be a guess.
+      if (const std::optional<ClassBody> cls = inheriting_class(i, k)) {
+        const Declared wanted(located.file, located.symbol);
+        auto member = member_above(*cls, refs[k].name);
+        if (member && *member) {
+          if (**member == wanted) ranges.push_back(refs[k].range);
           continue;
         }
+        const auto& inherited = std::get<model::resolution::Inherited>(refs[k].resolution);
+        bool outside = false;  // what the name means outside the class is the declaration
+        bool among = false;    // or one of several that files of the index declare
+        if (inherited.outer) {
+          outside = i == located.file && *inherited.outer == located.symbol;
+        } else {
+          const ws::ExternalTarget t = ws::follow_paths(index(), refs[k].name, inherited.paths);
+          if (const auto* single = std::get_if<ws::target::Single>(&t)) outside = is_declaration(single->def);
+          if (const auto* several = std::get_if<ws::target::Multiple>(&t))
+            among = std::any_of(several->defs.begin(), several->defs.end(), is_declaration);
+        }
+        if (!member && !guess) {
+          if (outside || among || is_class_member(wanted)) return support::fail(std::move(member).error());
+          continue;
+        }
+        if (among) return support::fail(fmt::format(fmt::runtime(kSeveralFiles), located.name));
+        if (outside) ranges.push_back(refs[k].range);
+        continue;
       }
       const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{k});
       if (!t) continue;
       if (const auto* single = std::get_if<ws::target::Single>(t)) {
         if (is_declaration(single->def)) ranges.push_back(refs[k].range);
       } else if (const auto* several = std::get_if<ws::target::Multiple>(t)) {
-        for (const ws::Def& d : several->defs) {
-          if (!is_declaration(d)) continue;
-          return support::fail(
-              fmt::format("`{}` is declared in more than one indexed file; tarvek will not guess which "
-                          "declaration this rename "
-                          "means.",
-                          located.name));
-        }
+        if (std::any_of(several->defs.begin(), several->defs.end(), is_declaration))
+          return support::fail(fmt::format(fmt::runtime(kSeveralFiles), located.name));
       }
     }
     out.emplace_back(i, std::move(ranges));
   }
   return out;
+}
+
+bool Scope::is_class_member(Declared declared) {
+  const Analysis* a = analysis(declared.first);
+  if (!a || model::index(declared.second) >= a->semantics->symbols.size()) return false;
+  const model::ScopeId home = a->semantics->symbol(declared.second).scope;
+  return a->semantics->scope(home).kind == model::ScopeKind::Class;
 }
 
 namespace {

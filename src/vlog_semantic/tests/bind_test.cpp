@@ -451,7 +451,7 @@ ref 6 "a" 89..90 in 2 local 3
 ref 7 "pkg" 106..109 in 2 local 0
 ref 8 "zz" 111..113 in 2 unresolved
 )"},
-      {"class inheritance, this and super",
+      {"class inheritance, this and super: the base the file declares answers",
        "class B; int w; endclass\n"
        "class C extends B #(.N(2)) implements p::I;\n"
        "  int w;\n"
@@ -461,12 +461,56 @@ ref 8 "zz" 111..113 in 2 unresolved
 ref 1 "N" 46..47 in 2 unresolved
 ref 2 "p" 63..64 in 0 paths [p]
 ref 3 "I" 66..67 in 0 paths [p::I]
-ref 4 "v" 99..100 in 3 inherited "B" []
+ref 4 "v" 99..100 in 3 unresolved
 ref 5 "w" 108..109 in 3 local 3
-ref 6 "u" 117..118 in 3 inherited "B" []
-ref 7 "w" 127..128 in 3 inherited "B" []
-ref 8 "new" 136..139 in 3 inherited "B" []
+ref 6 "u" 117..118 in 3 unresolved
+ref 7 "w" 127..128 in 3 local 1
+ref 8 "new" 136..139 in 3 unresolved
 ref 9 "C" 166..167 in 0 local 2
+)"},
+      {"a class's bases come before its package: followed as far as the file declares them",
+       "package p; import q::*; int data; int level; typedef int t;\n"
+       "class mid extends base; int level; function void f(); data = 1; level = 2; endfunction endclass\n"
+       "class sq extends mid; function int g(); t v; return level + data + v; endfunction endclass\n"
+       "class top extends p::sq; function int h(); return level; endfunction endclass\n"
+       "endpackage",
+       R"(symbol 0 package "p" 8..9 decl 0..335 in 0 body 1
+symbol 1 variable "data" 28..32 decl 28..32 in 1
+symbol 2 variable "level" 38..43 decl 38..43 in 1
+symbol 3 type "t" 57..58 decl 45..59 in 1
+symbol 4 class "mid" 66..69 decl 60..155 in 1 body 2
+symbol 5 variable "level" 88..93 decl 88..93 in 2
+symbol 6 function "f" 109..110 decl 95..146 in 2 body 3
+symbol 7 class "sq" 162..164 decl 156..246 in 1 body 4
+symbol 8 function "g" 191..192 decl 178..237 in 4 body 5
+symbol 9 variable "v" 198..199 decl 198..199 in 5
+symbol 10 class "top" 253..256 decl 247..324 in 1 body 6
+symbol 11 function "h" 285..286 decl 272..315 in 6 body 7
+ref 0 "q" 18..19 in 1 paths [q]
+ref 1 "base" 78..82 in 1 paths [q::*, base]
+ref 2 "data" 114..118 in 3 inherited "base" [] outer 1
+ref 3 "level" 124..129 in 3 local 5
+ref 4 "mid" 173..176 in 1 local 4
+ref 5 "t" 196..197 in 5 inherited "base" [] outer 3
+ref 6 "level" 208..213 in 5 local 5
+ref 7 "data" 216..220 in 5 inherited "base" [] outer 1
+ref 8 "v" 223..224 in 5 local 9
+ref 9 "p" 265..266 in 1 local 0
+ref 10 "sq" 268..270 in 1 local 7
+ref 11 "level" 297..302 in 7 local 5
+)"},
+      {"bases in a cycle: the chain is left to the refactorings, which name the cycle",
+       "package p; int x; class a extends b; endclass class b extends a; function void f(); x = 1; "
+       "endfunction "
+       "endclass endpackage",
+       R"(symbol 0 package "p" 8..9 decl 0..122 in 0 body 1
+symbol 1 variable "x" 15..16 decl 15..16 in 1
+symbol 2 class "a" 24..25 decl 18..45 in 1 body 2
+symbol 3 class "b" 52..53 decl 46..111 in 1 body 3
+symbol 4 function "f" 79..80 decl 65..102 in 3 body 4
+ref 0 "b" 34..35 in 1 local 3
+ref 1 "a" 62..63 in 1 local 2
+ref 2 "x" 84..85 in 4 inherited "b" [] outer 1
 )"},
       {"a forward class typedef declares nothing: its name is a use of the class its scope declares",
        "package p; typedef class leaf; class base; leaf l; endclass class leaf extends base; endclass "

@@ -104,6 +104,10 @@ TEST(Resolve, ClassMembersThisAndSuper) {
   EXPECT_EQ(dump::resolution(this_member(t.b.scopes, plain, "v")), "unresolved");
   EXPECT_EQ(dump::resolution(super_member(t.b.scopes, plain)), "unresolved");
   EXPECT_EQ(t.lex(plain, "v"), "paths [q::*]");  // a class without base is passed over
+  // A name of the module is what it means only when no base declares it.
+  const auto x = t.decl(m, "x", SymbolKind::Variable);
+  EXPECT_EQ(t.lex(method, "x"), fmt::format("inherited \"B\" [] outer {}", model::index(x)));
+  EXPECT_EQ(t.lex(plain, "x"), fmt::format("local {}", model::index(x)));
 }
 
 TEST(Resolve, ScopedNamesAndPathHeads) {
