@@ -25,8 +25,6 @@ template <typename Again>
 support::Result<std::string, FormatError> verified(std::string_view text, std::string first, Again&& again) {
   auto same = verify::verify_equivalence(text, first);
   if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
-  auto breaks = verify::verify_lone_crs(text, first);
-  if (!breaks.ok()) return support::fail(FormatError{std::move(breaks).error()});
   support::Result<std::string, vlog_parser::Error> second = again(first);
   if (!second.ok()) {
     return support::fail(
@@ -61,39 +59,13 @@ support::Result<Rendered, vlog_parser::Error> format_tokens(const vlog_parser::l
   Fmt fmt(*source, fence::collect(*source, file), options, arena);
   fmt.set_source_tokens(tokens);
   Rendered rendered = render_checked(fmt, file, tokens);
+  rendered.copied = fmt.copied_stretches();
   // A byte-order mark is not part of any token; it is written back where it stood.
   if (source->starts_with(kByteOrderMark)) {
     rendered.text = std::make_shared<const std::string>(std::string(kByteOrderMark) + *rendered.text);
     rendered.tokens.reset();
   }
   return rendered;
-}
-
-// `run` over `text` with the line ends the layout reads, and its result
-// written with the line end most of the text's lines end with, but as tools
-// read the text's comment and directive lines (`written_ends`). The layout
-// reads "\n": a "\r\n" becomes one, and so does a lone "\r" in a text
-// that most lines end so. Elsewhere a lone "\r" stays as written: the lexer
-// breaks lines at it as editors do, strings and comments keep it, and the
-// proofs refuse a result that would turn one into a line end.
-template <typename Run>
-auto in_line_ends(std::string_view text, Run&& run) -> decltype(run(text)) {
-  if (text.find('\r') == std::string_view::npos) return run(text);
-  const std::string_view style = vlog_parser::line_ends::dominant(text);
-  const std::string laid = vlog_parser::line_ends::with_lf(text, style == "\r");
-  auto out = run(std::string_view(laid));
-  if (!out.ok()) return out;
-  return written_ends::written(text, std::move(out).value(), style);
-}
-
-// `out` when tools that end lines at "\n" alone read its comment and
-// directive lines as they read those of `text`.
-support::Result<std::string, FormatError> read_alike(std::string_view text,
-                                                     support::Result<std::string, FormatError> out) {
-  if (!out.ok()) return out;
-  auto read = verify::verify_tool_reading(text, out.value());
-  if (!read.ok()) return support::fail(FormatError{std::move(read).error()});
-  return out;
 }
 
 // Whether `offset` lies inside a token or a comment of `list`.
@@ -120,13 +92,13 @@ bool inside_token(const vlog_parser::lexer::TokenList& list, std::uint32_t offse
   return trailing != nullptr && within(*trailing);
 }
 
-// `text` with the line ends the range pipeline lays out, whose lines (only
-// "\n" ends one there) are the editor's lines of `text`, one for one, each
-// with its content: as `in_line_ends` writes them, and besides every lone
-// "\r" written "\n" but one that is data inside a token or comment or that
-// ends a line comment or directive with more text after it on its line
-// (the proofs refuse to make a line end of that one). A lone "\r" kept so
-// is never left before a "\n", which would make the two one line end.
+// `text` with the line ends the layout reads, whose lines (only "\n" ends
+// one there) are the editor's lines of `text`, one for one, each with its
+// content: every "\r\n" and lone "\r" written "\n", but, in a text that
+// most lines do not end with a lone "\r", one that is data inside a token or
+// comment or that ends a line comment or directive with more text after it
+// on its line (the result keeps it as written). A lone "\r" kept so is
+// never left before a "\n", which would make the two one line end.
 std::string laid_by_editor_lines(std::string_view text, std::string_view style) {
   if (style == "\r" || !vlog_parser::line_ends::has_lone_cr(text)) {
     return vlog_parser::line_ends::with_lf(text, style == "\r");
@@ -156,14 +128,51 @@ std::string laid_by_editor_lines(std::string_view text, std::string_view style) 
   return out;
 }
 
-support::Result<std::string, vlog_parser::Error> format_laid_once(std::string_view text,
-                                                                  const Options& options) {
+// A layout, with "\n" line ends, and what it copied as written of the text it read.
+struct Laid {
+  std::string text;
+  std::vector<Stretch> copied;
+};
+
+// `run` over `text` with the line ends the layout reads, and its result
+// written with the line end most of the text's lines end with, or, in a
+// text with a lone "\r", with the line ends the text had where the layout
+// keeps a line break (`written_ends`).
+template <typename E, typename Run>
+support::Result<std::string, E> in_line_ends(std::string_view text, Run&& run) {
+  const bool crs = text.find('\r') != std::string_view::npos;
+  const std::string_view style = crs ? vlog_parser::line_ends::dominant(text) : std::string_view("\n");
+  const std::string laid = crs ? laid_by_editor_lines(text, style) : std::string();
+  auto out = run(crs ? std::string_view(laid) : text);
+  if (!out.ok()) return support::fail(std::move(out).error());
+  if (!crs) return std::move(out.value().text);
+  return written_ends::written(text, laid, std::move(out.value().text), style, out.value().copied, false);
+}
+
+// `out` when tools that end lines at "\n" alone read its comment and
+// directive lines as they read those of `text` (a lone "\r" that ends one
+// with more on its line still does), and, a lone "\r" being no character to
+// some of them, the same tokens. The proofs read the texts as written: the
+// line ends the layout read are not those the result goes back with.
+support::Result<std::string, FormatError> read_alike(std::string_view text,
+                                                     support::Result<std::string, FormatError> out) {
+  if (!out.ok()) return out;
+  auto breaks = verify::verify_lone_crs(text, out.value());
+  if (!breaks.ok()) return support::fail(FormatError{std::move(breaks).error()});
+  auto read = verify::verify_tool_reading(text, out.value());
+  if (!read.ok()) return support::fail(FormatError{std::move(read).error()});
+  auto tokens = verify::verify_tool_tokens(text, out.value());
+  if (!tokens.ok()) return support::fail(FormatError{std::move(tokens).error()});
+  return out;
+}
+
+support::Result<Laid, vlog_parser::Error> format_laid_once(std::string_view text, const Options& options) {
   auto source = std::make_shared<const std::string>(text);
   auto tokens = vlog_parser::lexer::tokenize(*source);
   if (!tokens.ok()) return support::fail(vlog_parser::Error{std::move(tokens).error()});
   auto rendered = format_tokens(tokens.value(), std::move(source), options);
   if (!rendered.ok()) return support::fail(std::move(rendered).error());
-  return std::string(*rendered.value().text);
+  return Laid{std::string(*rendered.value().text), std::move(rendered.value().copied)};
 }
 
 // Editor lines (a lone "\r" ends one) as the text's own lines, which only
@@ -188,45 +197,54 @@ std::vector<LineRange> own_lines(std::string_view text, std::span<const LineRang
   return out;
 }
 
-support::Result<std::string, FormatError> format_laid_file(std::string_view text, const Options& options);
-support::Result<std::string, FormatError> format_laid_lines(std::string_view text, const Options& options,
-                                                            std::span<const LineRange> lines);
+support::Result<Laid, FormatError> format_laid_file(std::string_view text, const Options& options);
+support::Result<Laid, FormatError> format_laid_lines(std::string_view text, const Options& options,
+                                                     std::span<const LineRange> lines);
 
 }  // namespace
 
 support::Result<std::string, vlog_parser::Error> format_once(std::string_view text, const Options& options) {
-  return in_line_ends(text, [&](std::string_view laid) { return format_laid_once(laid, options); });
+  return in_line_ends<vlog_parser::Error>(
+      text, [&](std::string_view laid) { return format_laid_once(laid, options); });
 }
 
 support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
-  return read_alike(
-      text, in_line_ends(text, [&](std::string_view laid) { return format_laid_file(laid, options); }));
+  return read_alike(text, in_line_ends<FormatError>(
+                              text, [&](std::string_view laid) { return format_laid_file(laid, options); }));
 }
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
                                                        std::span<const LineRange> lines) {
   auto run = [&](std::string_view laid) { return format_laid_lines(laid, options, own_lines(laid, lines)); };
-  if (text.find('\r') == std::string_view::npos) return read_alike(text, run(text));
+  if (text.find('\r') == std::string_view::npos) {
+    auto out = run(text);
+    if (!out.ok()) return support::fail(std::move(out).error());
+    return read_alike(text, std::move(out.value().text));
+  }
+  // Every line end stays as written where the layout keeps its line break,
+  // those of the lines it does not lay out among them.
   const std::string_view style = vlog_parser::line_ends::dominant(text);
   const std::string laid = laid_by_editor_lines(text, style);
   auto out = run(laid);
-  if (!out.ok()) return out;
-  return read_alike(text, written_ends::written(text, std::move(out).value(), style));
+  if (!out.ok()) return support::fail(std::move(out).error());
+  return read_alike(
+      text, written_ends::written(text, laid, std::move(out.value().text), style, out.value().copied, true));
 }
 
 namespace {
 
 // The steps of `verified`, with each text lexed once: its tokens serve both
 // its parse and the proof that input and output lex alike.
-support::Result<std::string, FormatError> format_laid_file(std::string_view text, const Options& options) {
+support::Result<Laid, FormatError> format_laid_file(std::string_view text, const Options& options) {
   auto source = std::make_shared<const std::string>(text);
   auto input = vlog_parser::lexer::tokenize(*source);
   if (!input.ok()) return support::fail(FormatError{vlog_parser::Error{std::move(input).error()}});
   auto first = format_tokens(input.value(), source, options);
   if (!first.ok()) return support::fail(FormatError{std::move(first).error()});
   const std::shared_ptr<const std::string> printed = first.value().text;
+  std::vector<Stretch> copied = std::move(first.value().copied);
   // A text that formats to itself lexes alike, and formatting it again gives it again.
-  if (*printed == text) return std::string(text);
+  if (*printed == text) return Laid{std::string(text), std::move(copied)};
   std::optional<vlog_parser::lexer::TokenList> output = std::move(first.value().tokens);
   if (!output) {
     auto lexed = vlog_parser::lexer::tokenize(*printed);
@@ -238,8 +256,6 @@ support::Result<std::string, FormatError> format_laid_file(std::string_view text
   }
   auto same = verify::verify_equivalence(input.value(), *output);
   if (!same.ok()) return support::fail(FormatError{std::move(same).error()});
-  auto breaks = verify::verify_lone_crs(text, *printed);
-  if (!breaks.ok()) return support::fail(FormatError{std::move(breaks).error()});
   auto second = format_tokens(*output, printed, options);
   if (!second.ok()) {
     return support::fail(
@@ -247,11 +263,11 @@ support::Result<std::string, FormatError> format_laid_file(std::string_view text
   }
   auto stable = verify::verify_convergence(*printed, *second.value().text);
   if (!stable.ok()) return support::fail(FormatError{std::move(stable).error()});
-  return std::string(*printed);
+  return Laid{std::string(*printed), std::move(copied)};
 }
 
-support::Result<std::string, FormatError> format_laid_lines(std::string_view text, const Options& options,
-                                                            std::span<const LineRange> lines) {
+support::Result<Laid, FormatError> format_laid_lines(std::string_view text, const Options& options,
+                                                     std::span<const LineRange> lines) {
   auto source = std::make_shared<const std::string>(text);
   auto parsed = vlog_parser::parse_source(source);
   if (!parsed.ok()) return support::fail(FormatError{std::move(parsed).error()});
@@ -261,9 +277,13 @@ support::Result<std::string, FormatError> format_laid_lines(std::string_view tex
   range::Planner planner(vlog_parser::line_index::LineIndex(*source), fences, *source,
                          range::Record{std::vector<LineRange>(lines.begin(), lines.end())});
   (void)planner.scope(file.items.span(), file.comments.span());
-  std::string first = selected_layout(*source, file, std::move(fences), planner, options);
-  return verified(text, std::move(first),
-                  [&](std::string_view output) { return format_selected(output, options, planner.picks()); });
+  std::vector<Stretch> copied;
+  std::string first = selected_layout(*source, file, std::move(fences), planner, options, &copied);
+  auto checked = verified(text, std::move(first), [&](std::string_view output) {
+    return format_selected(output, options, planner.picks());
+  });
+  if (!checked.ok()) return support::fail(std::move(checked).error());
+  return Laid{std::move(checked).value(), std::move(copied)};
 }
 
 }  // namespace

@@ -43,17 +43,18 @@ struct FormatError {
 // The whole-file pipeline: `format_once`, the proof that input and output
 // lex alike, a second `format_once` of the output and the proof that it
 // changed nothing. The first output, or the first failure. The output's
-// line ends are those most of the text's lines end with ("\n" on a tie);
-// a lone "\r" in a text that most lines do not end so is kept where it
-// stands inside a string or comment, and a result that would make a line
-// end of one that ends a line comment or directive is refused. Tools that
-// end lines at "\n" alone read the same comment and directive lines in the
-// output (tool_reading.h): a lone "\r" inside one stays a lone "\r", a
-// "\n" that ends one stays a "\n" (or "\r\n", as written) among lone
-// "\r"s, and a result they would read otherwise is refused; so is one that
-// changes the blanks between a backslash and the line end of a directive
-// line, where tools disagree on whether the directive goes on. 20,000
-// lines of mixed modules take about 85 ms in a release build (bench_format).
+// line ends are those most of the text's lines end with ("\n" on a tie),
+// but in a text with a lone "\r" each line end stays as written where the
+// layout keeps its line break (one it adds is written so, or "\r\n" where
+// a lone "\r" would join two tokens), unless no lone "\r" is left. Tools that end lines at "\n" alone
+// read the same comment and directive lines in the output (tool_reading.h):
+// a lone "\r" inside one stays a lone "\r", a "\n" that ends one stays a
+// "\n" (or "\r\n", as written) among lone "\r"s, and a result they would
+// read otherwise is refused; so is one in which tools to which a lone "\r"
+// is no character read other tokens, and one that changes the blanks
+// between a backslash and the line end of a directive line, where tools
+// disagree on whether the directive goes on. 20,000 lines of mixed modules
+// take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);
 
@@ -63,13 +64,13 @@ struct FormatError {
 // proofs as `format_file` has them; or the first failure. Which items are
 // laid out is decided once, on the text; the check that a second run changes
 // nothing follows the same decisions on the output. Every line of the text
-// as editors count them stays one line of the output, whose line ends are
-// those most of the text's lines end with: a lone "\r" is written so too
-// (one before a "\r\n" as well, which `format_file` merges with it), but one
-// inside a string or comment, or that ends a line comment or directive with
-// more text after it on its line, stays as written; comment and directive
-// lines read by tools that end lines at "\n" alone are kept as `format_file`
-// keeps them.
+// as editors count them stays one line of the output, and every line end
+// stays as written where the layout keeps its line break: those of the
+// lines it copies byte for byte, a lone "\r" inside a string or comment
+// too. A line end it adds is written as most of the text's lines end, or
+// "\r\n" where a lone "\r" would join two tokens; where a kept lone "\r"
+// would stand between two tokens that tools to which it is no character
+// would then read as other tokens, the answer is refused, naming them.
 [[nodiscard]] support::Result<std::string, FormatError> format_lines(std::string_view text,
                                                                      const Options& options,
                                                                      std::span<const LineRange> lines);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vlog_formatter/internal/verify.h"
 #include "vlog_parser/lexer/lexer.h"
 
 namespace vlog_formatter::tool_reading {
@@ -108,6 +109,53 @@ std::vector<Stretch> stretches(std::string_view text) {
     }
   }
   return out;
+}
+
+namespace {
+
+bool white(char c) { return blank(c) || c == '\n'; }
+
+// The kinds and texts of the tokens and comments of a list, in order; -1 for a comment.
+std::vector<std::pair<int, std::string_view>> lexed(const vlog_parser::lexer::TokenList& list) {
+  std::vector<std::pair<int, std::string_view>> out;
+  for (const auto& t : list.tokens()) {
+    for (const auto& c : t.leading()) out.emplace_back(-1, c.text);
+    if (t.kind == vlog_parser::token::TokenKind::Eof) break;
+    out.emplace_back(static_cast<int>(t.kind), t.text);
+    if (const auto* c = t.trailing()) out.emplace_back(-1, c->text);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string without_lone_crs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || (i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  }
+  return out;
+}
+
+bool joins(std::string_view before, std::string_view after) {
+  std::size_t from = before.size();
+  while (from > 0 && !white(before[from - 1])) --from;
+  std::size_t to = 0;
+  while (to < after.size() && !white(after[to])) ++to;
+  if (from == before.size() || to == 0) return false;
+  const std::string tail(before.substr(from));
+  const std::string_view head = after.substr(0, to);
+  const std::string touching = tail + std::string(head);
+  const std::string apart = tail + " " + std::string(head);
+  auto a = vlog_parser::lexer::tokenize(touching);
+  auto b = vlog_parser::lexer::tokenize(apart);
+  if (!a.ok() || !b.ok()) return true;
+  return lexed(a.value()) != lexed(b.value());
+}
+
+bool same_tokens(std::string_view text, std::string_view other) {
+  return verify::verify_tool_tokens(text, other).ok();
 }
 
 bool tools_may_part(std::string_view text) {

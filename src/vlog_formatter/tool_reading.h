@@ -6,10 +6,14 @@
 // this system's lexer end it at the "\r". A line such as
 // "// note\r// synopsys translate_off" is one comment to them; written with
 // a line feed in place of the "\r", it would switch the synthesis tool off.
+// verilator 5 and yosys go further: a lone "\r" is no character at all to
+// them, not even a blank, so "logic\rw" reads as "logicw" and
+// "`M\rendmodule" as the macro "`Mendmodule".
 // Nothing here keeps state; any thread may call it.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +46,21 @@ std::optional<std::size_t> first_difference(std::string_view text, std::string_v
 // backslash and a line feed. Where neither text of a pair does, those tools
 // read what the lexer reads, and `first_difference` need not look.
 bool tools_may_part(std::string_view text);
+
+// `text` as those tools read it: every lone "\r" (one no "\n" follows) deleted.
+std::string without_lone_crs(std::string_view text);
+
+// Whether `before` and `after`, with nothing between them, read as other
+// tokens or comments than with a blank between them: the last word of one
+// and the first of the other lex otherwise when they touch ("`M" and
+// "endmodule", "end" and "else", "/" and "*"). False when either is empty
+// or has white space at that end. A word that does not lex either way
+// counts as joined.
+bool joins(std::string_view before, std::string_view after);
+
+// Whether those tools, a lone "\r" being no character to them, read the same
+// tokens and comments in `text` and `other` (white space inside a comment
+// aside); false where either reads as text that does not lex.
+bool same_tokens(std::string_view text, std::string_view other);
 
 }  // namespace vlog_formatter::tool_reading

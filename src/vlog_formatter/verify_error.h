@@ -3,7 +3,8 @@
 // Why a formatting result failed its proof of safety: the input or the
 // output does not lex, the two differ in a token or comment, formatting
 // the output again changes it, or a carriage return that tools read
-// differently would become a line end, or a line end after one.
+// differently would become a line end, or a line end after one, or two
+// tokens that a lone carriage return stands between would read as one.
 
 #include <cstdint>
 #include <optional>
@@ -78,11 +79,22 @@ struct ToolReading {
   Item item;
   Side side;
 };
+// Tools to which a lone "\r" is no character at all (tool_reading.h) would
+// read the output's tokens and comments otherwise than the input's: at the
+// first that differs, `input` and `output` (one may be missing where a text
+// ends first), each at its line and column as editors count them. Or, with
+// `unread`, the text of `side` does not lex as those tools read it.
+struct ToolTokens {
+  std::optional<Item> input;
+  std::optional<Item> output;
+  std::optional<vlog_parser::lexer::LexError> unread;
+  Side side = Side::Input;
+};
 }  // namespace error
 
 struct VerificationError {
   std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent,
-               error::LoneCarriageReturn, error::ToolReading>
+               error::LoneCarriageReturn, error::ToolReading, error::ToolTokens>
       kind;
 
   // The message shown to the user, beginning "verification failed: ".

@@ -152,6 +152,32 @@ bool kinds_interchangeable(std::string_view line, bool lone_cr_one, bool lone_cr
   return line.find("//") == std::string_view::npos && line.find_first_of("`\\") == std::string_view::npos;
 }
 
+bool lone_cr_at(std::string_view text, std::size_t at) {
+  return text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
+}
+
+// Whether tools to which a lone "\r" is no character (vlog_formatter/tool_reading.h)
+// would read the text of `left` that ends at `end` and the text of `right`
+// from `start`, with only lone "\r"s between them, as other tokens than with
+// a blank between them: the lone "\r"s next to the two are gone as well.
+bool joins_across(std::string_view left, std::size_t end, std::string_view right, std::size_t start) {
+  while (end > 0 && lone_cr_at(left, end - 1)) --end;
+  while (start < right.size() && lone_cr_at(right, start)) ++start;
+  return vlog_formatter::tool_reading::joins(left.substr(0, end), right.substr(start));
+}
+
+// The same for the lone "\r" at `at` of `text` between the text around it.
+bool joins_at(std::string_view text, std::size_t at) {
+  return lone_cr_at(text, at) && joins_across(text, at, text, at + 1);
+}
+
+// `kinds_interchangeable`, and a lone "\r" of either kind joins no two
+// tokens where it stands (`one_joins`, `other_joins`).
+bool interchangeable(std::string_view line, bool lone_cr_one, bool lone_cr_other, bool one_joins,
+                     bool other_joins) {
+  return kinds_interchangeable(line, lone_cr_one, lone_cr_other) && !one_joins && !other_joins;
+}
+
 // The content of the line of `text` whose line end starts at `end`.
 std::string_view line_ending_at(std::string_view text, std::size_t end) {
   const std::size_t found = text.find_last_of("\r\n", end == 0 ? std::string_view::npos : end - 1);
@@ -186,8 +212,11 @@ void keep_line_ends_that_fit(std::string_view before, std::string_view after, Ch
     const std::size_t a = line_end_before(after, c.after_start, 0);
     const std::size_t bs = c.before_start - b;
     const std::size_t as = c.after_start - a;
+    // Kept, the document's line end stands between its line and the span's text.
     if (b != 0 && a != 0 && !same_kind(before, bs, b, after, as, a) &&
-        !kinds_interchangeable(line_ending_at(before, bs), lone_cr(before, bs, b), lone_cr(after, as, a))) {
+        !interchangeable(line_ending_at(before, bs), lone_cr(before, bs, b), lone_cr(after, as, a),
+                         lone_cr(before, bs, b) && joins_across(before, bs, after, c.after_start),
+                         joins_at(after, as))) {
       c.before_start = bs;
       c.after_start = as;
     }
@@ -200,9 +229,12 @@ void keep_line_ends_that_fit(std::string_view before, std::string_view after, Ch
     // ended unless it stays inside that line.
     const bool own_line = !holds_line_end(before.substr(c.before_start, c.before_end - c.before_start)) &&
                           !holds_line_end(after.substr(c.after_start, c.after_end - c.after_start));
+    // Kept, the document's line end stands between the span's text and the line after it.
+    const bool kept_lone = lone_cr(before, c.before_end, b);
     if (!own_line ||
-        !kinds_interchangeable(line_ending_at(after, c.after_end), lone_cr(before, c.before_end, b),
-                               lone_cr(after, c.after_end, a))) {
+        !interchangeable(line_ending_at(after, c.after_end), kept_lone, lone_cr(after, c.after_end, a),
+                         kept_lone && joins_across(after, c.after_end, before, c.before_end + b),
+                         joins_at(after, c.after_end))) {
       c.before_end += b;
       c.after_end += a;
     }
@@ -295,7 +327,8 @@ bool reads_as(std::string_view text, std::string_view formatted) {
     }
     if (x == 0 || y == 0) return false;
     if (!same_kind(text, i, x, formatted, j, y) &&
-        !kinds_interchangeable(text.substr(line, i - line), lone_cr(text, i, x), lone_cr(formatted, j, y))) {
+        !interchangeable(text.substr(line, i - line), lone_cr(text, i, x), lone_cr(formatted, j, y),
+                         joins_at(text, i), joins_at(formatted, j))) {
       return false;
     }
     i += x;
@@ -361,15 +394,17 @@ protocol::TextEdit changed_lines_edit(const convert::Positions& positions, std::
 namespace {
 
 // `reads_as`, and the comment and directive lines that tools ending lines
-// at "\n" alone read are those of `formatted`: `reads_as` looks at one line
-// at a time, while such a line may run on over lines that a lone "\r" ends.
+// at "\n" alone read are those of `formatted`, and so are the tokens of tools
+// to which a lone "\r" is no character: `reads_as` looks at one line at a
+// time, while such a line may run on over lines that a lone "\r" ends.
 bool reads_wholly_as(std::string_view text, std::string_view formatted) {
   if (text == formatted) return true;  // what an edit usually gives: no line-by-line reading
   if (!reads_as(text, formatted)) return false;
   if (!vlog_formatter::tool_reading::tools_may_part(text) &&
       !vlog_formatter::tool_reading::tools_may_part(formatted))
     return true;
-  return !vlog_formatter::tool_reading::first_difference(text, formatted).has_value();
+  return !vlog_formatter::tool_reading::first_difference(text, formatted).has_value() &&
+         vlog_formatter::tool_reading::same_tokens(text, formatted);
 }
 
 }  // namespace
@@ -422,13 +457,12 @@ server::FormattingOutcome ranges_formatting(const state::Document& document,
   auto formatted = fmtr::format::format_lines(*document.text, options, line_ranges(ranges));
   if (!formatted.ok()) return failed(formatted.error().display());
   if (formatted.value() == *document.text) return {server::FormattingOutcome::NoChange{}};
-  // The formatter writes every line end in the document's style; the lines
-  // it did not lay out keep theirs as written, each line end of any kind
-  // standing for one, and the edit is held to the formatter's text.
+  // The formatter writes the line ends: those of the lines it did not lay
+  // out as written, and of the others as `format_lines` says. The edit
+  // writes them as they are and is held to the formatter's text.
   const convert::Positions positions = document.positions();
-  auto edit = checked_edit(
-      positions, *document.text, formatted.value(),
-      lines_edit(positions, *document.text, formatted.value(), line_ends::style_of(*document.text)));
+  auto edit = checked_edit(positions, *document.text, formatted.value(),
+                           lines_edit(positions, *document.text, formatted.value(), "\n"));
   if (!edit) return {server::FormattingOutcome::NoChange{}};
   return {std::move(*edit)};
 }

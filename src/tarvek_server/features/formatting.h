@@ -58,11 +58,13 @@ protocol::TextEdit minimal_edit(const convert::Positions& positions, std::string
 // does: every line end ("\n", "\r\n", a lone "\r") is one character, and
 // any two line ends are equal. It covers only the changed span, so that the
 // lines outside it keep their line ends as written, and writes the line
-// ends inside it in the document's `style`; a line end next to the span
-// joins the span when, of another kind than the formatter's, it would end
-// another line than it ended or its kind matters to that line (see
-// reads_as), and when a lone "\r" and a "\n" would meet across the span's
-// edge. None when the texts differ only in the kinds of their line ends.
+// ends inside it in `style` ("\n" writes the formatter's as they are); a
+// line end next to the span joins the span when, of another kind than the
+// formatter's, it would end another line than it ended or its kind matters
+// to that line (see reads_as), or a lone "\r" kept there would join two
+// tokens for tools, and when a lone "\r" and a "\n" would meet across the
+// span's edge. None when the texts differ only in the kinds of their line
+// ends.
 std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions, std::string_view before,
                                              std::string_view after, std::string_view style);
 
@@ -72,7 +74,8 @@ std::optional<protocol::TextEdit> lines_edit(const convert::Positions& positions
 // reads its line differently for it: "\n" against "\r\n" on any line, a
 // lone "\r" against either only on a line without "//", a backtick or a
 // backslash (tools end a comment, a directive and a continuation at a line
-// feed, not at a lone "\r").
+// feed, not at a lone "\r"), and only where the lone "\r" joins no two
+// tokens for tools to which it is no character ("a\rb" reads "ab" there).
 bool reads_as(std::string_view text, std::string_view formatted);
 
 // The edit a formatting answer hands out for `text`, the positions' text,
@@ -80,7 +83,8 @@ bool reads_as(std::string_view text, std::string_view formatted);
 // text it gives, applied as the editor applies it, reads as `formatted`
 // and tools that end lines at "\n" alone read the same comment and
 // directive lines in both (a lone "\r" on a line of its own may carry one
-// on: vlog_formatter/tool_reading.h); otherwise one edit that replaces the
+// on) and the same tokens (a lone "\r" is no character to some:
+// vlog_formatter/tool_reading.h); otherwise one edit that replaces the
 // lines that do not read as the formatter's by its lines, checked too, then
 // the same with every lone "\r" held to the formatter's; and when even that
 // fails, one edit over the whole text. None when there is no edit and

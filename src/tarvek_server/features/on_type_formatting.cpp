@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tarvek_server/features/formatting.h"
-#include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
@@ -380,14 +379,15 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
             : std::string_view();
   // A lone "\r" in the stretch is laid out as the whole document's line ends decide.
   if (lines && !vlog_parser::line_ends::has_lone_cr(stretch)) {
-    // The stretch starts a line; laid out with "\n" line ends, its lines are the protocol's.
+    // The stretch starts a line, and its lines are the protocol's. The
+    // formatter keeps its line ends and writes new ones as most of its lines
+    // end: never a lone "\r", which tools would read as no character.
     const std::uint32_t first_line = positions.position(lines->first).line;
-    const std::string before = line_ends::unified(stretch);
     const std::uint32_t in_slice = line - first_line + 1;
     const vlog_formatter::format::LineRange selected{in_slice, in_slice};
-    auto formatted = vlog_formatter::format::format_lines(before, options, std::span(&selected, 1));
-    if (!formatted.ok() || formatted.value() == before) return empty_list();
-    auto edit = format::lines_edit(stretch, formatted.value(), first_line, line_ends::style_of(*d.text));
+    auto formatted = vlog_formatter::format::format_lines(stretch, options, std::span(&selected, 1));
+    if (!formatted.ok() || formatted.value() == stretch) return empty_list();
+    auto edit = format::lines_edit(stretch, formatted.value(), first_line, "\n");
     if (!edit) return empty_list();
     return to_value(std::vector<protocol::TextEdit>{std::move(*edit)});
   }

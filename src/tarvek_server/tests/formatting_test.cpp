@@ -17,6 +17,8 @@
 #include "tarvek_server/session/server.h"
 #include "testing/corpus.h"
 #include "testing/temp_tree.h"
+#include "testing/verilator_reading.h"
+#include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/line_index.h"
 
 namespace tarvek_server::server {
@@ -206,10 +208,12 @@ TEST(FormattingOptions, LinesEditCountsEveryLineEndAsOne) {
   } cases[] = {
       {"a\r\r\nb  ;\r\n", "a\r\n\r\nb ;\r\n", "\r\n", params::Range{{2, 2}, {2, 3}}, ""},
       {"a\n\rb  ;\n", "a\n\nb ;\n", "\n", params::Range{{2, 2}, {2, 3}}, ""},
-      {"a\rb\r\nc\n", "a\r\nb\r\nc\r\n", "\r\n", std::nullopt, ""},  // only the kinds differ
-      {"a\r\r\nb\r\n", "a\r\nb\r\n", "\r\n", params::Range{{1, 0}, {2, 0}}, ""},
+      {"a;\rb\r\nc\n", "a;\r\nb\r\nc\r\n", "\r\n", std::nullopt, ""},  // only the kinds differ
+      // Kept, the lone "\r" would stand between "a" and "b", which tools that delete it read as "ab".
+      {"a\r\r\nb\r\n", "a\r\nb\r\n", "\r\n", params::Range{{0, 1}, {2, 0}}, "\r\n"},
       {"a\r\r\nb\r\n", "a\r\n  x\r\n\r\nb\r\n", "\r\n", params::Range{{1, 0}, {1, 0}}, "  x\r\n"},
-      {"x\r\n\xC3\xA9\rz", "x\n\xC3\xA8\nz", "\n", params::Range{{1, 0}, {1, 1}}, "\xC3\xA8"},
+      // A lone "\r" between two words those tools cannot lex is taken to join them.
+      {"x\r\n\xC3\xA9\rz", "x\n\xC3\xA8\nz", "\n", params::Range{{1, 0}, {2, 0}}, "\xC3\xA8\n"},
       {"w  ;\r\r\n", "w ;\r\n\r\n", "\r\n", params::Range{{0, 2}, {0, 3}}, ""},
       {"a\nb", "a\nb\nc\n", "\r\n", params::Range{{1, 1}, {1, 1}}, "\r\nc\r\n"},  // written in the style
       // A blank line's lone "\r" the formatter drops does not end the comment before it.
@@ -239,7 +243,10 @@ TEST(FormattingOptions, ReadsAsToleratesOnlyLineEndsNoToolReadsDifferently) {
   } cases[] = {
       {"", "", true},
       {"a\r\nb\n", "a\nb\r\n", true},
-      {"a\rb\n", "a\nb\n", true},
+      {"a;\rb\n", "a;\nb\n", true},
+      {"a\r  b\n", "a\n  b\n", true},
+      {"a\rb\n", "a\nb\n", false},  // tools to which a lone "\r" is no character read "ab"
+      {"`M\rendmodule\n", "`M\r\nendmodule\n", false},
       {"a\r\n", "a\r", true},
       {"  // c\r\nb", "  // c\nb", true},
       {"  // c\rb", "  // c\nb", false},  // tools read b as part of the comment
@@ -271,8 +278,11 @@ TEST(FormattingOptions, CheckedEditFallsBackToTheFormattersLines) {
   } cases[] = {
       {"a right edit stays", "a  b\n", "a b\n", protocol::TextEdit{{{0, 1}, {0, 2}}, ""},
        protocol::TextEdit{{{0, 1}, {0, 2}}, ""}},
-      {"no edit where only harmless line ends differ", "a\r\nb\rc\n", "a\nb\nc\n", std::nullopt,
+      {"no edit where only harmless line ends differ", "a\r\nb;\rc\n", "a\nb;\nc\n", std::nullopt,
        std::nullopt},
+      // Tools to which a lone "\r" is no character read "bc" where the formatter has two words.
+      {"no edit where a lone CR joins two words", "a\r\nb\rc\n", "a\nb\nc\n", std::nullopt,
+       protocol::TextEdit{{{1, 0}, {2, 0}}, "b\n"}},
       // The edit that ended the comment with the blank line's "\r".
       {"a comment ended by a lone CR", note, note_done,
        protocol::TextEdit{{{0, 16}, {2, 0}}, "a);\n  // note"},
@@ -471,11 +481,13 @@ TEST(FormattingRequests, WholeDocumentWritesTheDocumentsLineEnds) {
     const std::string clean = f.open("clean.sv", styled(formatted(kMessy), style));
     EXPECT_EQ(answer(handle_formatting(*f.server, {{clean}, spaces(2)})), Json::array());
   }
-  // Mixed line ends all become the one most lines end with, "\n" on a tie.
+  // Mixed line ends all become the one most lines end with, "\n" on a tie;
+  // in a text with a lone "\r", which tools may read as no character, every
+  // line end the layout keeps stays as written.
   const std::pair<std::string, std::string> mixed[] = {
       {"module m;\nwire w;\r\nendmodule\r\n", "module m;\r\n  wire w;\r\nendmodule\r\n"},
       {"module m;\r\nendmodule\n", "module m;\nendmodule\n"},
-      {"module m;\rwire w;\nendmodule\n", "module m;\n  wire w;\nendmodule\n"},
+      {"module m;\rwire w;\nendmodule\n", "module m;\r  wire w;\nendmodule\n"},
   };
   for (const auto& [text, want] : mixed) {
     const std::string u = f.open("mixed.sv", text);
@@ -659,14 +671,14 @@ TEST(FormattingRequests, ALoneCrBlankLineNeverEndsTheLineBeforeIt) {
       {"define, blank lines before an item",
        "module m (input   a);\n`define W 1\n\r\r  wire   x;\nendmodule\n",
        {0, 21},
-       "module m (input a);\n  `define W 1\n\n  wire x;\nendmodule\n",
+       "module m (input a);\n  `define W 1\n\r  wire x;\nendmodule\n",
        "module m (input a);\n`define W 1\n\r\r  wire   x;\nendmodule\n"},
-      // The comment's own line end is a lone "\r", before a blank line.
+      // The comment's own line end is a lone "\r", before a blank line: both stay.
       {"comment ended by a lone CR",
        "module m (input   a);\n  // note\r\r\n  wire   x;\nendmodule\n",
        {0, 21},
-       "module m (input a);\n  // note\n\n  wire x;\nendmodule\n",
-       "module m (input a);\n  // note\n\r\n  wire   x;\nendmodule\n"},
+       "module m (input a);\n  // note\r\r\n  wire x;\nendmodule\n",
+       "module m (input a);\n  // note\r\r\n  wire   x;\nendmodule\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -693,21 +705,139 @@ params::Position after_first(const std::string& text, std::string_view needle) {
   return {};
 }
 
+// The protocol's lines of `text`, each with its line end.
+std::vector<std::string> lines_with_ends(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (const auto& [from, to] : protocol_lines(text)) {
+    (void)from;
+    std::size_t end = to;
+    if (end < text.size()) end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    out.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return out;
+}
+
+// A lone "\r" is no character to verilator and yosys: "`M\rendmodule" reads
+// as the macro "`Mendmodule". In a text whose lines most end in one, every
+// answer keeps the line ends of the lines it does not lay out and of the
+// line breaks it keeps, writes "\r\n" where a lone "\r" would join two
+// tokens, and reads to verilator as the text did; asked again, it answers
+// nothing. The report's two texts first, then a macro use, an identifier
+// and a keyword before a "\r\n" or a "\n", and one before a lone "\r" that
+// indentation followed.
+TEST(FormattingRequests, ALoneCrNeverJoinsTwoTokens) {
+  const std::string m = "`define M int x;\nmodule m;\r  int   a;\r";
+  const std::string c = "`define CNEW function new(); endfunction\nclass c;\r  int   a;\r";
+  const struct {
+    std::string name, text, formatted;
+  } cases[] = {
+      {"the report's module", "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r",
+       "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r"},
+      {"the report's class",
+       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\n\rendclass\r",
+       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\nendclass\r"},
+      {"a macro use before a CRLF", m + "  `M\r\nendmodule\r",
+       "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r"},
+      {"a macro use before an LF", m + "  `M\nendmodule\r",
+       "`define M int x;\nmodule m;\r  int a;\r  `M\nendmodule\r"},
+      {"a macro use before a lone CR and blanks", m + "  `M\r  endmodule\r",
+       "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r"},
+      {"a macro use before a lone CR and blanks, in a class", c + "  `CNEW\r\r  endclass\r",
+       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\nendclass\r"},
+      {"an identifier before a CRLF", "module m;\r  int   a;\rendmodule : m\r\nmodule n;\rendmodule\r",
+       "module m;\r  int a;\rendmodule : m\r\nmodule n;\rendmodule\r"},
+      {"an identifier before an LF", "module m;\r  int   a;\rendmodule : m\nmodule n;\rendmodule\r",
+       "module m;\r  int a;\rendmodule : m\nmodule n;\rendmodule\r"},
+      {"a keyword before a CRLF", "module m;\r  int   a;\rendmodule\r\nmodule n;\rendmodule\r",
+       "module m;\r  int a;\rendmodule\r\nmodule n;\rendmodule\r"},
+      {"a keyword before an LF", "module m;\r  int   a;\rendmodule\nmodule n;\rendmodule\r",
+       "module m;\r  int a;\rendmodule\nmodule n;\rendmodule\r"},
+  };
+  const bool verilator = tarvek_testing::verilator_available();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string read = verilator ? tarvek_testing::verilator_reading(k.text) : std::string();
+    // Tools read the answer as the text, and the same request on it answers nothing.
+    const auto sound = [&](const std::string& after, const std::string& kind, auto&& again) {
+      SCOPED_TRACE(kind + ": " + ::testing::PrintToString(after));
+      EXPECT_TRUE(vlog_formatter::tool_reading::same_tokens(k.text, after));
+      if (verilator) {
+        EXPECT_EQ(tarvek_testing::verilator_reading(after), read);
+      }
+      Fixture g;
+      EXPECT_EQ(again(g, g.open("again.sv", after), after), Json::array());
+    };
+    Fixture f;
+    const std::string u = f.open("cr.sv", k.text);
+    const std::string whole = applied(k.text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    EXPECT_EQ(whole, k.formatted);
+    sound(whole, "whole", [](Fixture& g, const std::string& v, const std::string&) {
+      return answer(handle_formatting(*g.server, {{v}, spaces(2)}));
+    });
+    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(k.text).size()), 0}};
+    const std::string ranged =
+        applied(k.text, answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)})));
+    EXPECT_EQ(ranged, k.formatted);
+    sound(ranged, "every line", [&](Fixture& g, const std::string& v, const std::string&) {
+      return answer(handle_range_formatting(*g.server, {{v}, all, spaces(2)}));
+    });
+    // A ";" typed after "int a;" lays out that line alone: every other line keeps its bytes.
+    const params::Position at = after_first(k.text, "a;");
+    const std::string typed =
+        applied(k.text, answer(handle_on_type_formatting(f.server->workspace, {{u}, at, ";", spaces(2)})));
+    std::vector<std::string> want = lines_with_ends(k.text);
+    want[at.line] = lines_with_ends(k.formatted)[at.line];
+    EXPECT_EQ(lines_with_ends(typed), want);
+    sound(typed, "typed", [](Fixture& g, const std::string& v, const std::string& after) {
+      return answer(
+          handle_on_type_formatting(g.server->workspace, {{v}, after_first(after, "a;"), ";", spaces(2)}));
+    });
+    EXPECT_TRUE(f.messages().empty());
+  }
+}
+
 std::string continuation_fixture(const char* name) {
   return tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "continuations" / name);
+}
+
+// A ";" typed in an item whose lines and neighbours' end in "\n", in a
+// document whose lines most end in a lone "\r": the line ends the layout
+// writes are that stretch's, never a lone "\r" that would make "endtask"
+// and "endmodule" one word to verilator.
+TEST(FormattingRequests, ASemicolonAmongLoneCrsWritesTheItemsLineEnds) {
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += "module p" + std::to_string(i) + ";\rendmodule\r";
+  const std::string head = text + "\nmodule s;\nendmodule\n";
+  const std::string tail = "module t;\nendmodule\n";
+  text = head + "module m;\n  int   a; task t; endtask endmodule\n" + tail;
+  const std::string want = head + "module m;\n  int a;\n  task t;\n  endtask\nendmodule\n" + tail;
+  Fixture f;
+  const std::string u = f.open("m.sv", text);
+  const std::string typed = applied(
+      text,
+      answer(handle_on_type_formatting(f.server->workspace, {{u}, after_first(text, "a;"), ";", spaces(2)})));
+  EXPECT_EQ(typed, want);
+  EXPECT_TRUE(vlog_formatter::tool_reading::same_tokens(text, typed));
+  if (tarvek_testing::verilator_available()) {
+    EXPECT_EQ(tarvek_testing::verilator_reading(typed), tarvek_testing::verilator_reading(text));
+  }
 }
 
 // Tools disagree on a backslash that blanks or a second "\r" follow before
 // its line end: every formatting request leaves those bytes as written (it
 // refuses, saying why, where the layout would change them). The exact texts
 // of two reports: iverilog printed 12 before and 11 after the first was
-// formatted, verilator y=10 and y=0 for the second.
+// formatted, verilator y=10 and y=0 for the second. The layout keeps the
+// "\r" before a "\r\n" (it ends a line of its own), so the first formats.
 TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
   const struct {
     std::string text, continuation, typed_after;
+    bool whole_refused;
   } cases[] = {
-      {continuation_fixture("define_ended_by_cr_crlf.sv"), "\\\r\r\n", "x = x + 1;"},
-      {continuation_fixture("define_ended_by_blanks.sv"), "\\  \n", "initial y = y + 10;"},
+      {continuation_fixture("define_ended_by_cr_crlf.sv"), "\\\r\r\n", "x = x + 1;", false},
+      {continuation_fixture("define_ended_by_blanks.sv"), "\\  \n", "initial y = y + 10;", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -715,12 +845,17 @@ TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
     const std::string u = f.open("bs.sv", c.text);
     const std::string whole = applied(c.text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
     EXPECT_NE(whole.find(c.continuation), std::string::npos) << ::testing::PrintToString(whole);
+    if (tarvek_testing::verilator_available()) {
+      EXPECT_EQ(tarvek_testing::verilator_reading(whole), tarvek_testing::verilator_reading(c.text));
+    }
     const std::vector<std::string> said = f.messages();
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(
-        said[0].rfind("show 1 tarvek: cannot format \u2014 verification failed: laid out, the directive", 0),
-        0u)
-        << said[0];
+    ASSERT_EQ(said.size(), c.whole_refused ? 2u : 0u);
+    if (c.whole_refused) {
+      EXPECT_EQ(said[0].rfind(
+                    "show 1 tarvek: cannot format \u2014 verification failed: laid out, the directive", 0),
+                0u)
+          << said[0];
+    }
     const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
     const std::string ranged =
         applied(c.text, answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)})));

@@ -131,22 +131,22 @@ TEST(LoneCarriageReturns, AnswersEqualThoseOnTheTextWithLineFeeds) {
   }
 }
 
-// A stray lone "\r" neither sets the line ends of the answer nor becomes a
-// line end inside a string; one that ends a line comment with code after it
-// on its line is refused, since other tools read that code as comment.
+// A stray lone "\r" does not set the line ends of the answer: it stays where
+// the layout keeps its line break (tools may read it as no character, where
+// they read a line feed as a line end), and does not become a line end
+// inside a string; one that ends a line comment with code after it on its
+// line stays where it stands, since other tools read that code as comment.
 TEST(LoneCarriageReturns, FormattingWritesTheLineEndsMostLinesHave) {
   Opened s;
   const std::string stray = "module m(output wire o);\r  // drive it\n  assign   o = 1'b1;\nendmodule\n";
   EXPECT_EQ(formatted(s.open("file:///l/a.sv", stray)),
-            "module m (output wire o);\n  // drive it\n  assign o = 1'b1;\nendmodule\n");
+            "module m (output wire o);\r  // drive it\n  assign o = 1'b1;\nendmodule\n");
   const std::string string_cr = "module m;\n  initial   $display(\"a\rb\");\nendmodule\n";
   EXPECT_EQ(formatted(s.open("file:///l/b.sv", string_cr)),
             "module m;\n  initial $display(\"a\rb\");\nendmodule\n");
   const std::string comment_cr = "module m;\n  // note\rassign b = c;\nendmodule\n";
-  const server::FormattingOutcome refused = format::formatting(s.open("file:///l/c.sv", comment_cr), {80, 2});
-  const auto* failed = std::get_if<server::FormattingOutcome::Failed>(&refused.kind);
-  ASSERT_NE(failed, nullptr);
-  EXPECT_NE(failed->message.find("lone carriage return"), std::string::npos) << failed->message;
+  EXPECT_EQ(formatted(s.open("file:///l/c.sv", comment_cr)),
+            "module m;\n  // note\r  assign b = c;\nendmodule\n");
 }
 
 }  // namespace line_ends_test

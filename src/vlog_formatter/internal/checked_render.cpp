@@ -30,7 +30,7 @@ struct Unchecked {
 
 Rendered plain(const Fmt& fmt, const ast::SourceFile& file) {
   const Options& o = fmt.options();
-  return {std::make_shared<const std::string>(render(fmt, file, o.width, o.indent)), std::nullopt};
+  return {std::make_shared<const std::string>(render(fmt, file, o.width, o.indent)), std::nullopt, {}};
 }
 
 // Where an item's print ends: before the blanks the next line break drops.
@@ -100,7 +100,7 @@ Rendered render_checked(const Fmt& fmt, const ast::SourceFile& file, const Token
   for (const Unchecked& item : unchecked) {
     if (!keeps_order(fmt, item, input, output)) return plain(fmt, file);
   }
-  return {std::move(text), std::move(lexed)};
+  return {std::move(text), std::move(lexed), {}};
 }
 
 }  // namespace vlog_formatter::format

@@ -151,6 +151,8 @@ class Fmt {
   // Whether the byte at `offset` is copied: it lies in a region or in the
   // kept head or end of a split scope.
   bool copied_at(std::uint32_t offset) const;
+  // Every stretch `copied_at` holds, sorted: the regions and the kept heads and ends of split scopes.
+  std::vector<Stretch> copied_stretches() const;
   // The comments at the end of a scope (or of the file) at nesting `depth`,
   // each after a line break (`break_between` from `prev`, which moves on to
   // the end of what they emit). The first gets no break when `docs` is
@@ -384,9 +386,10 @@ class Fmt {
 // The printed text of a range formatting of the parsed `file`, whose text is
 // `text`: the items `planner` walked laid out as it picked them, the rest
 // (its kept runs and the format-off regions `fences`) copied as written.
+// With `copied`, what it copied of `text` goes there (`Fmt::copied_stretches`).
 std::string selected_layout(std::string_view text, const ast::SourceFile& file,
                             std::vector<fence::Region> fences, const range::Planner& planner,
-                            const Options& options);
+                            const Options& options, std::vector<Stretch>* copied = nullptr);
 
 // The printed layout of a parsed file under `fmt`.
 std::string render(const Fmt& fmt, const ast::SourceFile& file, std::uint32_t width, std::uint32_t indent);
@@ -397,6 +400,8 @@ struct Rendered {
   // Absent when not lexed: where the layout was not checked that way, or
   // where the text came out as the source was (its tokens are the source's).
   std::optional<vlog_parser::lexer::TokenList> tokens;
+  // What the layout copied of the source as written (`Fmt::copied_stretches`).
+  std::vector<Stretch> copied;
 };
 
 // `render` of a file whose text lexed to `input`, with the tokens of the

@@ -123,6 +123,18 @@ bool Fmt::copied_at(std::uint32_t offset) const {
   });
 }
 
+std::vector<Stretch> Fmt::copied_stretches() const {
+  std::vector<Stretch> out;
+  out.reserve(regions_.size() + 2 * splits_.size());
+  for (const fence::Region& r : regions_) out.emplace_back(r.start, r.end);
+  for (const range::Split& s : splits_) {
+    if (s.keep_head) out.emplace_back(s.head_start, s.head_end);
+    if (s.keep_end) out.emplace_back(s.end_start, s.end_end);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::uint32_t Fmt::emitted_end(const ast::Item& item) const {
   std::uint32_t end = fence::with_trailing_comments(text_, item.range.end);
   if (const fence::Region* r = fence::region_at(regions_, item.range.start)) end = std::max(end, r->end);
@@ -203,7 +215,7 @@ std::optional<Docs> Fmt::split_scope(const ast::Item& item, std::uint32_t depth)
 
 std::string selected_layout(std::string_view text, const ast::SourceFile& file,
                             std::vector<fence::Region> fences, const range::Planner& planner,
-                            const Options& options) {
+                            const Options& options, std::vector<Stretch>* copied) {
   // Format-off regions inside a construct the picks lay out whole (a
   // generate block, say) are honoured as whole-file formatting honours them.
   std::vector<fence::Region> regions = planner.keep();
@@ -212,6 +224,7 @@ std::string selected_layout(std::string_view text, const ast::SourceFile& file,
   Fmt fmt(text, range::normalize(std::move(regions)), options, arena, planner.splits(), true);
   std::string printed = render(fmt, file, options.width, options.indent);
   keep_margins(fmt, file, printed);
+  if (copied != nullptr) *copied = fmt.copied_stretches();
   if (text.starts_with(kByteOrderMark)) printed.insert(0, kByteOrderMark);
   return printed;
 }

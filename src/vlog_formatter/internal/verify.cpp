@@ -7,7 +7,9 @@
 
 #include "support/overloaded.h"
 #include "support/unicode.h"
+#include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/escape.h"
+#include "vlog_parser/lexer/line_ends.h"
 
 namespace vlog_formatter::verify {
 
@@ -268,6 +270,92 @@ class Lines {
 
 constexpr std::string_view kEndOfFile = "<end of file>";
 
+bool white_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Whether two texts are equal once each run of white space between their
+// words is one blank (`apart`), or white space aside.
+bool same_spaced(std::string_view a, std::string_view b, bool apart) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    const bool started = i > 0;
+    const std::size_t wi = i;
+    const std::size_t wj = j;
+    while (i < a.size() && white_byte(a[i])) ++i;
+    while (j < b.size() && white_byte(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (apart && started && (i > wi) != (j > wj)) return false;
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
+// The tokens of `text` (kind and text) and its comments (white space aside),
+// in order; nullopt where it does not lex.
+std::optional<std::vector<std::pair<int, std::string>>> words_of(std::string_view text) {
+  auto lexed = vlog_parser::lexer::tokenize(text);
+  if (!lexed.ok()) return std::nullopt;
+  std::vector<std::pair<int, std::string>> out;
+  const auto comment = [&](std::string_view c) {
+    std::string kept;
+    for (const char ch : c) {
+      if (!white_byte(ch)) kept += ch;
+    }
+    out.emplace_back(-1, std::move(kept));
+  };
+  for (const Token& t : lexed.value().tokens()) {
+    for (const auto& c : t.leading()) comment(c.text);
+    if (t.kind == TokenKind::Eof) break;
+    out.emplace_back(static_cast<int>(t.kind), std::string(t.text));
+    if (const auto* c = t.trailing()) comment(c->text);
+  }
+  return out;
+}
+
+// Whether tools read the two texts of an item of `kind` alike: a comment
+// says the same however its words are spaced or its lines indented, and a
+// directive or macro use (a line of its own to those tools, which may run
+// on over what editors see as more lines) holds the same tokens however
+// they are spaced.
+bool read_alike(ItemKind kind, std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (kind == ItemKind::Comment) return same_spaced(a, b, false);
+  if (kind != ItemKind::Directive && !a.starts_with('`')) return false;
+  // The words after the backtick, which alone would lex as the directive's whole line.
+  const auto x = words_of(a.substr(1));
+  const auto y = words_of(b.substr(1));
+  if (x && y) return *x == *y;
+  return same_spaced(a, b, true);
+}
+
+// A text as tools read it that delete its lone "\r"s, with where those stood.
+struct ToolText {
+  std::string_view text;  // as written
+  std::string read;       // without its lone "\r"s
+  std::vector<std::uint32_t> deleted;
+
+  explicit ToolText(std::string_view t) : text(t), read(tool_reading::without_lone_crs(t)) {
+    for (std::size_t i = t.find('\r'); i != std::string_view::npos; i = t.find('\r', i + 1)) {
+      if (i + 1 == t.size() || t[i + 1] != '\n') deleted.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+
+  // Item `i` of `s`, a stream of `read`, at its line and column in `text` as editors count them.
+  Item item(const Stream& s, std::size_t i) const {
+    const ItemRef& r = s.items[i];
+    std::uint32_t at = r.offset;
+    for (const std::uint32_t d : deleted) {
+      if (d > at) break;
+      ++at;
+    }
+    const std::vector<std::uint32_t> starts = vlog_parser::line_ends::editor_line_starts(text);
+    const auto line =
+        static_cast<std::uint32_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+    return Item{std::string(r.text), line, at - starts[line - 1] + 1, r.kind};
+  }
+};
+
 }  // namespace
 
 std::string_view kind_word(ItemKind kind) {
@@ -335,6 +423,25 @@ std::string VerificationError::display() const {
                 "end. Write it as a line end, or delete it",
                 e.item.display());
           },
+          [](const error::ToolTokens& e) {
+            const std::string_view head = "verification failed: to tools that delete a lone carriage return";
+            if (e.unread) {
+              return fmt::format("{} (verilator, yosys), the {} would not lex: {}", head, side_word(e.side),
+                                 e.unread->display());
+            }
+            if (e.input && e.output) {
+              return fmt::format(
+                  "{} (verilator, yosys), the output would read otherwise: the input has {} where the "
+                  "output has {}",
+                  head, e.input->display(), e.output->display());
+            }
+            if (e.input) {
+              return fmt::format("{} (verilator, yosys), the output would end before the input's {}", head,
+                                 e.input->display());
+            }
+            return fmt::format("{} (verilator, yosys), the output would have an extra {}", head,
+                               e.output ? e.output->display() : std::string());
+          },
           [](const error::ToolReading& e) {
             return fmt::format(
                 "verification failed: laid out, the {} of the {} would read otherwise to tools that end "
@@ -379,6 +486,34 @@ std::optional<bool> same_within(const Within& input, const Within& output) {
     if (a.items[i].kind != b.items[i].kind || a.items[i].text != b.items[i].text) return false;
   }
   return true;
+}
+
+support::Result<std::monostate, VerificationError> verify_tool_tokens(std::string_view input,
+                                                                      std::string_view output) {
+  if (!vlog_parser::line_ends::has_lone_cr(input) && !vlog_parser::line_ends::has_lone_cr(output))
+    return std::monostate{};
+  const ToolText texts[] = {ToolText(input), ToolText(output)};
+  Stream streams[2];
+  for (int k = 0; k < 2; ++k) {
+    auto lexed = vlog_parser::lexer::tokenize(texts[k].read);
+    if (!lexed.ok()) {
+      return support::fail(VerificationError{
+          error::ToolTokens{std::nullopt, std::nullopt, lexed.error(), k == 0 ? Side::Input : Side::Output}});
+    }
+    streams[k].own = std::move(lexed).value();
+    collect_items(streams[k]);
+  }
+  const std::vector<ItemRef>& a = streams[0].items;
+  const std::vector<ItemRef>& b = streams[1].items;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i < a.size() && i < b.size() && a[i].kind == b[i].kind && read_alike(a[i].kind, a[i].text, b[i].text))
+      continue;
+    error::ToolTokens e;
+    if (i < a.size()) e.input = texts[0].item(streams[0], i);
+    if (i < b.size()) e.output = texts[1].item(streams[1], i);
+    return support::fail(VerificationError{std::move(e)});
+  }
+  return std::monostate{};
 }
 
 support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,

@@ -67,6 +67,14 @@ std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& 
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_tool_reading(std::string_view input,
                                                                                      std::string_view output);
 
+// Success, or ToolTokens at the first token or comment that tools to which a
+// lone "\r" is no character (tool_reading.h) read otherwise in `output` than
+// in `input`, or where either text does not lex as they read it. Comments
+// compare white space aside, as `tool_reading::first_difference` compares them.
+// Lexes only where either text has a lone "\r".
+[[nodiscard]] support::Result<std::monostate, VerificationError> verify_tool_tokens(std::string_view input,
+                                                                                    std::string_view output);
+
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
                                                                                     std::string_view second);

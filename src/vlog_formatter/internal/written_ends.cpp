@@ -1,182 +1,235 @@
 #include "vlog_formatter/internal/written_ends.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "support/unicode.h"
 #include "vlog_formatter/tool_reading.h"
-#include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_ends.h"
 
 namespace vlog_formatter::written_ends {
 
 namespace {
 
-struct Span {
-  std::uint32_t start;
-  std::uint32_t end;
-};
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
-// Every token and comment of `list` in text order; the end-of-text token aside.
-std::vector<Span> items(const vlog_parser::lexer::TokenList& list) {
-  std::vector<Span> out;
-  out.reserve(list.size() * 2);
-  for (const auto& t : list.tokens()) {
-    for (const auto& c : t.leading()) out.push_back({c.start, c.end});
-    if (t.kind == vlog_parser::token::TokenKind::Eof) break;
-    out.push_back({t.start, t.end});
-    if (const auto* c = t.trailing()) out.push_back({c->start, c->end});
+// The length of the white space character at `at` of `text`; 0 when there is none.
+std::size_t white_at(std::string_view text, std::size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c < 0x80) return blank(static_cast<char>(c)) || c == '\n' || c == '\r' ? 1 : 0;
+  const support::DecodedChar d = support::decode_utf8(text, at);
+  return support::is_unicode_whitespace(d.code_point) ? d.length : 0;
+}
+
+// The end of the run of white space that starts at `at`.
+std::size_t run_end(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const std::size_t n = white_at(text, at);
+    if (n == 0) break;
+    at += n;
   }
-  return out;
+  return at;
 }
 
-// What the line ends between two items must be: `style`, lone "\r"s, or first `end`.
-enum class Gap : std::uint8_t { Free, Inside, Ended };
-
-struct Gaps {
-  std::vector<Gap> kinds;              // gap i lies before item i; the last one after every item
-  std::vector<std::string_view> ends;  // the line end of an Ended gap
-};
-
-// The gaps of `original`, whose items are `spans`, that its stretches
-// (as tools read them) cross or end in.
-Gaps gaps_of(std::string_view original, const std::vector<tool_reading::Stretch>& stretches,
-             const std::vector<Span>& spans, std::string_view style) {
-  Gaps gaps{std::vector<Gap>(spans.size() + 1, Gap::Free), std::vector<std::string_view>(spans.size() + 1)};
-  const auto gap_start = [&](std::size_t g) { return g == 0 ? 0U : spans[g - 1].end; };
-  const auto gap_end = [&](std::size_t g) {
-    return g < spans.size() ? spans[g].start : static_cast<std::uint32_t>(original.size());
-  };
-  for (const tool_reading::Stretch& s : stretches) {
-    // The first gap after the item where the stretch starts.
-    auto it = std::upper_bound(spans.begin(), spans.end(), s.start,
-                               [](std::uint32_t o, const Span& sp) { return o < sp.start; });
-    for (auto g = static_cast<std::size_t>(it - spans.begin()); g <= spans.size(); ++g) {
-      if (g > 0 && s.end < gap_start(g)) break;  // it ends inside an item: nothing to keep
-      if (s.end >= gap_end(g) && g < spans.size()) {
-        gaps.kinds[g] = Gap::Inside;
-        continue;
-      }
-      if (s.end == original.size()) {
-        gaps.kinds[g] = Gap::Inside;
-        break;
-      }
-      gaps.kinds[g] = Gap::Ended;
-      const bool crlf = s.end > 0 && original[s.end - 1] == '\r';
-      gaps.ends[g] = style != "\r" ? style : crlf ? std::string_view("\r\n") : std::string_view("\n");
-      break;
-    }
-  }
-  return gaps;
+// The length of the line end at `at` of `text`: 1 for "\n" and a lone "\r", 2 for "\r\n", else 0.
+std::size_t line_end_at(std::string_view text, std::size_t at) {
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
 }
 
-// Whether `style` alone could make tools read a stretch otherwise: one
-// holds a lone "\r", or a line feed ends one where `style` is a lone "\r".
-bool styled_may_differ(std::string_view original, const std::vector<tool_reading::Stretch>& stretches,
-                       std::string_view style) {
-  return std::any_of(stretches.begin(), stretches.end(), [&](const tool_reading::Stretch& s) {
-    if (style == "\r" && s.end < original.size()) return true;
-    // The "\r" of a "\r\n" that ends the stretch lies inside it.
-    const std::size_t last = s.end < original.size() && original[s.end - 1] == '\r' ? s.end - 1 : s.end;
-    return vlog_parser::line_ends::has_lone_cr(original.substr(s.start, last - s.start));
-  });
-}
-
-// Each line end inside `text` in order: "\n", "\r\n" or a lone "\r".
-std::vector<std::string_view> line_ends_in(std::string_view text) {
+// Each line end of `run` in order: "\n", "\r\n" or a lone "\r".
+std::vector<std::string_view> line_ends_in(std::string_view run) {
   std::vector<std::string_view> out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      out.emplace_back("\n");
-    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out.emplace_back("\r\n");
-      ++i;
-    } else if (text[i] == '\r') {
-      out.emplace_back("\r");
-    }
+  for (std::size_t i = 0; i < run.size();) {
+    const std::size_t n = line_end_at(run, i);
+    if (n != 0) out.push_back(run.substr(i, n));
+    i += n == 0 ? 1 : n;
   }
   return out;
 }
 
-// Where lone "\r"s are the style, the line ends inside an item (a
-// directive's continuation lines, a block comment, a macro use across lines)
-// keep the line feeds `original` wrote there, each "\n" of the layout's item
-// paired in order with one line end of `original`'s when they are as many.
-class Inner {
- public:
-  Inner(std::string_view original, std::string_view laid, const std::vector<Span>& in,
-        const std::vector<Span>& out)
-      : original_(original), laid_(laid), in_(in), out_(out) {}
+// Whether every line of `text` ends alike, in "\n" or in "\r\n": then each
+// line end the text had is the one its style writes, and none is a lone "\r".
+bool one_kind_without_lone_crs(std::string_view text) {
+  const auto crs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+  if (crs == 0) return true;
+  const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return crs == lfs && !vlog_parser::line_ends::has_lone_cr(text);
+}
 
-  // The line end for the next "\n" inside item `g`.
-  std::string_view next(std::size_t g) {
-    if (g != item_) {
-      item_ = g;
-      next_ = 0;
-      ends_ = line_ends_in(original_.substr(in_[g].start, in_[g].end - in_[g].start));
-      const std::string_view laid = laid_.substr(out_[g].start, out_[g].end - out_[g].start);
-      if (static_cast<std::size_t>(std::count(laid.begin(), laid.end(), '\n')) != ends_.size()) ends_.clear();
-    }
-    const std::string_view end = next_ < ends_.size() ? ends_[next_] : std::string_view("\r");
-    ++next_;
-    return end;
+// How tools that end lines at "\n" alone read a run of white space of the
+// original text: outside any "//" comment or directive line, inside one
+// that goes on past it, or ending one at a line end inside it.
+struct ToolRun {
+  enum class Kind : std::uint8_t { Free, Inside, Ended } kind = Kind::Free;
+  std::string_view end;  // Ended: the line end that ends the line, "\n" or "\r\n"
+};
+
+// The runs of one text, asked in text order.
+class ToolLines {
+ public:
+  explicit ToolLines(std::string_view text) : text_(text), stretches_(tool_reading::stretches(text)) {}
+
+  ToolRun at(std::size_t start, std::size_t end) {
+    while (next_ < stretches_.size() && stretches_[next_].start < start) ++next_;
+    if (next_ == 0) return {};
+    const tool_reading::Stretch& s = stretches_[next_ - 1];
+    if (s.end >= end) return {ToolRun::Kind::Inside, {}};
+    if (s.end < start) return {};
+    const bool crlf = s.end > start && text_[s.end - 1] == '\r';
+    return {ToolRun::Kind::Ended, crlf ? std::string_view("\r\n") : std::string_view("\n")};
   }
 
  private:
-  std::string_view original_;
-  std::string_view laid_;
-  const std::vector<Span>& in_;
-  const std::vector<Span>& out_;
-  std::size_t item_ = SIZE_MAX;
+  std::string_view text_;
+  std::vector<tool_reading::Stretch> stretches_;
   std::size_t next_ = 0;
-  std::vector<std::string_view> ends_;
+};
+
+struct Range {
+  std::size_t start;
+  std::size_t end;
+};
+
+// The walk of `written` over the three texts, character by character.
+class Writer {
+ public:
+  Writer(std::string_view original, std::string_view read, std::string_view laid, std::string_view style,
+         std::span<const Copied> copied)
+      : original_(original), read_(read), laid_(laid), style_(style), copied_(copied), tools_(original) {}
+
+  std::optional<std::string> run() {
+    std::string out;
+    out.reserve(laid_.size() + laid_.size() / 16);
+    std::size_t o = 0;
+    std::size_t r = 0;
+    std::size_t l = 0;
+    for (;;) {
+      const std::size_t oe = run_end(original_, o);
+      const std::size_t re = run_end(read_, r);
+      const std::size_t le = run_end(laid_, l);
+      write_run(out, {o, oe}, {r, re}, {l, le});
+      o = oe;
+      r = re;
+      l = le;
+      if (l == laid_.size()) {
+        if (r != read_.size() || o != original_.size()) return std::nullopt;
+        return out;
+      }
+      const char c = laid_[l];
+      if (r < read_.size() && c == read_[r]) {
+        if (o == original_.size() || original_[o] != c) return std::nullopt;
+        out += c;
+        star_ = c == '*' && open_ ? Star::Closing : Star::None;
+        open_ = false;
+        at_ = c == '@';
+        ++o;
+        ++r;
+        ++l;
+      } else if (c == '(' && at_ && r < read_.size() && read_[r] == '*') {
+        // "@*" written "@(*)": the parentheses stand for nothing of the text.
+        out += c;
+        open_ = true;
+        at_ = false;
+        ++l;
+      } else if (c == ')' && star_ == Star::Closing) {
+        out += c;
+        star_ = Star::None;
+        ++l;
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+
+ private:
+  enum class Star : std::uint8_t { None, Closing };
+
+  bool copied_at(std::size_t offset) const {
+    const auto it = std::upper_bound(copied_.begin(), copied_.end(), offset,
+                                     [](std::size_t at, const Copied& c) { return at < c.first; });
+    return it != copied_.begin() && offset < std::prev(it)->second;
+  }
+
+  // One run of white space of the layout, `l`, which stands where `o` and `r` stand in the other two.
+  void write_run(std::string& out, Range o, Range r, Range l) {
+    const std::string_view laid = laid_.substr(l.start, l.end - l.start);
+    const std::string_view read = read_.substr(r.start, r.end - r.start);
+    const std::string_view original = original_.substr(o.start, o.end - o.start);
+    const ToolRun tools = tools_.at(o.start, o.end);
+    if (laid.find_first_of("\r\n") == std::string_view::npos) {
+      out += laid;
+      return;
+    }
+    if (laid == read) {
+      out += original;
+      return;
+    }
+    const std::vector<std::string_view> had = line_ends_in(original);
+    std::vector<std::string_view> ends = line_ends_in(laid);
+    const std::string_view fresh = tools.kind == ToolRun::Kind::Inside ? std::string_view("\r") : style_;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      // A lone "\r" the layout kept from the text stays one.
+      ends[i] = i < had.size() ? had[i] : ends[i] == "\r" ? ends[i] : fresh;
+    }
+    const bool feeds =
+        std::any_of(ends.begin(), ends.end(), [](std::string_view e) { return e.ends_with('\n'); });
+    // The first line end ends the line before it: a copied line's stays as written.
+    const bool first_laid = had.empty() || r.start == 0 || !copied_at(r.start - 1);
+    if (first_laid && !feeds && tools.kind == ToolRun::Kind::Ended) ends[0] = tools.end;
+    if (first_laid && !feeds && tools.kind == ToolRun::Kind::Free && joined(laid, original, l))
+      ends[0] = style_.find('\n') != std::string_view::npos ? style_ : std::string_view("\r\n");
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < laid.size();) {
+      const std::size_t n = line_end_at(laid, i);
+      if (n == 0) {
+        out += laid[i++];
+      } else {
+        out += ends[next++];
+        i += n;
+      }
+    }
+  }
+
+  // Whether the run `l` of the layout, its line ends all lone "\r"s, would
+  // join the tokens around it for tools that delete those, where the
+  // original run between them, `original`, kept them apart.
+  bool joined(std::string_view laid, std::string_view original, Range l) const {
+    if (l.start == 0 || l.end == laid_.size()) return false;
+    if (std::any_of(laid.begin(), laid.end(), [](char c) { return c != '\r' && c != '\n'; })) return false;
+    const bool apart = std::any_of(original.begin(), original.end(), [](char c) { return c != '\r'; });
+    return apart && tool_reading::joins(laid_.substr(0, l.start), laid_.substr(l.end));
+  }
+
+  std::string_view original_;
+  std::string_view read_;
+  std::string_view laid_;
+  std::string_view style_;
+  std::span<const Copied> copied_;
+  ToolLines tools_;
+  bool at_ = false;    // the last character written was "@"
+  bool open_ = false;  // the last character written was a "(" the layout added after "@"
+  Star star_ = Star::None;
 };
 
 }  // namespace
 
-std::string written(std::string_view original, std::string laid_text, std::string_view style) {
-  const auto plain = [&] { return vlog_parser::line_ends::in_style(std::move(laid_text), style); };
-  if (original.find('\r') == std::string_view::npos) return plain();
-  // Without a lone "\r" (a "\r\n" text, say) no stretch holds one, and a
-  // style other than a lone "\r" carries none on: no scan for stretches.
-  if (style != "\r" && !vlog_parser::line_ends::has_lone_cr(original)) return plain();
-  const std::string_view laid = laid_text;
-  const std::vector<tool_reading::Stretch> stretches = tool_reading::stretches(original);
-  if (!styled_may_differ(original, stretches, style)) return plain();
-  auto before = vlog_parser::lexer::tokenize(original);
-  auto after = vlog_parser::lexer::tokenize(laid);
-  if (!before.ok() || !after.ok()) return plain();
-  const std::vector<Span> in = items(before.value());
-  const std::vector<Span> out = items(after.value());
-  if (in.size() != out.size()) return plain();
-  const Gaps gaps = gaps_of(original, stretches, in, style);
-  Inner inner(original, laid, in, out);
-  std::string text;
-  text.reserve(laid.size() + laid.size() / 16);
-  std::size_t g = 0;             // the gap or item `p` is in: gap g lies before item g
-  std::size_t ended = SIZE_MAX;  // the Ended gap whose line end is written
-  for (std::size_t p = 0; p < laid.size(); ++p) {
-    const char c = laid[p];
-    if (c != '\n' || (p > 0 && laid[p - 1] == '\r')) {
-      text += c;
-      continue;
-    }
-    while (g < out.size() && out[g].end <= p) ++g;
-    const bool in_item = g < out.size() && out[g].start <= p;
-    const Gap kind = in_item ? Gap::Free : gaps.kinds[g];
-    if (in_item && style == "\r") {
-      text += inner.next(g);
-    } else if (kind == Gap::Inside) {
-      text += '\r';
-    } else if (kind == Gap::Ended && ended != g) {
-      text += gaps.ends[g];
-      ended = g;
-    } else {
-      text += style;
-    }
-  }
-  return text;
+std::string written(std::string_view original, std::string_view read, std::string laid,
+                    std::string_view style, std::span<const Copied> copied, bool selected) {
+  const auto plain = [&] { return vlog_parser::line_ends::in_style(std::move(laid), style); };
+  if (!selected && !vlog_parser::line_ends::has_lone_cr(original)) return plain();
+  if (one_kind_without_lone_crs(original)) return plain();
+  std::optional<std::string> out = Writer(original, read, laid, style, copied).run();
+  if (!out) return plain();
+  // A whole file whose result has no lone "\r" left is written as one
+  // without any would be: in one kind of line end, the one most lines of
+  // the result end with, so that formatting it again changes nothing.
+  if (!selected && !vlog_parser::line_ends::has_lone_cr(*out))
+    return vlog_parser::line_ends::in_style(std::move(laid), vlog_parser::line_ends::dominant(*out));
+  return std::move(*out);
 }
 
 }  // namespace vlog_formatter::written_ends

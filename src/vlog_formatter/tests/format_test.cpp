@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "testing/long_chains.h"
 #include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/printer.h"
+#include "vlog_formatter/internal/verify.h"
 
 namespace vlog_formatter::format {
 namespace format_test {
@@ -107,17 +109,26 @@ TEST(FormatFile, RefusesTextsThatDoNotParse) {
 
 // A lone "\r" after a line comment or a directive ends it here and in an
 // editor; tools that end lines at "\n" alone read the rest of the line as
-// part of it. Laying the line out would make that "\r" a line end.
-TEST(FormatFile, RefusesToMakeALineEndOfALoneCarriageReturnThatEndsAComment) {
-  const std::pair<const char*, const char*> refused[] = {
-      {"module m;\n  // note\rassign b = c;\nendmodule\n", "comment \"// note\" at 2:3"},
-      {"module m;\n  assign a = b; // note  \r  assign b = c;\nendmodule\n", "comment \"// note\" at 2:17"},
-      {"`define A 1\rwire a;\nwire b;\n", "directive \"`define A 1\" at 1:1"},
+// part of it. Laying the line out keeps that "\r" where it stands; an
+// output that made a line end of it is refused, naming the comment.
+TEST(FormatFile, KeepsALoneCarriageReturnThatEndsAComment) {
+  const std::tuple<const char*, const char*, const char*, const char*> kept[] = {
+      {"module m;\n  // note\rassign b = c;\nendmodule\n",
+       "module m;\n  // note\r  assign b = c;\nendmodule\n",
+       "module m;\n  // note\n  assign b = c;\nendmodule\n", "comment \"// note\" at 2:3"},
+      {"module m;\n  assign a = b; // note  \r  assign b = c;\nendmodule\n",
+       "module m;\n  assign a = b; // note\r  assign b = c;\nendmodule\n",
+       "module m;\n  assign a = b; // note\n  assign b = c;\nendmodule\n", "comment \"// note\" at 2:17"},
+      {"`define A 1\rwire a;\nwire b;\n", "`define A 1\rwire a;\nwire b;\n",
+       "`define A 1\nwire a;\nwire b;\n", "directive \"`define A 1\" at 1:1"},
   };
-  for (const auto& [text, item] : refused) {
+  for (const auto& [text, want, line_end, item] : kept) {
     auto got = format_file(text, kOptions);
-    ASSERT_FALSE(got.ok()) << text;
-    const std::string message = got.error().display();
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(got.value(), want);
+    auto refused = verify::verify_lone_crs(text, line_end);
+    ASSERT_FALSE(refused.ok()) << text;
+    const std::string message = refused.error().display();
     EXPECT_TRUE(message.starts_with("verification failed: a lone carriage return ends the ")) << message;
     EXPECT_NE(message.find(item), std::string::npos) << message;
   }

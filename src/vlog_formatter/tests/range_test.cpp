@@ -500,7 +500,8 @@ TEST(FormatLines, FailuresNameTheirCause) {
 }
 
 // Lines are an editor's: a lone "\r" ends one. A comment that one ends is
-// kept as written when its item is not laid out, and refused when it is.
+// kept as written when its item is not laid out, and so is that "\r" when
+// it is (tools that end lines at "\n" alone read on past it).
 TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
   const format::Options options{80, 2};
   const std::string text = "module m;\n  // note\rassign   b = c;\n  wire   w;\nendmodule\n";
@@ -509,10 +510,9 @@ TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
   ASSERT_TRUE(kept.ok()) << kept.error().display();
   EXPECT_EQ(kept.value(), "module m;\n  // note\rassign   b = c;\n  wire w;\nendmodule\n");
   const std::vector<LineRange> assign_line{{3, 3}};
-  auto refused = format::format_lines(text, options, assign_line);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_TRUE(refused.error().display().find("lone carriage return") != std::string::npos)
-      << refused.error().display();
+  auto laid = format::format_lines(text, options, assign_line);
+  ASSERT_TRUE(laid.ok()) << laid.error().display();
+  EXPECT_EQ(laid.value(), "module m;\n  // note\r  assign b = c;\n  wire   w;\nendmodule\n");
   // Lone carriage returns throughout: the same lines as with line feeds.
   const std::string cr = "wire   a ;\rwire   b ;\rwire   c ;\r";
   const std::vector<LineRange> second{{2, 2}};
@@ -523,9 +523,9 @@ TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
 
 // A "\r" before a "\r\n", or after a "\n", ends a line of its own, an
 // empty one: the lines after it are selected as an editor counts them, and
-// it stays a line end, written as the text's others are. A lone "\r" inside
-// a string or a comment stays as written, and so does one that ends a line
-// comment with more on its line.
+// it stays as written, as every line end the layout keeps does. A lone "\r"
+// inside a string or a comment stays as written, and so does one that ends
+// a line comment with more on its line.
 TEST(FormatLines, EveryEditorLineStaysALine) {
   const format::Options options{80, 2};
   const struct {
@@ -533,12 +533,12 @@ TEST(FormatLines, EveryEditorLineStaysALine) {
     LineRange lines;
     std::string want;
   } cases[] = {
-      {"wire   a ;\r\r\nwire   b ;\r\n", {3, 3}, "wire   a ;\r\n\r\nwire b;\r\n"},
-      {"wire   a ;\r\r\nwire   b ;\r\n", {1, 1}, "wire a;\r\n\r\nwire   b ;\r\n"},
-      {"wire   a ;\r\r\r\nwire   b ;\r\n", {4, 4}, "wire   a ;\r\n\r\n\r\nwire b;\r\n"},
-      {"wire   a ;\n\rwire   b ;\n", {3, 3}, "wire   a ;\n\nwire b;\n"},
-      {"wire   a ;\n\rwire   b ;\n", {2, 2}, "wire   a ;\n\nwire   b ;\n"},
-      {"wire   a ;\rwire   b ;\n", {2, 2}, "wire   a ;\nwire b;\n"},
+      {"wire   a ;\r\r\nwire   b ;\r\n", {3, 3}, "wire   a ;\r\r\nwire b;\r\n"},
+      {"wire   a ;\r\r\nwire   b ;\r\n", {1, 1}, "wire a;\r\r\nwire   b ;\r\n"},
+      {"wire   a ;\r\r\r\nwire   b ;\r\n", {4, 4}, "wire   a ;\r\r\r\nwire b;\r\n"},
+      {"wire   a ;\n\rwire   b ;\n", {3, 3}, "wire   a ;\n\rwire b;\n"},
+      {"wire   a ;\n\rwire   b ;\n", {2, 2}, "wire   a ;\n\rwire   b ;\n"},
+      {"wire   a ;\rwire   b ;\n", {2, 2}, "wire   a ;\rwire b;\n"},
       {"module m;\n  initial   $display(\"a\rb\");\n  wire   w ;\nendmodule\n",
        {4, 4},
        "module m;\n  initial   $display(\"a\rb\");\n  wire w;\nendmodule\n"},

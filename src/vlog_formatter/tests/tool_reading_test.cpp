@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/corpus.h"
@@ -52,6 +53,26 @@ TEST(ToolReading, FirstDifference) {
       {"// a \\  \n", "// a \\\n", std::nullopt},
   };
   for (const auto& [a, b, want] : cases) EXPECT_EQ(first_difference(a, b), want) << a;
+}
+
+// A lone "\r" is no character at all to verilator and yosys.
+TEST(ToolReading, ALoneCarriageReturnIsNoCharacter) {
+  EXPECT_EQ(without_lone_crs("a\rb\r\nc\r\r\nd\r"), "ab\r\nc\r\nd");
+  const std::tuple<std::string, std::string, bool> touching[] = {
+      {"`M", "endmodule", true}, {"end", "else", true}, {"logic", "w;", true},      {"x <", "= y", true},
+      {"x /", "* c */", true},   {"\\e", "x", true},    {"a;", "endmodule", false}, {"a", "(b)", false},
+      {"x ", "y", false},        {"x", "\ny", false},   {"", "y", false},           {"x", "", false},
+  };
+  for (const auto& [before, after, joined] : touching) EXPECT_EQ(joins(before, after), joined) << before;
+  const std::tuple<std::string, std::string, bool> read[] = {
+      {"logic\rw;", "logic\nw;", false},
+      {"`M\rendmodule", "`M\r\nendmodule", false},
+      {"a;\rb;", "a;\n  b;", true},
+      {"// c\rx;\n", "// c\nx;\n", false},    // the comment takes in "x;"
+      {"/* a\r  b */", "/* a\n b */", true},  // white space in a comment aside
+      {"a;\n", "a;\n", true},
+  };
+  for (const auto& [text, other, same] : read) EXPECT_EQ(same_tokens(text, other), same) << text;
 }
 
 // The check every answer passes names the first line that tools would read otherwise.
@@ -150,28 +171,31 @@ std::string continuation_fixture(const char* name) {
 // continues the directive for some tools and not for others: iverilog reads
 // "\\\r\r\n" as the end of the define and "\\\r\n" as its continuation,
 // verilator ends it at "\\  \n" where iverilog and this lexer go on. Whole-file
-// and range formatting keep those bytes as written or refuse.
+// and range formatting keep those bytes as written or refuse: the layout
+// drops blanks at a line's end, but a "\r" before a "\r\n" ends a line of
+// its own, which it keeps.
 TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
   const struct {
     const char* name;
     std::string text;
     std::string continuation;  // from the backslash to its line feed
+    bool whole_refused;
   } cases[] = {
       {"a define continued by a backslash, CR, CRLF", continuation_fixture("define_ended_by_cr_crlf.sv"),
-       "\\\r\r\n"},
+       "\\\r\r\n", false},
       {"a define ended by a backslash and two blanks", continuation_fixture("define_ended_by_blanks.sv"),
-       "\\  \n"},
+       "\\  \n", true},
       {"a backslash and a tab, laid out inside a module",
-       "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n",
-       "\\\t\n"},
+       "module bs;\n  int   y = 0;\n`define SET(v) v = 1; \\\t\n  initial y = y + 10;\nendmodule\n", "\\\t\n",
+       true},
       {"a backslash, CR, CRLF among CRLFs",
        "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\\r\r\n  x = x + 1;\r\n  "
        "end\r\nendmodule\r\n",
-       "\\\r\r\n"},
+       "\\\r\r\n", false},
       {"a backslash, a blank and a tab among CRLFs",
        "module m;\r\n  int   x;\r\n  initial begin\r\n`define INC \\ \t\r\n  x = x + 1;\r\n  "
        "end\r\nendmodule\r\n",
-       "\\ \t\r\n"},
+       "\\ \t\r\n", true},
   };
   const format::Options options{80, 2};
   for (const auto& c : cases) {
@@ -187,8 +211,8 @@ TEST(ToolReading, FormattingKeepsTheBlanksBetweenABackslashAndItsLineEnd) {
       EXPECT_TRUE(message.starts_with("verification failed: laid out, the directive \"`define ")) << message;
     };
     const auto whole = format::format_file(c.text, options);
-    // Every other line of these texts is laid out already: the layout would drop the blanks.
-    EXPECT_FALSE(whole.ok()) << ::testing::PrintToString(whole.value());
+    // Every other line of these texts is laid out already: the layout would drop blanks.
+    EXPECT_EQ(!whole.ok(), c.whole_refused) << (whole.ok() ? ::testing::PrintToString(whole.value()) : "");
     keeps_or_refuses(whole);
     const auto lines = static_cast<std::uint32_t>(vlog_parser::line_ends::editor_line_starts(c.text).size());
     for (std::uint32_t line = 1; line <= lines; ++line) {
