@@ -224,8 +224,9 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
     on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
   }
   const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-  const vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache,
-                                              beside, texts.predefined};
+  vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache, beside,
+                                        texts.predefined};
+  project.include_dirs = texts.include_dirs;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
     if (!converted) return;

@@ -309,6 +309,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   CollectedSources collected = collect_sources();
   out->sources = std::move(collected.sources);
   out->predefined = std::move(collected.defines);
+  out->include_dirs = std::move(collected.include_dirs);
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});

@@ -152,6 +152,7 @@ struct ProjectTexts {
   std::vector<CollectedSource> sources;
   std::vector<vlog_semantic::workspace::FileText> files;  // one per source, in the same order, with its hash
   std::vector<vlog_parser::defines::Define> predefined;   // the collection's defines
+  std::vector<std::string> include_dirs;                  // the collection's include directories
 };
 
 struct Workspace {
