@@ -27,17 +27,45 @@ inline bool verilator_available() {
 
 // The files written under `p/` of a scratch tree, and the command-line words
 // that hand them to verilator: an include folder for each file's folder, and
-// the sources (.sv, .v) by path; headers are only found through the folders.
+// the sources (.sv, .v) by path; headers are found beside their includer,
+// then through the folders.
 struct WrittenDesign {
   std::string includes;
   std::string sources;
 };
 
+// The text of the file at `path` as verilator is handed it. Compilers look
+// for a quoted include beside the including file first, and so does tarvek;
+// verilator looks along its -I folders alone, so a directive whose file
+// stands beside its includer among `placed` names it by its path in `tree`.
+inline std::string found_beside_first(const TempTree& tree, const std::string& path, const std::string& text,
+                                      const std::vector<std::string>& placed) {
+  const std::string directive = "`include \"";
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(directive); at != std::string::npos; at = text.find(directive, at + 1)) {
+    const std::size_t from = at + directive.size();
+    const std::size_t to = text.find('"', from);
+    if (to == std::string::npos) break;
+    const std::string spelling = text.substr(from, to - from);
+    if (spelling.empty() || spelling.front() == '/') continue;
+    const std::string beside =
+        (std::filesystem::path(path).parent_path() / spelling).lexically_normal().generic_string();
+    if (std::find(placed.begin(), placed.end(), beside) == placed.end()) continue;
+    out += text.substr(copied, from - copied) + tree.path("p/" + beside);
+    copied = to;
+  }
+  return out + text.substr(copied);
+}
+
 inline WrittenDesign write_design(TempTree& tree,
                                   const std::vector<std::pair<std::string, std::string>>& files) {
   WrittenDesign d;
+  std::vector<std::string> placed;
+  for (const auto& file : files)
+    placed.push_back(std::filesystem::path(file.first).lexically_normal().generic_string());
   for (const auto& [path, text] : files) {
-    const std::string written = tree.write("p/" + path, text);
+    const std::string written = tree.write("p/" + path, found_beside_first(tree, path, text, placed));
     const std::string folder = std::filesystem::path(written).parent_path().string();
     if (d.includes.find(" -I'" + folder + "'") == std::string::npos) d.includes += " -I'" + folder + "'";
     const std::string ext = std::filesystem::path(path).extension().string();
@@ -49,7 +77,7 @@ inline WrittenDesign write_design(TempTree& tree,
 // What `verilator --lint-only` prints on the files, written into a scratch
 // tree at their paths, with every warning on (`all_warnings`) or verilator's
 // default set, and `flags` added; each file is named in it by its path.
-// Headers (.svh, .vh) are only found through include folders.
+// Headers (.svh, .vh) are found beside their includer, then through the folders.
 inline std::string verilator_output(const std::vector<std::pair<std::string, std::string>>& files,
                                     bool all_warnings = true, const std::string& flags = "") {
   TempTree tree;

@@ -1,6 +1,7 @@
 #include "tarvek_server/engines/nav.h"
 
 #include <algorithm>
+#include <span>
 #include <variant>
 
 #include "support/overloaded.h"
@@ -251,6 +252,57 @@ std::vector<protocol::Location> definition(const state::Workspace& workspace, st
           [&](const ws::site::External& e) { return indexed_locations(workspace, e.defs); },
       },
       *site);
+}
+
+bool left_open(const state::Document& document, std::uint32_t ref) {
+  if (ref >= document.semantics.references.size()) return false;
+  const model::Resolution& r = document.semantics.references[ref].resolution;
+  if (std::holds_alternative<model::resolution::Unresolved>(r)) return true;
+  if (!std::holds_alternative<model::resolution::Paths>(r)) return false;
+  const ws::ExternalTarget* t = document.external.get(model::ReferenceId{ref});
+  return t == nullptr || std::holds_alternative<ws::target::Missing>(*t);
+}
+
+bool header_may_declare(const state::Workspace& workspace, const state::Document& d, std::uint32_t ref) {
+  if (!d.path || !left_open(d, ref)) return false;
+  const model::Reference& r = d.semantics.references[ref];
+  const ws::WorkspaceIndex& index = workspace.index();
+  if (const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution)) {
+    // The packages the paths name, and those they export from.
+    std::vector<std::string_view> packages;
+    for (const model::Path& path : paths->paths) {
+      if (path.member) packages.push_back(std::string_view(path.text).substr(0, path.text.find("::")));
+    }
+    for (std::size_t k = 0; k < packages.size(); ++k) {
+      const auto defs = index.defs.find(packages[k]);
+      for (const ws::Def& def : defs == index.defs.end() ? std::span<const ws::Def>{} : defs->second) {
+        if (def.kind != model::SymbolKind::Package || ws::index(def.file) >= index.files.size()) continue;
+        const auto text = workspace.shared_text_of(index.files[ws::index(def.file)]).text;
+        if (text && text->find("`include") != std::string::npos) return true;
+      }
+      const std::vector<ws::Export>* exports = index.exports_of(packages[k]);
+      for (std::size_t e = 0; exports != nullptr && e < exports->size(); ++e) {
+        if (std::find(packages.begin(), packages.end(), (*exports)[e].package) == packages.end())
+          packages.push_back((*exports)[e].package);
+      }
+    }
+    return false;
+  }
+  const std::string_view text = *d.text;
+  for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
+       s = d.semantics.scope(*s).parent) {
+    const model::Scope& scope = d.semantics.scope(*s);
+    if (scope.kind != model::ScopeKind::Class && scope.kind != model::ScopeKind::Package) continue;
+    const std::size_t at = text.find("`include", scope.range.start);
+    if (at != std::string_view::npos && at < scope.range.end) return true;
+  }
+  for (const std::string& file : workspace.includes.indexed()) {
+    const std::vector<std::string>* edges = workspace.includes.edges_of(file);
+    if (edges != nullptr && std::any_of(edges->begin(), edges->end(),
+                                        [&](const std::string& e) { return state::same_path(e, *d.path); }))
+      return true;
+  }
+  return false;
 }
 
 std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace, std::string_view uri) {

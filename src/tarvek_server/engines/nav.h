@@ -54,6 +54,22 @@ std::vector<vlog_parser::span::TextRange> document_occurrences(const state::Work
                                                                vlog_semantic::model::SymbolId symbol,
                                                                bool include_declaration);
 
+// Whether the reference `ref` of the document names what neither the
+// document nor the index resolves: no declaration of its own, and no
+// definition found. It may name a declaration at the top of a header
+// pasted into a class or a package around it, which only the refactoring
+// scope reads.
+bool left_open(const state::Document& document, std::uint32_t ref);
+
+// Whether a header may declare what the reference `ref` of the document,
+// left open, names: a package its path names (or one that package exports
+// from) includes a file, a class or package around it includes one, or the
+// document is itself included.
+// Read from the include graph and the text, so that a name nothing
+// declares costs no project-wide search.
+bool header_may_declare(const state::Workspace& workspace, const state::Document& document,
+                        std::uint32_t ref);
+
 // The macro use whose token holds `offset`, if any.
 const vlog_parser::token::Token* macro_at(const state::Document& document, std::uint32_t offset);
 

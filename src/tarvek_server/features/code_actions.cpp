@@ -226,6 +226,7 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
   vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache, beside,
                                         texts.predefined};
   project.more_predefined = texts.more_predefined;
+  project.include_dirs = texts.include_dirs;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
     if (!converted) return;

@@ -7,6 +7,7 @@
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
@@ -37,6 +38,35 @@ std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, c
   return out;
 }
 
+// A name that neither its document nor the index resolves may be declared
+// at the top of a header pasted into a class or a package around it, which
+// the refactoring scope reads where the header is pasted. The scope reads
+// the few files it needs on its own, without the engine's cache, which only
+// requests that edit keep.
+std::vector<protocol::Location> pasted_definition(const state::Workspace& workspace, const state::Document& d,
+                                                  std::uint32_t offset) {
+  if (!d.path) return {};
+  const std::optional<std::uint32_t> ref = vlog_semantic::reference_at(d.semantics, offset);
+  if (!ref || !nav::header_may_declare(workspace, d, *ref)) return {};
+  const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
+  auto scope = vlog_refactor::scope::Scope::build(vlog_refactor::scope::Project{texts->files,
+                                                                                &workspace.index_builder(),
+                                                                                nullptr,
+                                                                                {},
+                                                                                texts->predefined,
+                                                                                texts->more_predefined,
+                                                                                texts->include_dirs});
+  const auto located = scope.locate(*d.path, offset);
+  if (!located) return {};
+  const vlog_parser::span::TextRange r =
+      scope.cached(located->file)->semantics->symbol(located->symbol).name_range;
+  locate::Locator locator(workspace);
+  std::optional<protocol::Location> found =
+      locator.location(scope.sources()[located->file].path, r.start, r.end);
+  if (!found) return {};
+  return {std::move(*found)};
+}
+
 }  // namespace
 
 Outcome handle_definition(Server& s, const params::DefinitionParams& p) {
@@ -44,7 +74,9 @@ Outcome handle_definition(Server& s, const params::DefinitionParams& p) {
   if (d == nullptr) return empty_list();
   const std::uint32_t offset = d->positions().offset(p.position);
   if (auto inherited = inherited_definition(s, *d, offset)) return protocol::to_json(*inherited);
-  return protocol::to_json(nav::definition(s.workspace, p.text_document.uri, offset));
+  std::vector<protocol::Location> found = nav::definition(s.workspace, p.text_document.uri, offset);
+  if (found.empty()) found = pasted_definition(s.workspace, *d, offset);
+  return protocol::to_json(found);
 }
 
 }  // namespace tarvek_server::server

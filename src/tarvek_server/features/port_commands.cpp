@@ -172,9 +172,10 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
     const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
     const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-    const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();  // for its defines
+    // For its defines and include directories.
+    const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();
     return operate(vlog_refactor::scope::Project{files, nullptr, cache, beside, texts->predefined,
-                                                 texts->more_predefined});
+                                                 texts->more_predefined, texts->include_dirs});
   };
   if (command == kAdd) {
     if (arguments.size() < 3 || !arguments[2].is_string()) {

@@ -21,7 +21,9 @@ namespace ws = vlog_semantic::workspace;
 using vlog_parser::span::TextRange;
 
 // Whether other files can see the name at `offset`: it was resolved through
-// the index, or it is a top-level definition or an indexed member.
+// the index, or it is declared at the top of its file or an indexed member; or
+// neither the document nor the index resolves it, and the project-wide
+// search may find it declared in a header pasted around it.
 bool visible_to_other_files(const Server& s, const state::Document& d, std::uint32_t offset) {
   const analysis::Semantics& sem = d.semantics;
   const auto ref = vlog_semantic::reference_at(sem, offset);
@@ -29,6 +31,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
     // Left to a base of another file: a member there, or what the name means
     // outside the class.
     if (std::holds_alternative<model::resolution::Inherited>(sem.references[*ref].resolution)) return true;
+    if (nav::header_may_declare(s.workspace, d, *ref)) return true;
     if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
       if (std::holds_alternative<ws::target::Single>(*t)) return true;
       const auto* several = std::get_if<ws::target::Multiple>(t);
@@ -45,6 +48,9 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
   const model::Symbol& symbol = sem.symbol(*candidate);
   const ws::WorkspaceIndex& index = s.workspace.index();
   if (auto it = index.defs.find(symbol.name); it != index.defs.end() && !it->second.empty()) return true;
+  // The top of a file is the compilation unit's, or that of the class or
+  // package that pastes the file where it is a header.
+  if (symbol.scope == model::kRootScope) return true;
   if (model::index(symbol.scope) >= sem.scopes.size()) return false;
   const auto owner = sem.scope(symbol.scope).owner;
   if (!owner || model::index(*owner) >= sem.symbols.size()) return false;

@@ -23,7 +23,8 @@ class EngineInput {
   }
 
   vlog_refactor::scope::Project project() const {
-    return {texts_->files, index_, cache_, {}, texts_->predefined, texts_->more_predefined};
+    return {texts_->files,       index_, cache_, {}, texts_->predefined, texts_->more_predefined,
+            texts_->include_dirs};
   }
   std::span<const state::CollectedSource> sources() const { return texts_->sources; }
 

@@ -8,6 +8,7 @@
 
 #include "support/unicode.h"
 #include "tarvek_core/fs.h"
+#include "tarvek_core/include_search.h"
 #include "tarvek_server/protocol/uri.h"
 
 namespace tarvek_server::includes {
@@ -142,24 +143,10 @@ std::string IncludeGraph::as_the_index_spells_it(std::string_view p) const {
 
 std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string_view> includer,
                                                        const Include& include, const ExistsFn& exists) const {
-  const auto accept = [&](const std::string& candidate) {
-    return as_the_index_spells_it(normalize(candidate));
-  };
-  if (path::is_absolute(include.spelling)) {
-    if (!exists(include.spelling)) return std::nullopt;
-    return accept(include.spelling);
-  }
-  if (!include.angle && includer) {
-    if (const std::optional<std::string_view> folder = path::parent(*includer)) {
-      const std::string candidate = path::join(*folder, include.spelling);
-      if (exists(candidate)) return accept(candidate);
-    }
-  }
-  for (const std::string& dir : include_dirs_) {
-    const std::string candidate = path::join(dir, include.spelling);
-    if (exists(candidate)) return accept(candidate);
-  }
-  return std::nullopt;
+  std::optional<std::string> found =
+      tarvek_core::include_search::find(includer, include.spelling, include.angle, include_dirs_, exists);
+  if (!found) return std::nullopt;
+  return as_the_index_spells_it(*found);
 }
 
 std::optional<std::string> IncludeGraph::resolve(std::optional<std::string_view> includer,

@@ -311,6 +311,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   out->sources = std::move(collected.sources);
   out->predefined = std::move(collected.defines);
   out->more_predefined = collected.more_defines;
+  out->include_dirs = std::move(collected.include_dirs);
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});

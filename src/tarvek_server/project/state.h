@@ -155,6 +155,7 @@ struct ProjectTexts {
   std::vector<vlog_semantic::workspace::FileText> files;  // one per source, in the same order, with its hash
   std::vector<vlog_parser::defines::Define> predefined;   // the collection's defines
   bool more_predefined = false;                           // the collection's more_defines
+  std::vector<std::string> include_dirs;                  // the collection's include directories
 };
 
 struct Workspace {

@@ -396,6 +396,48 @@ TEST(References, UnsavedBuffersAndRefusedScopesStayInTheDocument) {
             std::vector<std::string>{"twin_a.sv 0:7-0:11"});
 }
 
+// What a header declares at its top belongs to the package whose body
+// pastes it: the header the compiler finds, beside the package's file or
+// along the file list's include folder, not another of the same name.
+// Definition and references answer from the use and from the header.
+TEST(References, AMemberOfAHeaderPastedIntoAPackage) {
+  Project p;
+  p.write("files.f", "+incdir+inc_b\na/a_pkg.sv\nb/b_pkg.sv\ntop.sv\n");
+  p.write("a/a_pkg.sv",
+          "package pa;\n  function automatic int base(); return 2; endfunction\n`include \"fns.svh\"\n"
+          "  function automatic int twice(); return 2 * f(); endfunction\nendpackage\n");
+  p.write("a/fns.svh", "function automatic int f(); return base() + 1; endfunction\n");
+  p.write("b/b_pkg.sv", "package pb;\n`include \"fns.svh\"\nendpackage\n");
+  p.write("inc_b/fns.svh", "function automatic int f(); return 5; endfunction\n");
+  p.write("top.sv", "module top;\n  initial $display(\"%0d %0d\", pa::f(), pb::f());\nendmodule\n");
+  p.server().workspace.settings.filelist = "files.f";
+  p.index();
+  const std::string top = p.open("top.sv");
+  const std::string header = p.open("inc_b/fns.svh");
+  const std::string package = p.open("a/a_pkg.sv");
+  const std::string beside = p.open("a/fns.svh");
+  using Want = std::vector<std::string>;
+  // Unqualified, in the package and in the header it pastes.
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(package, "f()")))),
+            Want{"a/fns.svh 0:23-0:24"});
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(beside, "base")))),
+            Want{"a/a_pkg.sv 1:25-1:29"});
+  const auto at_beside = p.at(beside, "f()");
+  EXPECT_EQ(
+      p.locations(ok(handle_references(p.server(), {at_beside.text_document, at_beside.position, false}))),
+      (Want{"a/a_pkg.sv 3:45-3:46", "top.sv 1:34-1:35"}));
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "f()", 0)))), Want{"a/fns.svh 0:23-0:24"});
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(top, "f()", 1)))),
+            Want{"inc_b/fns.svh 0:23-0:24"});
+  const auto at_use = p.at(top, "f()", 1);
+  EXPECT_EQ(p.locations(ok(handle_references(p.server(), {at_use.text_document, at_use.position, true}))),
+            (Want{"inc_b/fns.svh 0:23-0:24", "top.sv 1:43-1:44"}));
+  const auto at_header = p.at(header, "f()");
+  EXPECT_EQ(
+      p.locations(ok(handle_references(p.server(), {at_header.text_document, at_header.position, true}))),
+      (Want{"inc_b/fns.svh 0:23-0:24", "top.sv 1:43-1:44"}));
+}
+
 TEST(Highlights, KeywordPairsThenSymbols) {
   Project p;
   const std::string u = p.open_unsaved("h",

@@ -142,10 +142,12 @@ class Project {
   Files files_;
 };
 
-// The project file a request names: by path within rtl, or by file name.
+// The project file a request names: by path within rtl, or by file name
+// (or the end of its path).
 std::string requested_file(const Family& family, const Files& files, const std::string& name) {
   for (const auto& [rel, text] : files) {
-    if (family.by_file_name ? fs::path(rel).filename() == name : rel == "rtl/" + name) return rel;
+    const bool named = fs::path(rel).filename() == name || rel.ends_with("/" + name);
+    if (family.by_file_name ? named : rel == "rtl/" + name) return rel;
   }
   return "";
 }

@@ -2,6 +2,7 @@
 // file list sets up, and files the client names as changed.
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -395,6 +396,82 @@ TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
                          document_edit(p.uri("leaf.sv"), 1, json::Json::array({text_edit(0, 7, 11, "unit")})),
                          document_edit(p.uri("top.sv"), 1,
                                        json::Json::array({text_edit(0, 12, 16, "unit")}))})}}}}));
+}
+
+// A header is the file its include reaches as the compiler finds it:
+// beside the including file, then along the file list's include folders.
+// Another header of the same name elsewhere is no member of the class or
+// package that pastes the one found, nor is its class or package renamed
+// along. Asked as a client asks, of the open document at the position.
+TEST(Rename, AHeaderPastedIntoAClassOrAPackageIsTheOneTheCompilerFinds) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // the file list is files.f
+    std::string at;                                          // the document asked in
+    int line = 0;
+    int character = 0;
+    std::string to;
+    std::vector<std::string> expected;  // "file line:col-line:col -> text"
+  };
+  const std::string methods = "`include \"methods.svh\"\nendclass endpackage\n";
+  const std::vector<Case> cases = {
+      {"a class's header found along the include folder",
+       {{"files.f", "+incdir+z_inc\na_other/other_pkg.sv\nz_cls/cls_pkg.sv\nz_tb/tb.sv\n"},
+        {"a_other/other_pkg.sv",
+         "package other_pkg; class disk; int r = 3;\n`include \"../a_other/methods.svh\"\nendclass "
+         "endpackage\n"},
+        {"a_other/methods.svh", "function int area(); return r * 3; endfunction\n"},
+        {"z_cls/cls_pkg.sv",
+         "package cls_pkg; class shape; virtual function int area(); return 0; endfunction endclass\n"
+         "class square extends shape; int side = 2;\n" +
+             methods},
+        {"z_inc/methods.svh", "virtual function int area(); return side * side; endfunction\n"},
+        {"z_tb/tb.sv",
+         "module tb;\n  import cls_pkg::*;\n  shape s;\n  square q;\n  initial begin\n    q = new;\n    s = "
+         "q;\n"
+         "    $display(\"%0d\", s.area());\n  end\nendmodule\n"}},
+       "z_cls/cls_pkg.sv",
+       0,
+       53,
+       "surface",
+       {"z_cls/cls_pkg.sv 0:51-0:55 -> surface", "z_inc/methods.svh 0:21-0:25 -> surface",
+        "z_tb/tb.sv 7:22-7:26 -> surface"}},
+      {"a package's header, renamed at its use",
+       {{"files.f", "+incdir+inc_b\na/a_pkg.sv\nb/b_pkg.sv\ntop.sv\n"},
+        {"a/a_pkg.sv", "package pa;\n`include \"fns.svh\"\nendpackage\n"},
+        {"a/fns.svh", "function automatic int f(); return 3; endfunction\n"},
+        {"b/b_pkg.sv", "package pb;\n`include \"fns.svh\"\nendpackage\n"},
+        {"inc_b/fns.svh", "function automatic int f(); return 5; endfunction\n"},
+        {"top.sv", "module top;\n  initial $display(\"%0d %0d\", pa::f(), pb::f());\nendmodule\n"}},
+       "top.sv",
+       1,
+       43,
+       "g",
+       {"inc_b/fns.svh 0:23-0:24 -> g", "top.sv 1:43-1:44 -> g"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p;
+    for (const auto& [rel, text] : c.files) p.write(rel, text);
+    p.server().workspace.settings.filelist = "files.f";
+    p.server().reindex();
+    p.did_open(p.uri(c.at), p.files().at(c.at), 1);
+    const json::Json answer = p.ask_rename(c.at, c.line, c.character, c.to);
+    std::vector<std::string> got;
+    if (answer.contains("result") && answer["result"].contains("changes")) {
+      for (const auto& [file_uri, edits] : answer["result"]["changes"].items()) {
+        for (const json::Json& e : edits) {
+          got.push_back(
+              fmt::format("{} {}:{}-{}:{} -> {}", file_uri.substr(p.uri("").size() + 1),
+                          e["range"]["start"]["line"].get<int>(), e["range"]["start"]["character"].get<int>(),
+                          e["range"]["end"]["line"].get<int>(), e["range"]["end"]["character"].get<int>(),
+                          e["newText"].get<std::string>()));
+        }
+      }
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.expected) << answer.dump();
+  }
 }
 
 }  // namespace rename_test

@@ -221,11 +221,9 @@ class Guard {
  private:
   void describe(const Located& located, bool body);
   void add_pasting_classes();
-  std::vector<std::uint32_t> including(const std::string& file);
   void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
   void add_compiled(std::vector<Missing>& out);
-  void add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out);
-  void add_includes(const TokenList& tokens, std::optional<TextRange> within);
+  void add_pasted(std::span<const std::uint32_t> pasted, std::vector<Missing>& out);
   void expanding_macros();
   void add_pasting();
   void scan(const Run& run);
@@ -255,10 +253,12 @@ class Guard {
   bool in_class_ = false;
   bool local_ = false;  // nothing outside the target's file can name it
   std::vector<Container> containers_;
-  std::vector<std::string> included_;            // files pasted into the target's scope, directly or not
-  std::unordered_set<std::string> pasted_;       // the same, to look up
-  std::vector<std::uint32_t> included_sources_;  // the sources of those names
-  std::unordered_set<std::string> expanding_;    // macros whose expansion spells the name
+  // The files pasted into the target's scope, directly or not, as the scope
+  // numbers them: the sources, then those outside the project.
+  std::unordered_set<std::uint32_t> pasted_;
+  std::vector<std::uint32_t> included_sources_;
+  std::vector<std::uint32_t> included_outside_;
+  std::unordered_set<std::string> expanding_;  // macros whose expansion spells the name
   // Of those, the macros whose expansion spells it after `.` or `::`: a
   // member, a path, a named connection or a package member, which can name
   // the target wherever the expansion stands.
@@ -303,23 +303,13 @@ void Guard::describe(const Located& located, bool body) {
       containers_.push_back({SymbolKind::Package, std::string(p), {}});
   }
   if (root_) add_pasting_classes();
-  if (const TokenList* tokens = scope_.tokens(file_); tokens && !root_) {
-    add_includes(*tokens, scope_range_);
+  if (!root_ && file_ < scope_.sources().size()) {
     // A header pasted into the target's scope pastes the headers it includes
-    // there too, however deep: the list of names is the worklist.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> named;  // read at the first header
-    for (std::size_t k = 0; k < included_.size(); ++k) {
-      if (named.empty()) {
-        for (std::uint32_t s = 0; s < scope_.sources().size(); ++s) {
-          if (s != file_) named[display(scope_.sources()[s].path)].push_back(s);
-        }
-      }
-      const auto found = named.find(included_[k]);
-      if (found == named.end()) continue;
-      for (const std::uint32_t s : found->second) {
-        included_sources_.push_back(s);
-        if (const TokenList* more = scope_.tokens(s)) add_includes(*more, std::nullopt);
-      }
+    // there too, however deep.
+    for (const std::uint32_t f : scope_.pasted_into(file_, scope_range_)) {
+      if (f == file_) continue;
+      pasted_.insert(f);
+      (f < scope_.sources().size() ? included_sources_ : included_outside_).push_back(f);
     }
   }
   // Only the proof's run reads the macros that expand to the name, and
@@ -327,64 +317,29 @@ void Guard::describe(const Located& located, bool body) {
   expand_ = !body;
 }
 
-// The sources whose text spells the file name `file` (a final component).
-// Each run of letters and digits of the name stands as a whole word where a
-// directive names the file (`"../rtl/uart_rx.sv"`), so the index of words
-// finds the texts that hold its longest run without reading any text but
-// theirs, which a module's references ask on every request (bench_project).
-std::vector<std::uint32_t> Guard::including(const std::string& file) {
-  std::string_view longest;
-  for (const std::string_view w : scope::words_of(file)) {
-    if (w.size() > longest.size()) longest = w;
-  }
-  if (longest.empty()) return scope_.holding(file);
-  const std::string word(longest);
-  std::vector<std::uint32_t> out = scope_.holding_any(std::span(&word, 1));
-  std::erase_if(
-      out, [&](std::uint32_t s) { return scope_.sources()[s].text.find(file) == std::string_view::npos; });
-  return out;
-}
-
-// A header included inside a class's body declares members of that class
-// at its top: the class, and what holds it, hold them.
+// A header included inside a class's or a package's body declares members
+// of it at its top: the class or package, and what holds it, hold them.
 void Guard::add_pasting_classes() {
-  const std::string file = display(scope_.sources()[file_].path);
-  for (const std::uint32_t source : including(file)) {
-    const TokenList* tokens = source == file_ ? nullptr : scope_.tokens(source);
-    const Analysis* a = tokens ? scope_.analysis(source) : nullptr;
+  const std::string& name = scope_.cached(file_)->semantics->symbol(symbol_).name;
+  for (const auto& [source, at] : scope_.pasting(file_)) {
+    const Analysis* a = source < scope_.sources().size() ? scope_.analysis(source) : nullptr;
     if (!a) continue;
     const auto& sem = *a->semantics;
-    for (const Token& t : *tokens) {
-      const std::optional<std::string_view> named =
-          scope::is_include(t) ? scope::included_file(t.text) : std::nullopt;
-      if (!named || display(*named) != file) continue;
-      std::optional<model::ScopeId> inner;
-      for (std::uint32_t k = 0; k < sem.scopes.size(); ++k) {
-        const TextRange r = sem.scopes[k].range;
-        if (r.start > t.start || t.end > r.end) continue;
-        if (!inner || r.end - r.start <= sem.scope(*inner).range.end - sem.scope(*inner).range.start)
-          inner = model::ScopeId{k};
-      }
-      bool in_class = false;
-      for (std::optional<model::ScopeId> id = inner; id; id = sem.scope(*id).parent) {
-        const model::Scope& sc = sem.scope(*id);
-        in_class = in_class || sc.kind == model::ScopeKind::Class;
-        if (!in_class || !sc.owner) continue;
-        const model::Symbol& owner = sem.symbol(*sc.owner);
-        containers_.push_back({owner.kind, owner.name, {}});
-      }
-      in_class_ = in_class_ || in_class;
+    bool in_class = false;
+    bool held = false;
+    for (std::optional<model::ScopeId> id = scope::scope_at(sem, at); id; id = sem.scope(*id).parent) {
+      const model::Scope& sc = sem.scope(*id);
+      in_class = in_class || sc.kind == model::ScopeKind::Class;
+      held = held || in_class || sc.kind == model::ScopeKind::Package;
+      if (!held || !sc.owner) continue;
+      const model::Symbol& owner = sem.symbol(*sc.owner);
+      containers_.push_back({owner.kind, owner.name, {}});
+      // A package that exports it passes the name on, as for the package's own.
+      if (owner.kind != SymbolKind::Package) continue;
+      for (const std::string_view p : scope_.index().exporters(owner.name, name))
+        containers_.push_back({SymbolKind::Package, std::string(p), {}});
     }
-  }
-}
-
-void Guard::add_includes(const TokenList& tokens, std::optional<TextRange> within) {
-  for (const Token& t : tokens) {
-    if (!scope::is_include(t) || (within && !contains(*within, {t.start, t.end}))) continue;
-    const std::optional<std::string_view> file = scope::included_file(t.text);
-    if (!file) continue;
-    std::string header = display(*file);
-    if (pasted_.insert(header).second) included_.push_back(std::move(header));
+    in_class_ = in_class_ || in_class;
   }
 }
 
@@ -577,6 +532,13 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
     }
     if (const auto* inh = std::get_if<model::resolution::Inherited>(&ref.resolution); inh && inh->from)
       return inherited(v.source, *inh, ref.name);
+    // What neither the analysis nor the index answers may be declared at the
+    // top of a header pasted into a class or a package around it.
+    if (std::holds_alternative<model::resolution::Inherited>(ref.resolution)) return {};
+    if (const auto pasted = scope_.pasted_declaration(v.source, *it)) {
+      if (is_target(pasted->first, pasted->second)) return {Meaning::Kind::Target, file_, symbol_};
+      return {Meaning::Kind::Symbol, pasted->first, pasted->second};
+    }
     return {};
   }
   auto s = std::lower_bound(v.symbols.begin(), v.symbols.end(), at, [&](std::uint32_t k, std::uint32_t x) {
@@ -659,8 +621,7 @@ bool Guard::wholly_visible(std::uint32_t source) const {
     if ((c.kind == SymbolKind::Package || c.kind == SymbolKind::Class) && contains_word(text, c.name))
       return true;
   }
-  const std::string file = display(scope_.sources()[source].path);
-  return std::find(included_.begin(), included_.end(), file) != included_.end();
+  return pasted_.contains(source);
 }
 
 // The declared words of a declaration's type: the tokens of its range before
@@ -1028,7 +989,7 @@ std::vector<Missing> Guard::missing() {
     // The headers outside the project pasted into the target's scope are
     // pasted whole: every invocation and include there stands where the
     // target is visible.
-    add_pasted(included_, out);
+    add_pasted(included_outside_, out);
   }
   add_compiled(out);
   return out;
@@ -1050,40 +1011,19 @@ void Guard::add_compiled(std::vector<Missing>& out) {
   }
 }
 
-// The headers named `pasted` (final components), and those they include,
-// are pasted whole where their include directives stand: every text there
-// that tarvek did not find counts. The headers are looked for among those
-// outside the project, whose places count on from the sources, as in
-// outside_places. The names pasted so far are the worklist, each header read
-// once, however deep the headers include one another.
-void Guard::add_pasted(std::vector<std::string> pasted, std::vector<Missing>& out) {
-  const auto own = scope_.sources();
-  const auto outside = scope_.outside();
-  const std::size_t count = own.size() + outside.size();
-  std::unordered_map<std::string, std::vector<std::size_t>> named;  // own.size() + each outside
-  if (!pasted.empty()) {
-    for (std::size_t k = 0; k < outside.size(); ++k)
-      named[display(outside[k].path)].push_back(own.size() + k);
-  }
-  std::unordered_set<std::string> seen(pasted.begin(), pasted.end());
-  std::vector<bool> read(count, false);
-  for (std::size_t next = 0; next < pasted.size(); ++next) {
-    const auto found = named.find(pasted[next]);
-    if (found == named.end()) continue;
-    for (const std::size_t s : found->second) {
-      if (read[s]) continue;
-      read[s] = true;
-      const auto tokens = vlog_parser::lexer::tokenize(outside[s - own.size()].text);
-      if (!tokens) continue;
-      for (const Token& t : *tokens) {
-        if (std::optional<Missing> m = unread_.missing_at(t)) {
-          m->source = static_cast<std::uint32_t>(s);
-          m->line = tokens->line_index().line_col(t.start).first;
-          out.push_back(std::move(*m));
-        } else if (const auto file = scope::is_include(t) ? scope::included_file(t.text) : std::nullopt) {
-          std::string header = display(*file);
-          if (seen.insert(header).second) pasted.push_back(std::move(header));
-        }
+// The headers outside the project in `pasted`, which hold those they
+// include, are pasted whole where their include directives stand: every
+// text there that tarvek did not find counts. Their places count on from
+// the sources, as in outside_places.
+void Guard::add_pasted(std::span<const std::uint32_t> pasted, std::vector<Missing>& out) {
+  for (const std::uint32_t s : pasted) {
+    const TokenList* tokens = scope_.file_tokens(s);
+    if (!tokens) continue;
+    for (const Token& t : *tokens) {
+      if (std::optional<Missing> m = unread_.missing_at(t)) {
+        m->source = s;
+        m->line = tokens->line_index().line_col(t.start).first;
+        out.push_back(std::move(*m));
       }
     }
   }

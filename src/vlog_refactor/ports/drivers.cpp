@@ -280,11 +280,11 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
                                                                                  TextRange range) {
   const vlog_parser::lexer::TokenList* lexed = scope_.tokens(source);
   if (lexed == nullptr) return std::nullopt;
-  // A text entered: its include directives, and the headers whose final
-  // component the directive read last names, the sources first, then the
-  // texts outside the project.
+  // A text entered: its include directives, and the headers that the
+  // directive read last pastes.
   struct Text {
-    std::string shown;  // the header this text is; empty for the module's own
+    std::size_t file = 0;  // as the scope numbers files: the sources, then those outside
+    std::string shown;     // the header this text is; empty for the module's own
     std::vector<std::pair<std::uint32_t, std::string_view>> directives;  // where each starts, and its text
     std::size_t next = 0;
     std::string named;                 // what the directive read last names
@@ -293,8 +293,8 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
   };
   const auto sources = scope_.sources();
   const auto outside = scope_.outside();
-  std::unordered_map<std::string, std::vector<std::size_t>> named;  // read at the first directive
   std::vector<Text> stack(1);
+  stack[0].file = source;
   const std::span<const Token> tokens = lexed->tokens();
   for (std::size_t i = first_from(tokens, range.start); i < tokens.size() && tokens[i].end <= range.end;
        ++i) {
@@ -314,7 +314,7 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
       const std::size_t at = t.headers[t.next_header++];
       if (entered_[at] != 0) continue;
       entered_[at] = 1;
-      Text inner{t.named, {}, 0, {}, {}, 0};
+      Text inner{at, t.named, {}, 0, {}, {}, 0};
       if (at < sources.size()) {
         const auto s = static_cast<std::uint32_t>(at);
         const vlog_parser::lexer::TokenList* header = scope_.tokens(s);
@@ -350,12 +350,8 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
     t.headers.clear();
     t.next_header = 0;
     if (file) {
-      if (named.empty()) {
-        for (std::size_t s = 0; s < sources.size(); ++s) named[scope::display(sources[s].path)].push_back(s);
-        for (std::size_t k = 0; k < outside.size(); ++k)
-          named[scope::display(outside[k].path)].push_back(sources.size() + k);
-      }
-      if (const auto found = named.find(t.named); found != named.end()) t.headers = found->second;
+      for (const std::uint32_t h : scope_.included(static_cast<std::uint32_t>(t.file), directive))
+        t.headers.push_back(h);
     }
     if (t.headers.empty()) return found(fmt::format("{}, which tarvek cannot find", t.named));
   }

@@ -21,6 +21,7 @@
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/rename/called_by_name.h"
 #include "vlog_refactor/rename/inherited_capture.h"
+#include "vlog_refactor/rename/pasted_names.h"
 #include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/scope/macro_args.h"
@@ -503,6 +504,8 @@ Refusable<RefactorEdit> Renamer::run() {
   auto tied = tied_methods(scope_, located_, new_);
   if (!tied) return support::fail(std::move(tied).error());
   tied_ = std::move(tied).value();
+  if (auto r = refuse_taken_beside_pasted(scope_, located_, new_); !r)
+    return support::fail(std::move(r).error());
   std::vector<Located> renamed = tied_;
   renamed.push_back(located_);
   if (auto r = refuse_inherited_capture(scope_, renamed, new_); !r)

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "vlog_parser/lexer/line_index.h"
@@ -90,9 +88,6 @@ class Tier {
   }
   void read_classes();
   void read_source(std::uint32_t source);
-  std::vector<std::uint32_t> pasted_inside(std::uint32_t source, std::span<const Token* const> includes,
-                                           TextRange range);
-  const std::vector<std::uint32_t>& named_sources(std::string_view header);
   std::vector<std::size_t> including(std::uint32_t header) const;
   Refusable<support::Unit> refuse_unread_home(std::uint32_t source, TextRange name);
   Refusable<support::Unit> refuse_unread_spelling(std::string_view name);
@@ -109,8 +104,7 @@ class Tier {
   const Located& located_;
   std::string new_;
   bool read_ = false;
-  std::vector<bool> source_read_;                                        // by source
-  std::unordered_map<std::string, std::vector<std::uint32_t>> by_name_;  // sources by file name, once needed
+  std::vector<bool> source_read_;  // by source
   std::vector<ClassDecl> classes_;
   std::vector<UnreadClass> unread_;
 };
@@ -139,15 +133,16 @@ void Tier::read_source(std::uint32_t source) {
   const TokenList* tokens = scope_.tokens(source);
   if (!sem || !tokens) return;
   const std::size_t first = classes_.size();
-  std::vector<const Token*> includes;
-  for (const Token& t : *tokens) {
-    if (scope::is_include(t)) includes.push_back(&t);
-  }
+  const bool includes = std::any_of(tokens->begin(), tokens->end(), scope::is_include);
   for (std::size_t s = 0; s < sem->symbols.size(); ++s) {
     const model::Symbol& sym = sem->symbols[s];
     if (sym.kind != model::SymbolKind::Class || !sym.body) continue;
     ClassDecl c{sym.name, source, model::SymbolId{static_cast<std::uint32_t>(s)}, *sym.body, {}, {}};
-    if (!includes.empty()) c.headers = pasted_inside(source, includes, sym.range);
+    if (includes) {
+      for (const std::uint32_t h : scope_.pasted_into(source, sym.range)) {
+        if (h != source && h < scope_.sources().size()) c.headers.push_back(h);
+      }
+    }
     if (const auto& base = sem->scope(*sym.body).base) c.supers.emplace_back(last_name(*base));
     // The implemented classes stand in the header, up to its `;`.
     const std::optional<std::size_t> at = token_starting_at(*tokens, sym.name_range.start);
@@ -191,43 +186,6 @@ void Tier::read_source(std::uint32_t source) {
     }
     unread_.push_back(std::move(u));
   }
-}
-
-// The sources of the headers that the include directives `includes` of
-// `source` name within `range`, and of those they include, however deep,
-// each once.
-std::vector<std::uint32_t> Tier::pasted_inside(std::uint32_t source, std::span<const Token* const> includes,
-                                               TextRange range) {
-  std::vector<std::uint32_t> out;
-  const auto add = [&](const Token& t) {
-    const std::optional<std::string_view> file = scope::included_file(t.text);
-    if (!file) return;
-    for (const std::uint32_t h : named_sources(*file)) {
-      if (h != source && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
-    }
-  };
-  for (const Token* t : includes) {
-    if (range.start <= t->start && t->end <= range.end) add(*t);
-  }
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    const TokenList* tokens = scope_.tokens(out[k]);
-    if (!tokens) continue;
-    for (const Token& t : *tokens) {
-      if (scope::is_include(t)) add(t);
-    }
-  }
-  return out;
-}
-
-// The sources whose file name is that of `header`, as an include names it.
-const std::vector<std::uint32_t>& Tier::named_sources(std::string_view header) {
-  if (by_name_.empty()) {
-    for (std::uint32_t s = 0; s < scope_.sources().size(); ++s)
-      by_name_[scope::display(scope_.sources()[s].path)].push_back(s);
-  }
-  static const std::vector<std::uint32_t> kNone;
-  const auto found = by_name_.find(scope::display(header));
-  return found == by_name_.end() ? kNone : found->second;
 }
 
 // The classes read so far that paste `header` into their bodies.

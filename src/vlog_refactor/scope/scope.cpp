@@ -93,6 +93,7 @@ Scope Scope::build(const Project& project) {
   s.outside_ = project.outside;
   s.predefined_ = project.predefined;
   s.more_predefined_ = project.more_predefined;
+  s.include_dirs_ = project.include_dirs;
   s.choose_index(project.index ? project.index : cache->index_);
   s.find_file_ids();
   return s;
@@ -459,6 +460,8 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
                             return inherited_declaration(*source, i);
                           },
                           [&](const model::resolution::Unresolved&) -> Refusable<Located> {
+                            if (const auto pasted = pasted_declaration(*source, i))
+                              return declaration(pasted->first, pasted->second, ref.range);
                             return support::fail(fmt::format(fmt::runtime(kUnresolved), name));
                           },
                       },
@@ -497,6 +500,8 @@ Refusable<Located> Scope::outward_declaration(std::uint32_t source, std::uint32_
   }
   const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{ref});
   if (!t || std::holds_alternative<ws::target::Missing>(*t)) {
+    if (const auto pasted = pasted_declaration(source, ref))
+      return declaration(pasted->first, pasted->second, r.range);
     return support::fail(fmt::format(
         "`{}` is declared outside the files tarvek indexes, so a rename here would only be half a "
         "rename.",

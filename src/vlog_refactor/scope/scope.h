@@ -209,7 +209,7 @@ class Cache {
   std::unique_ptr<WordIndex> words_;  // of the sources of the layout, once read
   // The answers of `Scope::project_sources`, the latest last: each for one
   // index (its builder and stamp) and one set of outside headers and
-  // predefined macros (`around`, a hash of them).
+  // predefined macros and include folders (`around`, a hash of them).
   struct ProjectAnswer {
     std::string key;
     const vlog_semantic::workspace::IndexBuilder* index = nullptr;
@@ -257,6 +257,9 @@ struct Project {
   // that tarvek skips): a macro nothing of the project defines is then not
   // known to be undefined.
   bool more_predefined = false;
+  // The folders the project's build searches for included files (a file
+  // list's `+incdir+`), in order. Borrowed, as the sources are.
+  std::span<const std::string> include_dirs = {};
 };
 
 class Scope {
@@ -279,6 +282,8 @@ class Scope {
   std::span<const vlog_parser::defines::Define> predefined() const { return predefined_; }
   // Whether the build may define macros besides, as given.
   bool more_predefined() const { return more_predefined_; }
+  // The include folders of the project's build, as given.
+  std::span<const std::string> include_dirs() const { return include_dirs_; }
   // The `define and `undef directives of the files outside the project, in
   // their order, read the first time they are asked for.
   std::span<const vlog_parser::defines::Define> outside_defines();
@@ -311,6 +316,61 @@ class Scope {
   // Whether a source is also one of the files outside the project (a header
   // the editor has open is read as a source too): it must not be edited.
   bool is_outside(std::uint32_t source) const;
+
+  // The files an include directive pastes, and where a header is pasted.
+  // A file is a source, or a file outside the project numbered on from the
+  // sources (sources().size() + its place in outside()).
+
+  // The path and the text of a file.
+  std::string_view path_of(std::uint32_t file) const;
+  std::string_view text_of(std::uint32_t file) const;
+  // The tokens of a file: a source's as `tokens` keeps them, a file outside
+  // the project's lexed once per scope. Null when the text does not lex.
+  const vlog_parser::lexer::TokenList* file_tokens(std::uint32_t file);
+  // The files that the include directive `directive` (its token's text) of
+  // `file` pastes: the one the compiler finds, beside `file` for a quoted
+  // name, then along the include folders; else every file but `file` whose
+  // final component is the one named, since an include folder the build
+  // passes and tarvek was not given may reach any of them. Empty for a file
+  // named through a macro, or that no file of the scope may be.
+  std::vector<std::uint32_t> included(std::uint32_t file, std::string_view directive);
+  // The files that the include directives of `file` standing in `range`
+  // (all of them, without one) paste, then those that these include,
+  // however deep; each once, in the order reached, `file` itself only
+  // through a cycle.
+  std::vector<std::uint32_t> pasted_into(std::uint32_t file, std::optional<TextRange> range = std::nullopt);
+  // A class's or a package's body: its source and its scope there.
+  using Body = std::pair<std::uint32_t, vlog_semantic::model::ScopeId>;
+  // The sources (never files outside the project) whose top declarations
+  // belong to the class or package `body`: the headers that the include
+  // directives standing directly in it paste, then those that the include
+  // directives at the top of these paste, however deep; each once.
+  std::vector<std::uint32_t> pasted_at_top(Body body);
+  // Where the text of `header` stands: each include directive that pastes
+  // it, as (file, directive start), then, for each that stands at the top of
+  // its file, those that paste that file, however far up; each once, the
+  // nearest first. A file outside the project counts as read at its top.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pasting(std::uint32_t header);
+  // The class and package bodies whose top declarations include those at
+  // the top of the source `header`, as pasted_at_top reads them.
+  std::vector<Body> pasting_bodies(std::uint32_t header);
+  // What the reference `ref` of a source names where its analysis and the
+  // index leave it open, read where headers are pasted: for a path to a
+  // package's member, a declaration at the top of a header pasted into that
+  // package (or one it exports the name from); for an unresolved name, one
+  // at the top of a header pasted into a class or package around it, or, at
+  // the top of a header, the declaration that each class or package pasting
+  // it (its body or its headers) holds, the same in all. None otherwise, or
+  // where two declarations answer.
+  std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> pasted_declaration(
+      std::uint32_t source, std::uint32_t ref);
+  // Whether the located declaration stands at the top of a header pasted
+  // into a class or a package, or in a class's or package's body that
+  // pastes a header.
+  bool pasted_member(const Located& located);
+  // The declaration named `name` at the top of a source.
+  std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> declared_at_top(
+      std::uint32_t source, std::string_view name);
 
   // The semantic model of `text` standing at `path`, from the cache when that
   // text was analysed before; `keep` stores a new one there (texts that are
@@ -387,6 +447,8 @@ class Scope {
   // The sources that hold one of `words` as a whole word, ascending, found
   // as `holding` finds them, in one pass however many the words are.
   std::vector<std::uint32_t> holding_any(std::span<const std::string> words);
+  // The sources whose text spells a file name, found through the index of words.
+  std::vector<std::uint32_t> spelling_file_name(const std::string& name);
 
   // The sources whose text passes `test`, ascending; the texts are tested
   // side by side on `pool` when one is given, so `test` must be safe to call
@@ -398,7 +460,7 @@ class Scope {
 
   // The sources (past them, the outside headers, counted on from them) that
   // `find` answers, kept in the cache under `key` for this index, these
-  // outside headers and these predefined macros: a later scope over the same
+  // outside headers, predefined macros and include folders: a later scope over the same
   // project does not ask `find` again. `key` must name what `find` looks for.
   std::vector<std::uint32_t> project_sources(std::string_view key,
                                              const std::function<std::vector<std::uint32_t>()>& find);
@@ -464,8 +526,23 @@ class Scope {
                                   std::string_view name);
   Refusable<ClassBody> read_base_class(std::uint32_t source, vlog_semantic::model::ScopeId body);
 
+  // The files of the scope by their normalised paths, the first of equal
+  // ones, and by their final components; read when first asked for.
+  void read_file_names();
+  // The top declarations named `name` of the headers pasted at the top of
+  // the packages named `package`, or of one they export it from.
+  std::vector<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> package_pasted(
+      std::string_view package, std::string_view name);
+
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
+  std::span<const std::string> include_dirs_;
+  std::unordered_map<std::string, std::uint32_t> file_by_path_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> files_by_name_;
+  std::unordered_map<std::uint32_t, std::optional<vlog_parser::lexer::TokenList>> outside_tokens_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> package_headers_;  // by package name
+  std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                     // answers kept
+  std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
   std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;

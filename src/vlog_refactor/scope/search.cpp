@@ -46,6 +46,11 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
   const bool local = is_local(located);
   const std::vector<std::uint32_t> candidates =
       local ? std::vector<std::uint32_t>{located.file} : holding(plain);
+  // What a header pasted into a class or a package declares at its top is
+  // named where the pasting text stands, which neither the analyses nor the
+  // index read: the names they leave open are looked up through the headers,
+  // when the declaration stands in one or its class or package pastes one.
+  const bool pasted = !local && pasted_member(located);
   for (const std::uint32_t i : candidates) {
     if (sources_[i].text.find(plain) == std::string_view::npos) continue;
     const Analysis* a = analysis(i);
@@ -89,6 +94,11 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
         continue;
       }
       const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{k});
+      if (pasted && (!t || std::holds_alternative<ws::target::Missing>(*t))) {
+        const auto d = pasted_declaration(i, k);
+        if (d && d->first == located.file && d->second == located.symbol) ranges.push_back(refs[k].range);
+        continue;
+      }
       if (!t) continue;
       if (const auto* single = std::get_if<ws::target::Single>(t)) {
         if (is_declaration(single->def)) ranges.push_back(refs[k].range);
@@ -128,6 +138,7 @@ std::uint64_t Scope::around() const {
     mix(f.path);
     mix(f.text);
   }
+  for (const std::string& dir : include_dirs_) mix(dir);
   for (const vlog_parser::defines::Define& d : predefined_) {
     mix(d.name);
     mix(d.body);

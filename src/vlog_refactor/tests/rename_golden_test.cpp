@@ -1,6 +1,7 @@
 // Renames over small project folders under tests/fixtures/rename. Each folder
 // holds its sources, a request file `rename.txt` (lines "at: FILE LINE COLUMN",
-// 1-based, the column in bytes, and "to: NAME") and `expected.txt`: the
+// 1-based, the column in bytes, FILE a file's name or the end of its path,
+// and "to: NAME") and `expected.txt`: the
 // refusal, or every edited file's new text followed by the notes; an applied
 // rename is also linted with verilator, when the machine has it, before and
 // after. A request with the line "gone: yes" also asks that no file spell
@@ -82,7 +83,7 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
   std::uint32_t offset = 0;
   std::string old_name;
   for (const auto& [path, text] : sources) {
-    if (fs::path(path).filename() == request.file) {
+    if (fs::path(path).filename() == request.file || path.ends_with("/" + request.file)) {
       at = path;
       offset = offset_of(text, request.line, request.column);
       old_name = tarvek_testing::name_at(text, offset);

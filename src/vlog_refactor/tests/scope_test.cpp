@@ -103,6 +103,56 @@ TEST(Scope, SortsByPathAndKeepsTheFirstOfEqualPaths) {
   EXPECT_EQ(scope.index_of("rtl/./a.sv"), 1u);
 }
 
+// A directive pastes the file the compiler finds: beside its file for a
+// quoted name, then along the include folders; where neither holds it,
+// every file of that name but the includer, which a folder tarvek was not
+// given may reach. Files outside the project count on from the sources.
+TEST(Scope, IncludedIsTheFileTheCompilerFinds) {
+  const std::vector<Source> sources = {
+      {"rtl/a/top.sv", "module a; endmodule\n"},
+      {"rtl/a/m.svh", "\n"},
+      {"rtl/b/m.svh", "\n"},
+      {"rtl/c/top.sv", "module c; endmodule\n"},
+      {"rtl/inc/n.svh", "\n"},
+      {"rtl/other/n.svh", "\n"},
+      {"rtl/c/m.svh.bak", "\n"},
+  };
+  const std::vector<Source> beside = {{"outside/o.svh", "\n"}, {"rtl/a/m.svh", "\n"}};
+  const std::vector<FileText> files = file_texts(sources);
+  const std::vector<FileText> outside = file_texts(beside);
+  const std::vector<std::string> dirs = {"rtl/inc"};
+  Scope scope = Scope::build(Project{files, nullptr, nullptr, outside, {}, false, dirs});
+  struct Case {
+    std::string includer;
+    std::string directive;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"rtl/a/top.sv", "`include \"m.svh\"", {"rtl/a/m.svh"}},
+      {"rtl/a/top.sv", "`include \"../b/m.svh\"", {"rtl/b/m.svh"}},
+      {"rtl/c/top.sv", "`include \"n.svh\"", {"rtl/inc/n.svh"}},
+      {"rtl/c/top.sv", "`include \"m.svh\"", {"rtl/a/m.svh", "rtl/b/m.svh"}},
+      {"rtl/a/m.svh", "`include \"m.svh\"", {"rtl/a/m.svh"}},
+      {"rtl/a/top.sv", "`include <m.svh>", {"rtl/a/m.svh", "rtl/b/m.svh"}},
+      {"rtl/b/m.svh", "`include <m.svh>", {"rtl/a/m.svh"}},
+      {"rtl/a/top.sv", "`include \"../../outside/o.svh\"", {"outside/o.svh"}},
+      {"rtl/a/top.sv", "`include \"nothing.svh\"", {}},
+      {"rtl/a/top.sv", "`include `HEADER", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.includer + ": " + c.directive);
+    const std::optional<std::uint32_t> includer = scope.index_of(c.includer);
+    ASSERT_TRUE(includer);
+    std::vector<std::string> got;
+    for (const std::uint32_t f : scope.included(*includer, c.directive)) got.emplace_back(scope.path_of(f));
+    EXPECT_EQ(got, c.expected);
+  }
+  const std::optional<std::uint32_t> top = scope.index_of("rtl/a/top.sv");
+  EXPECT_EQ(scope.included(*top, "`include \"../../outside/o.svh\"").front(), scope.sources().size());
+  // A header the editor has open is outside the project and a source: the source.
+  EXPECT_LT(scope.included(*top, "`include \"m.svh\"").front(), scope.sources().size());
+}
+
 // One small project per refusal of locate; the position is the first byte of
 // `at` in the file `file`.
 TEST(Scope, LocateRefusals) {

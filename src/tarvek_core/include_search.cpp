@@ -1,0 +1,27 @@
+#include "tarvek_core/include_search.h"
+
+#include "tarvek_core/path.h"
+
+namespace tarvek_core::include_search {
+
+std::optional<std::string> find(std::optional<std::string_view> includer, std::string_view spelling,
+                                bool angle, std::span<const std::string> include_dirs, const Exists& exists) {
+  if (path::is_absolute(spelling)) {
+    const std::string candidate(spelling);
+    if (!exists(candidate)) return std::nullopt;
+    return path::normalize(candidate);
+  }
+  if (!angle && includer) {
+    if (const std::optional<std::string_view> folder = path::parent(*includer)) {
+      const std::string candidate = path::join(*folder, spelling);
+      if (exists(candidate)) return path::normalize(candidate);
+    }
+  }
+  for (const std::string& dir : include_dirs) {
+    const std::string candidate = path::join(dir, spelling);
+    if (exists(candidate)) return path::normalize(candidate);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvek_core::include_search

@@ -1,0 +1,28 @@
+#pragma once
+
+// Where an include directive's file is found, as a compiler looks for it.
+// Both the server's include graph, over the files on disk, and the
+// refactorings, over the files they hold, find headers this one way, so
+// that a header means the same text to every feature.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvek_core::include_search {
+
+// Whether a candidate path names a file that can be included.
+using Exists = std::function<bool(const std::string&)>;
+
+// The file that `spelling` (between the directive's quotes, or its angle
+// brackets when `angle`) names for a directive of the file at `includer`:
+// an absolute spelling as it stands, nothing else tried; else, quoted,
+// beside the including file first; then in each of `include_dirs` in their
+// order. The first candidate that `exists` accepts wins, normalised
+// lexically; none when no candidate is accepted.
+std::optional<std::string> find(std::optional<std::string_view> includer, std::string_view spelling,
+                                bool angle, std::span<const std::string> include_dirs, const Exists& exists);
+
+}  // namespace tarvek_core::include_search

@@ -1,0 +1,83 @@
+#include "tarvek_core/include_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvek_core::include_search {
+namespace include_search_test {
+
+// Relative paths too: the refactorings hold the files of a project by the
+// paths they were given, which tests give relative to a folder.
+TEST(IncludeSearch, FindsWhereACompilerLooks) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> includer;
+    std::string spelling;
+    bool angle;
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;  // what exists, as the candidates spell it
+    std::string want;                // "none" when nothing is found
+  };
+  const std::vector<std::string> two = {"rtl/inc", "rtl/more"};
+  const Case cases[] = {
+      {"beside first", "rtl/a/top.sv", "m.svh", false, two, {"rtl/a/m.svh", "rtl/inc/m.svh"}, "rtl/a/m.svh"},
+      {"then the folders in order",
+       "rtl/a/top.sv",
+       "m.svh",
+       false,
+       two,
+       {"rtl/inc/m.svh", "rtl/more/m.svh"},
+       "rtl/inc/m.svh"},
+      {"angle brackets skip the includer's folder",
+       "rtl/a/top.sv",
+       "m.svh",
+       true,
+       two,
+       {"rtl/a/m.svh", "rtl/more/m.svh"},
+       "rtl/more/m.svh"},
+      {"a parent step is normalised",
+       "rtl/a/top.sv",
+       "../b/m.svh",
+       false,
+       {},
+       {"rtl/a/../b/m.svh"},
+       "rtl/b/m.svh"},
+      {"absolute as it stands",
+       "rtl/a/top.sv",
+       "/x/m.svh",
+       false,
+       two,
+       {"/x/m.svh", "rtl/inc//x/m.svh"},
+       "/x/m.svh"},
+      {"absolute and missing: nothing else",
+       "rtl/a/top.sv",
+       "/x/m.svh",
+       false,
+       two,
+       {"rtl/inc/x/m.svh"},
+       "none"},
+      {"an unsaved includer has no folder",
+       std::nullopt,
+       "m.svh",
+       false,
+       two,
+       {"m.svh", "rtl/more/m.svh"},
+       "rtl/more/m.svh"},
+      {"a bare includer stands in the current folder", "top.sv", "m.svh", false, {}, {"m.svh"}, "m.svh"},
+      {"found nowhere", "rtl/a/top.sv", "m.svh", false, two, {"rtl/b/m.svh"}, "none"},
+  };
+  for (const Case& c : cases) {
+    const auto exists = [&](const std::string& p) {
+      return std::find(c.files.begin(), c.files.end(), p) != c.files.end();
+    };
+    const std::optional<std::string> got = find(c.includer, c.spelling, c.angle, c.dirs, exists);
+    EXPECT_EQ(got.value_or("none"), c.want) << c.name;
+  }
+}
+
+}  // namespace include_search_test
+}  // namespace tarvek_core::include_search

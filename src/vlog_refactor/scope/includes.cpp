@@ -1,0 +1,317 @@
+// The headers of a refactoring scope: the file an include directive pastes,
+// found as the compiler finds it, and where a header's text stands, so that
+// what a header declares at its top belongs to the class or package that
+// pastes it, and to no other that pastes a header of the same name.
+
+#include <algorithm>
+#include <unordered_set>
+#include <variant>
+
+#include "tarvek_core/include_search.h"
+#include "tarvek_core/path.h"
+#include "vlog_refactor/scope/include_directive.h"
+#include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/scope.h"
+#include "vlog_refactor/scope/word_index.h"
+
+namespace vlog_refactor::scope {
+
+namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
+using vlog_parser::lexer::TokenList;
+using vlog_parser::token::Token;
+
+namespace {
+
+// Whether a directive names its file in angle brackets, which the compiler
+// looks for along the include folders only.
+bool in_angle_brackets(std::string_view directive) {
+  const std::size_t open = directive.find_first_of("\"<");
+  return open != std::string_view::npos && directive[open] == '<';
+}
+
+bool within(const std::optional<TextRange>& range, const Token& t) {
+  return !range || (range->start <= t.start && t.end <= range->end);
+}
+
+using Declared = std::pair<std::uint32_t, model::SymbolId>;
+
+// The one declaration found, none for none or several.
+std::optional<Declared> the_one(const std::vector<Declared>& found) {
+  if (found.empty() ||
+      std::any_of(found.begin(), found.end(), [&](const Declared& d) { return d != found[0]; }))
+    return std::nullopt;
+  return found.front();
+}
+
+}  // namespace
+
+std::optional<Declared> Scope::declared_at_top(std::uint32_t source, std::string_view name) {
+  const Analysis* a = analysis(source);
+  if (!a) return std::nullopt;
+  const std::optional<model::SymbolId> found = a->semantics->scope(model::kRootScope).find(name);
+  if (!found) return std::nullopt;
+  return Declared{source, *found};
+}
+
+std::string_view Scope::path_of(std::uint32_t file) const {
+  return file < sources_.size() ? sources_[file].path : outside_[file - sources_.size()].path;
+}
+
+std::string_view Scope::text_of(std::uint32_t file) const {
+  return file < sources_.size() ? sources_[file].text : outside_[file - sources_.size()].text;
+}
+
+const TokenList* Scope::file_tokens(std::uint32_t file) {
+  if (file < sources_.size()) return tokens(file);
+  if (file - sources_.size() >= outside_.size()) return nullptr;
+  auto [it, fresh] = outside_tokens_.try_emplace(file);
+  if (fresh) {
+    if (auto lexed = vlog_parser::lexer::tokenize(text_of(file)))
+      it->second.emplace(std::move(lexed).value());
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+// A header the editor has open is a source and a file outside the project
+// at once: it is found as the source.
+void Scope::read_file_names() {
+  if (!file_by_path_.empty()) return;
+  const auto total = static_cast<std::uint32_t>(sources_.size() + outside_.size());
+  for (std::uint32_t f = 0; f < total; ++f) {
+    if (file_by_path_.try_emplace(tarvek_core::path::normalize(path_of(f)), f).second)
+      files_by_name_[display(path_of(f))].push_back(f);
+  }
+}
+
+std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
+  const std::optional<std::string_view> spelling = included_file(directive);
+  if (!spelling || spelling->empty()) return {};
+  read_file_names();
+  std::optional<std::uint32_t> hit;
+  const auto held = [&](const std::string& candidate) {
+    const auto it = file_by_path_.find(tarvek_core::path::normalize(candidate));
+    if (it == file_by_path_.end()) return false;
+    hit = it->second;
+    return true;
+  };
+  const std::string includer = tarvek_core::path::normalize(path_of(file));
+  if (tarvek_core::include_search::find(includer, *spelling, in_angle_brackets(directive), include_dirs_,
+                                        held))
+    return {*hit};
+  std::vector<std::uint32_t> out;
+  if (const auto named = files_by_name_.find(display(*spelling)); named != files_by_name_.end()) {
+    for (const std::uint32_t f : named->second) {
+      if (f != file) out.push_back(f);
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> Scope::pasted_into(std::uint32_t file, std::optional<TextRange> range) {
+  std::vector<std::uint32_t> out;
+  std::unordered_set<std::uint32_t> seen;
+  const auto read = [&](std::uint32_t from, const std::optional<TextRange>& in) {
+    const TokenList* tokens = file_tokens(from);
+    if (!tokens) return;
+    for (const Token& t : *tokens) {
+      if (!is_include(t) || !within(in, t)) continue;
+      for (const std::uint32_t h : included(from, t.text)) {
+        if (seen.insert(h).second) out.push_back(h);
+      }
+    }
+  };
+  read(file, range);
+  for (std::size_t k = 0; k < out.size(); ++k) read(out[k], std::nullopt);
+  return out;
+}
+
+// Kept per body: a class's unresolved names ask again for each use.
+std::vector<std::uint32_t> Scope::pasted_at_top(Body body) {
+  auto [kept, fresh] = pasted_at_top_.try_emplace(body);
+  if (!fresh) return kept->second;
+  std::vector<std::uint32_t>& out = kept->second;
+  std::unordered_set<std::uint32_t> seen{body.first};
+  const auto read = [&](std::uint32_t from, model::ScopeId at) {
+    const TokenList* tokens = file_tokens(from);
+    const Analysis* a = analysis(from);
+    if (!tokens || !a) return;
+    for (const Token& t : *tokens) {
+      if (!is_include(t) || scope_at(*a->semantics, t.start) != at) continue;
+      for (const std::uint32_t h : included(from, t.text)) {
+        if (h < sources_.size() && seen.insert(h).second) out.push_back(h);
+      }
+    }
+  };
+  read(body.first, body.second);
+  for (std::size_t k = 0; k < out.size(); ++k) read(out[k], model::kRootScope);
+  return out;
+}
+
+// The sources whose text spells the file name `name` (a final component).
+// Each run of letters and digits of the name stands as a whole word where a
+// directive names the file (`"../rtl/uart_rx.sv"`), so the index of words
+// finds the texts that hold its longest run without reading any text but
+// theirs, which a module's references ask on every request (bench_project).
+std::vector<std::uint32_t> Scope::spelling_file_name(const std::string& name) {
+  std::string_view longest;
+  for (const std::string_view w : words_of(name)) {
+    if (w.size() > longest.size()) longest = w;
+  }
+  if (longest.empty()) return holding(name);
+  const std::string word(longest);
+  std::vector<std::uint32_t> out = holding_any(std::span(&word, 1));
+  std::erase_if(out, [&](std::uint32_t s) { return sources_[s].text.find(name) == std::string_view::npos; });
+  return out;
+}
+
+// A directive that pastes a file names its final component, whether the
+// compiler's search or the name alone finds it: only the texts that spell
+// it are read.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_t header) {
+  auto [kept, fresh] = pasting_.try_emplace(header);
+  if (!fresh) return kept->second;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& out = kept->second;
+  std::vector<std::uint32_t> targets{header};
+  std::unordered_set<std::uint32_t> climbed{header};
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const std::uint32_t target = targets[k];
+    const std::string name = display(path_of(target));
+    std::vector<std::uint32_t> files = spelling_file_name(name);
+    for (std::size_t o = 0; o < outside_.size(); ++o) {
+      if (outside_[o].text.find(name) != std::string_view::npos && !index_of(outside_[o].path))
+        files.push_back(static_cast<std::uint32_t>(sources_.size() + o));
+    }
+    for (const std::uint32_t f : files) {
+      const TokenList* tokens = f == target ? nullptr : file_tokens(f);
+      if (!tokens) continue;
+      for (const Token& t : *tokens) {
+        if (!is_include(t) || t.text.find(name) == std::string_view::npos) continue;
+        const std::vector<std::uint32_t> reached = included(f, t.text);
+        if (std::find(reached.begin(), reached.end(), target) == reached.end()) continue;
+        out.emplace_back(f, t.start);
+        const Analysis* a = f < sources_.size() ? analysis(f) : nullptr;
+        const bool top = !a || scope_at(*a->semantics, t.start) == model::kRootScope;
+        if (top && climbed.insert(f).second) targets.push_back(f);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<Scope::Body> Scope::pasting_bodies(std::uint32_t header) {
+  std::vector<Body> out;
+  for (const auto& [file, at] : pasting(header)) {
+    const Analysis* a = file < sources_.size() ? analysis(file) : nullptr;
+    if (!a) continue;
+    const model::ScopeId s = scope_at(*a->semantics, at);
+    const model::ScopeKind kind = a->semantics->scope(s).kind;
+    const Body body{file, s};
+    if ((kind == model::ScopeKind::Class || kind == model::ScopeKind::Package) &&
+        std::find(out.begin(), out.end(), body) == out.end())
+      out.push_back(body);
+  }
+  return out;
+}
+
+bool Scope::pasted_member(const Located& located) {
+  const Analysis* a = analysis(located.file);
+  if (!a || model::index(located.symbol) >= a->semantics->symbols.size()) return false;
+  const model::ScopeId home = a->semantics->symbol(located.symbol).scope;
+  if (home == model::kRootScope) return !pasting_bodies(located.file).empty();
+  const model::ScopeKind kind = a->semantics->scope(home).kind;
+  return (kind == model::ScopeKind::Class || kind == model::ScopeKind::Package) &&
+         !pasted_at_top({located.file, home}).empty();
+}
+
+// Through the exports of packages too, as the index follows them: chains of
+// any length, each package read once.
+std::vector<Declared> Scope::package_pasted(std::string_view package, std::string_view name) {
+  std::vector<Declared> out;
+  std::vector<std::string> order{std::string(package)};
+  std::unordered_set<std::string> seen{order.front()};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    auto [headers, fresh] = package_headers_.try_emplace(order[k]);
+    if (fresh) {
+      const auto defs = index().defs.find(order[k]);
+      const std::span<const ws::Def> packages =
+          defs == index().defs.end() ? std::span<const ws::Def>{} : std::span<const ws::Def>(defs->second);
+      for (const ws::Def& d : packages) {
+        const std::optional<Declared> p =
+            d.kind == model::SymbolKind::Package ? indexed_symbol(d) : std::nullopt;
+        const model::Symbol* sym = p ? &analysis(p->first)->semantics->symbol(p->second) : nullptr;
+        if (!sym || !sym->body) continue;
+        for (const std::uint32_t h : pasted_at_top({p->first, *sym->body})) {
+          if (std::find(headers->second.begin(), headers->second.end(), h) == headers->second.end())
+            headers->second.push_back(h);
+        }
+      }
+    }
+    for (const std::uint32_t h : headers->second) {
+      if (const auto found = declared_at_top(h, name)) out.push_back(*found);
+    }
+    if (const std::vector<ws::Export>* exports = index().exports_of(order[k])) {
+      for (const ws::Export& e : *exports) {
+        if ((!e.item || *e.item == name) && seen.insert(e.package).second) order.push_back(e.package);
+      }
+    }
+  }
+  return out;
+}
+
+// A name the file leaves unresolved is looked up where the text stands: in
+// the classes and packages around it, whose pasted headers the file's
+// analysis never read; at the top of a header, in the bodies that paste it,
+// their own declarations too. A header pasted into several must mean one
+// declaration in all of them.
+std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size()) return std::nullopt;
+  const auto& sem = *a->semantics;
+  const model::Reference& r = sem.references[ref];
+  const std::vector<model::Path>* paths = nullptr;
+  if (const auto* p = std::get_if<model::resolution::Paths>(&r.resolution)) paths = &p->paths;
+  if (const auto* i = std::get_if<model::resolution::Inherited>(&r.resolution)) paths = &i->paths;
+  if (paths) {
+    const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{ref});
+    if (t && !std::holds_alternative<ws::target::Missing>(*t)) return std::nullopt;
+    for (const model::Path& p : *paths) {
+      if (!p.member) continue;
+      const std::string_view text = p.text;
+      const std::vector<Declared> found = package_pasted(text.substr(0, text.find("::")), r.name);
+      if (!found.empty()) return the_one(found);
+    }
+    return std::nullopt;
+  }
+  if (!std::holds_alternative<model::resolution::Unresolved>(r.resolution)) return std::nullopt;
+  const auto in_headers = [&](Body body) {
+    std::vector<Declared> found;
+    for (const std::uint32_t h : pasted_at_top(body)) {
+      if (const auto d = declared_at_top(h, r.name)) found.push_back(*d);
+    }
+    return found;
+  };
+  for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < sem.scopes.size();
+       s = sem.scope(*s).parent) {
+    const model::ScopeKind kind = sem.scope(*s).kind;
+    if (kind == model::ScopeKind::Class || kind == model::ScopeKind::Package) {
+      const std::vector<Declared> found = in_headers({source, *s});
+      if (!found.empty()) return the_one(found);
+    }
+    if (*s != model::kRootScope) continue;
+    std::vector<Declared> answers;
+    for (const Body& body : pasting_bodies(source)) {
+      const auto& at = analysis(body.first)->semantics->scope(body.second);
+      std::vector<Declared> found;
+      if (const auto own = at.find(r.name)) found.emplace_back(body.first, *own);
+      if (found.empty()) found = in_headers(body);
+      const std::optional<Declared> one = the_one(found);
+      if (!one) return std::nullopt;
+      answers.push_back(*one);
+    }
+    return the_one(answers);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vlog_refactor::scope
