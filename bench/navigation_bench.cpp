@@ -49,8 +49,7 @@ OpenFile& big_file() {
 
 void BM_Definition1MB(benchmark::State& state) {
   OpenFile& f = big_file();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(tarvek_server::server::handle_definition(*f.server, f.at));
+  for (auto _ : state) benchmark::DoNotOptimize(tarvek_server::server::handle_definition(*f.server, f.at));
 }
 
 void BM_Hover1MB(benchmark::State& state) {
