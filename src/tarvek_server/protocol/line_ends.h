@@ -15,8 +15,9 @@ namespace tarvek_server::line_ends {
 std::string_view style_of(std::string_view text);
 
 // `inserted`, text an edit puts into a document written with `style`, with
-// every "\n" that no "\r" precedes written as `style`. A "\r\n" (text copied
-// from a document written so) stays as it is.
+// every "\n" that no "\r" precedes written as `style`, or as "\r\n" where
+// `style` is a lone "\r", which tools do not read as a line end. A "\r\n"
+// (text copied from a document written so) stays as it is.
 std::string in_style(std::string inserted, std::string_view style);
 
 // `text` with every line end ("\r\n", a lone "\r", "\n") written "\n": the

@@ -68,7 +68,7 @@ TEST(InlineCompletion, ProposalsPerDialectAndOpenness) {
       // Blanks after the cursor; the proposal takes the document's line ends.
       {kSv, "module m; always begin if (|  \r\n", V{"${1:cond}) begin\r\n\t$0\r\nend"}},
       // A lone "\r" ends the line too.
-      {kSv, "module m; always begin if (| \rx = 1;\r", V{"${1:cond}) begin\r\t$0\rend"}},
+      {kSv, "module m; always begin if (| \rx = 1;\r", V{"${1:cond}) begin\r\n\t$0\r\nend"}},
       {kSv, "module m; always begin if (| x\n", V{"null"}},  // text after the cursor
       {kSv, "module m; always begin if (a|\n", V{"null"}},   // the condition was begun
       {kSv, "module m; initial while (|\n", V{cond}},

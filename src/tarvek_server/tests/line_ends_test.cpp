@@ -45,7 +45,7 @@ TEST(LineEnds, InsertedTextTakesTheStyle) {
       {",\n  input logic b", "\r\n", ",\r\n  input logic b"},
       {"\na\n\nb\n", "\r\n", "\r\na\r\n\r\nb\r\n"},
       {"a\r\nb\nc", "\r\n", "a\r\nb\r\nc"},  // a "\r\n" copied from the document stays
-      {"a\nb", "\r", "a\rb"},
+      {"a\nb", "\r", "a\r\nb"},              // a lone CR would join the two tokens for tools
       {"a\r\nb\nc", "\n", "a\r\nb\nc"},
       {"no break", "\r\n", "no break"},
   };
@@ -71,7 +71,7 @@ TEST(LineEnds, EditWriterConvertsRangesAndLineEnds) {
   const std::string lone_cr = "a\rb\rc";
   const protocol::TextEdit put = protocol::EditWriter(lone_cr).edit({4, 5}, "x\ny");
   EXPECT_EQ(put.range, (protocol::Range{{2, 0}, {2, 1}}));
-  EXPECT_EQ(put.new_text, "x\ry");
+  EXPECT_EQ(put.new_text, "x\r\ny");
 }
 
 // ---- Documents whose lines end in a lone "\r" ----------------------------------------------
