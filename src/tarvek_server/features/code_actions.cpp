@@ -278,16 +278,23 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
       outside.empty() ? std::span<const state::CollectedSource>(texts->sources) : with_outside;
   // The kept actions' edits carry the versions they were made at: they serve
   // only while every open document still has its version.
+  // They are keyed on texts alone, so a project whose build also defines
+  // macros or include folders (a file list, which may change while every
+  // text stays) makes them anew each time.
   protocol::OpenVersions versions = s.workspace.open_versions();
-  if (const auto* kept = s.kept_port_actions.find(uri, d.text, offset, read, versions)) {
+  const bool keyed_by_texts =
+      texts->predefined.empty() && !texts->more_predefined && texts->include_dirs.empty();
+  if (const auto* kept =
+          keyed_by_texts ? s.kept_port_actions.find(uri, d.text, offset, read, versions) : nullptr) {
     out.insert(out.end(), kept->begin(), kept->end());
     return;
   }
   std::vector<json::Json> made =
       made_port_actions(s, d, *texts, outside, offset, on_port, on_instance, versions);
   out.insert(out.end(), made.begin(), made.end());
-  s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(versions),
-                           std::move(made));
+  if (keyed_by_texts)
+    s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(versions),
+                             std::move(made));
 }
 
 }  // namespace
