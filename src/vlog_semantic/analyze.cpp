@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "vlog_semantic/bind.h"
@@ -54,6 +55,22 @@ bind::Binder bind_file(const vlog_parser::ast::SourceFile& file, std::string_vie
   return binder;
 }
 
+// A member read through a handle whose type a class leaves to its bases is
+// resolved again once the bases are followed: a file without such a class
+// costs one look at its scopes. In order, as a member's resolution may read
+// another's (a loop over an array's keys).
+void settle_members(const bind::Binder& binder, resolve::UseResolver& resolver,
+                    std::vector<model::Reference>& references) {
+  const auto derived = [](const model::Scope& s) { return s.kind == model::ScopeKind::Class && s.base; };
+  if (std::none_of(binder.scopes.begin(), binder.scopes.end(), derived)) return;
+  resolver.read_types_from(references);
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    if (std::holds_alternative<bind::target::Member>(binder.pending[i].target) &&
+        std::holds_alternative<model::resolution::Unresolved>(references[i].resolution))
+      references[i].resolution = resolver.resolve(i);
+  }
+}
+
 }  // namespace
 
 Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
@@ -66,7 +83,7 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   Semantics out;
   // Each use is resolved into its own slot; the scopes and symbols are only
   // read. On the pool: BM_AnalyzeSynthetic1MBOnPool (bench_analyze).
-  const resolve::UseResolver resolver(binder);
+  resolve::UseResolver resolver(binder);
   out.references.resize(binder.pending.size());
   support::for_each_in_runs(pool, binder.pending.size(), kUsesPerTask, [&](std::size_t i) {
     const bind::Pending& use = binder.pending[i];
@@ -75,6 +92,7 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   // A class's bases may be declared anywhere in the file, and a chain is
   // read once for all the uses below it: after the uses, in one pass.
   resolve::follow_bases(binder.scopes, binder.symbols, out.references);
+  settle_members(binder, resolver, out.references);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < out.references.size(); ++i) {
     if (resolve::unattributed(binder.pending[i], out.references[i].resolution)) continue;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "vlog_semantic/index_overlay.h"
+#include "vlog_semantic/lookup.h"
 
 namespace vlog_semantic::workspace {
 
@@ -181,9 +182,8 @@ std::optional<DefinitionSite> ExternalResolutions::definition_of(const Semantics
   for (std::uint32_t i = 0; i < semantics.references.size(); ++i) {
     const model::Reference& ref = semantics.references[i];
     if (!contains(ref.range, offset)) continue;
-    if (const auto* local = std::get_if<res::Local>(&ref.resolution)) {
-      if (model::index(local->symbol) < semantics.symbols.size())
-        return site::Local{&semantics.symbol(local->symbol)};
+    if (const auto local = local_of(semantics, model::ReferenceId{i})) {
+      return site::Local{&semantics.symbol(*local)};
     } else if (const ExternalTarget* t = get(model::ReferenceId{i})) {
       if (const auto* one = std::get_if<target::Single>(t)) return site::External{{&one->def, 1}};
       if (const auto* many = std::get_if<target::Multiple>(t); many && !many->defs.empty()) {
@@ -193,6 +193,46 @@ std::optional<DefinitionSite> ExternalResolutions::definition_of(const Semantics
     break;  // only the first reference at the offset counts
   }
   return declaration_at(semantics, offset);
+}
+
+std::optional<model::SymbolId> ExternalResolutions::local_of(const Semantics& semantics,
+                                                             model::ReferenceId id) const {
+  if (model::index(id) >= semantics.references.size()) return std::nullopt;
+  const model::Resolution& r = semantics.references[model::index(id)].resolution;
+  std::optional<model::SymbolId> symbol;
+  if (const auto* local = std::get_if<res::Local>(&r)) {
+    symbol = local->symbol;
+  } else if (const auto* inherited = std::get_if<res::Inherited>(&r); inherited && get(id) == nullptr) {
+    symbol = inherited->outer;
+  }
+  if (symbol && model::index(*symbol) >= semantics.symbols.size()) return std::nullopt;
+  return symbol;
+}
+
+std::optional<model::SymbolId> ExternalResolutions::local_target(const Semantics& semantics,
+                                                                 std::uint32_t offset) const {
+  if (const auto ref = reference_at(semantics, offset)) {
+    if (const auto symbol = local_of(semantics, model::ReferenceId{*ref})) return symbol;
+  }
+  return vlog_semantic::local_target(semantics, offset);
+}
+
+std::vector<TextRange> ExternalResolutions::occurrences(const Semantics& semantics, model::SymbolId symbol,
+                                                        bool include_declaration) const {
+  std::vector<TextRange> out = vlog_semantic::occurrences(semantics, symbol, include_declaration);
+  bool more = false;
+  for (std::uint32_t i = 0; i < semantics.references.size(); ++i) {
+    const model::Reference& ref = semantics.references[i];
+    const auto* inherited = std::get_if<res::Inherited>(&ref.resolution);
+    if (inherited == nullptr || inherited->outer != symbol || ref.range.start == ref.range.end ||
+        get(model::ReferenceId{i}) != nullptr)
+      continue;
+    out.push_back(ref.range);
+    more = true;
+  }
+  if (more)
+    std::stable_sort(out.begin(), out.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
+  return out;
 }
 
 }  // namespace vlog_semantic::workspace

@@ -86,6 +86,19 @@ struct ExternalResolutions {
   // holds the offset when it resolved locally or to indexed definitions,
   // else the first symbol whose name holds it; absent when neither does.
   std::optional<DefinitionSite> definition_of(const Semantics& semantics, std::uint32_t offset) const;
+
+  // The symbol of the file that the reference `id` of `semantics` names: its
+  // local one, or for a name a class leaves to a base of another file, what
+  // the name means outside the class when the index shows no base member.
+  std::optional<model::SymbolId> local_of(const Semantics& semantics, model::ReferenceId id) const;
+
+  // vlog_semantic::local_target with each reference read by local_of.
+  std::optional<model::SymbolId> local_target(const Semantics& semantics, std::uint32_t offset) const;
+
+  // vlog_semantic::occurrences together with the references that local_of
+  // reads as `symbol` though they do not resolve to it; in the same order.
+  std::vector<TextRange> occurrences(const Semantics& semantics, model::SymbolId symbol,
+                                     bool include_declaration) const;
 };
 
 // Looks up every reference that resolved to paths, and every inherited one

@@ -103,7 +103,7 @@ UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
     if (key) use = key_type_use(id);
     if (use == kNoUse) return {};
     const bind::Pending& type = b_.pending[use];
-    const model::Resolution r = direct(type);
+    const model::Resolution r = type_named(use);
     if (std::holds_alternative<res::Paths>(r)) {
       const bool named = std::holds_alternative<bind::target::ModuleName>(type.target) ||
                          std::holds_alternative<bind::target::TypeName>(type.target) ||
@@ -120,6 +120,20 @@ UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
     if (sym->kind != SymbolKind::Type) return {};  // else an alias: follow its type
   }
   return {};
+}
+
+// A type a class leaves to bases the file does not hold, or that run in a
+// cycle, is the one its name means outside the class: a base rarely
+// declares a type, and a handle's members are then read as written.
+model::Resolution UseResolver::type_named(std::uint32_t use) const {
+  model::Resolution r = direct(b_.pending[use]);
+  if (!std::holds_alternative<res::Inherited>(r) || use >= settled_.size()) return r;
+  r = settled_[use].resolution;
+  auto* inherited = std::get_if<res::Inherited>(&r);
+  if (inherited == nullptr) return r;
+  if (inherited->outer) return res::Local{*inherited->outer};
+  if (!inherited->paths.empty()) return res::Paths{std::move(inherited->paths)};
+  return res::Unresolved{};
 }
 
 // The array's use is recorded before its loop's variables are declared, and

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,12 @@ class UseResolver {
 
   // The resolution of the use `i` of the binder's `pending`.
   model::Resolution resolve(std::size_t i) const;
+
+  // Reads the types of handles from `settled`, the binder's uses resolved
+  // in order and with their classes' bases followed (follow_bases), so that
+  // resolve answers a member read through a handle whose type a class of the
+  // file leaves to its bases. The references must outlive the resolver.
+  void read_types_from(std::span<const model::Reference> settled) { settled_ = settled; }
 
  private:
   static constexpr std::uint32_t kNoUse = ~std::uint32_t{0};
@@ -43,8 +50,13 @@ class UseResolver {
   // in that dimension; kNoUse otherwise.
   std::uint32_t key_type_use(model::SymbolId id) const;
 
+  // The resolution of the use `use` naming a type, as the binder's lookups
+  // and, once read, the chain of bases give it.
+  model::Resolution type_named(std::uint32_t use) const;
+
   const bind::Binder& b_;
   std::vector<std::uint32_t> type_use_;  // by symbol: the use naming its type, kNoUse when none
+  std::span<const model::Reference> settled_;
 };
 
 // A use kept only when attributed that resolves neither in the file nor to

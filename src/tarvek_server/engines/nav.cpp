@@ -185,7 +185,7 @@ std::optional<ArgumentName> argument_at(const state::Workspace& workspace, const
 
 std::vector<TextRange> document_occurrences(const state::Workspace& workspace, const state::Document& d,
                                             model::SymbolId symbol, bool include_declaration) {
-  std::vector<TextRange> out = vlog_semantic::occurrences(d.semantics, symbol, include_declaration);
+  std::vector<TextRange> out = d.external.occurrences(d.semantics, symbol, include_declaration);
   if (model::index(symbol) >= d.semantics.symbols.size()) return out;
   const std::string_view name = vlog_refactor::scope::plain_name(d.semantics.symbol(symbol).name);
   for (const vlog_parser::token::Token& use : d.tokens) {

@@ -38,7 +38,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
       return several != nullptr && !several->defs.empty();
     }
   }
-  auto candidate = vlog_semantic::local_target(sem, offset);
+  auto candidate = d.external.local_target(sem, offset);
   if (!ref && !candidate) {
     const auto name = nav::argument_at(s.workspace, d, offset);
     if (name && !name->defs.empty()) return true;
@@ -62,7 +62,7 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
 // arguments of a macro use.
 std::optional<model::SymbolId> target_at(const state::Workspace& workspace, const state::Document& d,
                                          std::uint32_t offset) {
-  if (auto target = vlog_semantic::local_target(d.semantics, offset)) return target;
+  if (auto target = d.external.local_target(d.semantics, offset)) return target;
   if (auto name = nav::argument_at(workspace, d, offset)) return name->local;
   return std::nullopt;
 }

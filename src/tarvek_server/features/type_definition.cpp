@@ -30,15 +30,14 @@ std::vector<protocol::Location> type_definition(const state::Workspace& workspac
     return nav::definition(workspace, uri, span->start);
   if (const auto ref = vlog_semantic::reference_at(sem, offset)) {
     const model::Reference& r = sem.references[*ref];
-    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
-    if (local != nullptr && model::index(local->symbol) < sem.symbols.size()) {
-      const model::SymbolKind kind = sem.symbol(local->symbol).kind;
+    if (const auto local = d.external.local_of(sem, model::ReferenceId{*ref})) {
+      const model::SymbolKind kind = sem.symbol(*local).kind;
       if (kind == model::SymbolKind::Module || kind == model::SymbolKind::Type ||
           kind == model::SymbolKind::Class)
         return nav::definition(workspace, uri, r.range.start);
     }
   }
-  const auto target = vlog_semantic::local_target(sem, offset);
+  const auto target = d.external.local_target(sem, offset);
   if (!target || model::index(*target) >= sem.symbols.size()) return {};
   const TextRange name = sem.symbol(*target).name_range;
   if (name.start == name.end) return {};

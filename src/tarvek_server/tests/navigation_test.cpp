@@ -796,15 +796,22 @@ TEST(Hover, DeclarationsAndDefinitionsElsewhere) {
 // --- Classes --------------------------------------------------------------------------------
 
 // A request at a cursor, asked of every navigation that answers with places:
-// "def", "refs" (declaration included) and "lights" (highlights), each
-// answer as the places' "file range" texts.
+// "def", "refs" (declaration included), "type" (type definition) and
+// "lights" (highlights), each answer as the places' "file range" texts; or
+// "hover", its text alone.
 std::vector<std::string> answer(Project& p, const std::string& doc, const std::string& what,
                                 const Cursor& c) {
   const auto at = p.at(doc, c.needle, c.nth, c.shift);
   if (what == "def") return p.locations(ok(handle_definition(p.server(), at)));
   if (what == "refs")
     return p.locations(ok(handle_references(p.server(), {at.text_document, at.position, true})));
+  if (what == "type") return p.locations(ok(handle_type_definition(p.server().workspace, at)));
   std::vector<std::string> out;
+  if (what == "hover") {
+    const Json got = ok(handle_hover(p.server().workspace, at));
+    if (got.is_object()) out.push_back(got["contents"]["value"].get<std::string>());
+    return out;
+  }
   const Json got = ok(handle_document_highlight(p.server().workspace, at));
   for (const Json& h : got) out.push_back(p.short_uri(Json(doc)) + " " + Project::range(h["range"]));
   return out;
@@ -878,6 +885,65 @@ TEST(Classes, NamesUsedInADerivedClass) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
+  }
+}
+
+// A class whose base is declared in another file keeps its own names: a
+// member it reads through a handle of a type the file declares, the type
+// named in it and a name outside it answer as in a class without a base,
+// whether the classes stand in files of their own or in headers a package
+// pastes; a base the index knows to declare the name hides the one outside.
+TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
+  const std::string a =
+      "class tid;\nint k;\nendclass\nint g_cnt;\nclass plain extends vd;\ntid m3;\nfunction void f();\n"
+      "g_cnt = m3.k;\nendfunction\nendclass\n";
+  struct Layout {
+    std::string a, b, package;  // the package pastes `b` then `a` when it is named
+    std::string base;           // the text of `b`
+  };
+  const Layout layouts[] = {
+      {"a.sv", "b.sv", "", "class vd; endclass\n"},
+      {"a.svh", "b.svh", "p.sv", "class vd; endclass\n"},
+      {"a.sv", "b.sv", "", "class vd; int k; endclass\n"},  // a base member named as the handle's
+  };
+  for (const Layout& l : layouts) {
+    Project p;
+    p.write(l.b, l.base);
+    p.write(l.a, a);
+    if (!l.package.empty())
+      p.write(l.package, fmt::format("package p;\n`include \"{}\"\n`include \"{}\"\nendpackage\n", l.b, l.a));
+    p.index();
+    const std::string doc = p.open(l.a);
+    const std::string k = l.a + " 1:4-1:5";
+    const std::string k_use = l.a + " 7:11-7:12";
+    const std::string tid = l.a + " 0:6-0:9";
+    const std::string tid_use = l.a + " 5:0-5:3";
+    const std::string g_cnt = l.a + " 3:4-3:9";
+    const std::string g_cnt_use = l.a + " 7:0-7:5";
+    struct Case {
+      std::string what;
+      Cursor at;
+      std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"def", {"", "k;", 1}, {k}},
+        {"refs", {"", "k;", 1}, {k, k_use}},
+        {"lights", {"", "k;", 1}, {k, k_use}},
+        {"hover", {"", "k;", 1}, {"**variable** `k`\n\n```systemverilog\nint k;\n```"}},
+        {"def", {"", "tid m3"}, {tid}},
+        {"type", {"", "tid m3"}, {tid}},
+        {"type", {"", "m3.k"}, {tid}},
+        {"lights", {"", "tid m3"}, {tid, tid_use}},
+        {"hover", {"", "tid m3"}, {"**class** `tid`\n\n```systemverilog\nclass tid;\nint k;\nendclass\n```"}},
+        {"def", {"", "g_cnt ="}, {g_cnt}},
+        {"refs", {"", "g_cnt ="}, {g_cnt, g_cnt_use}},
+        {"lights", {"", "g_cnt ="}, {g_cnt, g_cnt_use}},
+        {"hover", {"", "g_cnt ="}, {"**variable** `g_cnt`\n\n```systemverilog\nint g_cnt;\n```"}},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(answer(p, doc, c.what, c.at), c.want)
+          << l.a << " " << c.what << " " << c.at.needle << " #" << c.at.nth;
+    }
   }
 }
 

@@ -512,6 +512,30 @@ ref 0 "b" 34..35 in 1 local 3
 ref 1 "a" 62..63 in 1 local 2
 ref 2 "x" 84..85 in 4 inherited "b" [] outer 1
 )"},
+      {"a tree of bases declared in any order: each class reads the members above it, not a sibling's",
+       "package p; int b;\n"
+       "class l1 extends m1; function void g(); b = a; endfunction endclass\n"
+       "class m2 extends r; function void f(); b = a; endfunction endclass\n"
+       "class m1 extends r; int b; endclass\n"
+       "class r; int a; endclass\n"
+       "endpackage",
+       R"(ref 0 "m1" 35..37 in 1 local 6
+ref 1 "b" 58..59 in 3 local 7
+ref 2 "a" 62..63 in 3 local 9
+ref 3 "r" 103..104 in 1 local 8
+ref 4 "b" 125..126 in 5 local 1
+ref 5 "a" 129..130 in 5 local 9
+ref 6 "r" 170..171 in 1 local 8
+)"},
+      {"a handle's type that a class leaves to a base of another file is the type the file declares",
+       "class tid; int k; endclass int g_cnt;\n"
+       "class plain extends vd; tid m3; function void f(); g_cnt = m3.k; endfunction endclass",
+       R"(ref 0 "vd" 58..60 in 0 paths [vd]
+ref 1 "tid" 62..65 in 2 inherited "vd" [] outer 0
+ref 2 "g_cnt" 89..94 in 3 inherited "vd" [] outer 2
+ref 3 "m3" 97..99 in 3 local 4
+ref 4 "k" 100..101 in 3 local 1
+)"},
       {"a forward class typedef declares nothing: its name is a use of the class its scope declares",
        "package p; typedef class leaf; class base; leaf l; endclass class leaf extends base; endclass "
        "endpackage\n"
