@@ -6,6 +6,7 @@
 // `else if` branches against 20,000 separate generate ifs of the same size,
 // from opening to the published diagnostics: both linear. A procedural
 // ladder of 20,000 `else if` branches in one always_comb block, the same way.
+// A package of a chain of classes, opened and hovered.
 
 #include <benchmark/benchmark.h>
 
@@ -137,5 +138,47 @@ void BM_OpenProceduralLadder(benchmark::State& state) {
   run_open(state, tarvek_testing::procedural_ladder(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_OpenProceduralLadder)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A chain of classes in one package, each using a package variable of its
+// own (`int g0 = 0; ...`, `class c0; int top_v; endclass`, `class ci extends
+// c(i-1); function void fi(); gi = top_v; endfunction endclass`): opening it
+// and the first request on it, a hover at the last class's variable. Every
+// class leaves its variable to its bases, so the chain is read for as many
+// names as it has classes: about linear in the classes all the same.
+std::string package_chain(std::int64_t classes) {
+  std::string text = "package chain_pkg;\n";
+  for (std::int64_t i = 0; i < classes; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  int g" + n + " = " + n + ";\n";
+  }
+  text += "  class c0; int top_v; endclass\n";
+  for (std::int64_t i = 1; i < classes; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  class c" + n + " extends c" + std::to_string(i - 1) + "; function void f" + n + "(); g" + n +
+            " = top_v; endfunction endclass\n";
+  }
+  return text + "endpackage\n";
+}
+
+void BM_OpenThenHoverPackageChain(benchmark::State& state) {
+  const std::string text = package_chain(state.range(0));
+  const std::string last = "g" + std::to_string(state.range(0) - 1);
+  const auto offset = static_cast<std::uint32_t>(text.rfind(last + " = top_v"));
+  Opened o(text);
+  o.drain();
+  bool spaced = false;
+  for (auto _ : state) {
+    spaced = !spaced;  // a new text each time, so that nothing is kept from the last
+    if (!o.open(spaced ? text + " " : text)) state.SkipWithError("the batch failed");
+    o.drain();
+    const tarvek_server::state::Document* d = o.server->workspace.document(o.uri);
+    const Json hover =
+        *tarvek_server::server::handle_hover(o.server->workspace, {{o.uri}, d->positions().position(offset)});
+    if (!hover.is_object() || hover["contents"]["value"].get<std::string>().find(last) == std::string::npos)
+      state.SkipWithError("the hover did not answer the package variable");
+  }
+  state.counters["classes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_OpenThenHoverPackageChain)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -947,5 +947,43 @@ TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
   }
 }
 
+// Members read through a handle inside a class whose base is in another
+// file: of a class another file declares, and of the class itself.
+TEST(Classes, MembersThroughHandlesInAClassWhoseBaseIsInAnotherFile) {
+  Project p;
+  p.write("object.sv",
+          "class uvm_void; endclass\n"
+          "class uvm_object extends uvm_void;\n  function string get_type_name(); return \"\"; endfunction\n"
+          "endclass\n");
+  p.write("factory.sv",
+          "class uvm_factory extends uvm_void;\n  function void show(uvm_object obj);\n"
+          "    $display(obj.get_type_name());\n  endfunction\nendclass\n");
+  p.write("phase.sv",
+          "class uvm_phase extends uvm_object;\n  int m_successors[uvm_phase];\n"
+          "  function void add(uvm_phase pred);\n    pred.m_successors[this] = 1;\n"
+          "    foreach (pred.m_successors[s]) m_successors[s] = 1;\n  endfunction\nendclass\n");
+  p.index();
+  const std::string factory = p.open("factory.sv");
+  const std::string phase = p.open("phase.sv");
+  const std::vector<std::string> successors = {"phase.sv 1:6-1:18", "phase.sv 3:9-3:21", "phase.sv 4:18-4:30",
+                                               "phase.sv 4:35-4:47"};
+  struct Case {
+    std::string doc, what;
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {factory, "def", {"", "get_type_name"}, {"object.sv 2:18-2:31"}},
+      {factory, "refs", {"", "get_type_name"}, {"factory.sv 2:17-2:30", "object.sv 2:18-2:31"}},
+      {phase, "refs", {"", "m_successors", 0}, successors},
+      {phase, "refs", {"", "m_successors", 1}, successors},
+      {phase, "lights", {"", "m_successors", 2}, successors},
+      {phase, "def", {"", "m_successors", 1}, {"phase.sv 1:6-1:18"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
+  }
+}
+
 }  // namespace navigation_test
 }  // namespace tarvek_server::server
