@@ -945,6 +945,27 @@ TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
           << l.a << " " << c.what << " " << c.at.needle << " #" << c.at.nth;
     }
   }
+  // The base declares `g_cnt`: the class's use is the base's member, not the file's variable.
+  Project p;
+  p.write("b.sv", "class vd; int g_cnt; endclass\n");
+  p.write("a.sv", a);
+  p.index();
+  const std::string doc = p.open("a.sv");
+  struct Case {
+    std::string what;
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case hidden[] = {
+      {"def", {"", "g_cnt ="}, {"b.sv 0:14-0:19"}},
+      {"refs", {"", "g_cnt ="}, {"a.sv 7:0-7:5", "b.sv 0:14-0:19"}},
+      {"refs", {"", "g_cnt;"}, {"a.sv 3:4-3:9"}},
+      {"lights", {"", "g_cnt;"}, {"a.sv 3:4-3:9"}},
+      {"hover", {"", "g_cnt ="}, {"**variable** — declared in `b.sv:1`"}},
+  };
+  for (const Case& c : hidden) {
+    EXPECT_EQ(answer(p, doc, c.what, c.at), c.want) << c.what << " " << c.at.needle;
+  }
 }
 
 // Members read through a handle inside a class whose base is in another
