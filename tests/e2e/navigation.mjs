@@ -2,7 +2,8 @@
 // small multi-file project in tests/fixtures/navigation: definition within a
 // file, across files and through include directives; type definition; hover
 // on declarations, macro uses and names defined twice; references across files
-// and highlights within a document; document links.
+// and highlights within a document; document links; the names of a class
+// whose base is declared in another file.
 //
 //   node navigation.mjs path/to/tarvek-server
 
@@ -78,7 +79,7 @@ async function main() {
     capabilities: {},
   }), 'the initialize result');
   await connection.sendNotification(InitializedNotification.type, {});
-  for (const name of ['rtl/top.sv', 'rtl/leaf.sv']) {
+  for (const name of ['rtl/top.sv', 'rtl/leaf.sv', 'rtl/cls_a.sv']) {
     await connection.sendNotification(DidOpenTextDocumentNotification.type, {
       textDocument: { uri: uri(name), languageId: 'systemverilog', version: 1, text: files[name] },
     });
@@ -174,6 +175,21 @@ async function main() {
     ['nothing', at('rtl/top.sv', 'twin'), null],
   ];
   for (const [what, params, want] of highlights) await check(DocumentHighlightRequest.type, params, want, `highlights: ${what}`);
+
+  // A class whose base is declared in another file keeps its own names.
+  const cls = 'rtl/cls_a.sv';
+  const k = [loc(cls, 'k'), loc(cls, 'k', 1)];
+  await check(DefinitionRequest.type, at(cls, 'm3.k', 0, 3), [k[0]], 'definition: a member through a handle');
+  await check(ReferencesRequest.type, { ...at(cls, 'm3.k', 0, 3), context: { includeDeclaration: true } }, k,
+    'references: a member through a handle');
+  await check(TypeDefinitionRequest.type, at(cls, 'tid m3'), [loc(cls, 'tid')], 'type definition: a type named in the class');
+  const lights = (needle) => [loc(cls, needle), loc(cls, needle, 1)].map(({ range }) => ({ range, kind: 1 }));
+  for (const needle of ['k', 'tid', 'g_cnt']) {
+    await check(DocumentHighlightRequest.type, at(cls, needle, 1), lights(needle), `highlights: ${needle} in the class`);
+  }
+  assert.equal((await hover(at(cls, 'g_cnt', 1), 'a name outside the class')).contents.value,
+    '**variable** `g_cnt`\n\n```systemverilog\nint g_cnt;\n```');
+  ++passed;
 
   // Document links: the include that resolves, none for the one that does not.
   await check(DocumentLinkRequest.type, { textDocument: { uri: uri('rtl/top.sv') } }, [{
