@@ -96,6 +96,30 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
   return out;
 }
 
+// Where a name a class leaves to a base of another file is declared, read
+// as what it means outside the class (one place), when the index shows no
+// base member of that name: the place to search from when the search from
+// the use refuses, as it does for a base tarvek cannot follow. References
+// only show places, and list such a use as that name from there too.
+std::optional<std::pair<std::string, std::uint32_t>> outside_the_class(const Server& s,
+                                                                       const state::Document& d,
+                                                                       std::uint32_t offset) {
+  const auto ref = vlog_semantic::reference_at(d.semantics, offset);
+  if (!ref || !d.path ||
+      !std::holds_alternative<model::resolution::Inherited>(d.semantics.references[*ref].resolution))
+    return std::nullopt;
+  const model::ReferenceId id{*ref};
+  if (const auto symbol = d.external.local_of(d.semantics, id))
+    return std::pair{*d.path, d.semantics.symbol(*symbol).name_range.start};
+  const ws::ExternalTarget* t = d.external.get(id);
+  const auto* one = t == nullptr ? nullptr : std::get_if<ws::target::Single>(t);
+  const ws::WorkspaceIndex& index = s.workspace.index();
+  if (one == nullptr || ws::index(one->def.file) >= index.files.size()) return std::nullopt;
+  const auto now = locate::current_range(s.workspace, one->def);
+  if (!now) return std::nullopt;
+  return std::pair{index.files[ws::index(one->def.file)], now->start};
+}
+
 json::Json highlight(const convert::Positions& positions, TextRange r) {
   return {{"range", protocol::to_json(positions.range(r))}, {"kind", 1}};
 }
@@ -110,6 +134,10 @@ Outcome handle_references(Server& s, const params::ReferenceParams& p) {
     bool found = false;
     auto located = project_wide(s, *d->path, offset, p.include_declaration, found);
     if (found) return protocol::to_json(located);
+    if (const auto outside = outside_the_class(s, *d, offset)) {
+      located = project_wide(s, outside->first, outside->second, p.include_declaration, found);
+      if (found) return protocol::to_json(located);
+    }
   }
   return protocol::to_json(document_local(s, *d, p.text_document.uri, offset, p.include_declaration));
 }

@@ -851,7 +851,8 @@ TEST(Classes, AForwardTypedefNamesTheClassItAnnounces) {
 
 // A name used in a class that extends another is a member of the base chain
 // the index knows, else what it is outside the class; where a base is not
-// known, the project-wide search refuses and the document answers alone.
+// known, the search from the use refuses and references answer what the
+// name means outside the class.
 TEST(Classes, NamesUsedInADerivedClass) {
   Project p;
   p.write("env_pkg.sv",
@@ -862,10 +863,12 @@ TEST(Classes, NamesUsedInADerivedClass) {
           "class vseq extends base_vseq; task body(); seq_item check_item = new(); check_item.data = 1; "
           "n = 2; endtask endclass\n");
   p.write("lost.sv", "class lost extends uvm_sequence; task body(); seq_item it = new(); endtask endclass\n");
+  p.write("lost2.sv", "int hits; class lost2 extends uvm_driver; task run(); hits = 1; endtask endclass\n");
   p.index();
   const std::string vseq = p.open("vseq.sv");
   const std::string item = p.open("item.sv");
   const std::string lost = p.open("lost.sv");
+  const std::string lost2 = p.open("lost2.sv");
   const std::vector<std::string> items = {"item.sv 0:6-0:14", "lost.sv 0:46-0:54", "vseq.sv 0:43-0:51"};
   struct Case {
     std::string doc, what;
@@ -880,8 +883,10 @@ TEST(Classes, NamesUsedInADerivedClass) {
       {vseq, "refs", {"", "n ="}, {"base.sv 0:21-0:22", "vseq.sv 0:93-0:94"}},
       // A name of another file highlights nothing, as anywhere.
       {vseq, "lights", {"", "seq_item"}, {}},
-      // The base is not indexed: the document alone, which declares nothing of the name.
-      {lost, "refs", {"", "seq_item"}, {}},
+      // The base is not indexed: the type's own references, which list the use.
+      {lost, "refs", {"", "seq_item"}, items},
+      {lost2, "refs", {"", "hits", 1}, {"lost2.sv 0:4-0:8", "lost2.sv 0:54-0:58"}},
+      {lost2, "lights", {"", "hits", 1}, {"lost2.sv 0:4-0:8", "lost2.sv 0:54-0:58"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
