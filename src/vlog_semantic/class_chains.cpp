@@ -144,6 +144,7 @@ class Forest {
     for (std::size_t k = 0; k < asked.size(); ++k) {
       auto [it, added] = questions.try_emplace(class_of(asked[k]), k, k);
       it->second.second = k + 1;
+      members_.try_emplace(model::plain_spelling(references[asked[k]].name));
     }
     for (const auto& [cls, run] : questions) link(cls);
     for (const std::uint32_t root : roots_) {
@@ -230,12 +231,13 @@ class Forest {
     const model::Scope& c = scopes_[cls];
     for (const SymbolId id : c.symbols) {
       const std::string_view name = model::plain_spelling(symbols_[model::index(id)].name);
+      const auto asked = members_.find(name);
+      if (asked == members_.end()) continue;  // a name no class asks its bases for
       if (const auto found = c.find(name); !found || *found != id) continue;  // a name declared again
-      std::vector<SymbolId>& members = members_[name];
       if (on) {
-        members.push_back(id);
+        asked->second.push_back(id);
       } else {
-        members.pop_back();
+        asked->second.pop_back();
       }
     }
   }
@@ -247,8 +249,8 @@ class Forest {
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> children_;
   std::unordered_map<std::uint32_t, bool> placed_;  // false while the class is on the way being linked
   std::unordered_set<std::uint32_t> cyclic_;
-  std::unordered_map<std::string_view, std::vector<SymbolId>>
-      members_;  // by name: the classes' above, nearest last
+  // By each name asked: the members of the classes above, nearest last.
+  std::unordered_map<std::string_view, std::vector<SymbolId>> members_;
 };
 
 }  // namespace
