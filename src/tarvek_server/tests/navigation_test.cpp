@@ -938,6 +938,8 @@ TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
         {"def", {"", "tid m3"}, {tid}},
         {"type", {"", "tid m3"}, {tid}},
         {"type", {"", "m3.k"}, {tid}},
+        {"type", {"", "m3;"}, {tid}},
+        {"type", {"", "g_cnt ="}, {}},  // a built-in type
         {"lights", {"", "tid m3"}, {tid, tid_use}},
         {"hover", {"", "tid m3"}, {"**class** `tid`\n\n```systemverilog\nclass tid;\nint k;\nendclass\n```"}},
         {"def", {"", "g_cnt ="}, {g_cnt}},
