@@ -2,6 +2,7 @@
 
 #include "tarvek_core/fs.h"
 #include "tarvek_core/path.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/protocol/uri.h"
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
@@ -121,6 +122,11 @@ std::uint64_t Document::text_hash() const {
   return *hash;
 }
 
+std::uint32_t Document::lone_cr_line() const {
+  if (!lone_cr) lone_cr = lone_crs::first_line(*text).value_or(0);
+  return *lone_cr;
+}
+
 std::optional<std::string> read_file(const std::string& path) {
   auto file = tarvek_core::fs::read_text(path);
   if (!file || file->text.size() >= tarvek_core::fs::kMaxTextFileSize) return std::nullopt;
@@ -180,6 +186,10 @@ source_cache::SourceCache::Text Workspace::shared_text_of(std::string_view path)
   for (const auto& [uri, d] : documents) {
     if (d.path && same_path(*d.path, path)) return {d.text, d.text_hash()};
   }
+  return disk_text_of(path);
+}
+
+source_cache::SourceCache::Text Workspace::disk_text_of(std::string_view path) const {
   return source_cache_.text_of(std::string(path));
 }
 
