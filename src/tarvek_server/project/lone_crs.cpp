@@ -30,9 +30,7 @@ namespace {
 
 // The file on disk at `path`, whose lone "\r"s the editor may hold as line feeds.
 std::optional<std::string> on_disk(const state::Workspace& workspace, std::string_view path) {
-  const source_cache::SourceCache::Text disk = workspace.disk_text_of(path);
-  if (!disk.text) return std::nullopt;
-  if (const auto line = first_line(*disk.text)) return refusal(path, *line);
+  if (const std::uint32_t line = workspace.disk_lone_cr_line(path)) return refusal(path, line);
   return std::nullopt;
 }
 

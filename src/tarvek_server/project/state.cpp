@@ -186,11 +186,18 @@ source_cache::SourceCache::Text Workspace::shared_text_of(std::string_view path)
   for (const auto& [uri, d] : documents) {
     if (d.path && same_path(*d.path, path)) return {d.text, d.text_hash()};
   }
-  return disk_text_of(path);
+  return source_cache_.text_of(std::string(path));
 }
 
-source_cache::SourceCache::Text Workspace::disk_text_of(std::string_view path) const {
-  return source_cache_.text_of(std::string(path));
+std::uint32_t Workspace::disk_lone_cr_line(std::string_view path) const {
+  const source_cache::SourceCache::Text disk = source_cache_.text_of(std::string(path));
+  if (!disk.text) return 0;
+  auto kept = disk_lone_crs_.find(path);
+  if (kept == disk_lone_crs_.end()) kept = disk_lone_crs_.emplace(std::string(path), DiskLoneCr{}).first;
+  if (kept->second.text.lock() != disk.text) {
+    kept->second = {disk.text, lone_crs::first_line(*disk.text).value_or(0)};
+  }
+  return kept->second.line;
 }
 
 std::shared_ptr<const parse_cache::ParsedText> Workspace::parsed(

@@ -196,9 +196,11 @@ struct Workspace {
   // as the source cache keeps it, read again only when the file changed since.
   // Null when there is no text.
   source_cache::SourceCache::Text shared_text_of(std::string_view path) const;
-  // The file at `path` as on disk, open in the editor or not, kept as
-  // `shared_text_of` keeps a closed file's. Null when it cannot be read.
-  source_cache::SourceCache::Text disk_text_of(std::string_view path) const;
+  // The line of the first lone "\r" of the file at `path` as on disk, open
+  // in the editor or not (lone_crs::first_line); 0 when it has none or
+  // cannot be read. Its text is kept as `shared_text_of` keeps a closed
+  // file's, and looked through once per text read.
+  std::uint32_t disk_lone_cr_line(std::string_view path) const;
   // The tolerant parse of `text` (not null), the text of the file at `path`,
   // made once per text object and kept for the next requests while the
   // parses kept stay small.
@@ -292,6 +294,13 @@ struct Workspace {
   mutable std::optional<KeptTexts> kept_texts_;
   mutable parse_cache::ParseCache parses_;
   mutable plan_cache::PlanCache plans_;
+  // disk_lone_cr_line's answer for each path asked, with the text it was
+  // found in while the source cache keeps that text.
+  struct DiskLoneCr {
+    std::weak_ptr<const std::string> text;
+    std::uint32_t line = 0;
+  };
+  mutable std::map<std::string, DiskLoneCr, std::less<>> disk_lone_crs_;
 };
 
 }  // namespace tarvek_server::state

@@ -255,6 +255,39 @@ TEST(LoneCrs, ARefactoringThatWouldEditADocumentWithALoneCrIsRefusedWhole) {
   }
 }
 
+// Emacs holds a file of lone "\r"s as line feeds: formatting it is refused
+// until the file is saved with other line ends, and then answers.
+TEST(LoneCrs, TheFileOnDiskDecidesUntilItIsSavedWithOtherLineEnds) {
+  Project p;
+  p.write({{"glue.sv", kGlue}});
+  const std::string held = lone_crs_as(kGlue, "\n");
+  const std::string u = p.open("glue.sv", held);
+  const Json format = {{"textDocument", {{"uri", u}}}, {"options", {{"tabSize", 2}, {"insertSpaces", true}}}};
+  EXPECT_EQ(p.ask("textDocument/formatting", format), (Json{{"result", Json::array()}}));
+  EXPECT_EQ(p.shown(), std::vector<std::string>{"tarvek: cannot format \u2014 " + p.refusal("glue.sv", 1)});
+  p.write({{"glue.sv", held}});
+  EXPECT_EQ(p.ask("textDocument/formatting", format)["result"].size(), 1u);
+  EXPECT_TRUE(p.shown().empty());
+}
+
+// Linked editing ranges are edits the editor makes as the user types: none
+// in a document with a lone "\r", the same ranges as ever with LF or CRLF.
+TEST(LoneCrs, NoLinkedEditingInADocumentWithALoneCr) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    Project p;
+    p.write({{"m.sv", "module m;" + end + "  wire w;" + end + "endmodule : m" + end}});
+    const std::string u = p.open("m.sv", "module m;" + end + "  wire w;" + end + "endmodule : m" + end);
+    const Json reply =
+        p.ask("textDocument/linkedEditingRange", {{"textDocument", {{"uri", u}}}, {"position", at({0, 7})}});
+    if (end == "\r") {
+      EXPECT_TRUE(reply["result"].is_null()) << reply.dump();
+    } else {
+      EXPECT_EQ(reply["result"]["ranges"].size(), 2u) << reply.dump();
+    }
+  }
+}
+
 // A header's new name is written into the files that include it; one with a
 // lone "\r" makes the whole update refuse.
 TEST(LoneCrs, AFileRenameThatWouldEditADocumentWithALoneCrIsRefused) {
