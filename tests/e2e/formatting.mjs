@@ -133,6 +133,15 @@ async function main() {
   await open('rtl/crlf-clean.sv', MESSY_FORMATTED.replaceAll('\n', '\r\n'));
   assert.deepEqual(await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
     { textDocument: doc('rtl/crlf-clean.sv'), options }), 'formatting formatted CRLF'), []);
+  // A document with a lone CR, which editors and tools read as other lines,
+  // gets no edit: [] and the refusal shown, naming the file and the line of
+  // its first lone CR; a typed ";" gets [] and nothing said.
+  const refused = (rel, line, answer) => {
+    assert.deepEqual(answer, [], rel);
+    assert.deepEqual(shown.splice(0).map((m) => m.message), [`tarvek: cannot format \u2014 ${join(root, rel)} has a `
+      + `carriage return without a line feed on line ${line}, so editors and tools read its lines differently and `
+      + 'tarvek edits nothing in it; convert its line ends to LF or CRLF and save it.'], rel);
+  };
   const FIVE = ['a', 'b', 'c', 'd', 'e'].map((n) => `wire   ${n} ;`);
   for (const [name, eol] of [['crlf', '\r\n'], ['cr', '\r']]) {
     const text = FIVE.join(eol) + eol;
@@ -141,51 +150,49 @@ async function main() {
       textDocument: doc(`rtl/five-${name}.sv`), options,
       range: { start: { line: 3, character: 0 }, end: { line: 3, character: 2 } },
     }), `rangeFormatting ${name}`);
+    if (name === 'cr') {
+      refused(`rtl/five-${name}.sv`, 1, lineEdits);
+      continue;
+    }
     assert.equal(lineEdits.length, 1);
     assert.equal(lineEdits[0].range.start.line, 3);
     assert.equal(lineEdits[0].range.end.line, 3);
     assert.equal(applied(text, lineEdits), FIVE.map((l, k) => (k === 3 ? 'wire d;' : l)).join(eol) + eol);
   }
-  // A "\r\r\n" is two line ends: a range request and a typed ";" on the line
-  // of b lay out that line alone, and the reference implementation that
-  // applies the answer counts lines as the server does.
+  // A "\r\r\n" holds a lone CR: a range request and a typed ";" on the line
+  // of b are refused.
   const DECLS = ['module m;', '  wire   a;', '  wire   b;', '  wire   c;', 'endmodule'];
-  for (const [name, ends] of [['one', ['\r\n', '\r\r\n', '\r\n', '\r\n', '\r\n']],
-    ['every', ['\r\r\n', '\r\r\n', '\r\r\n', '\r\r\n', '\r\r\n']],
-    ['mixed', ['\n\r', '\r', '\r\r\n', '\r\n', '\n']]]) {
+  for (const [name, ends, first] of [['one', ['\r\n', '\r\r\n', '\r\n', '\r\n', '\r\n'], 2],
+    ['every', ['\r\r\n', '\r\r\n', '\r\r\n', '\r\r\n', '\r\r\n'], 1],
+    ['mixed', ['\n\r', '\r', '\r\r\n', '\r\n', '\n'], 2]]) {
     const text = DECLS.map((l, k) => l + ends[k]).join('');
-    const want = text.replace('  wire   b;', '  wire b;');
     await open(`rtl/mixed-${name}.sv`, text);
     const line = TextDocument.create('file:///x.sv', 'systemverilog', 1, text).positionAt(text.indexOf('  wire   b;')).line;
     const rangeEdits = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
       textDocument: doc(`rtl/mixed-${name}.sv`), options,
       range: { start: { line, character: 0 }, end: { line, character: 11 } },
     }), `rangeFormatting mixed ${name}`);
-    assert.equal(applied(text, rangeEdits), want, name);
+    refused(`rtl/mixed-${name}.sv`, first, rangeEdits);
     const typedEdits = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
       textDocument: doc(`rtl/mixed-${name}.sv`), position: { line, character: 11 }, ch: ';', options,
     }), `onTypeFormatting mixed ${name}`);
-    assert.equal(applied(text, typedEdits), want, name);
+    assert.deepEqual(typedEdits, [], name);
   }
-  // A blank line written as a lone "\r" after a comment or a directive: the
-  // answers never make that "\r" end the comment's line, which tools would
-  // then read on into the next line.
-  for (const [name, text, ranged, typedText] of [
-    ['comment', 'module m (input   a);\n  // note\n\rendmodule\n',
-      'module m (input a);\n  // note\nendmodule\n', 'module m (input a);\n  // note\n\rendmodule\n'],
-    ['define', 'module m (input   a);\n`define W 1\n\rendmodule\n',
-      'module m (input a);\n  `define W 1\nendmodule\n', 'module m (input a);\n`define W 1\n\rendmodule\n'],
+  // A blank line written as a lone "\r" after a comment or a directive: refused too.
+  for (const [name, text] of [
+    ['comment', 'module m (input   a);\n  // note\n\rendmodule\n'],
+    ['define', 'module m (input   a);\n`define W 1\n\rendmodule\n'],
   ]) {
     await open(`rtl/blank-cr-${name}.sv`, text);
     const whole = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
       textDocument: doc(`rtl/blank-cr-${name}.sv`), options,
       range: { start: { line: 0, character: 0 }, end: { line: 4, character: 0 } },
     }), `rangeFormatting blank CR ${name}`);
-    assert.equal(applied(text, whole), ranged, name);
+    refused(`rtl/blank-cr-${name}.sv`, 3, whole);
     const semicolon = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
       textDocument: doc(`rtl/blank-cr-${name}.sv`), position: { line: 0, character: 21 }, ch: ';', options,
     }), `onTypeFormatting blank CR ${name}`);
-    assert.equal(applied(text, semicolon), typedText, name);
+    assert.deepEqual(semicolon, [], name);
   }
   // A ";" typed in a class method, and a range on its line, lay out that
   // method alone: the class's other members keep their hand layout, as in a

@@ -3,9 +3,10 @@
 // editors do: compilers, linters and synthesis tools end a line at a line
 // feed only, so a lone CR inside a "//" comment leaves the rest of that line
 // in the comment ("// note\r// synopsys translate_off" is one comment to
-// them), and a line feed that ends a comment or directive line must stay one
-// among lone CRs. Each answer is applied by the reference text-document
-// implementation, as an editor applies it, and compared byte for byte.
+// them), while Neovim and Emacs show it inside a line and the protocol ends
+// a line there. No edit can be read alike by all of them: each request is
+// refused, the whole-document and range requests saying why, naming the file
+// and the line of its first lone CR; a typed ";" gets no edit and no message.
 //
 //   node formatting_tool_lines.mjs path/to/tarvek-server
 
@@ -24,27 +25,16 @@ import { initialize, shutDown, startServer, withDeadline, writeProject } from '.
 
 const HEADER = 'module m (input logic [7:0] a, output logic [3:0] b);\n';
 
-// [name, text, the text formatted]: only the line holding the first ";" of
-// the body (or the header's, when the body has none) is not formatted yet.
+// [name, text, the line of its first lone CR].
 const CASES = [
-  ['verilator', `${HEADER}  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n`,
-    `${HEADER}  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n`],
-  ['synopsys', `${HEADER}  // note\r  // synopsys translate_off\n  assign   b=a;\n  // synopsys translate_on\nendmodule\n`,
-    `${HEADER}  // note\r  // synopsys translate_off\n  assign b = a;\n  // synopsys translate_on\nendmodule\n`],
-  ['pragma', `${HEADER}  // note\r  // pragma translate_off\n  assign   b=a;\nendmodule\n`,
-    `${HEADER}  // note\r  // pragma translate_off\n  assign b = a;\nendmodule\n`],
-  ['vcs', `${HEADER}  // note\r  //VCS coverage off\n  assign   b=a;\nendmodule\n`,
-    `${HEADER}  // note\r  //VCS coverage off\n  assign b = a;\nendmodule\n`],
-  ['crlf', 'module m (input a);\r\n  // note\r  // synopsys translate_off\r\n  wire   w;\r\n  // synopsys translate_on\r\nendmodule\r\n',
-    'module m (input a);\r\n  // note\r  // synopsys translate_off\r\n  wire w;\r\n  // synopsys translate_on\r\nendmodule\r\n'],
-  ['cr-comment', 'module m (input   a);\r  // note\r\nendmodule\r', 'module m (input a);\r  // note\r\nendmodule\r'],
-  ['cr-define', '`define W 8\nmodule m (input a);\r  wire   [`W-1:0] w;\rendmodule\r',
-    '`define W 8\nmodule m (input a);\r  wire [`W-1:0] w;\rendmodule\r'],
+  ['verilator', `${HEADER}  // note\r  // verilator lint_off WIDTH\n  assign b = a;\nendmodule\n`, 2],
+  ['synopsys', `${HEADER}  // note\r  // synopsys translate_off\n  assign   b=a;\n  // synopsys translate_on\nendmodule\n`, 2],
+  ['pragma', `${HEADER}  // note\r  // pragma translate_off\n  assign   b=a;\nendmodule\n`, 2],
+  ['vcs', `${HEADER}  // note\r  //VCS coverage off\n  assign   b=a;\nendmodule\n`, 2],
+  ['crlf', 'module m (input a);\r\n  // note\r  // synopsys translate_off\r\n  wire   w;\r\n  // synopsys translate_on\r\nendmodule\r\n', 2],
+  ['cr-comment', 'module m (input   a);\r  // note\r\nendmodule\r', 1],
+  ['cr-define', '`define W 8\nmodule m (input a);\r  wire   [`W-1:0] w;\rendmodule\r', 2],
 ];
-
-function applied(text, edits) {
-  return TextDocument.applyEdits(TextDocument.create('file:///x.sv', 'systemverilog', 1, text), edits);
-}
 
 // Just after the ";" that ends the line to format: the first assign's or wire's, or else the header's.
 function semicolonAfter(text) {
@@ -63,23 +53,26 @@ async function main() {
   await initialize(connection, root);
   const options = { tabSize: 2, insertSpaces: true };
 
-  for (const [name, text, want] of CASES) {
+  for (const [name, text, line] of CASES) {
     await connection.sendNotification(DidOpenTextDocumentNotification.type, {
       textDocument: { uri: uri(name), languageId: 'systemverilog', version: 1, text },
     });
     const textDocument = { uri: uri(name) };
+    const refusal = `tarvek: cannot format \u2014 ${join(root, `rtl/${name}.sv`)} has a carriage return without a line `
+      + `feed on line ${line}, so editors and tools read its lines differently and tarvek edits nothing in it; `
+      + 'convert its line ends to LF or CRLF and save it.';
     const whole = await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
       { textDocument, options }), `formatting ${name}`);
-    assert.equal(applied(text, whole), want, `whole document: ${name}`);
+    assert.deepEqual(whole, [], `whole document: ${name}`);
     const end = TextDocument.create('file:///x.sv', 'systemverilog', 1, text).positionAt(text.length);
     const ranged = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type,
       { textDocument, options, range: { start: { line: 0, character: 0 }, end } }), `rangeFormatting ${name}`);
-    assert.equal(applied(text, ranged), want, `range: ${name}`);
+    assert.deepEqual(ranged, [], `range: ${name}`);
     const typed = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type,
       { textDocument, position: semicolonAfter(text), ch: ';', options }), `onTypeFormatting ${name}`);
-    assert.equal(applied(text, typed), want, `";": ${name}`);
+    assert.deepEqual(typed, [], `";": ${name}`);
+    assert.deepEqual(shown.splice(0).map((m) => m.message), [refusal, refusal], name);
   }
-  assert.deepEqual(shown, []);
 
   try {
     await shutDown(connection, exited, stderr);

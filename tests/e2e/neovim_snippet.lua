@@ -1,7 +1,8 @@
 -- Runs inside Neovim started headless with the README's snippet as its
 -- init.lua, in a project folder: opens a file of each extension tarvek
 -- indexes, asks for a hover in the `.vh` header, then types two comment lines
--- into that header, leaves them unsaved and renames its module from top.sv.
+-- into that header, leaves them unsaved and renames its module from top.sv;
+-- then asks for a rename in a file with lone carriage returns.
 -- What the editor holds is written as JSON to $TARVEK_NVIM_RESULT for
 -- neovim_snippet.mjs to judge; Neovim then quits.
 
@@ -58,6 +59,26 @@ local ok, err = pcall(function()
   end, 20)
   result.texts = { ['helper.vh'] = text_of(helper), ['top.sv'] = text_of(top) }
   result.modified = { ['helper.vh'] = vim.bo[helper].modified }
+
+  -- A file with lone carriage returns, which Neovim shows as ^M inside its
+  -- lines: renaming a port there must leave the buffer as it was and say why.
+  vim.cmd('edit mixed/top_mx.sv')
+  local mixed = vim.api.nvim_get_current_buf()
+  result.attached['mixed/top_mx.sv'] =
+    vim.wait(WAIT_MS, function() return initialized_client(mixed) ~= nil end, 20)
+  local before = text_of(mixed)
+  local said = {}
+  local notify = vim.notify
+  vim.notify = function(message, ...)
+    table.insert(said, message)
+    return notify(message, ...)
+  end
+  vim.api.nvim_win_set_cursor(0, { 3, 16 })
+  vim.lsp.buf.rename('enable_i')
+  vim.wait(WAIT_MS, function() return #said > 0 end, 20)
+  vim.wait(200, function() return false end, 20) -- an edit arriving late would show here
+  vim.notify = notify
+  result.lone_cr = { unchanged = text_of(mixed) == before, modified = vim.bo[mixed].modified, said = said }
 end)
 if not ok then result.error = tostring(err) end
 

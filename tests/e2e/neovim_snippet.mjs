@@ -4,8 +4,10 @@
 // every extension tarvek indexes must get a buffer with tarvek attached, a
 // hover must answer in the header, and a rename asked from top.sv right after
 // two lines were typed into the unsaved header must land on the module's
-// name in both buffers (neovim_snippet.lua drives the editor). Exits with 77,
-// which CTest reads as skipped, only where no nvim is installed.
+// name in both buffers; a rename asked in a file with lone carriage returns
+// must leave its buffer as it was and show the refusal (neovim_snippet.lua
+// drives the editor). Exits with 77, which CTest reads as skipped, only
+// where no nvim is installed.
 //
 //   node neovim_snippet.mjs path/to/tarvek-server path/to/README.md
 
@@ -27,6 +29,16 @@ const FILES = {
   'top.sv': TOP,
   'leaf.v': 'module leaf;\nendmodule\n',
   'defs.svh': '`define WIDTH 8\n',
+};
+// A file of mixed line ends, some lines ending in a lone carriage return,
+// and the module it instantiates.
+const TOP_MX = 'module top_mx (\n  input  logic clk_i,\n  input  logic en_i,\r  output logic q_o\n);\n'
+  + '  logic a, b;\r  leaf u_leaf (.clk_i(clk_i), .en_i(en_i), .q_o(q_o));\r\n  always_comb begin\n'
+  + '    a = en_i;\r    b = a;\n  end\nendmodule\n';
+const MIXED = {
+  'mixed/top_mx.sv': TOP_MX,
+  'mixed/leaf.sv': 'module leaf (input logic clk_i, input logic en_i, output logic q_o); '
+    + 'always_ff @(posedge clk_i) q_o <= en_i; endmodule',
 };
 
 // The Lua of the README's Neovim snippet: the first ```lua block after the
@@ -53,7 +65,7 @@ function main() {
   assert.equal(version.status, 0, `nvim --version failed: ${version.stderr}`);
 
   const snippet = snippetOf(readFileSync(readmePath, 'utf8'));
-  const root = writeProject('tarvek-e2e-neovim-', FILES);
+  const root = writeProject('tarvek-e2e-neovim-', { ...FILES, ...MIXED });
   const home = mkdtempSync(join(tmpdir(), 'tarvek-e2e-neovim-home-'));
   try {
     const bin = join(home, 'bin');
@@ -99,6 +111,13 @@ function main() {
       'top.sv': TOP.replace('helper', 'helper2').replace(/\n$/, ''),
     });
     assert.equal(result.modified['helper.vh'], true);
+    // The rename in the file with lone carriage returns is refused, and said so.
+    assert.equal(result.attached['mixed/top_mx.sv'], true, 'tarvek attached to mixed/top_mx.sv');
+    assert.deepEqual({ unchanged: result.lone_cr.unchanged, modified: result.lone_cr.modified },
+      { unchanged: true, modified: false }, 'the buffer of mixed/top_mx.sv is as it was');
+    const said = result.lone_cr.said.join('\n');
+    assert.match(said, /top_mx\.sv has a carriage return without a line feed on line 3, so editors and tools read its lines differently and tarvek edits nothing in it; convert its line ends to LF or CRLF and save it\./,
+      `the refusal shown: ${JSON.stringify(result.lone_cr.said)}`);
     console.log(`Neovim snippet (${version.stdout.split('\n')[0]}): 1 passed, 0 failed`);
   } finally {
     rmSync(root, { recursive: true, force: true });

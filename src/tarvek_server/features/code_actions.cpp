@@ -14,6 +14,7 @@
 #include "tarvek_server/features/formatting.h"
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/project/state.h"
 #include "tarvek_server/protocol/edit_writer.h"
@@ -56,6 +57,7 @@ using Region = vlog_formatter::fence::Region;
 constexpr std::string_view kQuickFix = "quickfix";
 constexpr std::string_view kFixAll = "source.fixAll.tarvek";
 constexpr std::string_view kPorts = "refactor.rewrite.tarvek.ports";
+constexpr std::int32_t kAutomatic = 2;  // the client's trigger kind when it asks by itself
 
 // An entry of `only` picks a kind when it is the kind or one of its dotted
 // prefixes.
@@ -307,6 +309,12 @@ Outcome handle_code_action(Server& s, const params::CodeActionParams& p) {
   const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
   using namespace code_action;
+  // No fix or port action edits a document with a lone "\r". The user who
+  // asks is told why; a client asking by itself gets no actions.
+  if (auto refused = lone_crs::refusal(s.workspace, p.text_document.uri, *d)) {
+    if (p.trigger_kind == kAutomatic) return empty_list();
+    return support::fail(failed(std::move(*refused)));
+  }
   std::vector<json::Json> actions;
   const bool quick = selects(p.only, kQuickFix);
   const bool all = selects(p.only, kFixAll);

@@ -12,6 +12,7 @@
 #include "tarvek_core/path.h"
 #include "tarvek_server/project/file_ops.h"
 #include "tarvek_server/project/locate.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
 #include "tarvek_server/protocol/uri.h"
@@ -259,6 +260,8 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
           support::to_valid_utf8(includer)));
       continue;
     }
+    if (auto refused = lone_crs::refusal(workspace, includer, text))
+      return support::fail(std::move(*refused));
     // Two spellings of one file would otherwise lose one's edits in the map.
     const auto [seen, fresh] = path_of_uri.emplace(*file_uri, includer);
     if (!fresh) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarvek_core/discovery.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/sync.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
@@ -475,12 +476,16 @@ namespace {
 
 // The steps every formatting request shares once its document is open: the
 // configuration, the options, the pipeline, the one warning and the answer.
+// A document with a lone "\r" is refused as a failed formatting is: no
+// edits, and the sentence shown, which lets a save go on unchanged.
 template <typename Pipeline>
 Outcome format_request(RequestContext& cx, const std::string& uri, const state::Document& document,
                        const std::optional<params::FormattingOptions>& request, Pipeline&& pipeline) {
   format::Discovered discovered = format::discover(document.path);
   const auto options = format::resolve(cx.workspace().settings, request, discovered.config);
-  const FormattingOutcome result = pipeline(options);
+  std::optional<std::string> refused = lone_crs::refusal(cx.workspace(), uri, document);
+  const FormattingOutcome result =
+      refused ? FormattingOutcome{FormattingOutcome::Failed{std::move(*refused)}} : pipeline(options);
   cx.warn_about_config(uri, discovered.problem);
   return cx.edits(result);
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "support/unicode.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/protocol/line_ends.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -155,6 +156,8 @@ Outcome handle_inline_completion(const state::Workspace& workspace, const params
   if (workspace.settings.inline_templates == false) return null_answer();
   const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr || d->tokens.size() == 0) return null_answer();
+  // A proposal is an edit: none in a document with a lone "\r".
+  if (lone_crs::refusal(workspace, p.text_document.uri, *d)) return null_answer();
   const std::uint32_t offset = d->positions().offset(p.position);
   if (!it::rest_is_blank(*d->text, offset)) return null_answer();
   const auto tokens = d->tokens.tokens();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/overloaded.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/protocol/results.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -158,6 +159,9 @@ Outcome handle_linked_editing_range(const state::Workspace& workspace,
                                     const params::LinkedEditingRangeParams& p) {
   const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return null_answer();
+  // The editor writes what is typed into the ranges: none where a lone "\r"
+  // makes them other lines in the editor.
+  if (lone_crs::refusal(workspace, p.text_document.uri, *d)) return null_answer();
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
   linked::Pairs pairs;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "tarvek_server/features/formatting.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
-#include "vlog_parser/lexer/line_ends.h"
 
 namespace tarvek_server::on_type {
 
@@ -377,11 +377,10 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
   const std::string_view stretch =
       lines ? std::string_view(*d.text).substr(lines->first, lines->second - lines->first)
             : std::string_view();
-  // A lone "\r" in the stretch is laid out as the whole document's line ends decide.
-  if (lines && !vlog_parser::line_ends::has_lone_cr(stretch)) {
+  if (lines) {
     // The stretch starts a line, and its lines are the protocol's. The
     // formatter keeps its line ends and writes new ones as most of its lines
-    // end: never a lone "\r", which tools would read as no character.
+    // end.
     const std::uint32_t first_line = positions.position(lines->first).line;
     const std::uint32_t in_slice = line - first_line + 1;
     const vlog_formatter::format::LineRange selected{in_slice, in_slice};
@@ -427,6 +426,9 @@ Outcome handle_on_type_formatting(const state::Workspace& workspace,
                                   const params::DocumentOnTypeFormattingParams& p) {
   const state::Document* d = workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
+  // Nor does it say why a document with a lone "\r" gets no edit: that is
+  // said by the requests the user makes, not at every keystroke.
+  if (lone_crs::refusal(workspace, p.text_document.uri, *d)) return empty_list();
   // On-type formatting never warns: a broken configuration only means defaults.
   const format::Discovered discovered = format::discover(d->path);
   const auto options = format::resolve(workspace.settings, p.options, discovered.config);

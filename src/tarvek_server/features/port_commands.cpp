@@ -12,6 +12,7 @@
 #include "support/unicode.h"
 #include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
@@ -136,6 +137,8 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
       return support::fail(
           fmt::format("tarvek could not address {} as a document; no edits were made.", shown(path)));
     }
+    if (auto refused = lone_crs::refusal(server.workspace, path, *text))
+      return support::fail(std::move(*refused));
     // Two spellings of one file would otherwise lose one's edits in the map.
     const auto [seen, fresh] = path_of_uri.emplace(*file_uri, path);
     if (!fresh) {
@@ -165,6 +168,12 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   }
   auto t = target(s, arguments);
   if (!t) return support::fail(std::move(t).error());
+  // Its positions are read on the lines of the document the command names,
+  // which a lone "\r" makes other lines in the editor; it is refused first.
+  if (const source_cache::SourceCache::Text named = s.workspace.shared_text_of(t->path); named.text) {
+    if (auto refused = lone_crs::refusal(s.workspace, t->path, *named.text))
+      return support::fail(std::move(*refused));
+  }
   auto* cache = &s.engine_cache;
   // Runs `operate` over the sources as read last, with the headers outside
   // the project that they include, which an operation reads but never edits.

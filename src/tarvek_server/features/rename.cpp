@@ -11,6 +11,7 @@
 
 #include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/locate.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/edit_writer.h"
@@ -34,6 +35,9 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
   if (!d->path) return support::fail(failed(std::string(rename_support::kSavedOnly)));
+  // A rename always edits the name it starts on.
+  if (auto refused = lone_crs::refusal(s.workspace, p.text_document.uri, *d))
+    return support::fail(failed(std::move(*refused)));
   const rename_support::EngineInput input(s.workspace, s.engine_cache);
   auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d->path, offset);
@@ -58,6 +62,7 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   // A name that cannot be written is refused before the project is read.
   if (auto named = vlog_refactor::check::check_new_name(new_name); !named)
     return support::fail(std::move(named).error());
+  if (auto refused = lone_crs::refusal(server.workspace, uri, *d)) return support::fail(std::move(*refused));
   const rename_support::EngineInput input(server.workspace, server.engine_cache);
   // The headers outside the project are read-only to the rename: a name
   // they spell makes it refuse rather than leave them stale.
@@ -81,6 +86,8 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
       return support::fail(
           fmt::format("tarvek could not address {} as a document; no edits were made.", path));
     }
+    if (auto refused = lone_crs::refusal(server.workspace, path, *text))
+      return support::fail(std::move(*refused));
     // Two spellings of one file would otherwise lose one's edits in the map.
     const auto [seen, fresh] = path_of_uri.emplace(*file_uri, path);
     if (!fresh) {

@@ -2,6 +2,7 @@
 
 #include "tarvek_core/fs.h"
 #include "tarvek_core/path.h"
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/protocol/uri.h"
 #include "vlog_linter/lint.h"
 #include "vlog_linter/registry.h"
@@ -121,6 +122,11 @@ std::uint64_t Document::text_hash() const {
   return *hash;
 }
 
+std::uint32_t Document::lone_cr_line() const {
+  if (!lone_cr) lone_cr = lone_crs::first_line(*text).value_or(0);
+  return *lone_cr;
+}
+
 std::optional<std::string> read_file(const std::string& path) {
   auto file = tarvek_core::fs::read_text(path);
   if (!file || file->text.size() >= tarvek_core::fs::kMaxTextFileSize) return std::nullopt;
@@ -181,6 +187,17 @@ source_cache::SourceCache::Text Workspace::shared_text_of(std::string_view path)
     if (d.path && same_path(*d.path, path)) return {d.text, d.text_hash()};
   }
   return source_cache_.text_of(std::string(path));
+}
+
+std::uint32_t Workspace::disk_lone_cr_line(std::string_view path) const {
+  const source_cache::SourceCache::Text disk = source_cache_.text_of(std::string(path));
+  if (!disk.text) return 0;
+  auto kept = disk_lone_crs_.find(path);
+  if (kept == disk_lone_crs_.end()) kept = disk_lone_crs_.emplace(std::string(path), DiskLoneCr{}).first;
+  if (kept->second.text.lock() != disk.text) {
+    kept->second = {disk.text, lone_crs::first_line(*disk.text).value_or(0)};
+  }
+  return kept->second.line;
 }
 
 std::shared_ptr<const parse_cache::ParsedText> Workspace::parsed(

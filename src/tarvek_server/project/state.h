@@ -71,7 +71,8 @@ struct Document {
   // The scope keywords of the tokens matched, made by the first feature
   // that needs them (or with the pairing findings) and kept for this text.
   mutable std::optional<vlog_parser::pairs::ScopeAnalysis> keyword_pairs;
-  mutable std::optional<std::uint64_t> hash;  // of the text, once asked for
+  mutable std::optional<std::uint64_t> hash;     // of the text, once asked for
+  mutable std::optional<std::uint32_t> lone_cr;  // lone_cr_line(), once asked for
 
   // Tokenizes, parses tolerantly (a text that does not lex becomes one
   // unparsed item with the lexical error as its only diagnostic), collects
@@ -87,6 +88,9 @@ struct Document {
   const vlog_parser::pairs::ScopeAnalysis& scope_pairs() const;
   // vlog_semantic's hash_text of the text, once per text.
   std::uint64_t text_hash() const;
+  // The line of the text's first lone "\r" (lone_crs::first_line), 0 when
+  // it has none; once per text.
+  std::uint32_t lone_cr_line() const;
 };
 
 // From this size on, a document is parsed and bound in parts on the
@@ -192,6 +196,11 @@ struct Workspace {
   // as the source cache keeps it, read again only when the file changed since.
   // Null when there is no text.
   source_cache::SourceCache::Text shared_text_of(std::string_view path) const;
+  // The line of the first lone "\r" of the file at `path` as on disk, open
+  // in the editor or not (lone_crs::first_line); 0 when it has none or
+  // cannot be read. Its text is kept as `shared_text_of` keeps a closed
+  // file's, and looked through once per text read.
+  std::uint32_t disk_lone_cr_line(std::string_view path) const;
   // The tolerant parse of `text` (not null), the text of the file at `path`,
   // made once per text object and kept for the next requests while the
   // parses kept stay small.
@@ -285,6 +294,13 @@ struct Workspace {
   mutable std::optional<KeptTexts> kept_texts_;
   mutable parse_cache::ParseCache parses_;
   mutable plan_cache::PlanCache plans_;
+  // disk_lone_cr_line's answer for each path asked, with the text it was
+  // found in while the source cache keeps that text.
+  struct DiskLoneCr {
+    std::weak_ptr<const std::string> text;
+    std::uint32_t line = 0;
+  };
+  mutable std::map<std::string, DiskLoneCr, std::less<>> disk_lone_crs_;
 };
 
 }  // namespace tarvek_server::state

@@ -32,6 +32,7 @@ ReadResult<bool> read_reference_context(const Json& value) {
 struct CodeActionContext {
   std::vector<Json> diagnostics;
   std::optional<std::vector<std::string>> only;
+  std::optional<std::int32_t> trigger_kind;
 };
 
 ReadResult<CodeActionContext> read_code_action_context(const Json& value) {
@@ -39,6 +40,7 @@ ReadResult<CodeActionContext> read_code_action_context(const Json& value) {
   Fields f(value, "struct CodeActionContext");
   f.required("diagnostics", c.diagnostics, read_values);
   f.optional("only", c.only, read_strings);
+  f.optional("triggerKind", c.trigger_kind, read_i32);
   return f.finish(std::move(c));
 }
 
@@ -249,6 +251,7 @@ ReadResult<CodeActionParams> CodeActionParams::read(const Json& value) {
   f.required("context", context, read_code_action_context);
   p.diagnostics = std::move(context.diagnostics);
   p.only = std::move(context.only);
+  p.trigger_kind = context.trigger_kind;
   return f.finish(std::move(p));
 }
 

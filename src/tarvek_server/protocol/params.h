@@ -120,6 +120,8 @@ struct CodeActionParams {
   Range range;
   std::vector<Json> diagnostics;                 // "context"."diagnostics", as received
   std::optional<std::vector<std::string>> only;  // "context"."only"
+  // "context"."triggerKind": 1 when the user asked, 2 when the client asks by itself.
+  std::optional<std::int32_t> trigger_kind;
   static ReadResult<CodeActionParams> read(const Json& value);
 };
 

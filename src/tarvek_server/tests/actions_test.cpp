@@ -256,7 +256,10 @@ TEST(CodeActions, TabWidthFollowsSettingsAndIsClampedAndUnclosedFenceProtectsToT
         << c.indent.value_or(0);
   }
   EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.open("u.sv"), 0, 3))), Json::array());
-  EXPECT_EQ(ok(handle_code_action(p.server(), action_params(p.open("v.sv"), 0, 3))), Json::array());
+  // A document with a lone "\r" gets no fix at all, asked by the client itself.
+  params::CodeActionParams automatic = action_params(p.open("v.sv"), 0, 3);
+  automatic.trigger_kind = 2;
+  EXPECT_EQ(ok(handle_code_action(p.server(), automatic)), Json::array());
 }
 
 // Inside statements, where the formatter sees no fences, only a fence comment

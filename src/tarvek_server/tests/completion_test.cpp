@@ -453,8 +453,8 @@ TEST(Completion, TemplatesFollowContextAndDialect) {
   EXPECT_EQ(templates_of(p.complete("a.sv", at("if"))), V{});  // statements only in procedural code
   EXPECT_EQ(templates_of(p.complete("a.sv", "module m;\n  initial begin\n    if|\n  end\nendmodule\n")),
             (V{"if begin/end", "if/else"}));
-  EXPECT_EQ(templates_of(p.complete("a.sv", "module m;\r  initial begin\r    if|\r  end\rendmodule\r")),
-            (V{"if begin/end", "if/else"}));  // a lone "\r" ends a line too
+  // A document with a lone "\r" gets no items, whose edits would land on another line in Neovim.
+  EXPECT_TRUE(p.complete("a.sv", "module m;\r  initial begin\r    if|\r  end\rendmodule\r").is_null());
   EXPECT_EQ(templates_of(p.complete(
                 "a.sv", "module m;\n  always begin\n    if (a) begin\n    end el|\n  end\nendmodule\n")),
             (V{"else if", "else begin/end"}));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/sync.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/handlers.h"
@@ -93,6 +94,25 @@ std::string formatted(const std::string& text, Options options = {100, 2}) {
   auto out = vlog_formatter::format::format_file(text, options);
   EXPECT_TRUE(out.ok()) << text;
   return out.ok() ? out.value() : std::string();
+}
+
+// The line of the first lone "\r" of `text`, counting line feeds; 0 when
+// it has none.
+std::uint32_t lone_cr_line(std::string_view text) {
+  std::uint32_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') ++line;
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return line;
+  }
+  return 0;
+}
+
+// What a formatting request of the document `rel`, whose first lone "\r"
+// is on `line`, answers: no edit, and the refusal shown and logged.
+void expect_refused(Fixture& f, const Outcome& outcome, const std::string& rel, std::uint32_t line) {
+  EXPECT_EQ(answer(outcome), Json::array());
+  const std::string said = "1 tarvek: cannot format \u2014 " + lone_crs::refusal(f.tree.path(rel), line);
+  EXPECT_EQ(f.messages(), (std::vector<std::string>{"show " + said, "log " + said}));
 }
 
 TEST(FormattingOptions, Resolution) {
@@ -472,28 +492,28 @@ std::string styled(const std::string& text, std::string_view style) {
 
 TEST(FormattingRequests, WholeDocumentWritesTheDocumentsLineEnds) {
   Fixture f;
-  for (const std::string style : {"\r\n", "\r"}) {
-    SCOPED_TRACE(style == "\r" ? "lone CR" : "CRLF");
-    const std::string messy = styled(kMessy, style);
-    const std::string u = f.open("messy.sv", messy);
-    EXPECT_EQ(applied(messy, answer(handle_formatting(*f.server, {{u}, spaces(2)}))),
-              styled(formatted(kMessy), style));
-    const std::string clean = f.open("clean.sv", styled(formatted(kMessy), style));
-    EXPECT_EQ(answer(handle_formatting(*f.server, {{clean}, spaces(2)})), Json::array());
-  }
-  // Mixed line ends all become the one most lines end with, "\n" on a tie;
-  // in a text with a lone "\r", which tools may read as no character, every
-  // line end the layout keeps stays as written.
+  const std::string messy = styled(kMessy, "\r\n");
+  const std::string u = f.open("messy.sv", messy);
+  EXPECT_EQ(applied(messy, answer(handle_formatting(*f.server, {{u}, spaces(2)}))),
+            styled(formatted(kMessy), "\r\n"));
+  const std::string clean = f.open("clean.sv", styled(formatted(kMessy), "\r\n"));
+  EXPECT_EQ(answer(handle_formatting(*f.server, {{clean}, spaces(2)})), Json::array());
+  // Mixed line ends all become the one most lines end with, "\n" on a tie.
   const std::pair<std::string, std::string> mixed[] = {
       {"module m;\nwire w;\r\nendmodule\r\n", "module m;\r\n  wire w;\r\nendmodule\r\n"},
       {"module m;\r\nendmodule\n", "module m;\nendmodule\n"},
-      {"module m;\rwire w;\nendmodule\n", "module m;\r  wire w;\nendmodule\n"},
   };
   for (const auto& [text, want] : mixed) {
-    const std::string u = f.open("mixed.sv", text);
-    EXPECT_EQ(applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)}))), want) << text;
+    const std::string v = f.open("mixed.sv", text);
+    EXPECT_EQ(applied(text, answer(handle_formatting(*f.server, {{v}, spaces(2)}))), want) << text;
   }
   EXPECT_TRUE(f.messages().empty());
+  // A lone "\r" anywhere, even where the text is laid out already, is refused.
+  for (const std::string& text : {styled(kMessy, "\r"), styled(formatted(kMessy), "\r"),
+                                  std::string("module m;\rwire w;\nendmodule\n")}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    expect_refused(f, handle_formatting(*f.server, {{f.open("cr.sv", text)}, spaces(2)}), "cr.sv", 1);
+  }
 }
 
 // A range formatting changes the lines of the items it touches and no other
@@ -511,11 +531,11 @@ TEST(FormattingRequests, RangesChangeOnlyTheirItemsLines) {
   } cases[] = {
       {"CRLF", styled(five, "\r\n"), 1,
        "wire   a ;\r\nwire b;\r\nwire   c ;\r\nwire   d ;\r\nwire   e ;\r\n"},
-      {"lone CR", styled(five, "\r"), 3, "wire   a ;\rwire   b ;\rwire   c ;\rwire d;\rwire   e ;\r"},
+      {"lone CR", styled(five, "\r"), 3, ""},  // refused, as every text with a lone "\r"
       {"mixed", "wire   a ;\r\nwire   b ;\nwire   c ;\r\n", 2, "wire   a ;\r\nwire   b ;\nwire c;\r\n"},
       {"blank lines", blanks, 5, blanks_done},
       {"blank lines, CRLF", styled(blanks, "\r\n"), 5, styled(blanks_done, "\r\n")},
-      {"blank lines, lone CR", styled(blanks, "\r"), 5, styled(blanks_done, "\r")},
+      {"blank lines, lone CR", styled(blanks, "\r"), 5, ""},
       {"blank lines at the end", "wire   a ;\nwire   b ;\n\n\n", 0, "wire a;\nwire   b ;\n\n\n"},
       {"byte-order mark", "\xEF\xBB\xBFmodule   m ;\n  wire   a ;\nendmodule\n", 1,
        "\xEF\xBB\xBFmodule   m ;\n  wire a;\nendmodule\n"},
@@ -525,6 +545,10 @@ TEST(FormattingRequests, RangesChangeOnlyTheirItemsLines) {
     Fixture f;
     const std::string u = f.open("r.sv", c.text);
     const params::Range range{{c.line, 0}, {c.line, 0}};
+    if (c.want.empty()) {
+      expect_refused(f, handle_range_formatting(*f.server, {{u}, range, spaces(2)}), "r.sv", 1);
+      continue;
+    }
     const Json edits = answer(handle_range_formatting(*f.server, {{u}, range, spaces(2)}));
     ASSERT_EQ(edits.size(), 1u) << edits.dump();
     EXPECT_EQ(applied(c.text, edits), c.want);
@@ -551,11 +575,12 @@ std::vector<std::pair<std::size_t, std::size_t>> protocol_lines(std::string_view
   return lines;
 }
 
-// Range and on-type formatting count lines as the protocol does in every mix
-// of line ends: a "\r\r\n" or a "\n\r" is two line ends, the second ending
-// an empty line. The answer for the line of one declaration puts there the
-// line that whole-file formatting gives it and leaves every other byte as
-// written; the same text with every line end "\n" gets the same lines.
+// Range and on-type formatting count lines as the protocol does in LF and
+// CRLF texts, and refuse every mix with a lone "\r" (a "\r\r\n" holds one,
+// as does a "\n\r"), whose lines editors and tools count otherwise. The
+// answer for the line of one declaration puts there the line that
+// whole-file formatting gives it and leaves every other byte as written; the
+// same text with every line end "\n" gets the same lines.
 TEST(FormattingRequests, RangesAndSemicolonsCountLinesAsTheProtocolDoes) {
   const std::vector<std::string> lines = {"module m;", "  wire   a;", "  wire   b;", "  wire   c;",
                                           "endmodule"};
@@ -590,8 +615,20 @@ TEST(FormattingRequests, RangesAndSemicolonsCountLinesAsTheProtocolDoes) {
     }
     Fixture f;
     const std::string u = f.open("mix.sv", text);
-    const std::string whole = applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
     const auto text_lines = protocol_lines(text);
+    if (const std::uint32_t cr = lone_cr_line(text)) {
+      // Every request refuses, for every line; typing is answered with nothing, and nothing said.
+      expect_refused(f, handle_formatting(*f.server, {{u}, spaces(2)}), "mix.sv", cr);
+      for (std::uint32_t line = 0; line < text_lines.size(); ++line) {
+        const params::Range range{{line, 0}, {line, 100}};
+        expect_refused(f, handle_range_formatting(*f.server, {{u}, range, spaces(2)}), "mix.sv", cr);
+        EXPECT_EQ(answer(handle_on_type_formatting(f.server->workspace, {{u}, {line, 100}, ";", spaces(2)})),
+                  Json::array());
+      }
+      EXPECT_TRUE(f.messages().empty());
+      continue;
+    }
+    const std::string whole = applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
     const auto whole_lines = protocol_lines(whole);
     ASSERT_EQ(protocol_lines(lf).size(), text_lines.size());
     int checked = 0;
@@ -632,68 +669,6 @@ TEST(FormattingRequests, RangesAndSemicolonsCountLinesAsTheProtocolDoes) {
   }
 }
 
-// A blank line written as a lone "\r" after a "//" comment or a directive:
-// tools end those at a line feed only, so an answer that made the blank
-// line's "\r" end the comment's line would join the next line to it. Range
-// formatting over the whole text and a ";" typed at the end of the module's
-// header give exactly these bytes, applied as the editor applies them.
-TEST(FormattingRequests, ALoneCrBlankLineNeverEndsTheLineBeforeIt) {
-  const struct {
-    std::string name, text;
-    params::Position semicolon;  // just after the ";" typed
-    std::string ranged, typed;   // the text after each answer
-  } cases[] = {
-      {"comment",
-       "module m (input   a);\n  // note\n\rendmodule\n",
-       {0, 21},
-       "module m (input a);\n  // note\nendmodule\n",
-       "module m (input a);\n  // note\n\rendmodule\n"},
-      {"define",
-       "module m (input   a);\n`define W 1\n\rendmodule\n",
-       {0, 21},
-       "module m (input a);\n  `define W 1\nendmodule\n",
-       "module m (input a);\n`define W 1\n\rendmodule\n"},
-      {"define first",
-       "`define W 1\n\rmodule m (input   a);\nendmodule\n",
-       {2, 21},
-       "`define W 1\n\rmodule m (input a);\nendmodule\n",
-       "`define W 1\n\rmodule m (input a);\nendmodule\n"},
-      {"comment, CRLF",
-       "module m (input   a);\r\n  // note\r\n\rendmodule\r\n",
-       {0, 21},
-       "module m (input a);\r\n  // note\r\nendmodule\r\n",
-       "module m (input a);\r\n  // note\r\n\rendmodule\r\n"},
-      {"two blank lines after a trailing comment",
-       "module m (input   a);\n  wire x; // note\n\r\rendmodule\n",
-       {0, 21},
-       "module m (input a);\n  wire x; // note\nendmodule\n",
-       "module m (input a);\n  wire x; // note\n\r\rendmodule\n"},
-      {"define, blank lines before an item",
-       "module m (input   a);\n`define W 1\n\r\r  wire   x;\nendmodule\n",
-       {0, 21},
-       "module m (input a);\n  `define W 1\n\r  wire x;\nendmodule\n",
-       "module m (input a);\n`define W 1\n\r\r  wire   x;\nendmodule\n"},
-      // The comment's own line end is a lone "\r", before a blank line: both stay.
-      {"comment ended by a lone CR",
-       "module m (input   a);\n  // note\r\r\n  wire   x;\nendmodule\n",
-       {0, 21},
-       "module m (input a);\n  // note\r\r\n  wire x;\nendmodule\n",
-       "module m (input a);\n  // note\r\r\n  wire   x;\nendmodule\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    const std::string u = f.open("cr.sv", c.text);
-    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
-    const Json ranged = answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)}));
-    EXPECT_EQ(applied(c.text, ranged), c.ranged) << ranged.dump();
-    const Json typed =
-        answer(handle_on_type_formatting(f.server->workspace, {{u}, c.semicolon, ";", spaces(2)}));
-    EXPECT_EQ(applied(c.text, typed), c.typed) << typed.dump();
-    EXPECT_TRUE(f.messages().empty());
-  }
-}
-
 // The protocol position just after the first `needle` of `text`.
 params::Position after_first(const std::string& text, std::string_view needle) {
   const std::size_t at = text.find(needle) + needle.size();
@@ -705,138 +680,85 @@ params::Position after_first(const std::string& text, std::string_view needle) {
   return {};
 }
 
-// The protocol's lines of `text`, each with its line end.
-std::vector<std::string> lines_with_ends(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (const auto& [from, to] : protocol_lines(text)) {
-    (void)from;
-    std::size_t end = to;
-    if (end < text.size()) end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    out.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return out;
-}
-
-// A lone "\r" is no character to verilator and yosys: "`M\rendmodule" reads
-// as the macro "`Mendmodule". In a text whose lines most end in one, every
-// answer keeps the line ends of the lines it does not lay out and of the
-// line breaks it keeps, writes "\r\n" where a lone "\r" would join two
-// tokens, and reads to verilator as the text did; asked again, it answers
-// nothing. The report's two texts first, then a macro use, an identifier
-// and a keyword before a "\r\n" or a "\n", and one before a lone "\r" that
-// indentation followed.
-TEST(FormattingRequests, ALoneCrNeverJoinsTwoTokens) {
-  const std::string m = "`define M int x;\nmodule m;\r  int   a;\r";
-  const std::string c = "`define CNEW function new(); endfunction\nclass c;\r  int   a;\r";
-  const struct {
-    std::string name, text, formatted;
-  } cases[] = {
-      {"the report's module", "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r",
-       "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r"},
-      {"the report's class",
-       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\n\rendclass\r",
-       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\nendclass\r"},
-      {"a macro use before a CRLF", m + "  `M\r\nendmodule\r",
-       "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r"},
-      {"a macro use before an LF", m + "  `M\nendmodule\r",
-       "`define M int x;\nmodule m;\r  int a;\r  `M\nendmodule\r"},
-      {"a macro use before a lone CR and blanks", m + "  `M\r  endmodule\r",
-       "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r"},
-      {"a macro use before a lone CR and blanks, in a class", c + "  `CNEW\r\r  endclass\r",
-       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\nendclass\r"},
-      {"an identifier before a CRLF", "module m;\r  int   a;\rendmodule : m\r\nmodule n;\rendmodule\r",
-       "module m;\r  int a;\rendmodule : m\r\nmodule n;\rendmodule\r"},
-      {"an identifier before an LF", "module m;\r  int   a;\rendmodule : m\nmodule n;\rendmodule\r",
-       "module m;\r  int a;\rendmodule : m\nmodule n;\rendmodule\r"},
-      {"a keyword before a CRLF", "module m;\r  int   a;\rendmodule\r\nmodule n;\rendmodule\r",
-       "module m;\r  int a;\rendmodule\r\nmodule n;\rendmodule\r"},
-      {"a keyword before an LF", "module m;\r  int   a;\rendmodule\nmodule n;\rendmodule\r",
-       "module m;\r  int a;\rendmodule\nmodule n;\rendmodule\r"},
-  };
-  const bool verilator = tarvek_testing::verilator_available();
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    const std::string read = verilator ? tarvek_testing::verilator_reading(k.text) : std::string();
-    // Tools read the answer as the text, and the same request on it answers nothing.
-    const auto sound = [&](const std::string& after, const std::string& kind, auto&& again) {
-      SCOPED_TRACE(kind + ": " + ::testing::PrintToString(after));
-      EXPECT_TRUE(vlog_formatter::tool_reading::same_tokens(k.text, after));
-      if (verilator) {
-        EXPECT_EQ(tarvek_testing::verilator_reading(after), read);
-      }
-      Fixture g;
-      EXPECT_EQ(again(g, g.open("again.sv", after), after), Json::array());
-    };
-    Fixture f;
-    const std::string u = f.open("cr.sv", k.text);
-    const std::string whole = applied(k.text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
-    EXPECT_EQ(whole, k.formatted);
-    sound(whole, "whole", [](Fixture& g, const std::string& v, const std::string&) {
-      return answer(handle_formatting(*g.server, {{v}, spaces(2)}));
-    });
-    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(k.text).size()), 0}};
-    const std::string ranged =
-        applied(k.text, answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)})));
-    EXPECT_EQ(ranged, k.formatted);
-    sound(ranged, "every line", [&](Fixture& g, const std::string& v, const std::string&) {
-      return answer(handle_range_formatting(*g.server, {{v}, all, spaces(2)}));
-    });
-    // A ";" typed after "int a;" lays out that line alone: every other line keeps its bytes.
-    const params::Position at = after_first(k.text, "a;");
-    const std::string typed =
-        applied(k.text, answer(handle_on_type_formatting(f.server->workspace, {{u}, at, ";", spaces(2)})));
-    std::vector<std::string> want = lines_with_ends(k.text);
-    want[at.line] = lines_with_ends(k.formatted)[at.line];
-    EXPECT_EQ(lines_with_ends(typed), want);
-    sound(typed, "typed", [](Fixture& g, const std::string& v, const std::string& after) {
-      return answer(
-          handle_on_type_formatting(g.server->workspace, {{v}, after_first(after, "a;"), ";", spaces(2)}));
-    });
-    EXPECT_TRUE(f.messages().empty());
-  }
-}
-
 std::string continuation_fixture(const char* name) {
   return tarvek_testing::read(std::filesystem::path(TARVEK_FIXTURES_DIR) / "format" / "continuations" / name);
 }
 
-// A ";" typed in an item whose lines and neighbours' end in "\n", in a
-// document whose lines most end in a lone "\r": the line ends the layout
-// writes are that stretch's, never a lone "\r" that would make "endtask"
-// and "endmodule" one word to verilator.
-TEST(FormattingRequests, ASemicolonAmongLoneCrsWritesTheItemsLineEnds) {
-  std::string text;
-  for (int i = 0; i < 8; ++i) text += "module p" + std::to_string(i) + ";\rendmodule\r";
-  const std::string head = text + "\nmodule s;\nendmodule\n";
-  const std::string tail = "module t;\nendmodule\n";
-  text = head + "module m;\n  int   a; task t; endtask endmodule\n" + tail;
-  const std::string want = head + "module m;\n  int a;\n  task t;\n  endtask\nendmodule\n" + tail;
-  Fixture f;
-  const std::string u = f.open("m.sv", text);
-  const std::string typed = applied(
-      text,
-      answer(handle_on_type_formatting(f.server->workspace, {{u}, after_first(text, "a;"), ";", spaces(2)})));
-  EXPECT_EQ(typed, want);
-  EXPECT_TRUE(vlog_formatter::tool_reading::same_tokens(text, typed));
-  if (tarvek_testing::verilator_available()) {
-    EXPECT_EQ(tarvek_testing::verilator_reading(typed), tarvek_testing::verilator_reading(text));
+// Every formatting request refuses a document with a lone "\r": Neovim and
+// Emacs end its lines at "\n" alone (Emacs, in a file whose lines all end
+// in "\r", at "\r" alone), and verilator and yosys read it as no character,
+// so an edit would land on other lines in the editor or read otherwise to
+// tools. Whole-file, range, several ranges and on-save formatting say why;
+// on-type formatting answers nothing, and says nothing at each keystroke.
+// The rows are the texts such answers were once held to.
+TEST(FormattingRequests, EveryRequestRefusesADocumentWithALoneCr) {
+  const std::string m = "`define M int x;\nmodule m;\r  int   a;\r";
+  const std::string c = "`define CNEW function new(); endfunction\nclass c;\r  int   a;\r";
+  std::string among;
+  for (int i = 0; i < 8; ++i) among += "module p" + std::to_string(i) + ";\rendmodule\r";
+  among += "\nmodule s;\nendmodule\nmodule m;\n  int   a; task t; endtask endmodule\nmodule t;\nendmodule\n";
+  const struct {
+    std::string name, text;
+    std::uint32_t line;  // of the first lone "\r"
+  } cases[] = {
+      {"a blank line after a comment", "module m (input   a);\n  // note\n\rendmodule\n", 3},
+      {"a blank line after a define", "module m (input   a);\n`define W 1\n\rendmodule\n", 3},
+      {"a define first", "`define W 1\n\rmodule m (input   a);\nendmodule\n", 2},
+      {"a blank line after a comment, CRLF", "module m (input   a);\r\n  // note\r\n\rendmodule\r\n", 3},
+      {"two blank lines after a trailing comment",
+       "module m (input   a);\n  wire x; // note\n\r\rendmodule\n", 3},
+      {"a define, blank lines before an item",
+       "module m (input   a);\n`define W 1\n\r\r  wire   x;\nendmodule\n", 3},
+      {"a comment ended by a lone CR", "module m (input   a);\n  // note\r\r\n  wire   x;\nendmodule\n", 2},
+      {"a module with a macro use", "`define M int x;\nmodule m;\r  int a;\r  `M\r\nendmodule\r", 2},
+      {"a class with a macro use",
+       "`define CNEW function new(); endfunction\nclass c;\r  int a;\r  `CNEW\r\n\rendclass\r", 2},
+      {"a macro use before a CRLF", m + "  `M\r\nendmodule\r", 2},
+      {"a macro use before an LF", m + "  `M\nendmodule\r", 2},
+      {"a macro use before a lone CR and blanks", m + "  `M\r  endmodule\r", 2},
+      {"a macro use before a lone CR and blanks, in a class", c + "  `CNEW\r\r  endclass\r", 2},
+      {"an identifier before a CRLF", "module m;\r  int   a;\rendmodule : m\r\nmodule n;\rendmodule\r", 1},
+      {"an identifier before an LF", "module m;\r  int   a;\rendmodule : m\nmodule n;\rendmodule\r", 1},
+      {"a keyword before a CRLF", "module m;\r  int   a;\rendmodule\r\nmodule n;\rendmodule\r", 1},
+      {"a keyword before an LF", "module m;\r  int   a;\rendmodule\nmodule n;\rendmodule\r", 1},
+      {"an item among lone CRs", among, 1},
+      {"a line feed that ends a comment for tools",
+       "module m;\r  // c\r  wire   a;\n  wire   b;\rendmodule\r", 1},
+      {"a directive continued by a backslash, CR, CRLF", continuation_fixture("define_ended_by_cr_crlf.sv"),
+       1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fixture f;
+    const std::string u = f.open("cr.sv", k.text);
+    expect_refused(f, handle_formatting(*f.server, {{u}, spaces(2)}), "cr.sv", k.line);
+    const auto lines = static_cast<std::uint32_t>(protocol_lines(k.text).size());
+    const params::Range all{{0, 0}, {lines, 0}};
+    expect_refused(f, handle_range_formatting(*f.server, {{u}, all, spaces(2)}), "cr.sv", k.line);
+    std::vector<params::Range> each;
+    for (std::uint32_t line = 0; line < lines; ++line) each.push_back({{line, 0}, {line, 0}});
+    expect_refused(f, handle_ranges_formatting(*f.server, {{u}, each, spaces(2)}), "cr.sv", k.line);
+    f.server->workspace.settings.format_on_save = true;
+    expect_refused(f, handle_will_save_wait_until(*f.server, {{u}, 1}), "cr.sv", k.line);
+    for (const auto& [at, ch] :
+         {std::pair{after_first(k.text, ";"), ";"}, std::pair{params::Position{1, 0}, "\n"}})
+      EXPECT_EQ(answer(handle_on_type_formatting(f.server->workspace, {{u}, at, ch, spaces(2)})),
+                Json::array());
+    EXPECT_TRUE(f.messages().empty());
   }
 }
 
-// Tools disagree on a backslash that blanks or a second "\r" follow before
-// its line end: every formatting request leaves those bytes as written (it
-// refuses, saying why, where the layout would change them). The exact texts
-// of two reports: iverilog printed 12 before and 11 after the first was
-// formatted, verilator y=10 and y=0 for the second. The layout keeps the
-// "\r" before a "\r\n" (it ends a line of its own), so the first formats.
+// Tools disagree on a backslash that blanks follow before its line end:
+// every formatting request leaves those bytes as written (it refuses, saying
+// why, where the layout would change them). The exact text of a report:
+// verilator printed y=10 before and y=0 after it was formatted. (The other
+// report's text, a backslash before "\r\r\n", holds a lone "\r" and is
+// refused whole: EveryRequestRefusesADocumentWithALoneCr.)
 TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
   const struct {
     std::string text, continuation, typed_after;
     bool whole_refused;
   } cases[] = {
-      {continuation_fixture("define_ended_by_cr_crlf.sv"), "\\\r\r\n", "x = x + 1;", false},
       {continuation_fixture("define_ended_by_blanks.sv"), "\\  \n", "initial y = y + 10;", true},
   };
   for (const auto& c : cases) {
@@ -865,21 +787,6 @@ TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
         c.text, answer(handle_on_type_formatting(f.server->workspace, {{u}, typed_at, ";", spaces(2)})));
     EXPECT_NE(typed.find(c.continuation), std::string::npos) << ::testing::PrintToString(typed);
   }
-}
-
-// Among lone "\r"s, the "\n" after "wire a;" ends the comment two lines up
-// for tools that end lines at "\n" alone. The range edit writes its lines'
-// ends as most of the document's lines end, which here would make that "\n"
-// a lone "\r" and carry the comment over "wire b;": the check before
-// sending must catch it and send the formatter's line end.
-TEST(FormattingRequests, RangesKeepALineFeedThatEndsACommentForTools) {
-  const std::string text = "module m;\r  // c\r  wire   a;\n  wire   b;\rendmodule\r";
-  const std::string want = "module m;\r  // c\r  wire a;\n  wire b;\rendmodule\r";
-  Fixture f;
-  const std::string u = f.open("m.sv", text);
-  const params::Range lines{{2, 0}, {3, 11}};
-  EXPECT_EQ(applied(text, answer(handle_range_formatting(*f.server, {{u}, lines, spaces(2)}))), want);
-  EXPECT_TRUE(f.messages().empty());
 }
 
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {
@@ -1016,12 +923,13 @@ TEST(OnTypeFormatting, NewLine) {
       Json::array());
   f.server->workspace.settings.indent = 3;
   EXPECT_EQ(applied(text, typed(2, 0, "\n")), "module m;\n\t wire a;\n   wire b;\nendmodule\n");
-  const std::string crlf = f.open("crlf.sv", "module m;\r\n\r\n  wire a;\rendmodule\r\n");
-  auto at = [&](std::uint32_t line) {
-    return answer(handle_on_type_formatting(f.server->workspace, {{crlf}, {line, 0}, "\n", spaces(2)}));
+  const std::string crlf = f.open("crlf.sv", "module m;\r\n\r\n  wire a;\r\nendmodule\r\n");
+  const std::string lone = f.open("lone.sv", "module m;\r\n\r\n  wire a;\rendmodule\r\n");
+  auto at = [&](const std::string& doc, std::uint32_t line) {
+    return answer(handle_on_type_formatting(f.server->workspace, {{doc}, {line, 0}, "\n", spaces(2)}));
   };
-  EXPECT_EQ(applied(f.text_of(crlf), at(1)), "module m;\r\n   \r\n  wire a;\rendmodule\r\n");
-  EXPECT_EQ(at(3), Json::array());  // after a lone "\r"
+  EXPECT_EQ(applied(f.text_of(crlf), at(crlf, 1)), "module m;\r\n   \r\n  wire a;\r\nendmodule\r\n");
+  EXPECT_EQ(at(lone, 1), Json::array());  // a lone "\r" further on: no edit anywhere
   EXPECT_TRUE(f.messages().empty());
 }
 
@@ -1053,6 +961,10 @@ TEST(OnTypeFormatting, SemicolonKeepsTheDocumentsLineEnds) {
     Fixture f;
     const std::string u = f.open("m.sv", styled(text, style));
     const Json edits = answer(handle_on_type_formatting(f.server->workspace, {{u}, {2, 11}, ";", spaces(2)}));
+    if (style == "\r") {  // no edit in a document with a lone "\r"
+      EXPECT_EQ(edits, Json::array());
+      continue;
+    }
     ASSERT_EQ(edits.size(), 1u) << edits.dump();
     EXPECT_EQ(applied(styled(text, style), edits), styled(want, style));
     EXPECT_EQ(edits[0]["range"]["start"]["line"], 2) << edits.dump();

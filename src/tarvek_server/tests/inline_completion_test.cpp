@@ -67,8 +67,8 @@ TEST(InlineCompletion, ProposalsPerDialectAndOpenness) {
       {kSv, "module m; always begin if (|\n", V{cond}},
       // Blanks after the cursor; the proposal takes the document's line ends.
       {kSv, "module m; always begin if (|  \r\n", V{"${1:cond}) begin\r\n\t$0\r\nend"}},
-      // A lone "\r" ends the line too.
-      {kSv, "module m; always begin if (| \rx = 1;\r", V{"${1:cond}) begin\r\n\t$0\r\nend"}},
+      // None in a document with a lone "\r": a proposal's range would land on another line in Neovim.
+      {kSv, "module m; always begin if (| \rx = 1;\r", V{"null"}},
       {kSv, "module m; always begin if (| x\n", V{"null"}},  // text after the cursor
       {kSv, "module m; always begin if (a|\n", V{"null"}},   // the condition was begun
       {kSv, "module m; initial while (|\n", V{cond}},
