@@ -5,12 +5,21 @@
 // opened (lexing, parsing and the model), whole-file formatting, and range
 // formatting of the first lines of comments ended in turn by a lone "\r" and
 // by a line feed. Four times the text should take about four times as long.
+//
+// The *Code rows read 1, 4 and 16 MB of SystemVerilog (packages, classes,
+// interfaces, modules) whose lines all end in a lone "\r" (ends:0), end in
+// turn in "\r", "\n" and "\r\n" (ends:1), or end in "\n" (ends:2, for
+// comparison): document symbols of a document just set and again on the same
+// text, folding, semantic tokens, hover, the diagnostics of a document just
+// set, and whole-file formatting (an answer or a refusal, whichever the
+// server gives).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "corpus_input.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "testing/temp_tree.h"
@@ -125,5 +134,149 @@ void BM_RangeFormatLoneCrPairs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RangeFormatLoneCrPairs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// ends:0 gives every line a lone "\r"; ends:1 gives the lines "\r", "\n"
+// and "\r\n" in turn; ends:2 keeps the "\n"s, the figure to compare with.
+std::string code_with_ends(std::size_t megabytes, std::int64_t ends) {
+  const std::string lf = tarvek_bench::synthetic_sv_text(megabytes * kMegabyte);
+  if (ends == 2) return lf;
+  static constexpr std::string_view kTurns[] = {"\r", "\n", "\r\n"};
+  std::string text;
+  text.reserve(lf.size() + lf.size() / 16);
+  std::size_t line = 0;
+  for (const char c : lf) {
+    if (c != '\n') {
+      text += c;
+    } else {
+      text += ends == 0 ? kTurns[0] : kTurns[line % 3];
+      ++line;
+    }
+  }
+  return text;
+}
+
+void code_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"MB", "ends"});
+  for (const std::int64_t ends : {0, 1, 2}) {
+    for (const std::int64_t mb : {1, 4, 16}) b->Args({mb, ends});
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+
+std::string code_text(const benchmark::State& state) {
+  return code_with_ends(static_cast<std::size_t>(state.range(0)), state.range(1));
+}
+
+// Each answer is the first after the document was set, as on opening it.
+void BM_DocumentSymbolCode(benchmark::State& state) {
+  const std::string text = code_text(state);
+  Opened o;
+  const tarvek_server::params::DocumentSymbolParams p{{o.uri()}};
+  for (auto _ : state) {
+    o.server().workspace.set_document(o.uri(), text);
+    auto answer = tarvek_server::server::handle_document_symbol(o.server().workspace, p);
+    if (!answer) {
+      state.SkipWithError("no answer");
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_DocumentSymbolCode)->Apply(code_args);
+
+// Every answer after the first, on the text set once: what is derived once
+// per text is not made again.
+void BM_DocumentSymbolCodeAgain(benchmark::State& state) {
+  const std::string text = code_text(state);
+  Opened o;
+  o.server().workspace.set_document(o.uri(), text);
+  const tarvek_server::params::DocumentSymbolParams p{{o.uri()}};
+  (void)tarvek_server::server::handle_document_symbol(o.server().workspace, p);
+  for (auto _ : state) {
+    auto answer = tarvek_server::server::handle_document_symbol(o.server().workspace, p);
+    if (!answer) {
+      state.SkipWithError("no answer");
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_DocumentSymbolCodeAgain)->Apply(code_args);
+
+// A request that reads the document set once, timed after its first answer.
+template <typename Ask>
+void read_again(benchmark::State& state, Ask ask) {
+  const std::string text = code_text(state);
+  Opened o;
+  o.server().workspace.set_document(o.uri(), text);
+  (void)ask(o);
+  for (auto _ : state) {
+    auto answer = ask(o);
+    if (!answer) {
+      state.SkipWithError("no answer");
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+void BM_FoldingCode(benchmark::State& state) {
+  read_again(state, [](Opened& o) {
+    return tarvek_server::server::handle_folding_range(o.server().workspace, {{o.uri()}});
+  });
+}
+BENCHMARK(BM_FoldingCode)->Apply(code_args);
+
+void BM_SemanticTokensCode(benchmark::State& state) {
+  read_again(state, [](Opened& o) {
+    return tarvek_server::server::handle_semantic_tokens_full(o.server(), {{o.uri()}});
+  });
+}
+BENCHMARK(BM_SemanticTokensCode)->Apply(code_args);
+
+// Hover on a name near the end of the text, the last module's "acc".
+void BM_HoverCode(benchmark::State& state) {
+  read_again(state, [](Opened& o) {
+    const tarvek_server::state::Document* d = o.server().workspace.document(o.uri());
+    const auto at = static_cast<std::uint32_t>(d->text->rfind("acc <= mix"));
+    return tarvek_server::server::handle_hover(o.server().workspace,
+                                               {{o.uri()}, d->positions().position(at)});
+  });
+}
+BENCHMARK(BM_HoverCode)->Apply(code_args);
+
+// The diagnostics of a document just set, as published after didOpen.
+void BM_DiagnosticsCode(benchmark::State& state) {
+  const std::string text = code_text(state);
+  Opened o;
+  const tarvek_server::params::DocumentDiagnosticParams p{{o.uri()}, std::nullopt, std::nullopt};
+  for (auto _ : state) {
+    o.server().workspace.set_document(o.uri(), text);
+    auto answer = tarvek_server::server::handle_document_diagnostic(o.server(), p);
+    if (!answer) {
+      state.SkipWithError("no answer");
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_DiagnosticsCode)->Apply(code_args);
+
+// Whole-file formatting; "edits" is the answer's count of edits, 0 where the
+// server refused (or found nothing to change).
+void BM_FormatDocumentCode(benchmark::State& state) {
+  const std::string text = code_text(state);
+  Opened o;
+  o.server().workspace.set_document(o.uri(), text);
+  const tarvek_server::params::DocumentFormattingParams p{{o.uri()}, {2, true}};
+  std::size_t edits = 0;
+  for (auto _ : state) {
+    auto answer = tarvek_server::server::handle_formatting(o.server(), p);
+    edits = answer && answer->is_array() ? answer->size() : 0;
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["edits"] = static_cast<double>(edits);
+}
+BENCHMARK(BM_FormatDocumentCode)->Apply(code_args);
 
 }  // namespace

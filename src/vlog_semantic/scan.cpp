@@ -81,8 +81,10 @@ void NameScanner::skip_block_comment() {
   pos_ = close == std::string_view::npos ? end_ : close + 2;
 }
 
+// A line comment ends where the lexer ends it: at a "\n" or a "\r" (a lone
+// one, or that of a "\r\n").
 bool NameScanner::skip_line_comment() {
-  const std::size_t lf = text_.substr(0, end_).find('\n', pos_ + 2);
+  const std::size_t lf = text_.substr(0, end_).find_first_of("\r\n", pos_ + 2);
   if (lf == std::string_view::npos) {
     pos_ = end_;
     return false;

@@ -31,7 +31,7 @@ class NameScanner {
  private:
   void skip_string();
   void skip_block_comment();
-  bool skip_line_comment();  // false when the end comes before the line feed
+  bool skip_line_comment();  // false when the end comes before the line end
 
   std::string_view text_;
   std::size_t pos_;

@@ -90,7 +90,7 @@ std::optional<std::vector<std::string_view>> arguments(std::string_view use) {
       continue;
     }
     if (use.substr(i, 2) == "//") {
-      const std::size_t eol = use.find('\n', i);
+      const std::size_t eol = use.find_first_of("\r\n", i);  // a lone "\r" ends the line too
       if (eol == std::string_view::npos) return std::nullopt;
       i = eol;
       continue;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "tarvek_server/session/handlers.h"
-#include "vlog_parser/lexer/line_ends.h"
 
 namespace tarvek_server::tokens {
 
@@ -105,7 +104,7 @@ class Columns {
       : text_(*document.text),
         starts_(document.line_index.line_starts()),
         positions_(document.positions()),
-        exact_(vlog_parser::line_ends::has_lone_cr(text_)) {}
+        exact_(document.protocol_lines.lone_cr()) {}
 
   // Whether the text has a "\r" that ends a line on its own.
   bool lone_cr() const { return exact_; }

@@ -64,15 +64,16 @@ std::string fold_case(std::string_view text) {
 
 // Only a line that holds "`include" can hold a directive, so the scan jumps
 // from one to the next and looks at its line alone: every index rebuild scans
-// the whole project.
+// the whole project. Lines end as the lexer ends them, at a lone "\r" too, so
+// that a file whose lines end in lone "\r"s is read line by line as well.
 std::vector<Include> scan(std::string_view text) {
   std::vector<Include> out;
   for (std::size_t at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at)) {
-    const std::size_t before = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t before = at == 0 ? std::string_view::npos : text.find_last_of("\r\n", at - 1);
     std::size_t start = before == std::string_view::npos ? 0 : before + 1;
     // A byte-order mark opening the file is no text before the directive.
     if (start == 0 && text.starts_with(kByteOrderMark)) start = kByteOrderMark.size();
-    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
     if (auto include = scan_line(text.substr(start, end - start), start)) out.push_back(std::move(*include));
     at = end;
   }

@@ -41,6 +41,10 @@ class LineTable {
   LineTable() = default;  // the table of any ASCII text without a lone "\r"
   explicit LineTable(std::string_view text);
 
+  // Whether the text has a lone "\r": then its protocol lines are not the
+  // parser's.
+  bool lone_cr() const { return !starts_.empty(); }
+
  private:
   friend class Positions;
   std::vector<std::uint32_t> starts_;  // empty: the parser's line starts are the protocol's

@@ -218,6 +218,16 @@ TEST(Positions, DiagnosticRange) {
   }
 }
 
+// Whether the protocol's lines differ from the parser's, known once per text.
+TEST(LineTable, TellsALoneCr) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", false},    {"a\nb", false},    {"a\r\nb\r\n", false}, {"\xC3\xA9\r\n", false},
+      {"a\rb", true}, {"a\r\r\nb", true}, {"a\nb\r", true},      {"\xC3\xA9\r\n\r", true},
+  };
+  for (const auto& [text, lone_cr] : cases)
+    EXPECT_EQ(LineTable(text).lone_cr(), lone_cr) << "text=" << testing::PrintToString(text);
+}
+
 TEST(Positions, WholeLines) {
   struct Case {
     std::string text;

@@ -71,6 +71,10 @@ TEST(IncludeScan, OccurrencesOnManyLines) {
       {"`include `include \"x\"\n`include <z>", "<z s31-34 d22-34\n"},
       {"a\n\n\n b `include \"x\"\n\n`include", ""},
       {"`include \"x\"\n\n\t`include \"y\"\n", "\"x s9-12 d0-12\n\"y s24-27 d15-27\n"},
+      // A lone "\r" ends a line, as a "\n" or "\r\n" does.
+      {"`include \"x\"\r  `include \"y\"\r", "\"x s9-12 d0-12\n\"y s24-27 d15-27\n"},
+      {"wire w;\r`include \"x\"\r\r\n`include <y>\r", "\"x s17-20 d8-20\n<y s32-35 d23-35\n"},
+      {"`include \"x\r\"", ""},  // closed on the next line only
   };
   for (const auto& [text, want] : cases)
     EXPECT_EQ(show(scan(text)), want) << "text=" << testing::PrintToString(text);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "project_server.h"
@@ -19,6 +20,7 @@
 #include "testing/temp_tree.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/line_ends.h"
 #include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
@@ -579,29 +581,35 @@ TEST(MacroArguments, NamesResolveWhereTheUseStands) {
             std::vector<std::string>{"defs.svh 0:8-0:13"});
 }
 
+// The same links whichever line end the file is written with: a lone "\r"
+// ends a line as "\n" and "\r\n" do.
 TEST(DocumentLinks, ResolvedDirectivesOnly) {
-  Project p;
-  p.write("rtl/defs.svh", "`define A 1\n");
-  p.write("rtl/top.sv",
-          "`include \"defs.svh\"\n"
-          "`include <defs.svh>\n"
-          "  `include \"defs.svh\"\n"
-          "x `include \"defs.svh\"\n"
-          "`include \"defs.svh\n"
-          "`include \"nowhere.svh\"\n"
-          "module top;\nendmodule\n");
-  p.index();
-  const std::string top = p.open("rtl/top.sv");
-  const Json links = ok(handle_document_link(p.server().workspace, {{top}}));
-  ASSERT_EQ(links.size(), 2u) << links.dump();
-  EXPECT_EQ(Project::range(links[0]["range"]), "0:9-0:19");
-  EXPECT_EQ(Project::range(links[1]["range"]), "2:11-2:21");
-  for (const Json& l : links) {
-    EXPECT_EQ(p.short_uri(l["target"]), "rtl/defs.svh");
-    EXPECT_EQ(l["tooltip"], p.uri("rtl/defs.svh").substr(7));
-    EXPECT_FALSE(l.contains("data"));
+  for (const std::string_view end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    Project p;
+    p.write("rtl/defs.svh", "`define A 1\n");
+    const std::string text =
+        "`include \"defs.svh\"\n"
+        "`include <defs.svh>\n"
+        "  `include \"defs.svh\"\n"
+        "x `include \"defs.svh\"\n"
+        "`include \"defs.svh\n"
+        "`include \"nowhere.svh\"\n"
+        "module top;\nendmodule\n";
+    p.write("rtl/top.sv", vlog_parser::line_ends::in_style(text, end));
+    p.index();
+    const std::string top = p.open("rtl/top.sv");
+    const Json links = ok(handle_document_link(p.server().workspace, {{top}}));
+    ASSERT_EQ(links.size(), 2u) << links.dump();
+    EXPECT_EQ(Project::range(links[0]["range"]), "0:9-0:19");
+    EXPECT_EQ(Project::range(links[1]["range"]), "2:11-2:21");
+    for (const Json& l : links) {
+      EXPECT_EQ(p.short_uri(l["target"]), "rtl/defs.svh");
+      EXPECT_EQ(l["tooltip"], p.uri("rtl/defs.svh").substr(7));
+      EXPECT_FALSE(l.contains("data"));
+    }
+    EXPECT_EQ(ok(handle_document_link(p.server().workspace, {{"file:///not/open.sv"}})), Json::array());
   }
-  EXPECT_EQ(ok(handle_document_link(p.server().workspace, {{"file:///not/open.sv"}})), Json::array());
 }
 
 // --- Hover -------------------------------------------------------------------------------------
@@ -634,6 +642,11 @@ TEST(Hover, DefineTextAndOneStepOfExpansion) {
       {Params{std::vector<std::string>{"w = 4", "s"}}, "w s", "`M(, \"),(\" /* ) */)",
        "```systemverilog\n`define M(w = 4, s) w s\n```\n\n**expands to**\n\n```systemverilog\n4 \"),(\" /* ) "
        "*/\n```"},
+      // a line comment in the list ends at its line end, a lone "\r" too
+      {Params{std::vector<std::string>{"a", "b"}}, "b a", "`M(1, // ),\n2)",
+       "```systemverilog\n`define M(a, b) b a\n```\n\n**expands to**\n\n```systemverilog\n// ),\n2 1\n```"},
+      {Params{std::vector<std::string>{"a", "b"}}, "b a", "`M(1, // ),\r2)",
+       "```systemverilog\n`define M(a, b) b a\n```\n\n**expands to**\n\n```systemverilog\n// ),\r2 1\n```"},
       {Params{std::vector<std::string>{"a", "b"}}, "a b", "`M(1)",
        "```systemverilog\n`define M(a, b) a b\n```"},  // one too few
       {Params{std::vector<std::string>{"a"}}, "a", "`M(1",

@@ -34,8 +34,9 @@ TEST(NameScanner, FindsWholeWordsOutsideStringsCommentsAndMacros) {
       {"xx x_1 x", "x", "7..8"},
       {"\"x\" // x", "x", ""},
       {"\"x\" // x\nx", "x", "9..10"},
-      {"\"a\\\"x\" x", "x", "7..8"},  // an escaped quote does not end the string
-      {"\"x", "x", ""},               // unterminated string
+      {"// x\rx // x\r\nx", "x", "5..6 13..14"},  // a lone "\r" ends a line comment too
+      {"\"a\\\"x\" x", "x", "7..8"},              // an escaped quote does not end the string
+      {"\"x", "x", ""},                           // unterminated string
       {"/* x */ x", "x", "8..9"},
       {"/* x", "x", ""},  // unterminated block comment
       {"/*/ x */ y", "x", ""},
