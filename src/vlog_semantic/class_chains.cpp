@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -29,27 +30,33 @@ class Chains {
 
   // The chain of bases above the class `from`, searched for `name`; every
   // class met keeps the answer, so a later use in a class below it stops
-  // there. A chain of the file's classes longer than the file's scopes has
-  // come back to a class it met: a cycle.
+  // there. A base the walk met already closes a cycle: each name goes round
+  // it once, not once per scope of the file.
   Answer above(ScopeId from, std::string_view name) {
     std::unordered_map<std::uint32_t, Answer>& known = answers_[name];
     std::vector<ScopeId> met;
+    std::unordered_set<std::uint32_t> seen;
     Answer answer;
     ScopeId at = from;
-    for (std::size_t steps = 0;; ++steps) {
+    for (;;) {
       if (const auto it = known.find(model::index(at)); it != known.end()) {
         answer = it->second;
         break;
       }
       met.push_back(at);
+      seen.insert(model::index(at));
       const std::uint32_t base = base_of(at);
       if (base == kNone) break;
-      if (base == kLeaves || steps >= scopes_.size()) {
+      if (base == kLeaves) {
         answer = {Answer::Kind::Leaves, {}, at};
         break;
       }
       if (const auto member = scopes_[base].find(name)) {
         answer = {Answer::Kind::Member, *member, {}};
+        break;
+      }
+      if (seen.contains(base)) {
+        answer = {Answer::Kind::Leaves, {}, at};
         break;
       }
       at = ScopeId{base};
