@@ -80,7 +80,7 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       const std::optional<Scope::ClassBody> cls = scope.inheriting_class(source, k);
       if (!cls || std::find(ranges.begin(), ranges.end(), refs[k].range) == ranges.end()) continue;
-      auto member = scope.member_above(*cls, new_name);
+      auto member = scope.member_in(*cls, new_name);
       if (!member) return support::fail(std::move(member).error());
       if (!*member) continue;
       const auto& sem = *scope.analysis((*member)->first)->semantics;
