@@ -221,7 +221,8 @@ Refusable<std::optional<Scope::Declared>> Scope::member_seen(std::uint32_t sourc
 
 // Only a file that pastes a header can hold a class whose header the
 // analysis missed: the classes of an in-file chain are all the file's.
-std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std::uint32_t ref) {
+std::optional<Scope::ClassBody> Scope::chain_class(std::uint32_t source, std::uint32_t ref) {
+  if (const auto inheriting = inheriting_class(source, ref)) return inheriting;
   const Analysis* a = analysis(source);
   if (!a || ref >= a->semantics->references.size() || include_tokens(source).empty()) return std::nullopt;
   const auto& sem = *a->semantics;
@@ -237,7 +238,17 @@ std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std
   if (!member_elsewhere && holds_scope(sem, *cls, home)) return std::nullopt;
   const Written written = written_before(sources_[source].text, r.range.start);
   if (written != Written::Bare && written != Written::This) return std::nullopt;
-  auto found = member_in({source, *cls}, r.name);
+  return ClassBody(source, *cls);
+}
+
+std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size()) return std::nullopt;
+  const model::Reference& r = a->semantics->references[ref];
+  const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+  const std::optional<ClassBody> cls = local ? chain_class(source, ref) : std::nullopt;
+  if (!cls) return std::nullopt;
+  auto found = member_in(*cls, r.name);
   if (!found || !*found || **found == Declared(source, local->symbol)) return std::nullopt;
   return **found;
 }

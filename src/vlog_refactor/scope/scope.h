@@ -428,6 +428,12 @@ class Scope {
   // of `name` reads: up to the one that declares it, or to the end of the
   // chain; a refusal where `member_above` refuses. The same walk answers both.
   Refusable<std::vector<ClassBody>> bases_read(ClassBody cls, std::string_view name);
+  // The class whose chain a use's name is looked up through, where the
+  // file's analysis may not have read it all: the class of a use left to its
+  // bases (inheriting_class), or of a bare use (or after `this.`) that the
+  // analysis resolved to a member of another class or to a name outside the
+  // class, in a file that pastes a header. None otherwise.
+  std::optional<ClassBody> chain_class(std::uint32_t source, std::uint32_t ref);
   // What the analysis of a source resolves the reference `ref` to within
   // its file, where the class the use stands in, or a base of the file on
   // the way to the declaration, pastes a header that declares the name: the
