@@ -137,10 +137,12 @@ std::vector<std::uint32_t> Scope::pasted_into(std::uint32_t file, std::optional<
 }
 
 // A file's include directives, found once: every class of a chain asks
-// for its pasted headers, and most files paste none.
+// for its pasted headers, and most files paste none, which their letters
+// tell without lexing them.
 const std::vector<std::uint32_t>& Scope::include_tokens(std::uint32_t file) {
   auto [kept, fresh] = include_tokens_.try_emplace(file);
   if (!fresh) return kept->second;
+  if (find_spelling(text_of(file), "`include") == std::string_view::npos) return kept->second;
   if (const TokenList* tokens = file_tokens(file)) {
     for (std::uint32_t k = 0; k < tokens->size(); ++k) {
       if (is_include((*tokens)[k])) kept->second.push_back(k);
