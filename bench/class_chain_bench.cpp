@@ -7,6 +7,10 @@
 // scope's cache, as a server keeps it between requests. Across files: `c0`
 // extends a class of another file that declares `top_v`, so that every use
 // is left to the chain the search follows, not the file's analysis.
+// In a cycle: two classes extend each other and one of them holds every
+// method, each assigning a package variable of its own; no base can declare
+// those names, so each is looked up once around the cycle, not once per
+// class of the file.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +48,21 @@ std::pair<std::vector<Source>, std::uint32_t> chain(std::int64_t classes, bool a
   }
   text += "endpackage\n";
   const auto offset = static_cast<std::uint32_t>(text.find("top_v"));
+  return {{Source{std::string(kPath), std::move(text)}}, offset};
+}
+
+// The package of `functions` variables `gI` and the cycle `b`, `a` whose
+// `a` holds `fI` assigning `gI`, and the offset of `g0`.
+std::pair<std::vector<Source>, std::uint32_t> cycle(std::int64_t functions) {
+  std::string text = "package cycle_pkg;\n";
+  for (std::int64_t i = 0; i < functions; ++i) text += "  int g" + std::to_string(i) + ";\n";
+  text += "  class b extends a; endclass\n  class a extends b;\n";
+  for (std::int64_t i = 0; i < functions; ++i) {
+    const std::string n = std::to_string(i);
+    text += "    function void f" + n + "(); g" + n + " = 1; endfunction\n";
+  }
+  text += "  endclass\nendpackage\n";
+  const auto offset = static_cast<std::uint32_t>(text.find("g0"));
   return {{Source{std::string(kPath), std::move(text)}}, offset};
 }
 
@@ -85,6 +104,17 @@ void BM_ClassChainAcrossFilesReferencesWarm(benchmark::State& state) {
   state.counters["classes"] = static_cast<double>(state.range(0));
 }
 
+// References at `g0` (its declaration and its one use), cold.
+void BM_ClassCycleReferencesCold(benchmark::State& state) {
+  const auto [sources, offset] = cycle(state.range(0));
+  for (auto _ : state) {
+    const auto found = vlog_refactor::references::find_references(sources, kPath, offset, true);
+    benchmark::DoNotOptimize(found);
+    if (!found || found->size() != 2) state.SkipWithError("the use of g0 was not found");
+  }
+  state.counters["functions"] = static_cast<double>(state.range(0));
+}
+
 BENCHMARK(BM_ClassChainReferencesCold)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassChainReferencesWarm)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassChainAcrossFilesReferencesWarm)
@@ -92,5 +122,6 @@ BENCHMARK(BM_ClassChainAcrossFilesReferencesWarm)
     ->Arg(4000)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassCycleReferencesCold)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

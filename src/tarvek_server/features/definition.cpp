@@ -14,22 +14,41 @@ namespace tarvek_server::server {
 
 namespace {
 
+bool in_a_class(const vlog_semantic::Semantics& sem, vlog_semantic::model::ScopeId scope) {
+  for (std::optional<vlog_semantic::model::ScopeId> s = scope;
+       s && vlog_semantic::model::index(*s) < sem.scopes.size(); s = sem.scope(*s).parent) {
+    if (sem.scope(*s).kind == vlog_semantic::model::ScopeKind::Class) return true;
+  }
+  return false;
+}
+
 // A name a class leaves to a base of another file: the document's own
 // resolutions read one base there, so the chain of bases is followed as the
-// refactorings follow it, up to the member that the name is. None when the
-// name at `offset` is no such name or its chain cannot be followed.
+// refactorings follow it, up to the member that the name is. So is a name
+// of a document that pastes a header, which may hide what the document's
+// resolutions found in a base. None when the name at `offset` is no such
+// name or its chain cannot be followed.
 std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, const state::Document& d,
                                                                     std::uint32_t offset) {
   if (!d.path) return std::nullopt;
   const auto ref = vlog_semantic::reference_at(d.semantics, offset);
-  if (!ref || !std::holds_alternative<vlog_semantic::model::resolution::Inherited>(
-                  d.semantics.references[*ref].resolution))
+  if (!ref) return std::nullopt;
+  const auto& resolution = d.semantics.references[*ref].resolution;
+  const bool pastes = std::holds_alternative<vlog_semantic::model::resolution::Local>(resolution) &&
+                      in_a_class(d.semantics, d.semantics.references[*ref].scope) &&
+                      d.text->find("`include") != std::string::npos;
+  if (!pastes && !std::holds_alternative<vlog_semantic::model::resolution::Inherited>(resolution))
     return std::nullopt;
   const rename_support::EngineInput input(s.workspace, s.engine_cache);
   auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d.path, offset);
   if (!located) return std::nullopt;
   const auto& declared = scope.analysis(located->file)->semantics->symbol(located->symbol);
+  // What the document resolves itself stays the document's answer.
+  const auto* local = std::get_if<vlog_semantic::model::resolution::Local>(&resolution);
+  if (local && scope.index_of(*d.path) == located->file &&
+      d.semantics.symbol(local->symbol).name_range == declared.name_range)
+    return std::nullopt;
   std::vector<protocol::Location> out;
   locate::Locator locator(s.workspace);
   if (auto l = locator.location(scope.sources()[located->file].path, declared.name_range.start,

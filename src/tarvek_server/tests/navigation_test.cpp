@@ -440,6 +440,65 @@ TEST(References, AMemberOfAHeaderPastedIntoAPackage) {
       (Want{"inc_b/fns.svh 0:23-0:24", "top.sv 1:43-1:44"}));
 }
 
+// A header pasted into a class is part of that class: its uses of an
+// inherited name reach the base's member, and its members hide a base's
+// for the classes below, within a file and across files, with the header
+// beside its includer or along a file list's include folder.
+TEST(References, AHeaderPastedIntoADerivedClass) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  using Want = std::vector<std::string>;
+  const Files uses_base = {
+      {"a/pa.sv",
+       "package pa; int data = 7; class base; int data = 1; endclass class d extends base;\n"
+       "`include \"meth.svh\"\nendclass endpackage\n"},
+      {"a/meth.svh", "function int get(); return data; endfunction\n"},
+      {"tb.sv",
+       "module tb; initial begin pa::d x = new; $display(\"%0d\", x.get()); $finish; end endmodule\n"}};
+  const Files hides_base = {
+      {"p.sv",
+       "package p; class base; int x = 1; endclass class d extends base;\n`include \"d_members.svh\"\n"
+       "endclass class e extends d; function int get(); return x; endfunction endclass endpackage\n"},
+      {"d_members.svh", "int x = 2;\n"}};
+  const Files hides_across = {
+      {"files.f", "+incdir+inc\npb.sv\npd.sv\npe.sv\n"},
+      {"pb.sv", "package pb; class base; int x = 1; endclass endpackage\n"},
+      {"pd.sv",
+       "package pd; import pb::*; class d extends base;\n`include \"d_members.svh\"\nendclass endpackage\n"},
+      {"pe.sv",
+       "package pe; import pd::*; class e extends d; function int get(); return x; endfunction endclass "
+       "endpackage\n"},
+      {"inc/d_members.svh", "int x = 2;\n"}};
+  struct Case {
+    const Files* files;
+    std::string doc;
+    std::string needle;
+    int nth = 0;
+    bool references = false;  // references with the declaration, else definition
+    Want want;
+  };
+  const std::vector<Case> cases = {
+      {&uses_base, "a/meth.svh", "data", 0, false, {"a/pa.sv 0:42-0:46"}},
+      {&uses_base, "a/pa.sv", "data", 1, true, {"a/meth.svh 0:27-0:31", "a/pa.sv 0:42-0:46"}},
+      {&uses_base, "a/pa.sv", "data", 0, true, {"a/pa.sv 0:16-0:20"}},
+      {&hides_base, "p.sv", "x;", 0, false, {"d_members.svh 0:4-0:5"}},
+      {&hides_base, "p.sv", "x =", 0, true, {"p.sv 0:27-0:28"}},
+      {&hides_base, "d_members.svh", "x", 0, true, {"d_members.svh 0:4-0:5", "p.sv 2:55-2:56"}},
+      {&hides_across, "pe.sv", "x;", 0, false, {"inc/d_members.svh 0:4-0:5"}},
+      {&hides_across, "pb.sv", "x =", 0, true, {"pb.sv 0:28-0:29"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc + " at " + c.needle);
+    Project p;
+    for (const auto& [rel, text] : *c.files) p.write(rel, text);
+    if (c.files->front().first == "files.f") p.server().workspace.settings.filelist = "files.f";
+    p.index();
+    const auto at = p.at(p.open(c.doc), c.needle, c.nth);
+    const Json got = c.references ? ok(handle_references(p.server(), {at.text_document, at.position, true}))
+                                  : ok(handle_definition(p.server(), at));
+    EXPECT_EQ(p.locations(got), c.want);
+  }
+}
+
 TEST(Highlights, KeywordPairsThenSymbols) {
   Project p;
   const std::string u = p.open_unsaved("h",

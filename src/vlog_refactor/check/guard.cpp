@@ -214,7 +214,9 @@ class Guard {
     return scope_.file_ids()[file_] && d.file == *scope_.file_ids()[file_] && d.name_range == name_range_;
   }
   Meaning meaning_of_def(const ws::Def& d);
-  Meaning inherited(std::uint32_t source, const model::resolution::Inherited& from, std::string_view name);
+  // `ref`: the reference of `source` written so, where the name is one.
+  Meaning inherited(std::uint32_t source, const model::resolution::Inherited& from, std::string_view name,
+                    std::optional<std::uint32_t> ref = std::nullopt);
   View& view(std::uint32_t source);
   const std::string& name() const { return name_; }
 
@@ -523,7 +525,12 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
                        [&](std::uint32_t k, std::uint32_t x) { return sem.references[k].range.start < x; });
   if (it != v.references.end() && sem.references[*it].range.start == at) {
     const model::Reference& ref = sem.references[*it];
-    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) return local(l->symbol);
+    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) {
+      const auto hidden = scope_.hidden_by_pasted(v.source, *it);
+      if (!hidden) return local(l->symbol);
+      if (is_target(hidden->first, hidden->second)) return {Meaning::Kind::Target, file_, symbol_};
+      return {Meaning::Kind::Symbol, hidden->first, hidden->second};
+    }
     if (std::holds_alternative<model::resolution::Paths>(ref.resolution)) {
       const ws::ExternalTarget* target = v.analysis->externals.get(model::ReferenceId{*it});
       if (!target) return {};
@@ -531,7 +538,7 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
       if (const auto* several = std::get_if<ws::target::Multiple>(target)) return external(several->defs);
     }
     if (const auto* inh = std::get_if<model::resolution::Inherited>(&ref.resolution); inh && inh->from)
-      return inherited(v.source, *inh, ref.name);
+      return inherited(v.source, *inh, ref.name, *it);
     // What neither the analysis nor the index answers may be declared at the
     // top of a header pasted into a class or a package around it.
     if (std::holds_alternative<model::resolution::Inherited>(ref.resolution)) return {};
@@ -551,8 +558,9 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
 // A name left to the bases of its class: what the chain leads to, else what
 // the name means outside the class; open where a base cannot be followed.
 Meaning Guard::inherited(std::uint32_t source, const model::resolution::Inherited& from,
-                         std::string_view name) {
-  const auto member = scope_.member_above({source, *from.from}, name);
+                         std::string_view name, std::optional<std::uint32_t> ref) {
+  const Scope::ClassBody cls(source, *from.from);
+  const auto member = ref ? scope_.member_seen(source, *ref, cls) : scope_.member_in(cls, name);
   if (!member) return {};
   std::optional<Scope::Declared> found = *member;
   if (!found && from.outer) found = Scope::Declared(source, *from.outer);

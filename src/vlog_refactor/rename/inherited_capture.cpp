@@ -29,6 +29,27 @@ std::string line_of(Scope& scope, std::uint32_t source, std::uint32_t offset) {
       lines.line_col(std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()))).first);
 }
 
+// The classes whose chains a use's name is looked up through: its own
+// (Scope::chain_class), or, for a name the top of a header leaves open,
+// each class that pastes the header.
+std::vector<Scope::ClassBody> looked_up_in(Scope& scope, std::uint32_t source, std::uint32_t ref) {
+  if (const auto cls = scope.chain_class(source, ref)) return {*cls};
+  const auto& sem = *scope.analysis(source)->semantics;
+  const model::Reference& r = sem.references[ref];
+  if (!std::holds_alternative<model::resolution::Unresolved>(r.resolution)) return {};
+  for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < sem.scopes.size();
+       s = sem.scope(*s).parent) {
+    if (sem.scope(*s).kind == model::ScopeKind::Class || sem.scope(*s).kind == model::ScopeKind::Package)
+      return {};
+  }
+  std::vector<Scope::ClassBody> out;
+  for (const Scope::Body& body : scope.pasting_bodies(source)) {
+    if (scope.analysis(body.first)->semantics->scope(body.second).kind == model::ScopeKind::Class)
+      out.push_back(body);
+  }
+  return out;
+}
+
 }  // namespace
 
 scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
@@ -40,6 +61,12 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
     if (!a || model::index(l.symbol) >= a->semantics->symbols.size()) continue;
     const model::ScopeId home = a->semantics->symbol(l.symbol).scope;
     if (a->semantics->scope(home).kind == model::ScopeKind::Class) homes.emplace_back(l.file, home);
+    // A header's top declaration is a member of each class that pastes it.
+    if (home != model::kRootScope) continue;
+    for (const Scope::Body& body : scope.pasting_bodies(l.file)) {
+      if (scope.analysis(body.first)->semantics->scope(body.second).kind == model::ScopeKind::Class)
+        homes.push_back(body);
+    }
   }
   if (homes.empty()) return support::Unit{};
   const auto is_home = [&](Scope::ClassBody c) {
@@ -51,20 +78,20 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       if (model::plain_spelling(refs[k].name) != new_name) continue;
-      const std::optional<Scope::ClassBody> cls = scope.inheriting_class(source, k);
-      if (!cls) continue;
-      auto read = scope.bases_read(*cls, refs[k].name);
-      if (!read) return support::fail(std::move(read).error());
-      std::optional<Scope::ClassBody> home;
-      if (is_home(*cls)) home = cls;
-      for (std::size_t c = 0; !home && c < read->size(); ++c) {
-        if (is_home((*read)[c])) home = (*read)[c];
+      for (const Scope::ClassBody& cls : looked_up_in(scope, source, k)) {
+        auto read = scope.bases_read(cls, refs[k].name);
+        if (!read) return support::fail(std::move(read).error());
+        std::optional<Scope::ClassBody> home;
+        if (is_home(cls)) home = cls;
+        for (std::size_t c = 0; !home && c < read->size(); ++c) {
+          if (is_home((*read)[c])) home = (*read)[c];
+        }
+        if (!home) continue;
+        return support::fail(fmt::format(
+            "`{}` at {} would then name the renamed member of the class `{}`, which its class inherits; the "
+            "rename was abandoned.",
+            new_name, line_of(scope, source, refs[k].range.start), class_name(scope, *home)));
       }
-      if (!home) continue;
-      return support::fail(fmt::format(
-          "`{}` at {} would then name the renamed member of the class `{}`, which its class inherits; the "
-          "rename was abandoned.",
-          new_name, line_of(scope, source, refs[k].range.start), class_name(scope, *home)));
     }
   }
   return support::Unit{};
@@ -78,9 +105,10 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
     if (!a) continue;
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
-      const std::optional<Scope::ClassBody> cls = scope.inheriting_class(source, k);
-      if (!cls || std::find(ranges.begin(), ranges.end(), refs[k].range) == ranges.end()) continue;
-      auto member = scope.member_above(*cls, new_name);
+      if (std::find(ranges.begin(), ranges.end(), refs[k].range) == ranges.end()) continue;
+      const std::optional<Scope::ClassBody> cls = scope.chain_class(source, k);
+      if (!cls) continue;
+      auto member = scope.member_in(*cls, new_name);
       if (!member) return support::fail(std::move(member).error());
       if (!*member) continue;
       const auto& sem = *scope.analysis((*member)->first)->semantics;

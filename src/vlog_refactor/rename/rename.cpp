@@ -379,16 +379,25 @@ Refusable<support::Unit> Renamer::check_meaning(
   for (std::uint32_t w : watched) {
     if (!scope_.analysis(w)) return support::fail(std::string(kUnverified));
   }
+  // A use that a header pasted into a class on its way hides is not what
+  // the file's analysis says before or after: the occurrence search and the
+  // capture checks answer for it, so the prints leave it out.
+  std::vector<std::vector<TextRange>> left_out(watched.size());
   std::vector<check::Print> before;
   before.reserve(watched.size());
-  for (std::uint32_t w : watched) {
+  for (std::size_t k = 0; k < watched.size(); ++k) {
+    const std::uint32_t w = watched[k];
     const Analysis* a = scope_.cached(w);
     if (!a) return support::fail(std::string(kUnverified));
-    const auto it = plan.rewritten.find(w);
-    const std::span<const TextRange> excluded =
-        it == plan.rewritten.end() ? std::span<const TextRange>{} : std::span<const TextRange>(it->second);
+    if (const auto it = plan.rewritten.find(w); it != plan.rewritten.end()) left_out[k] = it->second;
+    const auto& refs = a->semantics->references;
+    for (std::uint32_t r = 0; r < refs.size(); ++r) {
+      if ((model::plain_spelling(refs[r].name) == old_ || model::plain_spelling(refs[r].name) == new_) &&
+          scope_.hidden_by_pasted(w, r))
+        left_out[k].push_back(refs[r].range);
+    }
     before.push_back(
-        check::print(*a->semantics, a->externals, scope_.index(), sources[w].path, shifts, excluded));
+        check::print(*a->semantics, a->externals, scope_.index(), sources[w].path, shifts, left_out[k]));
   }
   // The edited texts were lexed by the token check; their models serve both
   // the edited index and the prints after. A text that did not lex is
@@ -417,9 +426,7 @@ Refusable<support::Unit> Renamer::check_meaning(
       if (path == file.path) text = t;
     }
     std::vector<TextRange> excluded;
-    if (const auto it = plan.rewritten.find(watched[k]); it != plan.rewritten.end()) {
-      for (TextRange r : it->second) excluded.push_back(shifts.map(file.path, r));
-    }
+    for (TextRange r : left_out[k]) excluded.push_back(shifts.map(file.path, r));
     const auto it = made.find(file.path);
     const auto semantics =
         it != made.end() ? it->second : scope_.semantics_of(file.path, text, text.data() == file.text.data());

@@ -26,11 +26,6 @@ using vlog_parser::lexer::TokenList;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
-std::string_view last_name(std::string_view scoped) {
-  const std::size_t k = scoped.rfind("::");
-  return k == std::string_view::npos ? scoped : scoped.substr(k + 2);
-}
-
 bool is_subroutine(const model::Symbol& s) {
   return s.kind == model::SymbolKind::Function || s.kind == model::SymbolKind::Task;
 }
@@ -143,7 +138,7 @@ void Tier::read_source(std::uint32_t source) {
         if (h != source && h < scope_.sources().size()) c.headers.push_back(h);
       }
     }
-    if (const auto& base = sem->scope(*sym.body).base) c.supers.emplace_back(last_name(*base));
+    if (const auto& base = sem->scope(*sym.body).base) c.supers.emplace_back(scope::last_name(*base));
     // The implemented classes stand in the header, up to its `;`.
     const std::optional<std::size_t> at = token_starting_at(*tokens, sym.name_range.start);
     int depth = 0;

@@ -46,6 +46,16 @@ std::optional<Declared> the_one(const std::vector<Declared>& found) {
 
 }  // namespace
 
+std::optional<Declared> Scope::class_member(ClassBody cls, std::string_view name) {
+  const Analysis* a = analysis(cls.first);
+  if (!a) return std::nullopt;
+  if (const auto own = a->semantics->scope(cls.second).find(name)) return Declared(cls.first, *own);
+  for (const std::uint32_t h : pasted_at_top(cls)) {
+    if (const auto found = declared_at_top(h, name)) return found;
+  }
+  return std::nullopt;
+}
+
 std::optional<Declared> Scope::declared_at_top(std::uint32_t source, std::string_view name) {
   const Analysis* a = analysis(source);
   if (!a) return std::nullopt;
@@ -126,6 +136,21 @@ std::vector<std::uint32_t> Scope::pasted_into(std::uint32_t file, std::optional<
   return out;
 }
 
+// A file's include directives, found once: every class of a chain asks
+// for its pasted headers, and most files paste none, which their letters
+// tell without lexing them.
+const std::vector<std::uint32_t>& Scope::include_tokens(std::uint32_t file) {
+  auto [kept, fresh] = include_tokens_.try_emplace(file);
+  if (!fresh) return kept->second;
+  if (find_spelling(text_of(file), "`include") == std::string_view::npos) return kept->second;
+  if (const TokenList* tokens = file_tokens(file)) {
+    for (std::uint32_t k = 0; k < tokens->size(); ++k) {
+      if (is_include((*tokens)[k])) kept->second.push_back(k);
+    }
+  }
+  return kept->second;
+}
+
 // Kept per body: a class's unresolved names ask again for each use.
 std::vector<std::uint32_t> Scope::pasted_at_top(Body body) {
   auto [kept, fresh] = pasted_at_top_.try_emplace(body);
@@ -133,11 +158,14 @@ std::vector<std::uint32_t> Scope::pasted_at_top(Body body) {
   std::vector<std::uint32_t>& out = kept->second;
   std::unordered_set<std::uint32_t> seen{body.first};
   const auto read = [&](std::uint32_t from, model::ScopeId at) {
+    const std::vector<std::uint32_t>& includes = include_tokens(from);
+    if (includes.empty()) return;
     const TokenList* tokens = file_tokens(from);
     const Analysis* a = analysis(from);
     if (!tokens || !a) return;
-    for (const Token& t : *tokens) {
-      if (!is_include(t) || scope_at(*a->semantics, t.start) != at) continue;
+    for (const std::uint32_t k : includes) {
+      const Token& t = (*tokens)[k];
+      if (scope_at(*a->semantics, t.start) != at) continue;
       for (const std::uint32_t h : included(from, t.text)) {
         if (h < sources_.size() && seen.insert(h).second) out.push_back(h);
       }
@@ -294,7 +322,13 @@ std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uin
   for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < sem.scopes.size();
        s = sem.scope(*s).parent) {
     const model::ScopeKind kind = sem.scope(*s).kind;
-    if (kind == model::ScopeKind::Class || kind == model::ScopeKind::Package) {
+    // In a class, its headers and then its bases come first, theirs too.
+    if (kind == model::ScopeKind::Class) {
+      const auto member = member_in({source, *s}, r.name);
+      if (!member) return std::nullopt;
+      if (*member) return *member;
+    }
+    if (kind == model::ScopeKind::Package) {
       const std::vector<Declared> found = in_headers({source, *s});
       if (!found.empty()) return the_one(found);
     }
@@ -303,7 +337,13 @@ std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uin
     for (const Body& body : pasting_bodies(source)) {
       const auto& at = analysis(body.first)->semantics->scope(body.second);
       std::vector<Declared> found;
-      if (const auto own = at.find(r.name)) found.emplace_back(body.first, *own);
+      if (at.kind == model::ScopeKind::Class) {
+        const auto member = member_in(body, r.name);
+        if (!member || !*member) return std::nullopt;
+        found.push_back(**member);
+      } else if (const auto own = at.find(r.name)) {
+        found.emplace_back(body.first, *own);
+      }
       if (found.empty()) found = in_headers(body);
       const std::optional<Declared> one = the_one(found);
       if (!one) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <span>
 #include <tuple>
@@ -17,11 +18,6 @@ namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 
 namespace {
-
-std::string_view last_name(std::string_view scoped) {
-  const std::size_t k = scoped.rfind("::");
-  return k == std::string_view::npos ? scoped : scoped.substr(k + 2);
-}
 
 // The reference naming the base of the class `c`: the use of the base's last
 // name that the class's declaration records where the class stands, after
@@ -95,27 +91,12 @@ Refusable<Scope::ClassBody> Scope::base_class(std::uint32_t source, model::Scope
                   analysis(source)->semantics->scope(body).base.value_or(std::string()), it->second.error()));
 }
 
-Refusable<std::vector<Scope::ClassBody>> Scope::bases_read(ClassBody cls, std::string_view name) {
-  std::vector<ClassBody> out;
-  std::set<ClassBody> met{cls};
-  for (ClassBody at = cls;;) {
-    if (!analysis(at.first)->semantics->scope(at.second).base) return out;
-    auto next = base_class(at.first, at.second, name);
-    if (!next) return support::fail(std::move(next).error());
-    if (!met.insert(*next).second) {
-      return support::fail(fmt::format(
-          "the base classes above `{}` run in a cycle at `{}`, so tarvek cannot tell what it names.", name,
-          analysis(at.first)->semantics->scope(at.second).base.value_or(std::string())));
-    }
-    out.push_back(*next);
-    if (analysis(next->first)->semantics->scope(next->second).find(name)) return out;
-    at = *next;
-  }
-}
-
-Refusable<std::optional<Scope::Declared>> Scope::member_above(ClassBody cls, std::string_view name) {
-  using Answer = Refusable<std::optional<Declared>>;
-  // The classes this lookup reads, each of which gets its answer.
+// The one walk up a chain of bases, with the one check for a cycle: every
+// lookup of a name above a class (the member it finds, the classes it
+// reads) is answered from it. Every class met keeps the answer, so the uses
+// of a long chain cost one step per class and name in all.
+Refusable<std::optional<Scope::Above>> Scope::climb(ClassBody cls, std::string_view name) {
+  using Answer = Refusable<std::optional<Above>>;
   std::vector<ClassBody> walked;
   std::set<ClassBody> met;
   std::optional<Answer> answer;
@@ -142,14 +123,134 @@ Refusable<std::optional<Scope::Declared>> Scope::member_above(ClassBody cls, std
           *body.base)));
       break;
     }
-    if (const auto member = analysis(next->first)->semantics->scope(next->second).find(name)) {
-      answer = Answer(std::optional<Declared>(Declared(next->first, *member)));
+    if (const auto member = class_member(*next, name)) {
+      answer = Answer(std::optional<Above>(Above{*member, *next}));
       break;
     }
     at = *next;
   }
   for (const ClassBody& c : walked) above_.emplace(AboveKey{c, std::string(name)}, *answer);
   return *answer;
+}
+
+Refusable<std::optional<Scope::Declared>> Scope::member_above(ClassBody cls, std::string_view name) {
+  auto above = climb(cls, name);
+  if (!above) return support::fail(std::move(above).error());
+  if (!*above) return std::optional<Declared>();
+  return std::optional<Declared>((*above)->member);
+}
+
+Refusable<std::optional<Scope::Declared>> Scope::member_in(ClassBody cls, std::string_view name) {
+  if (const auto own = class_member(cls, name)) return std::optional<Declared>(*own);
+  return member_above(cls, name);
+}
+
+// The walk has answered without a cycle, so following the kept bases to the
+// class that holds the member, or to the chain's end, ends.
+Refusable<std::vector<Scope::ClassBody>> Scope::bases_read(ClassBody cls, std::string_view name) {
+  auto above = climb(cls, name);
+  if (!above) return support::fail(std::move(above).error());
+  std::vector<ClassBody> out;
+  for (ClassBody at = cls; analysis(at.first)->semantics->scope(at.second).base;) {
+    auto next = base_class(at.first, at.second, name);
+    if (!next) break;
+    out.push_back(*next);
+    if (*above && (*above)->holder == *next) break;
+    at = *next;
+  }
+  return out;
+}
+
+namespace {
+
+// How a name is written: bare, after `this.`, after `super.`, or after
+// another handle or a `::`.
+enum class Written : std::uint8_t { Bare, This, Super, Other };
+
+Written written_before(std::string_view text, std::uint32_t start) {
+  std::size_t at = std::min<std::size_t>(start, text.size());
+  const auto skip_blanks = [&] {
+    while (at > 0 &&
+           (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\n' || text[at - 1] == '\r'))
+      --at;
+  };
+  skip_blanks();
+  if (at >= 2 && text.substr(at - 2, 2) == "::") return Written::Other;
+  if (at == 0 || text[at - 1] != '.') return Written::Bare;
+  --at;
+  skip_blanks();
+  const auto word_before = [&](std::string_view word) {
+    if (at < word.size() || text.substr(at - word.size(), word.size()) != word) return false;
+    const std::size_t before = at - word.size();
+    if (before == 0) return true;
+    const char c = text[before - 1];
+    return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$');
+  };
+  if (word_before("this")) return Written::This;
+  if (word_before("super")) return Written::Super;
+  return Written::Other;
+}
+
+// The innermost class around a scope of a file.
+std::optional<model::ScopeId> class_around(const vlog_semantic::Semantics& sem, model::ScopeId s) {
+  for (std::optional<model::ScopeId> at = s; at && model::index(*at) < sem.scopes.size();
+       at = sem.scope(*at).parent) {
+    if (sem.scope(*at).kind == model::ScopeKind::Class) return at;
+  }
+  return std::nullopt;
+}
+
+// Whether the scope `outer` holds the scope `inner`, or is it.
+bool holds_scope(const vlog_semantic::Semantics& sem, model::ScopeId outer, model::ScopeId inner) {
+  for (std::optional<model::ScopeId> at = inner; at && model::index(*at) < sem.scopes.size();
+       at = sem.scope(*at).parent) {
+    if (*at == outer) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Refusable<std::optional<Scope::Declared>> Scope::member_seen(std::uint32_t source, std::uint32_t ref,
+                                                             ClassBody cls) {
+  const model::Reference& r = analysis(source)->semantics->references[ref];
+  if (written_before(sources_[source].text, r.range.start) == Written::Super)
+    return member_above(cls, r.name);
+  return member_in(cls, r.name);
+}
+
+// Only a file that pastes a header can hold a class whose header the
+// analysis missed: the classes of an in-file chain are all the file's.
+std::optional<Scope::ClassBody> Scope::chain_class(std::uint32_t source, std::uint32_t ref) {
+  if (const auto inheriting = inheriting_class(source, ref)) return inheriting;
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size() || include_tokens(source).empty()) return std::nullopt;
+  const auto& sem = *a->semantics;
+  const model::Reference& r = sem.references[ref];
+  const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+  if (!local || model::index(local->symbol) >= sem.symbols.size()) return std::nullopt;
+  const std::optional<model::ScopeId> cls = class_around(sem, r.scope);
+  if (!cls) return std::nullopt;
+  // A name the class or a method of it declares is no base's; a member of
+  // another class or a name outside the class is what the chain led to.
+  const model::ScopeId home = sem.symbol(local->symbol).scope;
+  const bool member_elsewhere = sem.scope(home).kind == model::ScopeKind::Class && home != *cls;
+  if (!member_elsewhere && holds_scope(sem, *cls, home)) return std::nullopt;
+  const Written written = written_before(sources_[source].text, r.range.start);
+  if (written != Written::Bare && written != Written::This) return std::nullopt;
+  return ClassBody(source, *cls);
+}
+
+std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size()) return std::nullopt;
+  const model::Reference& r = a->semantics->references[ref];
+  const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+  const std::optional<ClassBody> cls = local ? chain_class(source, ref) : std::nullopt;
+  if (!cls) return std::nullopt;
+  auto found = member_in(*cls, r.name);
+  if (!found || !*found || **found == Declared(source, local->symbol)) return std::nullopt;
+  return **found;
 }
 
 std::optional<Scope::ClassBody> Scope::inheriting_class(std::uint32_t source, std::uint32_t ref) {
@@ -192,9 +293,9 @@ Refusable<Located> Scope::inherited_declaration(std::uint32_t source, std::uint3
         "a guess.",
         r.name, inherited->base));
   }
-  // The class itself does not declare the name (else it would be resolved),
-  // and `super.x` means the base's even where it does.
-  auto member = member_above(*cls, r.name);
+  // The class's body does not declare the name (else it would be resolved),
+  // but a header pasted there may; `super.x` means the base's even so.
+  auto member = member_seen(source, ref, *cls);
   if (!member) return support::fail(std::move(member).error());
   if (*member) return declaration((*member)->first, (*member)->second, r.range);
   return outward_declaration(source, ref);

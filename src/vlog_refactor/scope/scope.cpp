@@ -451,6 +451,8 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
     const std::string& name = ref.name;
     return std::visit(support::overloaded{
                           [&](const model::resolution::Local& l) -> Refusable<Located> {
+                            if (const auto hidden = hidden_by_pasted(*source, i))
+                              return declaration(hidden->first, hidden->second, ref.range);
                             return declaration(*source, l.symbol, ref.range);
                           },
                           [&](const model::resolution::Paths&) -> Refusable<Located> {
@@ -570,6 +572,11 @@ Refusable<Located> Scope::declaration(std::uint32_t source, model::SymbolId symb
     }
   }
   return Located{sym.name, source, range, symbol};
+}
+
+std::string_view last_name(std::string_view scoped) {
+  const std::size_t k = scoped.rfind("::");
+  return k == std::string_view::npos ? scoped : scoped.substr(k + 2);
 }
 
 std::string display(std::string_view path) {

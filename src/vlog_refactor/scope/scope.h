@@ -368,6 +368,11 @@ class Scope {
   // into a class or a package, or in a class's or package's body that
   // pastes a header.
   bool pasted_member(const Located& located);
+  // The member `name` of a class, as every lookup in or below it finds it:
+  // declared in its body, else at the top of a header pasted there (the
+  // first that declares it, as pasted_at_top orders them); none otherwise.
+  std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> class_member(Body cls,
+                                                                                       std::string_view name);
   // The declaration named `name` at the top of a source.
   std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> declared_at_top(
       std::uint32_t source, std::string_view name);
@@ -409,11 +414,33 @@ class Scope {
   // class, or a chain that comes back to a class it met). Every class met
   // keeps the answer for the scope's later lookups of the name, so that the
   // uses of a long chain cost one step per class in all.
+  // A class declares what its body and the headers pasted there declare
+  // (class_member), and so hides a base's member for the classes below.
   Refusable<std::optional<Declared>> member_above(ClassBody cls, std::string_view name);
+  // The member `name` that a bare use in `cls` names, of the class itself
+  // (class_member) or else member_above's.
+  Refusable<std::optional<Declared>> member_in(ClassBody cls, std::string_view name);
+  // The member that the reference `ref` of a source, left to the bases of
+  // its class `cls` (inheriting_class), names: member_in's, or
+  // member_above's after `super.`.
+  Refusable<std::optional<Declared>> member_seen(std::uint32_t source, std::uint32_t ref, ClassBody cls);
   // The classes of the chain above `cls`, from its base up, that the lookup
   // of `name` reads: up to the one that declares it, or to the end of the
-  // chain; a refusal where `member_above` refuses.
+  // chain; a refusal where `member_above` refuses. The same walk answers both.
   Refusable<std::vector<ClassBody>> bases_read(ClassBody cls, std::string_view name);
+  // The class whose chain a use's name is looked up through, where the
+  // file's analysis may not have read it all: the class of a use left to its
+  // bases (inheriting_class), or of a bare use (or after `this.`) that the
+  // analysis resolved to a member of another class or to a name outside the
+  // class, in a file that pastes a header. None otherwise.
+  std::optional<ClassBody> chain_class(std::uint32_t source, std::uint32_t ref);
+  // What the analysis of a source resolves the reference `ref` to within
+  // its file, where the class the use stands in, or a base of the file on
+  // the way to the declaration, pastes a header that declares the name: the
+  // header's member, which the analysis does not read and which hides the
+  // declaration. None where nothing hides it, and for a name written after
+  // a handle (`h.x`), `super.` or `::`.
+  std::optional<Declared> hidden_by_pasted(std::uint32_t source, std::uint32_t ref);
   // The reference's class, whose chain of bases its name is left to: none
   // for a reference that is not left to one.
   std::optional<ClassBody> inheriting_class(std::uint32_t source, std::uint32_t ref);
@@ -531,6 +558,8 @@ class Scope {
   void read_file_names();
   // The top declarations named `name` of the headers pasted at the top of
   // the packages named `package`, or of one they export it from.
+  // The indices of a file's include directives among its tokens, found once.
+  const std::vector<std::uint32_t>& include_tokens(std::uint32_t file);
   std::vector<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> package_pasted(
       std::string_view package, std::string_view name);
 
@@ -540,8 +569,9 @@ class Scope {
   std::unordered_map<std::string, std::uint32_t> file_by_path_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> files_by_name_;
   std::unordered_map<std::uint32_t, std::optional<vlog_parser::lexer::TokenList>> outside_tokens_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> package_headers_;  // by package name
-  std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                     // answers kept
+  std::unordered_map<std::string, std::vector<std::uint32_t>> package_headers_;   // by package name
+  std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                      // answers kept
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
   std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
@@ -554,7 +584,17 @@ class Scope {
   // take tokens away from a caller.
   std::unordered_map<std::uint32_t, std::shared_ptr<const Cache::Lexed>> lexed_;
   std::optional<std::pair<Located, bool>> local_;  // the last answer of is_local
-  // The answers of base_class (its refusal's reason) and of member_above, by class and name.
+  // What the walk up a chain found for a name: the member and the class
+  // that holds it (in its body or a header pasted there).
+  struct Above {
+    Declared member;
+    ClassBody holder;
+  };
+  // The one walk up the chain above `cls` for `name`, which member_above
+  // and bases_read read; a refusal naming the base it cannot follow or the
+  // cycle it meets.
+  Refusable<std::optional<Above>> climb(ClassBody cls, std::string_view name);
+  // The answers of base_class (its refusal's reason) and of climb, by class and name.
   std::map<ClassBody, Refusable<ClassBody>> bases_;
   struct AboveKey {
     ClassBody cls;
@@ -569,7 +609,7 @@ class Scope {
               0x9e3779b97f4a7c15ULL);
     }
   };
-  std::unordered_map<AboveKey, Refusable<std::optional<Declared>>, AboveHash> above_;
+  std::unordered_map<AboveKey, Refusable<std::optional<Above>>, AboveHash> above_;
   // By source whose class bases were read: its references in the order of their starts.
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
   std::unique_ptr<Cache> owned_;  // when the caller gave no cache
@@ -596,6 +636,9 @@ bool is_keyword(const vlog_parser::token::Token& t, std::string_view word);
 // The index of the token of `tokens` that starts exactly at `start`, if any.
 std::optional<std::size_t> token_starting_at(const vlog_parser::lexer::TokenList& tokens,
                                              std::uint32_t start);
+
+// The name after the last `::` of a scoped name (`p::C` gives `C`).
+std::string_view last_name(std::string_view scoped);
 
 // The final component of `path` for messages, "?" when there is none or it
 // is not valid UTF-8.

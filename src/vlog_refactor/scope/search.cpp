@@ -50,7 +50,10 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
   // named where the pasting text stands, which neither the analyses nor the
   // index read: the names they leave open are looked up through the headers,
   // when the declaration stands in one or its class or package pastes one.
-  const bool pasted = !local && pasted_member(located);
+  // A member of a class may be named from a header pasted into a class
+  // below it, whose names neither read.
+  const Declared wanted(located.file, located.symbol);
+  const bool pasted = !local && (pasted_member(located) || is_class_member(wanted));
   for (const std::uint32_t i : candidates) {
     if (sources_[i].text.find(plain) == std::string_view::npos) continue;
     const Analysis* a = analysis(i);
@@ -58,18 +61,26 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
     std::vector<TextRange> ranges;
     if (i == located.file) {
       ranges.push_back(declared);
-      for (const model::Reference* r : a->semantics->references_of(located.symbol))
-        ranges.push_back(r->range);
+      for (const model::Reference* r : a->semantics->references_of(located.symbol)) {
+        const auto k = static_cast<std::uint32_t>(r - a->semantics->references.data());
+        if (!hidden_by_pasted(i, k)) ranges.push_back(r->range);
+      }
     }
     const auto& refs = a->semantics->references;
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       if (model::plain_spelling(refs[k].name) != plain) continue;
+      // What the file's analysis resolves may be hidden by a header pasted
+      // into a class on the way, which it does not read.
+      if (std::holds_alternative<model::resolution::Local>(refs[k].resolution)) {
+        if (const auto hidden = hidden_by_pasted(i, k); hidden && *hidden == wanted)
+          ranges.push_back(refs[k].range);
+        continue;
+      }
       // Left to the bases of its class: the member the chain leads to, else
       // what the name means outside the class. Where a base cannot be
       // followed, the use may be the declaration: the rename would be a guess.
       if (const std::optional<ClassBody> cls = inheriting_class(i, k)) {
-        const Declared wanted(located.file, located.symbol);
-        auto member = member_above(*cls, refs[k].name);
+        auto member = member_seen(i, k, *cls);
         if (member && *member) {
           if (**member == wanted) ranges.push_back(refs[k].range);
           continue;
