@@ -47,6 +47,11 @@ bool is_condition(Kind k) {
   return k == Kind::Ifdef || k == Kind::Ifndef || k == Kind::Elsif || k == Kind::Else || k == Kind::Endif;
 }
 
+// Whether a directive changes what is defined below it.
+bool writes(Kind k) {
+  return k == Kind::Define || k == Kind::Undef || k == Kind::Undefineall || k == Kind::Rewrites;
+}
+
 Tri tri_and(Tri a, Tri b) {
   if (a == false || b == false) return false;
   if (a == true && b == true) return true;
@@ -97,11 +102,11 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
     return defines.defined(name);
   };
   for (const Directive& d : directives) {
-    if (d.kind == Kind::Define || d.kind == Kind::Undef || d.kind == Kind::Undefineall) {
+    if (writes(d.kind)) {
       if (!lost && current.arm == Arm::Inactive) continue;
       counted(d);
       if (lost) continue;
-      if (d.kind == Kind::Undefineall) {
+      if (d.kind == Kind::Undefineall || d.kind == Kind::Rewrites) {
         lost = true;
         set(d.start, {Arm::Undecided, d.start});
       } else if (current.arm == Arm::Active) {
@@ -148,9 +153,16 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
 
 }  // namespace
 
-Directives directives_of(std::span<const Token> tokens) {
+Directives directives_of(std::span<const Token> tokens, const Writers* writers) {
   Directives out;
   for (const Token& t : tokens) {
+    if (writers != nullptr && !writers->empty() && t.is_macro()) {
+      const auto w = writers->find(vlog_parser::defines::directive_word(t.text));
+      if (w == writers->end()) continue;
+      if (w->second.anything) out.push_back({Kind::Rewrites, t.start, t.end, {}});
+      for (const Directive& d : w->second.directives) out.push_back({d.kind, t.start, t.end, d.name});
+      continue;
+    }
     if (t.kind != TokenKind::Directive) continue;
     const std::string_view word = vlog_parser::defines::directive_word(t.text);
     const std::optional<Kind> kind = kind_of(word);
@@ -182,8 +194,8 @@ Directives directives_of(std::span<const Token> tokens) {
 }
 
 ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::span<const Define> predefined,
-                               bool more_predefined)
-    : more_predefined_(more_predefined) {
+                               bool more_predefined, Writers writers)
+    : more_predefined_(more_predefined), writers_(std::move(writers)) {
   for (const Define& d : predefined) built_.insert(d.name);
   // What counts in a text changes only when what it names does: a text is
   // read again only then, so a chain of macros each defined in the arm of
@@ -214,9 +226,11 @@ ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::sp
     read_arms(
         *texts[k], *this, [](std::uint32_t, const Arms::At&) {},
         [&](const Directive& d) {
-          if (d.kind == Kind::Undefineall) {
-            if (!undefine_all_) again(every);
+          if (d.kind == Kind::Undefineall || d.kind == Kind::Rewrites) {
+            const bool more = !undefine_all_ || (d.kind == Kind::Rewrites && !define_any_);
             undefine_all_ = true;
+            define_any_ = define_any_ || d.kind == Kind::Rewrites;
+            if (more) again(every);
             return;
           }
           Names& names = d.kind == Kind::Define ? defined_ : undefined_;
@@ -227,18 +241,20 @@ ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::sp
 
 std::optional<bool> ProjectDefines::defined(std::string_view name) const {
   if (built_.contains(name)) return undefined_somewhere(name) ? std::nullopt : std::optional<bool>(true);
-  if (!defined_.contains(name) && !compiler_defines(name) && !more_predefined_) return false;
+  if (!defined_.contains(name) && !compiler_defines(name) && !more_predefined_ && !define_any_) return false;
   return std::nullopt;
 }
 
-bool ProjectDefines::defined_somewhere(std::string_view name) const { return defined_.contains(name); }
+bool ProjectDefines::defined_somewhere(std::string_view name) const {
+  return define_any_ || defined_.contains(name);
+}
 
 bool ProjectDefines::undefined_somewhere(std::string_view name) const {
   return undefine_all_ || undefined_.contains(name);
 }
 
 Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines)
-    : Arms(directives_of(tokens), defines) {}
+    : Arms(directives_of(tokens, &defines.writers()), defines) {}
 
 Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines) {
   stretches_.push_back({0, {}});

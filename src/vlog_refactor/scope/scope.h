@@ -195,7 +195,8 @@ class Cache {
     // text it was read from, and its directives as the arms read them.
     std::vector<std::optional<std::uint64_t>> directives_read;
     std::vector<Directives> directives;
-    bool words_read = false;  // whether the word index was brought up to these sources
+    std::string directives_writers;  // what the writers (`Writers`) the directives stand for write
+    bool words_read = false;         // whether the word index was brought up to these sources
     // The answers of the last few tests of `passing`, the latest last.
     std::vector<Passing> passing;
   };
