@@ -47,11 +47,6 @@ bool is_condition(Kind k) {
   return k == Kind::Ifdef || k == Kind::Ifndef || k == Kind::Elsif || k == Kind::Else || k == Kind::Endif;
 }
 
-// Whether a directive changes what is defined below it.
-bool writes(Kind k) {
-  return k == Kind::Define || k == Kind::Undef || k == Kind::Undefineall || k == Kind::Rewrites;
-}
-
 Tri tri_and(Tri a, Tri b) {
   if (a == false || b == false) return false;
   if (a == true && b == true) return true;
@@ -102,7 +97,7 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
     return defines.defined(name);
   };
   for (const Directive& d : directives) {
-    if (writes(d.kind)) {
+    if (d.writes()) {
       if (!lost && current.arm == Arm::Inactive) continue;
       counted(d);
       if (lost) continue;
@@ -197,6 +192,41 @@ ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::sp
                                bool more_predefined, Writers writers)
     : more_predefined_(more_predefined), writers_(std::move(writers)) {
   for (const Define& d : predefined) built_.insert(d.name);
+  // The reading that decides each arm by the project's defines alone counts
+  // at least what the whole reading counts, in linear time. Where the whole
+  // reading of every text over it counts the same, it is the answer; else
+  // (a define or undef above a test in its own text left an arm out) the
+  // texts are read again from nothing.
+  count_coarsely(texts);
+  if (counts_alike(texts)) return;
+  defined_.clear();
+  undefined_.clear();
+  undefine_all_ = false;
+  define_any_ = false;
+  count_by_reading(texts);
+}
+
+// Whether every text read whole over what counts now counts the same.
+bool ProjectDefines::counts_alike(std::span<const Directives* const> texts) const {
+  Names defined;
+  Names undefined;
+  bool undefine_all = false;
+  bool define_any = false;
+  for (const Directives* text : texts) {
+    read_arms(
+        *text, *this, [](std::uint32_t, const Arms::At&) {},
+        [&](const Directive& d) {
+          undefine_all = undefine_all || d.kind == Kind::Undefineall || d.kind == Kind::Rewrites;
+          define_any = define_any || d.kind == Kind::Rewrites;
+          if (d.kind == Kind::Define) defined.insert(d.name);
+          if (d.kind == Kind::Undef) undefined.insert(d.name);
+        });
+  }
+  return defined.size() == defined_.size() && undefined.size() == undefined_.size() &&
+         undefine_all == undefine_all_ && define_any == define_any_;
+}
+
+void ProjectDefines::count_by_reading(std::span<const Directives* const> texts) {
   // What counts in a text changes only when what it names does: a text is
   // read again only then, so a chain of macros each defined in the arm of
   // the one before costs one reading per link, not one of every text.

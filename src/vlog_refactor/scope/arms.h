@@ -61,6 +61,11 @@ struct Directive {
   std::uint32_t end = 0;
   std::string name;  // the macro a condition, define or undef names
 
+  // Whether it changes what is defined below it.
+  bool writes() const {
+    return kind == Kind::Define || kind == Kind::Undef || kind == Kind::Undefineall || kind == Kind::Rewrites;
+  }
+
   friend bool operator==(const Directive&, const Directive&) = default;
 };
 using Directives = std::vector<Directive>;
@@ -113,6 +118,16 @@ class ProjectDefines {
 
  private:
   using Names = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+  // Counts the defines and undefs of `texts` with each arm decided by the
+  // sets counted so far alone, not by a define or undef above it in its own
+  // text: at least what the whole reading counts, in time linear in the
+  // directives, as an arm opens at most once.
+  void count_coarsely(std::span<const Directives* const> texts);
+  // Whether the whole reading of every text over the sets counts them alike.
+  bool counts_alike(std::span<const Directives* const> texts) const;
+  // Counts by reading the texts whole until what counts no longer grows.
+  void count_by_reading(std::span<const Directives* const> texts);
 
   Names defined_;              // by a `define that counts
   Names undefined_;            // by an `undef that counts

@@ -61,6 +61,11 @@ TEST(Arms, DecidedByTheProjectsDefines) {
       {"`undef CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {}, {"CHK"}, "I"},
       {"`define CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {"`undef CHK"}, {}, "U"},
       {"`define CHK\n`ifdef CHK\np1\n`endif", {"`undef CHK"}, {}, "A"},
+      // A define above a test, in its own text, leaves an arm out, and what
+      // that arm defines counts nowhere.
+      {"`define A\n`ifndef A\n`define B\n`endif\n`ifdef B\np1\n`endif", {}, {}, "I"},
+      {"`ifdef B\np1\n`endif", {"`undef A\n`ifdef A\n`define B\n`endif"}, {"A"}, "I"},
+      {"`ifdef B\np1\n`endif", {"`ifdef A\n`define B\n`endif\n`undef A"}, {"A"}, "U"},
       // An undef in an arm nothing compiles undefines nothing.
       {"`ifdef CHK\np1\n`endif", {"`ifdef NEVER\n`undef CHK\n`endif"}, {"CHK"}, "A"},
       // A define or undef in an undecided arm leaves the macro undecided.
