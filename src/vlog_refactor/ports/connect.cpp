@@ -112,8 +112,8 @@ Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uin
   std::vector<std::string> out;
   const vlog_parser::lexer::TokenList* tokens = scope.tokens(source);
   std::optional<scope::Arms> arms;
-  check::Unread unread(scope);
-  if (tokens != nullptr && !module.port_directives.empty()) arms.emplace(tokens->tokens(), unread.defines());
+  if (tokens != nullptr && !module.port_directives.empty())
+    arms.emplace(scope.arms(source, tokens->tokens()));
   for (DeclaredPort& p : declared) {
     const scope::Arms::At at = arms ? arms->at(p.range.start) : scope::Arms::At{};
     if (at.arm == scope::Arm::Inactive) continue;

@@ -78,15 +78,18 @@ Arms::At arm_of(const Arms::At& outer, Tri compiled, std::uint32_t directive) {
 // Reads one text's directives in order: `enter(from, at)` for each stretch
 // that starts, `counted(d)` for each define, undef and undefineall that
 // stands in a stretch the reading does not leave out.
+// `before` is what the texts compiled before it in one unit left defined
+// or undefined so; `after`, when given, receives what the text leaves so.
 template <typename Enter, typename Counted>
 void read_arms(std::span<const Directive> directives, const ProjectDefines& defines, Enter&& enter,
-               Counted&& counted) {
+               Counted&& counted, const Carried* before = nullptr, Carried* after = nullptr) {
   std::vector<Group> open;
   Arms::At current;
   bool lost = false;  // past a directive the reading does not follow: all is undecided
   // What a directive of this text above, in a compiled stretch, made of a
   // macro: only an include in between lets another text change it.
   std::unordered_map<std::string_view, bool> here;
+  if (before != nullptr) here.insert(before->begin(), before->end());
   const auto set = [&](std::uint32_t from, Arms::At at) {
     current = at;
     enter(from, at);
@@ -143,6 +146,10 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
       set(d.end, open.back().outer);
       open.pop_back();
     }
+  }
+  // Past an arm left open, or lost, what the text leaves defined is not told.
+  if (after != nullptr && !lost && open.empty()) {
+    for (const auto& [name, defined] : here) after->emplace(name, defined);
   }
 }
 
@@ -283,10 +290,18 @@ bool ProjectDefines::undefined_somewhere(std::string_view name) const {
   return undefine_all_ || undefined_.contains(name);
 }
 
-Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines)
-    : Arms(directives_of(tokens, &defines.writers()), defines) {}
+Carried carried_past(std::span<const Directive> directives, const ProjectDefines& defines,
+                     const Carried& before) {
+  Carried after;
+  read_arms(
+      directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {}, &before, &after);
+  return after;
+}
 
-Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines) {
+Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines, const Carried* before)
+    : Arms(directives_of(tokens, &defines.writers()), defines, before) {}
+
+Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* before) {
   stretches_.push_back({0, {}});
   read_arms(
       directives, defines,
@@ -297,7 +312,7 @@ Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines)
           stretches_.push_back({from, at});
         }
       },
-      [](const Directive&) {});
+      [](const Directive&) {}, before);
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

@@ -138,12 +138,25 @@ class ProjectDefines {
   Writers writers_;
 };
 
+// What the texts compiled so far in one unit (a file list's files, read in
+// its order) leave defined (true) or undefined (false) by a directive no arm
+// decided otherwise, with no include after it that may change it.
+using Carried = std::unordered_map<std::string, bool, NameHash, std::equal_to<>>;
+
+// What a text leaves so for the texts compiled after it, from what those
+// before it left (`before`): nothing past an arm it leaves open or past a
+// directive the reading does not follow.
+Carried carried_past(std::span<const Directive> directives, const ProjectDefines& defines,
+                     const Carried& before);
+
 // The arm each offset of one text stands in.
 class Arms {
  public:
-  // Reads the directives of one text; `tokens` are all its tokens.
-  Arms(std::span<const vlog_parser::token::Token> tokens, const ProjectDefines& defines);
-  Arms(std::span<const Directive> directives, const ProjectDefines& defines);
+  // Reads the directives of one text; `tokens` are all its tokens. `before`,
+  // when given, is what the texts compiled before it in its unit left.
+  Arms(std::span<const vlog_parser::token::Token> tokens, const ProjectDefines& defines,
+       const Carried* before = nullptr);
+  Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* before = nullptr);
 
   struct At {
     Arm arm = Arm::Active;

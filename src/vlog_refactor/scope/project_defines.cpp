@@ -120,4 +120,41 @@ const ProjectDefines& Scope::project_defines() {
   return *defines_;
 }
 
+Arms Scope::arms(std::uint32_t source, std::span<const vlog_parser::token::Token> tokens) {
+  const ProjectDefines& defines = project_defines();
+  if (compile_order_.empty() || source >= sources_.size()) return Arms(tokens, defines);
+  if (!carried_) {
+    // The unit's files in its order, each read from what those before it
+    // left. A text read from its define table alone, or not read, holds no
+    // include the reading saw: an include it holds may change anything a
+    // text elsewhere defines or undefines.
+    carried_.emplace(sources_.size());
+    const Cache::Layout& layout = cache_->layout_;
+    Carried state;
+    for (const std::string& path : compile_order_) {
+      const std::optional<std::uint32_t> s = index_of(path);
+      if (!s || (*carried_)[*s]) continue;
+      (*carried_)[*s] = state;
+      const bool read = *s < layout.directives_read.size() && layout.directives_read[*s] == sources_[*s].hash;
+      const Directives* directives = read ? &layout.directives[*s] : nullptr;
+      if (directives != nullptr) state = carried_past(*directives, defines, state);
+      const bool unseen_include =
+          sources_[*s].text.find("`include") != std::string_view::npos &&
+          (directives == nullptr ||
+           std::none_of(directives->begin(), directives->end(),
+                        [](const Directive& d) { return d.kind == Directive::Kind::Include; }));
+      if (unseen_include) {
+        std::erase_if(state, [&](const auto& h) {
+          return h.second ? defines.undefined_somewhere(h.first) : defines.defined_somewhere(h.first);
+        });
+      }
+    }
+  }
+  // A listed file that another includes is compiled there too, where other
+  // defines may be in force.
+  const std::optional<Carried>& before = (*carried_)[source];
+  if (!before || before->empty() || included_elsewhere(source)) return Arms(tokens, defines);
+  return Arms(tokens, defines, &*before);
+}
+
 }  // namespace vlog_refactor::scope
