@@ -120,6 +120,13 @@ Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uin
     if (at.arm == scope::Arm::Undecided) {
       const std::uint32_t opened = at.directive.value_or(p.range.start);
       const std::optional<std::size_t> k = scope::token_starting_at(*tokens, opened);
+      if (k && (*tokens)[*k].is_macro()) {
+        return support::fail(fmt::format(
+            "`{}`'s port list stands below `{}` at {}:{}, a macro that may define or undefine any macro, so "
+            "tarvek cannot tell which ports `{}` leaves out; tarvek made no edits.",
+            module.name, first_line((*tokens)[*k].text), scope::display(scope.sources()[source].path),
+            tokens->line_index().line_col(opened).first, instance));
+      }
       return support::fail(fmt::format(
           "`{}`'s port list holds `{}` at {}:{}, whose arm the project's defines do not decide, so tarvek "
           "cannot tell which ports `{}` leaves out; tarvek made no edits.",
