@@ -43,6 +43,16 @@ std::optional<Kind> kind_of(std::string_view word) {
   return std::nullopt;
 }
 
+// Whether the arguments of a macro invocation invoke one of `writers`.
+bool hands_on_writer(const Token& use, const Writers& writers) {
+  if (!use.has_macro_args()) return false;
+  const std::string_view args = use.text.substr(use.text.find('('));
+  for (std::size_t at = args.find('`'); at != std::string_view::npos; at = args.find('`', at + 1)) {
+    if (writers.contains(vlog_parser::defines::directive_word(args.substr(at)))) return true;
+  }
+  return false;
+}
+
 bool is_condition(Kind k) {
   return k == Kind::Ifdef || k == Kind::Ifndef || k == Kind::Elsif || k == Kind::Else || k == Kind::Endif;
 }
@@ -160,9 +170,13 @@ Directives directives_of(std::span<const Token> tokens, const Writers* writers) 
   for (const Token& t : tokens) {
     if (writers != nullptr && !writers->empty() && t.is_macro()) {
       const auto w = writers->find(vlog_parser::defines::directive_word(t.text));
-      if (w == writers->end()) continue;
-      if (w->second.anything) out.push_back({Kind::Rewrites, t.start, t.end, {}});
-      for (const Directive& d : w->second.directives) out.push_back({d.kind, t.start, t.end, d.name});
+      if (w != writers->end()) {
+        if (w->second.anything) out.push_back({Kind::Rewrites, t.start, t.end, {}});
+        for (const Directive& d : w->second.directives) out.push_back({d.kind, t.start, t.end, d.name});
+      } else if (hands_on_writer(t, *writers)) {
+        // Where the macro runs what it is handed, tarvek does not follow.
+        out.push_back({Kind::Rewrites, t.start, t.end, {}});
+      }
       continue;
     }
     if (t.kind != TokenKind::Directive) continue;

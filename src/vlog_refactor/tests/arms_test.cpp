@@ -155,6 +155,7 @@ TEST(Arms, CarriedToTheFilesCompiledAfter) {
       {{"`define DEF_X `define X"}, "`DEF_X\n" + probe, {}, 'A'},
       {{"`define UNDEF_X `undef X"}, "`UNDEF_X\n" + probe, {"X"}, 'I'},
       {{"`define DEF(n) `define n"}, "`DEF(Y)\n" + probe, {}, 'U'},
+      {{"`define DEF_X `define X\n`define ID(a) a"}, "`ID(`DEF_X)\n" + probe, {}, 'U'},
   };
   for (const Case& c : cases) {
     std::vector<Define> built;
