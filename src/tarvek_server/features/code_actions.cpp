@@ -229,6 +229,7 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
                                         texts.predefined};
   project.more_predefined = texts.more_predefined;
   project.include_dirs = texts.include_dirs;
+  project.compile_order = texts.compiled;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
     if (!converted) return;
@@ -281,11 +282,11 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
   // The kept actions' edits carry the versions they were made at: they serve
   // only while every open document still has its version.
   // They are keyed on texts alone, so a project whose build also defines
-  // macros or include folders (a file list, which may change while every
-  // text stays) makes them anew each time.
+  // macros or include folders or orders its files (a file list, which may
+  // change while every text stays) makes them anew each time.
   protocol::OpenVersions versions = s.workspace.open_versions();
-  const bool keyed_by_texts =
-      texts->predefined.empty() && !texts->more_predefined && texts->include_dirs.empty();
+  const bool keyed_by_texts = texts->predefined.empty() && !texts->more_predefined &&
+                              texts->include_dirs.empty() && texts->compiled.empty();
   if (const auto* kept =
           keyed_by_texts ? s.kept_port_actions.find(uri, d.text, offset, read, versions) : nullptr) {
     out.insert(out.end(), kept->begin(), kept->end());

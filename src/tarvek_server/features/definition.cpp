@@ -74,7 +74,8 @@ std::vector<protocol::Location> pasted_definition(const state::Workspace& worksp
                                                                                 {},
                                                                                 texts->predefined,
                                                                                 texts->more_predefined,
-                                                                                texts->include_dirs});
+                                                                                texts->include_dirs,
+                                                                                texts->compiled});
   const auto located = scope.locate(*d.path, offset);
   if (!located) return {};
   const vlog_parser::span::TextRange r =

@@ -213,6 +213,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   const walk_watch::Key key{roots, settings.exclude, settings.filelist};
   const bool keep = walked_dirs && walk_watch_.covered(key, *walked_dirs);
   const std::size_t named = paths.size();
+  if (list && !failure) out.collected.compiled = paths;
   std::vector<source_cache::SourceCache::Text> texts;
   if (list && !failure) {
     // The headers the list's sources include belong to the project as a
@@ -312,6 +313,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   out->predefined = std::move(collected.defines);
   out->more_predefined = collected.more_defines;
   out->include_dirs = std::move(collected.include_dirs);
+  out->compiled = std::move(collected.compiled);
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});

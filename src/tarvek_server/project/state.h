@@ -139,6 +139,8 @@ struct CollectedSources {
   // walk's order. Then the open documents.
   std::vector<CollectedSource> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
+  // The file list's files, in its order: the build compiles them as one unit.
+  std::vector<std::string> compiled;
   // The file list's +define+ (and -D) macros, in order, as definitions
   // standing before the first source.
   std::vector<vlog_parser::defines::Define> defines;
@@ -160,6 +162,7 @@ struct ProjectTexts {
   std::vector<vlog_parser::defines::Define> predefined;   // the collection's defines
   bool more_predefined = false;                           // the collection's more_defines
   std::vector<std::string> include_dirs;                  // the collection's include directories
+  std::vector<std::string> compiled;                      // the collection's compile order
 };
 
 struct Workspace {

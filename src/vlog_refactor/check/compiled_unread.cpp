@@ -42,13 +42,14 @@ Missing first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread
   return Missing{0, 0, 1, pasted.headers.empty() ? std::string("?") : pasted.headers.front(), {}, true};
 }
 
-void add_compiled(std::uint32_t source, const TokenList& tokens, Unread& unread, std::vector<Missing>& out) {
+void add_compiled(scope::Scope& scope, std::uint32_t source, const TokenList& tokens, Unread& unread,
+                  std::vector<Missing>& out) {
   std::optional<scope::Arms> arms;  // read at the first missing text
   for (const Token& t : tokens) {
     if (!t.is_macro() && !scope::is_include(t)) continue;
     std::optional<Missing> m = unread.missing_at(t);
     if (!m) continue;
-    if (!arms) arms.emplace(tokens.tokens(), unread.defines());
+    if (!arms) arms.emplace(scope.arms(source, tokens.tokens()));
     if (arms->at(t.start).arm == scope::Arm::Inactive) continue;
     m->source = source;
     m->line = tokens.line_index().line_col(t.start).first;
@@ -86,7 +87,7 @@ std::vector<Missing> compiled_unread(scope::Scope& scope, Unread& unread) {
       tokens = &*lexed;
     }
     if (tokens != nullptr) {
-      add_compiled(s, *tokens, unread, out);
+      add_compiled(scope, s, *tokens, unread, out);
     } else {
       Missing m = first_unlexed(text, scope::pasted_by(text), unread);
       m.source = s;

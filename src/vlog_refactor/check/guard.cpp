@@ -1048,7 +1048,7 @@ void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& 
     if (!t.is_macro() && !scope::is_include(t)) continue;
     if (!whole && !visible(view(source), t.start)) continue;
     if (std::optional<Missing> m = unread_.missing_at(t)) {
-      if (!arms) arms.emplace(tokens->tokens(), unread_.defines());
+      if (!arms) arms.emplace(scope_.arms(source, tokens->tokens()));
       if (arms->at(t.start).arm == scope::Arm::Inactive) continue;
       m->source = source;
       m->line = tokens->line_index().line_col(t.start).first;

@@ -93,7 +93,23 @@ Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolut
   return p;
 }
 
-std::optional<std::string> Print::first_difference(const Print& old_print, const Print& new_print) {
+namespace {
+
+// Whether `now` names some of the several definitions `before` named.
+bool settled(const Use& before, const Use& now) {
+  if (before.range != now.range || before.name != now.name) return false;
+  const auto* was = std::get_if<anchor::External>(&before.anchor);
+  const auto* is = std::get_if<anchor::External>(&now.anchor);
+  if (was == nullptr || is == nullptr || was->targets.size() < 2 || is->targets.empty()) return false;
+  return std::all_of(is->targets.begin(), is->targets.end(), [&](const auto& t) {
+    return std::find(was->targets.begin(), was->targets.end(), t) != was->targets.end();
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> Print::first_difference(const Print& old_print, const Print& new_print,
+                                                   bool settling) {
   if (old_print.declarations.size() != new_print.declarations.size()) return "the set of declarations";
   for (std::size_t i = 0; i < old_print.declarations.size(); ++i) {
     if (!(old_print.declarations[i] == new_print.declarations[i])) {
@@ -108,7 +124,8 @@ std::optional<std::string> Print::first_difference(const Print& old_print, const
   }
   if (old_print.references.size() != new_print.references.size()) return "the set of names";
   for (std::size_t i = 0; i < old_print.references.size(); ++i) {
-    if (!(old_print.references[i] == new_print.references[i])) {
+    if (!(old_print.references[i] == new_print.references[i]) &&
+        !(settling && settled(old_print.references[i], new_print.references[i]))) {
       return fmt::format("`{}`", new_print.references[i].name);
     }
   }

@@ -65,8 +65,12 @@ struct Print {
   std::vector<PortSignature> ports;       // by place, when the caller gave them
 
   // Nothing when the prints are equal, else a short phrase naming the first
-  // difference, with names taken from the new print.
-  static std::optional<std::string> first_difference(const Print& old_print, const Print& new_print);
+  // difference, with names taken from the new print. With `settling`, a use
+  // that named several indexed definitions and names some of them after is
+  // the same: a rename, whose every other spelling of the old name is proved
+  // to name something else, took one same-named candidate out of its way.
+  static std::optional<std::string> first_difference(const Print& old_print, const Print& new_print,
+                                                     bool settling = false);
 };
 
 // The print of one file: `semantics` and `externals` are its analysis,

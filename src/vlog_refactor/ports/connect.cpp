@@ -112,14 +112,21 @@ Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uin
   std::vector<std::string> out;
   const vlog_parser::lexer::TokenList* tokens = scope.tokens(source);
   std::optional<scope::Arms> arms;
-  check::Unread unread(scope);
-  if (tokens != nullptr && !module.port_directives.empty()) arms.emplace(tokens->tokens(), unread.defines());
+  if (tokens != nullptr && !module.port_directives.empty())
+    arms.emplace(scope.arms(source, tokens->tokens()));
   for (DeclaredPort& p : declared) {
     const scope::Arms::At at = arms ? arms->at(p.range.start) : scope::Arms::At{};
     if (at.arm == scope::Arm::Inactive) continue;
     if (at.arm == scope::Arm::Undecided) {
       const std::uint32_t opened = at.directive.value_or(p.range.start);
       const std::optional<std::size_t> k = scope::token_starting_at(*tokens, opened);
+      if (k && (*tokens)[*k].is_macro()) {
+        return support::fail(fmt::format(
+            "`{}`'s port list stands below `{}` at {}:{}, a macro that may define or undefine any macro, so "
+            "tarvek cannot tell which ports `{}` leaves out; tarvek made no edits.",
+            module.name, first_line((*tokens)[*k].text), scope::display(scope.sources()[source].path),
+            tokens->line_index().line_col(opened).first, instance));
+      }
       return support::fail(fmt::format(
           "`{}`'s port list holds `{}` at {}:{}, whose arm the project's defines do not decide, so tarvek "
           "cannot tell which ports `{}` leaves out; tarvek made no edits.",

@@ -432,7 +432,7 @@ Refusable<support::Unit> Renamer::check_meaning(
         it != made.end() ? it->second : scope_.semantics_of(file.path, text, text.data() == file.text.data());
     const auto externals = ws::resolve_external(semantics->references, index);
     const check::Print after = check::print(*semantics, externals, index.base(), file.path, none, excluded);
-    if (const auto diff = check::Print::first_difference(before[k], after)) {
+    if (const auto diff = check::Print::first_difference(before[k], after, true)) {
       return support::fail(
           fmt::format("renaming `{}` to `{}` would change what {} means in {}; the rename was abandoned.",
                       old_, new_, *diff, display(file.path)));

@@ -43,6 +43,16 @@ std::optional<Kind> kind_of(std::string_view word) {
   return std::nullopt;
 }
 
+// Whether the arguments of a macro invocation invoke one of `writers`.
+bool hands_on_writer(const Token& use, const Writers& writers) {
+  if (!use.has_macro_args()) return false;
+  const std::string_view args = use.text.substr(use.text.find('('));
+  for (std::size_t at = args.find('`'); at != std::string_view::npos; at = args.find('`', at + 1)) {
+    if (writers.contains(vlog_parser::defines::directive_word(args.substr(at)))) return true;
+  }
+  return false;
+}
+
 bool is_condition(Kind k) {
   return k == Kind::Ifdef || k == Kind::Ifndef || k == Kind::Elsif || k == Kind::Else || k == Kind::Endif;
 }
@@ -78,15 +88,18 @@ Arms::At arm_of(const Arms::At& outer, Tri compiled, std::uint32_t directive) {
 // Reads one text's directives in order: `enter(from, at)` for each stretch
 // that starts, `counted(d)` for each define, undef and undefineall that
 // stands in a stretch the reading does not leave out.
+// `before` is what the texts compiled before it in one unit left defined
+// or undefined so; `after`, when given, receives what the text leaves so.
 template <typename Enter, typename Counted>
 void read_arms(std::span<const Directive> directives, const ProjectDefines& defines, Enter&& enter,
-               Counted&& counted) {
+               Counted&& counted, const Carried* before = nullptr, Carried* after = nullptr) {
   std::vector<Group> open;
   Arms::At current;
   bool lost = false;  // past a directive the reading does not follow: all is undecided
   // What a directive of this text above, in a compiled stretch, made of a
   // macro: only an include in between lets another text change it.
   std::unordered_map<std::string_view, bool> here;
+  if (before != nullptr) here.insert(before->begin(), before->end());
   const auto set = [&](std::uint32_t from, Arms::At at) {
     current = at;
     enter(from, at);
@@ -97,11 +110,11 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
     return defines.defined(name);
   };
   for (const Directive& d : directives) {
-    if (d.kind == Kind::Define || d.kind == Kind::Undef || d.kind == Kind::Undefineall) {
+    if (d.writes()) {
       if (!lost && current.arm == Arm::Inactive) continue;
       counted(d);
       if (lost) continue;
-      if (d.kind == Kind::Undefineall) {
+      if (d.kind == Kind::Undefineall || d.kind == Kind::Rewrites) {
         lost = true;
         set(d.start, {Arm::Undecided, d.start});
       } else if (current.arm == Arm::Active) {
@@ -144,13 +157,28 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
       open.pop_back();
     }
   }
+  // Past an arm left open, or lost, what the text leaves defined is not told.
+  if (after != nullptr && !lost && open.empty()) {
+    for (const auto& [name, defined] : here) after->emplace(name, defined);
+  }
 }
 
 }  // namespace
 
-Directives directives_of(std::span<const Token> tokens) {
+Directives directives_of(std::span<const Token> tokens, const Writers* writers) {
   Directives out;
   for (const Token& t : tokens) {
+    if (writers != nullptr && !writers->empty() && t.is_macro()) {
+      const auto w = writers->find(vlog_parser::defines::directive_word(t.text));
+      if (w != writers->end()) {
+        if (w->second.anything) out.push_back({Kind::Rewrites, t.start, t.end, {}});
+        for (const Directive& d : w->second.directives) out.push_back({d.kind, t.start, t.end, d.name});
+      } else if (hands_on_writer(t, *writers)) {
+        // Where the macro runs what it is handed, tarvek does not follow.
+        out.push_back({Kind::Rewrites, t.start, t.end, {}});
+      }
+      continue;
+    }
     if (t.kind != TokenKind::Directive) continue;
     const std::string_view word = vlog_parser::defines::directive_word(t.text);
     const std::optional<Kind> kind = kind_of(word);
@@ -182,9 +210,44 @@ Directives directives_of(std::span<const Token> tokens) {
 }
 
 ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::span<const Define> predefined,
-                               bool more_predefined)
-    : more_predefined_(more_predefined) {
+                               bool more_predefined, Writers writers)
+    : more_predefined_(more_predefined), writers_(std::move(writers)) {
   for (const Define& d : predefined) built_.insert(d.name);
+  // The reading that decides each arm by the project's defines alone counts
+  // at least what the whole reading counts, in linear time. Where the whole
+  // reading of every text over it counts the same, it is the answer; else
+  // (a define or undef above a test in its own text left an arm out) the
+  // texts are read again from nothing.
+  count_coarsely(texts);
+  if (counts_alike(texts)) return;
+  defined_.clear();
+  undefined_.clear();
+  undefine_all_ = false;
+  define_any_ = false;
+  count_by_reading(texts);
+}
+
+// Whether every text read whole over what counts now counts the same.
+bool ProjectDefines::counts_alike(std::span<const Directives* const> texts) const {
+  Names defined;
+  Names undefined;
+  bool undefine_all = false;
+  bool define_any = false;
+  for (const Directives* text : texts) {
+    read_arms(
+        *text, *this, [](std::uint32_t, const Arms::At&) {},
+        [&](const Directive& d) {
+          undefine_all = undefine_all || d.kind == Kind::Undefineall || d.kind == Kind::Rewrites;
+          define_any = define_any || d.kind == Kind::Rewrites;
+          if (d.kind == Kind::Define) defined.insert(d.name);
+          if (d.kind == Kind::Undef) undefined.insert(d.name);
+        });
+  }
+  return defined.size() == defined_.size() && undefined.size() == undefined_.size() &&
+         undefine_all == undefine_all_ && define_any == define_any_;
+}
+
+void ProjectDefines::count_by_reading(std::span<const Directives* const> texts) {
   // What counts in a text changes only when what it names does: a text is
   // read again only then, so a chain of macros each defined in the arm of
   // the one before costs one reading per link, not one of every text.
@@ -214,9 +277,11 @@ ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::sp
     read_arms(
         *texts[k], *this, [](std::uint32_t, const Arms::At&) {},
         [&](const Directive& d) {
-          if (d.kind == Kind::Undefineall) {
-            if (!undefine_all_) again(every);
+          if (d.kind == Kind::Undefineall || d.kind == Kind::Rewrites) {
+            const bool more = !undefine_all_ || (d.kind == Kind::Rewrites && !define_any_);
             undefine_all_ = true;
+            define_any_ = define_any_ || d.kind == Kind::Rewrites;
+            if (more) again(every);
             return;
           }
           Names& names = d.kind == Kind::Define ? defined_ : undefined_;
@@ -227,20 +292,30 @@ ProjectDefines::ProjectDefines(std::span<const Directives* const> texts, std::sp
 
 std::optional<bool> ProjectDefines::defined(std::string_view name) const {
   if (built_.contains(name)) return undefined_somewhere(name) ? std::nullopt : std::optional<bool>(true);
-  if (!defined_.contains(name) && !compiler_defines(name) && !more_predefined_) return false;
+  if (!defined_.contains(name) && !compiler_defines(name) && !more_predefined_ && !define_any_) return false;
   return std::nullopt;
 }
 
-bool ProjectDefines::defined_somewhere(std::string_view name) const { return defined_.contains(name); }
+bool ProjectDefines::defined_somewhere(std::string_view name) const {
+  return define_any_ || defined_.contains(name);
+}
 
 bool ProjectDefines::undefined_somewhere(std::string_view name) const {
   return undefine_all_ || undefined_.contains(name);
 }
 
-Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines)
-    : Arms(directives_of(tokens), defines) {}
+Carried carried_past(std::span<const Directive> directives, const ProjectDefines& defines,
+                     const Carried& before) {
+  Carried after;
+  read_arms(
+      directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {}, &before, &after);
+  return after;
+}
 
-Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines) {
+Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines, const Carried* before)
+    : Arms(directives_of(tokens, &defines.writers()), defines, before) {}
+
+Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* before) {
   stretches_.push_back({0, {}});
   read_arms(
       directives, defines,
@@ -251,7 +326,7 @@ Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines)
           stretches_.push_back({from, at});
         }
       },
-      [](const Directive&) {});
+      [](const Directive&) {}, before);
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

@@ -15,7 +15,9 @@
 // Anything else (a macro defined in another file, whose order in the compile
 // tarvek does not know, or one a compiler defines for itself) is left
 // undecided. A header tarvek cannot read may define anything: its include is
-// a text the refactorings already refuse around.
+// a text the refactorings already refuse around. Invoking a macro whose code
+// holds `define or `undef writes those directives where it is invoked; one
+// whose directives tarvek cannot name may define or undefine any macro.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +50,8 @@ struct Directive {
     Undef,
     Include,
     Undefineall,
+    // The invocation of a macro that may define or undefine any macro.
+    Rewrites,
     // A condition whose line holds more than the reading follows (text
     // after its macro's name): nothing after it is decided.
     Unfollowed,
@@ -55,11 +60,36 @@ struct Directive {
   std::uint32_t start = 0;  // of the directive's token
   std::uint32_t end = 0;
   std::string name;  // the macro a condition, define or undef names
+
+  // Whether it changes what is defined below it.
+  bool writes() const {
+    return kind == Kind::Define || kind == Kind::Undef || kind == Kind::Undefineall || kind == Kind::Rewrites;
+  }
+
+  friend bool operator==(const Directive&, const Directive&) = default;
 };
 using Directives = std::vector<Directive>;
 
-// The directives among `tokens`, the tokens of one text, in order.
-Directives directives_of(std::span<const vlog_parser::token::Token> tokens);
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// What invoking a macro whose code holds `define or `undef does to the
+// defines: the directives it writes, in order (their offsets unused), or,
+// when tarvek cannot name them, anything.
+struct Writes {
+  bool anything = false;
+  Directives directives;
+
+  friend bool operator==(const Writes&, const Writes&) = default;
+};
+// Such macros by name.
+using Writers = std::unordered_map<std::string, Writes, NameHash, std::equal_to<>>;
+
+// The directives among `tokens`, the tokens of one text, in order; an
+// invocation of one of `writers` stands for what it writes, at its token.
+Directives directives_of(std::span<const vlog_parser::token::Token> tokens, const Writers* writers = nullptr);
 
 // What the project's directives say of each macro name before a text is read.
 class ProjectDefines {
@@ -71,9 +101,10 @@ class ProjectDefines {
   // only those in a stretch left out of the compile do not count, the
   // definitions its build makes first, and whether its build may define
   // macros besides (an option of its file list that tarvek skips). The
-  // texts are read until what counts no longer grows.
+  // texts are read until what counts no longer grows. `writers` are the
+  // macros whose invocations the texts' directives stand for.
   ProjectDefines(std::span<const Directives* const> texts, std::span<const Define> predefined,
-                 bool more_predefined = false);
+                 bool more_predefined = false, Writers writers = {});
 
   // Whether `name` is defined where a text that did not define or undefine
   // it itself tests it: none when tarvek cannot tell.
@@ -82,27 +113,50 @@ class ProjectDefines {
   bool defined_somewhere(std::string_view name) const;
   // Whether an `undef (or `undefineall) that counts may undefine `name`.
   bool undefined_somewhere(std::string_view name) const;
+  // The macros whose invocations write defines, as given.
+  const Writers& writers() const { return writers_; }
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
   using Names = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+  // Counts the defines and undefs of `texts` with each arm decided by the
+  // sets counted so far alone, not by a define or undef above it in its own
+  // text: at least what the whole reading counts, in time linear in the
+  // directives, as an arm opens at most once.
+  void count_coarsely(std::span<const Directives* const> texts);
+  // Whether the whole reading of every text over the sets counts them alike.
+  bool counts_alike(std::span<const Directives* const> texts) const;
+  // Counts by reading the texts whole until what counts no longer grows.
+  void count_by_reading(std::span<const Directives* const> texts);
 
   Names defined_;              // by a `define that counts
   Names undefined_;            // by an `undef that counts
   Names built_;                // by the build
   bool undefine_all_ = false;  // an `undefineall counts
+  bool define_any_ = false;    // an invocation that may define any macro counts
   bool more_predefined_ = false;
+  Writers writers_;
 };
+
+// What the texts compiled so far in one unit (a file list's files, read in
+// its order) leave defined (true) or undefined (false) by a directive no arm
+// decided otherwise, with no include after it that may change it.
+using Carried = std::unordered_map<std::string, bool, NameHash, std::equal_to<>>;
+
+// What a text leaves so for the texts compiled after it, from what those
+// before it left (`before`): nothing past an arm it leaves open or past a
+// directive the reading does not follow.
+Carried carried_past(std::span<const Directive> directives, const ProjectDefines& defines,
+                     const Carried& before);
 
 // The arm each offset of one text stands in.
 class Arms {
  public:
-  // Reads the directives of one text; `tokens` are all its tokens.
-  Arms(std::span<const vlog_parser::token::Token> tokens, const ProjectDefines& defines);
-  Arms(std::span<const Directive> directives, const ProjectDefines& defines);
+  // Reads the directives of one text; `tokens` are all its tokens. `before`,
+  // when given, is what the texts compiled before it in its unit left.
+  Arms(std::span<const vlog_parser::token::Token> tokens, const ProjectDefines& defines,
+       const Carried* before = nullptr);
+  Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* before = nullptr);
 
   struct At {
     Arm arm = Arm::Active;

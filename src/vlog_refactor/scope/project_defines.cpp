@@ -8,6 +8,8 @@
 #include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_refactor/scope/arms.h"
+#include "vlog_refactor/scope/defining_macros.h"
+#include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -17,14 +19,16 @@ namespace {
 namespace ws = vlog_semantic::workspace;
 
 // The directives of a text whose define table is `table`: a text with no
-// `ifdef, `ifndef or `undefineall has no stretch to leave out, so its
-// defines and undefs, read by the index already, are all it can tell.
-Directives directives_in(std::string_view text, const vlog_parser::defines::DefineTable* table) {
+// `ifdef, `ifndef or `undefineall, and no invocation of one of `writers`
+// (`invokes`), has no stretch to leave out, so its defines and undefs, read
+// by the index already, are all it can tell.
+Directives directives_in(std::string_view text, const vlog_parser::defines::DefineTable* table,
+                         const Writers& writers, bool invokes) {
   const bool conditional =
       text.find("`if") != std::string_view::npos || text.find("`undefineall") != std::string_view::npos;
   Directives out;
-  if (conditional || table == nullptr) {
-    if (const auto lexed = vlog_parser::lexer::tokenize(text)) out = directives_of(lexed->tokens());
+  if (conditional || invokes || table == nullptr) {
+    if (const auto lexed = vlog_parser::lexer::tokenize(text)) out = directives_of(lexed->tokens(), &writers);
     return out;
   }
   for (const vlog_parser::defines::Define& d : *table) {
@@ -45,6 +49,14 @@ const ProjectDefines& Scope::project_defines() {
     defines_ = kept->defines;
     return *defines_;
   }
+  std::vector<const vlog_parser::defines::Define*> definitions(macros().all().begin(), macros().all().end());
+  for (const vlog_parser::defines::Define& d : outside_defines()) definitions.push_back(&d);
+  Writers writers = writers_among(definitions);
+  std::vector<std::string> writer_names;
+  for (const auto& [name, w] : writers) writer_names.push_back(name);
+  std::sort(writer_names.begin(), writer_names.end());
+  const std::vector<std::uint32_t> invoking =
+      writer_names.empty() ? std::vector<std::uint32_t>{} : holding_any(writer_names);
   std::vector<std::uint32_t> telling = passing(
       "holds `undefineall",
       [](std::string_view text) { return text.find("`undefineall") != std::string_view::npos; }, pool());
@@ -57,12 +69,23 @@ const ProjectDefines& Scope::project_defines() {
     const auto* table = table_of(s);
     if (table == nullptr || !table->empty()) telling.push_back(s);
   }
+  telling.insert(telling.end(), invoking.begin(), invoking.end());
   std::sort(telling.begin(), telling.end());
   telling.erase(std::unique(telling.begin(), telling.end()), telling.end());
   // Each text is lexed once for its text, on the pool: the headers of a
   // large project nearly all define their include guard.
   Cache::Layout& layout = cache_->layout_;
-  if (layout.directives.size() != sources_.size()) {
+  // A text's directives stand for the invocations of the writers as well.
+  std::string writers_key;
+  for (const std::string& name : writer_names) {
+    const Writes& w = writers.at(name);
+    writers_key += name + (w.anything ? "*" : ":");
+    for (const Directive& d : w.directives)
+      writers_key += (d.kind == Directive::Kind::Define ? "+" : "-") + d.name;
+    writers_key += ';';
+  }
+  if (layout.directives.size() != sources_.size() || layout.directives_writers != writers_key) {
+    layout.directives_writers = std::move(writers_key);
     layout.directives.assign(sources_.size(), {});
     layout.directives_read.assign(sources_.size(), std::nullopt);
   }
@@ -73,23 +96,65 @@ const ProjectDefines& Scope::project_defines() {
   constexpr std::size_t kFilesPerTask = 16;
   support::for_each_in_runs(pool(), stale.size(), kFilesPerTask, [&](std::size_t k) {
     const std::uint32_t s = stale[k];
-    layout.directives[s] = directives_in(sources_[s].text, table_of(s));
+    layout.directives[s] = directives_in(sources_[s].text, table_of(s), writers,
+                                         std::binary_search(invoking.begin(), invoking.end(), s));
     layout.directives_read[s] = sources_[s].hash;
   });
   std::vector<Directives> outside;
   for (const FileText& f : outside_) {
-    if (f.text.find("`define") == std::string_view::npos && f.text.find("`undef") == std::string_view::npos)
+    const bool invokes = std::any_of(writer_names.begin(), writer_names.end(), [&](const std::string& name) {
+      return f.text.find("`" + name) != std::string_view::npos;
+    });
+    if (!invokes && f.text.find("`define") == std::string_view::npos &&
+        f.text.find("`undef") == std::string_view::npos)
       continue;
-    outside.push_back(directives_in(f.text, nullptr));
+    outside.push_back(directives_in(f.text, nullptr, writers, false));
   }
   std::vector<const Directives*> texts;
   texts.reserve(telling.size() + outside.size());
   for (const std::uint32_t s : telling) texts.push_back(&layout.directives[s]);
   for (const Directives& d : outside) texts.push_back(&d);
-  defines_ = std::make_shared<const ProjectDefines>(texts, predefined_, more_predefined_);
+  defines_ = std::make_shared<const ProjectDefines>(texts, predefined_, more_predefined_, std::move(writers));
   cache_->defines_answer_ =
       Cache::DefinesAnswer{builder_, builder_->stamp(), around, more_predefined_, defines_};
   return *defines_;
+}
+
+Arms Scope::arms(std::uint32_t source, std::span<const vlog_parser::token::Token> tokens) {
+  const ProjectDefines& defines = project_defines();
+  if (compile_order_.empty() || source >= sources_.size()) return Arms(tokens, defines);
+  if (!carried_) {
+    // The unit's files in its order, each read from what those before it
+    // left. A text read from its define table alone, or not read, holds no
+    // include the reading saw: an include it holds may change anything a
+    // text elsewhere defines or undefines.
+    carried_.emplace(sources_.size());
+    const Cache::Layout& layout = cache_->layout_;
+    Carried state;
+    for (const std::string& path : compile_order_) {
+      const std::optional<std::uint32_t> s = index_of(path);
+      if (!s || (*carried_)[*s]) continue;
+      (*carried_)[*s] = state;
+      const bool read = *s < layout.directives_read.size() && layout.directives_read[*s] == sources_[*s].hash;
+      const Directives* directives = read ? &layout.directives[*s] : nullptr;
+      if (directives != nullptr) state = carried_past(*directives, defines, state);
+      const bool unseen_include =
+          sources_[*s].text.find("`include") != std::string_view::npos &&
+          (directives == nullptr ||
+           std::none_of(directives->begin(), directives->end(),
+                        [](const Directive& d) { return d.kind == Directive::Kind::Include; }));
+      if (unseen_include) {
+        std::erase_if(state, [&](const auto& h) {
+          return h.second ? defines.undefined_somewhere(h.first) : defines.defined_somewhere(h.first);
+        });
+      }
+    }
+  }
+  // A listed file that another includes is compiled there too, where other
+  // defines may be in force.
+  const std::optional<Carried>& before = (*carried_)[source];
+  if (!before || before->empty() || included_elsewhere(source)) return Arms(tokens, defines);
+  return Arms(tokens, defines, &*before);
 }
 
 }  // namespace vlog_refactor::scope

@@ -195,7 +195,8 @@ class Cache {
     // text it was read from, and its directives as the arms read them.
     std::vector<std::optional<std::uint64_t>> directives_read;
     std::vector<Directives> directives;
-    bool words_read = false;  // whether the word index was brought up to these sources
+    std::string directives_writers;  // what the writers (`Writers`) the directives stand for write
+    bool words_read = false;         // whether the word index was brought up to these sources
     // The answers of the last few tests of `passing`, the latest last.
     std::vector<Passing> passing;
   };
@@ -260,6 +261,10 @@ struct Project {
   // The folders the project's build searches for included files (a file
   // list's `+incdir+`), in order. Borrowed, as the sources are.
   std::span<const std::string> include_dirs = {};
+  // The files the build compiles one after another as one unit (a file
+  // list's files, in its order): what a `define or `undef of one leaves in
+  // force holds in those after it. Borrowed, as the sources are.
+  std::span<const std::string> compile_order = {};
 };
 
 class Scope {
@@ -293,6 +298,10 @@ class Scope {
   // stands, and each source's directives for its text. Valid while the
   // scope lives.
   const ProjectDefines& project_defines();
+  // The arms of a source's text, whose tokens are `tokens`, as the design
+  // compiles it: what the files compiled before it in its unit leave
+  // defined counts there. Read from the project's defines.
+  Arms arms(std::uint32_t source, std::span<const vlog_parser::token::Token> tokens);
   const WorkspaceIndex& index() const;
   // One entry per source: the file id under which the index lists its path.
   std::span<const std::optional<FileId>> file_ids() const { return file_ids_; }
@@ -576,6 +585,11 @@ class Scope {
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
   std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
+  std::span<const std::string> compile_order_;
+  // Per source, what the files compiled before it in its unit leave
+  // defined (see Carried); none for a source outside the unit. Read when
+  // first asked for.
+  std::optional<std::vector<std::optional<Carried>>> carried_;
   std::shared_ptr<const ProjectDefines> defines_;  // held here too, as `lexed_` is
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's

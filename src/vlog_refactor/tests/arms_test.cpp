@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/defining_macros.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -61,6 +62,11 @@ TEST(Arms, DecidedByTheProjectsDefines) {
       {"`undef CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {}, {"CHK"}, "I"},
       {"`define CHK\n`include \"a.svh\"\n`ifdef CHK\np1\n`endif", {"`undef CHK"}, {}, "U"},
       {"`define CHK\n`ifdef CHK\np1\n`endif", {"`undef CHK"}, {}, "A"},
+      // A define above a test, in its own text, leaves an arm out, and what
+      // that arm defines counts nowhere.
+      {"`define A\n`ifndef A\n`define B\n`endif\n`ifdef B\np1\n`endif", {}, {}, "I"},
+      {"`ifdef B\np1\n`endif", {"`undef A\n`ifdef A\n`define B\n`endif"}, {"A"}, "I"},
+      {"`ifdef B\np1\n`endif", {"`ifdef A\n`define B\n`endif\n`undef A"}, {"A"}, "U"},
       // An undef in an arm nothing compiles undefines nothing.
       {"`ifdef CHK\np1\n`endif", {"`ifdef NEVER\n`undef CHK\n`endif"}, {"CHK"}, "A"},
       // A define or undef in an undecided arm leaves the macro undecided.
@@ -120,6 +126,65 @@ TEST(Arms, ChainAgainstTheReadingOrder) {
   };
   EXPECT_EQ(arm({}), Arm::Inactive);
   EXPECT_EQ(arm({predefine("M0", std::nullopt)}), Arm::Undecided);
+}
+
+// What one file of a unit leaves defined reaches the files after it; `p1`
+// of the last text stands in the arm expected, the texts before it read in
+// order. A macro whose code writes directives writes them where invoked.
+TEST(Arms, CarriedToTheFilesCompiledAfter) {
+  struct Case {
+    std::vector<std::string> before;  // the unit's texts before the last, in order
+    std::string text;
+    std::vector<std::string> built;
+    char expected;
+  };
+  const std::string probe = "`ifdef X\np1\n`endif";
+  const std::vector<Case> cases = {
+      {{"`undef X"}, probe, {"X"}, 'I'},
+      {{"`ifdef Y\n`undef X\n`endif"}, probe, {"X", "Y"}, 'I'},
+      {{"`undef X", "`define X"}, probe, {"X"}, 'A'},
+      {{"`define X"}, probe, {}, 'A'},
+      // An include after it, an arm it leaves open, a directive the reading
+      // does not follow, or a define in an undecided arm: nothing is carried.
+      {{"`undef X\n`include \"x.svh\""}, probe + "\n`define X", {"X"}, 'U'},
+      {{"`undef X\n`include \"x.svh\""}, probe, {"X"}, 'I'},
+      {{"`undef X\n`ifdef Y"}, probe, {"X"}, 'U'},
+      {{"`undef X\n`endif"}, probe, {"X"}, 'U'},
+      {{"`ifdef VCS\n`define X\n`endif"}, probe, {}, 'U'},
+      // Macros that write directives where they are invoked.
+      {{"`define DEF_X `define X"}, "`DEF_X\n" + probe, {}, 'A'},
+      {{"`define UNDEF_X `undef X"}, "`UNDEF_X\n" + probe, {"X"}, 'I'},
+      {{"`define DEF(n) `define n"}, "`DEF(Y)\n" + probe, {}, 'U'},
+      {{"`define DEF_X `define X\n`define ID(a) a"}, "`ID(`DEF_X)\n" + probe, {}, 'U'},
+  };
+  for (const Case& c : cases) {
+    std::vector<Define> built;
+    for (const std::string& name : c.built) built.push_back(predefine(name, std::nullopt));
+    std::vector<vlog_parser::lexer::TokenList> lexed;
+    for (const std::string& t : c.before) lexed.push_back(vlog_parser::lexer::tokenize(t).value());
+    lexed.push_back(vlog_parser::lexer::tokenize(c.text).value());
+    vlog_parser::defines::DefineTable table;
+    for (const auto& l : lexed) {
+      for (auto& d : vlog_parser::defines::collect_defines(l.tokens())) table.push_back(std::move(d));
+    }
+    std::vector<const Define*> definitions;
+    for (const Define& d : table) definitions.push_back(&d);
+    const Writers writers = writers_among(definitions);
+    std::vector<Directives> read;
+    for (const auto& l : lexed) read.push_back(directives_of(l.tokens(), &writers));
+    std::vector<const Directives*> texts;
+    for (const Directives& d : read) texts.push_back(&d);
+    const ProjectDefines defines(texts, built, false, writers);
+    Carried carried;
+    for (std::size_t k = 0; k + 1 < read.size(); ++k) carried = carried_past(read[k], defines, carried);
+    const Arms arms(lexed.back().tokens(), defines, &carried);
+    const Arm arm = arms.at(static_cast<std::uint32_t>(c.text.find("p1"))).arm;
+    EXPECT_EQ(arm == Arm::Active     ? 'A'
+              : arm == Arm::Inactive ? 'I'
+                                     : 'U',
+              c.expected)
+        << testing::PrintToString(c.before) << "\nthen: " << c.text;
+  }
 }
 
 // A scope reads what the project defines from its texts as they stand, its

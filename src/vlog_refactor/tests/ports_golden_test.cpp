@@ -99,7 +99,14 @@ Answer answer(const std::vector<Source>& sources, const fs::path& dir, const Req
   if (list) {
     for (const auto& [name, value] : list->defines) predefined.push_back(scope::predefine(name, value));
   }
-  const scope::Project project{files, nullptr, nullptr, beside, predefined, list && list->skipped_defines};
+  // The list's files, in its order, at the paths the folder's sources stand at.
+  std::vector<std::string> compiled;
+  if (list) {
+    for (const std::string& f : list->files)
+      compiled.push_back(tarvek_testing::golden_placed(dir, fs::relative(f, dir)).generic_string());
+  }
+  const scope::Project project{files, nullptr, nullptr, beside, predefined, list && list->skipped_defines,
+                               {},    compiled};
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {

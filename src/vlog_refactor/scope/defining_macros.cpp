@@ -1,0 +1,187 @@
+#include "vlog_refactor/scope/defining_macros.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "vlog_parser/lexer/identifier.h"
+
+namespace vlog_refactor::scope {
+
+namespace {
+
+using vlog_parser::defines::Define;
+using Kind = Directive::Kind;
+
+// A definition's code as invoking it runs it: the directives it writes, and
+// the macros it invokes, in order.
+struct Piece {
+  std::optional<Directive> directive;
+  std::string invoked;  // when no directive
+};
+struct Code {
+  bool anything = false;
+  std::vector<Piece> pieces;
+};
+
+bool writes_directives(std::string_view code) {
+  return code.find("`define") != std::string_view::npos || code.find("`undef") != std::string_view::npos;
+}
+
+bool is_parameter(const Define& d, std::string_view name) {
+  if (!d.params) return false;
+  for (const std::string& p : *d.params) {
+    std::size_t n = 0;
+    while (n < p.size() && vlog_parser::token::is_identifier_byte(p[n])) ++n;
+    if (std::string_view(p).substr(0, n) == name) return true;
+  }
+  return false;
+}
+
+std::size_t word_end(std::string_view text, std::size_t from) {
+  while (from < text.size() && vlog_parser::token::is_identifier_byte(text[from])) ++from;
+  return from;
+}
+
+Code read_code(const Define& d) {
+  Code out;
+  std::string text(d.code());
+  if (d.params) {
+    for (const std::string& p : *d.params) text += " " + p;
+  }
+  const std::string_view t = text;
+  for (std::size_t i = t.find('`'); i != std::string_view::npos; i = t.find('`', i)) {
+    if (i + 1 < t.size() && t[i + 1] == '`') {
+      i += 2;  // a paste
+      continue;
+    }
+    const std::size_t end = word_end(t, i + 1);
+    const std::string_view word = t.substr(i + 1, end - i - 1);
+    i = end;
+    if (word.empty()) continue;
+    if (word == "define" || word == "undef") {
+      std::size_t from = end;
+      while (from < t.size() &&
+             (t[from] == ' ' || t[from] == '\t' || t[from] == '\\' || t[from] == '\n' || t[from] == '\r'))
+        ++from;
+      const std::size_t name_end = word_end(t, from);
+      const std::string_view name = t.substr(from, name_end - from);
+      const bool pasted = t.substr(name_end).starts_with("``") || (from > 0 && t[from - 1] == '`');
+      if (name.empty() || pasted || is_parameter(d, name)) {
+        out.anything = true;
+        return out;
+      }
+      out.pieces.push_back(
+          {Directive{word == "define" ? Kind::Define : Kind::Undef, 0, 0, std::string(name)}, {}});
+      i = name_end;
+      // The rest of the code is the body of the macro it defines: run only
+      // where that macro is invoked, which tarvek does not follow.
+      if (word == "define") {
+        if (writes_directives(t.substr(i))) out.anything = true;
+        return out;
+      }
+      continue;
+    }
+    static constexpr std::string_view kDirectives[] = {"ifdef", "ifndef",  "elsif",      "else",
+                                                       "endif", "include", "undefineall"};
+    for (const std::string_view k : kDirectives) {
+      if (word == k) {
+        out.anything = true;
+        return out;
+      }
+    }
+    out.pieces.push_back({std::nullopt, std::string(word)});
+  }
+  return out;
+}
+
+// Resolves what invoking each macro writes, following the macros its code
+// invokes; a chain deeper than kDepth, or a cycle, may write anything.
+class Resolver {
+ public:
+  explicit Resolver(std::unordered_map<std::string_view, std::vector<Code>> codes)
+      : codes_(std::move(codes)) {}
+
+  // None when invoking `name` writes no directive.
+  std::optional<Writes> writes(std::string_view name, int depth = 0) {
+    if (const auto m = memo_.find(name); m != memo_.end()) return m->second;
+    const auto c = codes_.find(name);
+    if (c == codes_.end()) return std::nullopt;
+    constexpr int kDepth = 64;
+    if (depth > kDepth || !open_.insert(name).second) return Writes{true, {}};
+    std::optional<std::optional<Writes>> agreed;
+    for (const Code& code : c->second) {
+      std::optional<Writes> one = of(code, depth);
+      if (agreed && *agreed != one) one = Writes{true, {}};
+      agreed = std::move(one);
+      if (*agreed && (*agreed)->anything) break;
+    }
+    open_.erase(name);
+    return memo_[name] = agreed.value_or(std::nullopt);
+  }
+
+ private:
+  std::optional<Writes> of(const Code& code, int depth) {
+    if (code.anything) return Writes{true, {}};
+    Writes out;
+    for (const Piece& p : code.pieces) {
+      if (p.directive) {
+        out.directives.push_back(*p.directive);
+        continue;
+      }
+      const std::optional<Writes> inner = writes(p.invoked, depth + 1);
+      if (!inner) continue;
+      if (inner->anything) return Writes{true, {}};
+      out.directives.insert(out.directives.end(), inner->directives.begin(), inner->directives.end());
+    }
+    if (out.directives.empty()) return std::nullopt;
+    return out;
+  }
+
+  std::unordered_map<std::string_view, std::vector<Code>> codes_;
+  std::unordered_map<std::string_view, std::optional<Writes>> memo_;
+  std::unordered_set<std::string_view> open_;
+};
+
+}  // namespace
+
+Writers writers_among(std::span<const Define* const> definitions) {
+  Writers out;
+  // Nearly every project has no such macro: one look at each code says so.
+  std::unordered_set<std::string_view> direct;
+  for (const Define* d : definitions) {
+    if (!d->undef && writes_directives(d->code())) direct.insert(d->name);
+  }
+  if (direct.empty()) return out;
+  // The macros that reach a direct writer through the macros they invoke.
+  std::unordered_map<std::string_view, std::vector<Code>> codes;
+  std::unordered_map<std::string, std::vector<std::string_view>> invokers;  // by the macro invoked
+  for (const Define* d : definitions) {
+    if (d->undef) continue;
+    Code code = d->code().find('`') == std::string_view::npos ? Code{} : read_code(*d);
+    for (const Piece& p : code.pieces) {
+      if (!p.directive) invokers[p.invoked].push_back(d->name);
+    }
+    codes[d->name].push_back(std::move(code));
+  }
+  std::vector<std::string_view> reaching(direct.begin(), direct.end());
+  std::unordered_set<std::string_view> seen(direct.begin(), direct.end());
+  for (std::size_t k = 0; k < reaching.size(); ++k) {
+    const auto by = invokers.find(std::string(reaching[k]));
+    if (by == invokers.end()) continue;
+    for (const std::string_view name : by->second) {
+      if (seen.insert(name).second) reaching.push_back(name);
+    }
+  }
+  std::erase_if(codes, [&](const auto& c) { return !seen.contains(c.first); });
+  Resolver resolver(std::move(codes));
+  for (const std::string_view name : reaching) {
+    if (std::optional<Writes> w = resolver.writes(name)) out.emplace(std::string(name), std::move(*w));
+  }
+  return out;
+}
+
+}  // namespace vlog_refactor::scope
