@@ -899,14 +899,13 @@ std::vector<std::uint32_t> Guard::candidates() {
 }
 
 // A macro that pastes tokens may join the name from pieces that spell it
-// nowhere (`CAT(le, af) for `leaf`): the sources that invoke one so are
-// read too, found by their tokens before any is analysed.
+// nowhere (`CAT(le, af) for `leaf`, and `ID(le``af) where the argument
+// pastes): the sources that invoke one so are read too, found by their
+// tokens before any is analysed.
 void Guard::add_pasting() {
   pasting_ = std::make_unique<scope::TokenPasting>(scope_);
-  const std::vector<std::string>& macros = pasting_->macros();
-  if (macros.empty()) return;
   std::vector<std::uint32_t> more;
-  for (const std::uint32_t source : scope_.holding_any(macros)) {
+  for (const std::uint32_t source : pasting_->sources()) {
     const TokenList* tokens = scope_.tokens(source);
     if (tokens == nullptr) continue;
     if (std::any_of(tokens->begin(), tokens->end(),
