@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/compiled_unread.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/token_pasting.h"
@@ -390,15 +391,17 @@ void Guard::expanding_macros() {
   for (const Define& d : scope_.predefined()) note(d);
   // Each invocation of a macro of the set stands for an occurrence too
   // where another definition invokes it, along chains of any length: a
-  // worklist over who invokes whom, never a walk on the call stack.
+  // worklist over who invokes whom, never a walk on the call stack. A name
+  // joined by pasting (`dv_``SEV_) invokes each defined one it may join into.
   std::unordered_map<std::string_view, std::vector<const Define*>> invokers;
+  scope::DefinedNames names(scope_);
   const auto index_invoker = [&](const Define& d) {
     if (!considered(d) || d.undef) return;
     const auto add = [&](std::string_view text) {
-      for (const std::string_view m : invoked_macros(text)) {
+      scope::each_reached(names, &d, text, [&](std::string_view m) {
         std::vector<const Define*>& list = invokers[m];
         if (list.empty() || list.back() != &d) list.push_back(&d);
-      }
+      });
     };
     add(d.code());
     if (d.params) {

@@ -82,36 +82,6 @@ bool needs_no_definition(std::string_view word) {
   return std::binary_search(std::begin(kWords), std::end(kWords), word);
 }
 
-namespace {
-
-// Calls `visit` with the name of each macro that `text` invokes, in text
-// order, until it returns true; whether one did.
-template <typename Visit>
-bool each_invoked(std::string_view text, const Visit& visit) {
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {  // joins two pieces of a body: `` `a``_q ``
-      ++at;
-      continue;
-    }
-    const std::string_view word = vlog_parser::defines::directive_word(text.substr(at));
-    if (word.empty()) continue;  // `" and `\`" quote
-    if (visit(word)) return true;
-    at += word.size();
-  }
-  return false;
-}
-
-}  // namespace
-
-std::vector<std::string_view> invoked_macros(std::string_view text) {
-  std::vector<std::string_view> out;
-  each_invoked(text, [&](std::string_view word) {
-    out.push_back(word);
-    return false;
-  });
-  return out;
-}
-
 void Unread::add_invoked(const vlog_parser::defines::Define* d, std::string_view text,
                          std::vector<std::string>& out) {
   scope::each_invoked(text, [&](const scope::Invoked& i) {

@@ -94,9 +94,4 @@ class Unread {
 // (`__FILE__`, `__LINE__`, the coverage constants) or a compiler directive.
 bool needs_no_definition(std::string_view word);
 
-// The names of the macros that `text` (a definition's body or parameter, or
-// an invocation) invokes, in text order: the words after its backticks,
-// less the quotes and the joins of pieces (` `` `); views of `text`.
-std::vector<std::string_view> invoked_macros(std::string_view text);
-
 }  // namespace vlog_refactor::check

@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/joined_macros.h"
 
 #include <algorithm>
+#include <span>
 
 #include "support/unicode.h"
 #include "vlog_parser/lexer/identifier.h"
@@ -58,6 +59,23 @@ std::optional<std::size_t> param_index(const Define& d, std::string_view word) {
     if (parameter_name((*d.params)[k]) == word) return k;
   }
   return std::nullopt;
+}
+
+// Whether the place `at` of `text` stands in a define directive: on its
+// line, or on one its continuation lines reach.
+bool in_definition(std::string_view text, std::size_t at) {
+  std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
+  line = line == std::string_view::npos ? 0 : line + 1;
+  for (;;) {
+    if (support::trim_start(text.substr(line)).starts_with("`define")) return true;
+    if (line == 0) return false;
+    std::size_t before = line - 1;  // the line feed that ends the line above
+    while (before > 0 && (text[before - 1] == '\r' || text[before - 1] == ' ' || text[before - 1] == '\t'))
+      --before;
+    if (before == 0 || text[before - 1] != '\\') return false;
+    const std::size_t above = text.rfind('\n', before - 1);
+    line = above == std::string_view::npos ? 0 : above + 1;
+  }
 }
 
 }  // namespace
@@ -118,6 +136,45 @@ std::optional<std::string_view> parameter_default(std::string_view param) {
   const std::size_t eq = param.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   return support::trim(param.substr(eq + 1));
+}
+
+namespace {
+
+// Whether `text` is the pieces from `k` on, joined, where a piece that is
+// open (a parameter) stands for any run of identifier bytes, empty too.
+bool joins_into(std::string_view text, std::span<const std::string_view> pieces, std::span<const char> open,
+                std::size_t k) {
+  if (k == pieces.size()) return text.empty();
+  if (!open[k])
+    return text.starts_with(pieces[k]) && joins_into(text.substr(pieces[k].size()), pieces, open, k + 1);
+  for (std::size_t take = 0; take <= text.size(); ++take) {
+    if (joins_into(text.substr(take), pieces, open, k + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
+  if (!read_) {
+    read_ = true;
+    for (const Define* def : scope_.macros().all()) names_.push_back(def->name);
+    for (const Define& def : scope_.predefined()) names_.push_back(def.name);
+    for (const Define& def : scope_.outside_defines()) names_.push_back(def.name);
+    std::sort(names_.begin(), names_.end());
+    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+  }
+  std::vector<char> open;
+  for (const std::string_view piece : name.pieces) open.push_back(d && param_index(*d, piece) ? 1 : 0);
+  // The literal pieces before the first open one are the names' prefix.
+  std::string prefix;
+  for (std::size_t k = 0; k < name.pieces.size() && !open[k]; ++k) prefix += name.pieces[k];
+  std::vector<std::string_view> out;
+  for (auto it = std::lower_bound(names_.begin(), names_.end(), std::string_view(prefix));
+       it != names_.end() && it->starts_with(prefix); ++it) {
+    if (joins_into(*it, name.pieces, open, 0)) out.push_back(*it);
+  }
+  return out;
 }
 
 void JoinedMacros::read() {
@@ -210,32 +267,33 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     }
     if (const auto it = invokers_.find(macro); it != invokers_.end()) {
       for (const Define* e : it->second) {
-        each_invoked(e->code(), [&](const Invoked& i) {
-          if (i.written == macro) handed(id, e, e->code(), i.end);
-          return false;
-        });
+        const auto read = [&](std::string_view text) {
+          each_invoked(text, [&](const Invoked& i) {
+            if (i.written == macro) handed(id, e, text, i.end);
+            return false;
+          });
+        };
+        read(e->code());
+        if (e->params) {
+          for (const std::string& p : *e->params) read(p);
+        }
       }
     }
-    // The sources' own invocations, outside any definition, and those in
-    // their arguments.
-    const auto read_tokens = [&](const vlog_parser::lexer::TokenList* tokens) {
-      if (tokens == nullptr) {
-        nodes[id].unbounded = true;  // a text that does not lex may hand anything
-        return;
-      }
-      for (const vlog_parser::token::Token& t : *tokens) {
-        if (!t.is_macro() || t.text.find(macro) == std::string_view::npos) continue;
-        each_invoked(t.text, [&](const Invoked& i) {
-          if (i.written == macro) handed(id, nullptr, t.text, i.end);
-          return false;
-        });
+    // The texts' own invocations, outside any definition, and those in the
+    // arguments of others, found by their letters: a request reads the
+    // texts that spell the macro, lexing none.
+    const std::string spelled = "`" + macro;
+    const auto read_text = [&](std::string_view text) {
+      for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
+           at = find_spelling(text, spelled, at + 1)) {
+        const std::size_t end = at + spelled.size();
+        if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
+        if ((at > 0 && text[at - 1] == '`') || in_definition(text, at)) continue;
+        handed(id, nullptr, text, end);
       }
     };
-    for (const std::uint32_t s : scope_.holding(macro)) read_tokens(scope_.tokens(s));
-    const auto sources = static_cast<std::uint32_t>(scope_.sources().size());
-    for (std::uint32_t k2 = 0; k2 < scope_.outside().size(); ++k2) {
-      if (contains_word(scope_.outside()[k2].text, macro)) read_tokens(scope_.file_tokens(sources + k2));
-    }
+    for (const std::uint32_t s : scope_.holding(macro)) read_text(scope_.sources()[s].text);
+    for (const FileText& f : scope_.outside()) read_text(f.text);
   }
   // The words flow from each node to those it feeds.
   std::vector<std::size_t> pending(nodes.size());

@@ -96,6 +96,41 @@ class JoinedMacros {
   std::unordered_map<Param, Words, ParamHash> words_;
 };
 
+// The defined macros, by name, for the reading of what a macro may write:
+// there a piece that a parameter stands for may take any word, which needs
+// no invocation read and keeps every name it may join.
+class DefinedNames {
+ public:
+  // Reads the scope's definitions on first use; the scope must outlive this.
+  explicit DefinedNames(Scope& scope) : scope_(scope) {}
+
+  // The defined names (views of the definitions') that the pasted `name`,
+  // written in definition `d` (null: outside any, where every piece stands
+  // as written), may join into; each once, sorted.
+  std::vector<std::string_view> matching(const vlog_parser::defines::Define* d, const Invoked& name);
+
+ private:
+  Scope& scope_;
+  bool read_ = false;
+  std::vector<std::string_view> names_;  // sorted, each once
+};
+
+// Calls `visit` with each macro name that the invocations of `text`, the
+// code or a parameter of definition `d` (null: outside any), may invoke: a
+// name as written, a pasted one as each defined name it may join into.
+template <typename Visit>
+void each_reached(DefinedNames& names, const vlog_parser::defines::Define* d, std::string_view text,
+                  const Visit& visit) {
+  each_invoked(text, [&](const Invoked& i) {
+    if (!i.pasted()) {
+      visit(i.written);
+    } else {
+      for (const std::string_view m : names.matching(d, i)) visit(m);
+    }
+    return false;
+  });
+}
+
 // Implementation of the template above.
 
 namespace detail {

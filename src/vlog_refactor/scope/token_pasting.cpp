@@ -12,29 +12,6 @@ namespace {
 
 using vlog_parser::defines::Define;
 
-// Calls `visit` with the name of each macro that `text` invokes: the word
-// after each backtick that neither pastes (` `` `) nor quotes (`" and `\`").
-template <typename Visit>
-void each_invoked_macro(std::string_view text, const Visit& visit) {
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {
-      ++at;
-      continue;
-    }
-    const std::string_view word = vlog_parser::defines::directive_word(text.substr(at));
-    if (word.empty()) continue;
-    visit(word);
-    at += word.size();
-  }
-}
-
-template <typename Visit>
-void each_invoked_macro(const Define& d, const Visit& visit) {
-  each_invoked_macro(d.code(), visit);
-  if (!d.params) return;
-  for (const std::string& p : *d.params) each_invoked_macro(p, visit);
-}
-
 bool pastes(const Define& d) {
   if (d.code().find("``") != std::string_view::npos) return true;
   return d.params && std::any_of(d.params->begin(), d.params->end(),
@@ -68,6 +45,13 @@ bool may_stand_after_selection(std::string_view text) {
 
 }  // namespace
 
+template <typename Visit>
+void TokenPasting::each_reached_by(const Define& d, const Visit& visit) {
+  each_reached(names_, &d, d.code(), visit);
+  if (!d.params) return;
+  for (const std::string& p : *d.params) each_reached(names_, &d, p, visit);
+}
+
 std::vector<const Define*> TokenPasting::definitions(std::string_view macro) const {
   std::vector<const Define*> out;
   for (const Define* d : scope_.macros().named(macro)) {
@@ -84,7 +68,7 @@ void TokenPasting::read_invokers() {
   read();
   const auto index_invoker = [&](const Define& d) {
     if (d.undef) return;
-    each_invoked_macro(d, [&](std::string_view m) {
+    each_reached_by(d, [&](std::string_view m) {
       std::vector<std::string_view>& list = invokers_[m];
       if (list.empty() || list.back() != d.name) list.push_back(d.name);
     });
@@ -155,7 +139,7 @@ std::vector<std::string_view> TokenPasting::handing(std::string_view invocation,
   args = invocation.substr(std::min(invocation.size(), 1 + macro.size()));
   std::vector<std::string_view> out{macro};
   bool pastes = args.find("``") != std::string_view::npos || pasting_.contains(std::string(macro));
-  each_invoked_macro(args, [&](std::string_view inner) {
+  each_reached(names_, nullptr, args, [&](std::string_view inner) {
     out.push_back(inner);
     pastes = pastes || pasting_.contains(std::string(inner));
   });
@@ -252,7 +236,7 @@ bool TokenPasting::selects(std::string_view macro) {
             out = out || may_stand_after_selection(*fallback);
         }
       }
-      each_invoked_macro(*d, [&](std::string_view inner) {
+      each_reached_by(*d, [&](std::string_view inner) {
         if (reached.emplace(inner).second) pending.emplace_back(inner);
       });
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vlog_parser/lexer/defines.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -25,7 +26,7 @@ class TokenPasting {
   // Reads the scope's definitions (its index's, the predefined ones and
   // those of the headers outside the project) on first use; the scope must
   // outlive this.
-  explicit TokenPasting(Scope& scope) : scope_(scope) {}
+  explicit TokenPasting(Scope& scope) : scope_(scope), names_(scope) {}
 
   // The names, without backticks, of the macros whose definitions paste
   // tokens or invoke one that does, however deep; each once, sorted.
@@ -68,7 +69,13 @@ class TokenPasting {
   void read_parts(std::string_view name);
   bool selects(std::string_view macro);
 
+  // Calls `visit` with each macro the definition's code and parameters may
+  // invoke, a pasted name as each defined name it may join into.
+  template <typename Visit>
+  void each_reached_by(const Define& d, const Visit& visit);
+
   Scope& scope_;
+  DefinedNames names_;
   bool read_ = false;
   bool invokers_read_ = false;
   // The predefined and outside definitions by name; the index's are looked

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vlog_refactor/scope/scope.h"
+
 namespace vlog_refactor::scope {
 namespace joined_macros_test {
 
@@ -52,6 +54,33 @@ TEST(JoinedMacros, ArgumentsAndExtent) {
   EXPECT_EQ(parameter_default(" SEV_ = fatal"), "fatal");
   EXPECT_EQ(parameter_default("MSG_="), "");
   EXPECT_EQ(parameter_default("T_"), std::nullopt);
+}
+
+// What a macro may write reads a parameter's piece as any word: every
+// defined name the pieces can join into, with the literal ones in place.
+TEST(JoinedMacros, DefinedNamesAPastedNameMayJoinInto) {
+  const std::vector<Source> sources = {{"dv/defs.svh",
+                                        "`define dv_fatal(M) $fatal(1, M)\n"
+                                        "`define dv_error(M) $error(M)\n"
+                                        "`define dvx_error(M) $error(M)\n"
+                                        "`define m_uvm_da_resize(A) A\n"
+                                        "`define m_uvm_queue_resize(A) A\n"
+                                        "`define m_uvm_da_copy(A) A\n"
+                                        "`define USE(SEV_, TYPE) `dv_``SEV_(1) `m_uvm_``TYPE``_resize(2)\n"}};
+  const std::vector<FileText> texts = file_texts(sources);
+  Scope scope = Scope::build(Project{texts});
+  const vlog_parser::defines::Define& use = scope.index().defines.front().back();
+  ASSERT_EQ(use.name, "USE");
+  DefinedNames names(scope);
+  std::vector<std::string> reached;
+  each_reached(names, &use, use.code(), [&](std::string_view m) { reached.emplace_back(m); });
+  EXPECT_EQ(reached,
+            (std::vector<std::string>{"dv_error", "dv_fatal", "m_uvm_da_resize", "m_uvm_queue_resize"}));
+  // Outside a definition every piece stands as written.
+  reached.clear();
+  each_reached(names, nullptr, "`dv_``error(1) `dv_``SEV_(2)",
+               [&](std::string_view m) { reached.emplace_back(m); });
+  EXPECT_EQ(reached, (std::vector<std::string>{"dv_error"}));
 }
 
 }  // namespace joined_macros_test

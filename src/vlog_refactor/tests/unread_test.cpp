@@ -93,6 +93,8 @@ TEST(Unread, PastedMacroNamesInvokeWhatTheirPiecesJoin) {
        "`define field_queue_int(ARG) `m_uvm_field_qda_int(queue, ARG)\n"
        "`define ID(x) x\n"},
       {"dv/test.sv",
+       "`define LOCAL(S_) \\\n"
+       "  `WARN_CHECK(1, S_)\n"
        "module test;\n"
        "  initial begin\n"
        "    `CHECK_EQ(1, 1, fatal)\n"
