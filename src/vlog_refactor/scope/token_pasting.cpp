@@ -122,7 +122,10 @@ const std::vector<std::string>& TokenPasting::macros() {
 }
 
 std::vector<std::uint32_t> TokenPasting::sources() {
-  std::vector<std::uint32_t> out = scope_.holding_any(macros());
+  // Without a pasting macro no text's words are asked for: a scope with no
+  // cache would read every text's to answer.
+  std::vector<std::uint32_t> out;
+  if (!macros().empty()) out = scope_.holding_any(macros());
   const std::vector<std::uint32_t> pasting = scope_.passing(
       "pastes tokens", [](std::string_view text) { return text.find("``") != std::string_view::npos; },
       scope_.pool());
