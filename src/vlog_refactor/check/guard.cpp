@@ -19,6 +19,7 @@
 #include "vlog_refactor/check/compiled_unread.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/token_pasting.h"
@@ -392,15 +393,17 @@ void Guard::expanding_macros() {
   for (const Define& d : scope_.predefined()) note(d);
   // Each invocation of a macro of the set stands for an occurrence too
   // where another definition invokes it, along chains of any length: a
-  // worklist over who invokes whom, never a walk on the call stack.
+  // worklist over who invokes whom, never a walk on the call stack. A name
+  // joined by pasting (`dv_``SEV_) invokes each defined one it may join into.
   std::unordered_map<std::string_view, std::vector<const Define*>> invokers;
+  scope::DefinedNames names(scope_);
   const auto index_invoker = [&](const Define& d) {
     if (!considered(d) || d.undef) return;
     const auto add = [&](std::string_view text) {
-      for (const std::string_view m : invoked_macros(text)) {
+      scope::each_reached(names, &d, text, [&](std::string_view m) {
         std::vector<const Define*>& list = invokers[m];
         if (list.empty() || list.back() != &d) list.push_back(&d);
-      }
+      });
     };
     add(d.code());
     if (d.params) {
@@ -907,14 +910,13 @@ std::vector<std::uint32_t> Guard::candidates() {
 }
 
 // A macro that pastes tokens may join the name from pieces that spell it
-// nowhere (`CAT(le, af) for `leaf`): the sources that invoke one so are
-// read too, found by their tokens before any is analysed.
+// nowhere (`CAT(le, af) for `leaf`, and `ID(le``af) where the argument
+// pastes): the sources that invoke one so are read too, found by their
+// tokens before any is analysed.
 void Guard::add_pasting() {
   pasting_ = std::make_unique<scope::TokenPasting>(scope_);
-  const std::vector<std::string>& macros = pasting_->macros();
-  if (macros.empty()) return;
   std::vector<std::uint32_t> more;
-  for (const std::uint32_t source : scope_.holding_any(macros)) {
+  for (const std::uint32_t source : pasting_->sources()) {
     const TokenList* tokens = scope_.tokens(source);
     if (tokens == nullptr) continue;
     if (std::any_of(tokens->begin(), tokens->end(),

@@ -82,60 +82,45 @@ bool needs_no_definition(std::string_view word) {
   return std::binary_search(std::begin(kWords), std::end(kWords), word);
 }
 
-namespace {
-
-// Calls `visit` with the name of each macro that `text` invokes, in text
-// order, until it returns true; whether one did.
-template <typename Visit>
-bool each_invoked(std::string_view text, const Visit& visit) {
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {  // joins two pieces of a body: `` `a``_q ``
-      ++at;
-      continue;
+void Unread::add_invoked(const vlog_parser::defines::Define* d, std::string_view text,
+                         std::vector<std::string>& out) {
+  scope::each_invoked(text, [&](const scope::Invoked& i) {
+    if (!i.pasted()) {
+      if (!needs_no_definition(i.written)) out.emplace_back(i.written);
+      return false;
     }
-    const std::string_view word = vlog_parser::defines::directive_word(text.substr(at));
-    if (word.empty()) continue;  // `" and `\`" quote
-    if (visit(word)) return true;
-    at += word.size();
-  }
-  return false;
-}
-
-}  // namespace
-
-std::vector<std::string_view> invoked_macros(std::string_view text) {
-  std::vector<std::string_view> out;
-  each_invoked(text, [&](std::string_view word) {
-    out.push_back(word);
+    std::optional<std::vector<std::string>> names = joined_.names(d, i);
+    if (!names) {
+      out.emplace_back(i.written);  // may name anything: no definition holds it
+      return false;
+    }
+    for (std::string& n : *names) {
+      if (!needs_no_definition(n)) out.push_back(std::move(n));
+    }
     return false;
   });
-  return out;
 }
 
 std::optional<std::string> Unread::missing_in(std::string_view text) {
-  std::optional<std::string> missing;
   const std::string code = vlog_parser::defines::blank_comments(text);
-  each_invoked(code, [&](std::string_view word) {
-    missing = missing_macro(word);
-    return missing.has_value();
-  });
-  return missing;
+  std::vector<std::string> invoked;
+  add_invoked(nullptr, code, invoked);
+  for (const std::string& m : invoked) {
+    if (std::optional<std::string> missing = missing_macro(m)) return missing;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::vector<std::string>> Unread::invoked_by(std::string_view macro) {
   using Define = vlog_parser::defines::Define;
   bool defined = false;
   std::vector<std::string> out;
-  const auto add = [&](std::string_view word) {
-    if (!needs_no_definition(word)) out.emplace_back(word);
-    return false;
-  };
   const auto read = [&](const Define& d) {
     if (d.undef || d.name != macro) return;
     defined = true;
-    each_invoked(d.code(), add);
+    add_invoked(&d, d.code(), out);
     if (!d.params) return;
-    for (const std::string& p : *d.params) each_invoked(p, add);
+    for (const std::string& p : *d.params) add_invoked(&d, p, out);
   };
   for (const Define* d : scope_.macros().named(macro)) read(*d);
   for (const Define& d : scope_.predefined()) read(d);

@@ -17,6 +17,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/token.h"
 #include "vlog_refactor/scope/arms.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::check {
@@ -40,11 +41,14 @@ class Unread {
  public:
   // Reads the scope's index and outside headers as they are asked for; the
   // scope must outlive this.
-  explicit Unread(scope::Scope& scope) : scope_(scope) {}
+  explicit Unread(scope::Scope& scope) : scope_(scope), joined_(scope) {}
 
   // The macro without a definition that an invocation of `macro` (its name
   // without the backtick) pastes: itself, or one that a definition of it
-  // invokes, however deep; none when every definition is found. A
+  // invokes, however deep; none when every definition is found. A name a
+  // definition joins by pasting (`dv_``SEV_) invokes each name its pieces
+  // can join into (scope::JoinedMacros); one whose pieces cannot be bounded
+  // is missing as written. A
   // definition is found among the scope's sources, the macros its build
   // defines before them and the headers outside the project; the language's
   // own macros and the compiler directives need none.
@@ -73,7 +77,13 @@ class Unread {
   // it has no definition.
   std::optional<std::vector<std::string>> invoked_by(std::string_view macro);
 
+  // The names an invocation written in `text` (within the definition `d`,
+  // if any) may invoke, appended to `out`; the directives are left out.
+  void add_invoked(const vlog_parser::defines::Define* d, std::string_view text,
+                   std::vector<std::string>& out);
+
   scope::Scope& scope_;
+  scope::JoinedMacros joined_;
   // Per macro met: the missing one it pastes, if any.
   std::unordered_map<std::string, std::optional<std::string>> answers_;
   bool outside_read_ = false;
@@ -83,10 +93,5 @@ class Unread {
 // Whether a backtick word needs no definition: a macro the language defines
 // (`__FILE__`, `__LINE__`, the coverage constants) or a compiler directive.
 bool needs_no_definition(std::string_view word);
-
-// The names of the macros that `text` (a definition's body or parameter, or
-// an invocation) invokes, in text order: the words after its backticks,
-// less the quotes and the joins of pieces (` `` `); views of `text`.
-std::vector<std::string_view> invoked_macros(std::string_view text);
 
 }  // namespace vlog_refactor::check

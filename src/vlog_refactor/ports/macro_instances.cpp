@@ -10,6 +10,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/ports/unread_items.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/macro_writers.h"
@@ -65,11 +66,11 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
   }
   if (scope::is_word(name)) words.push_back(name);
   std::vector<std::uint32_t> reading = scope.holding_any(words);
-  // A macro that pastes tokens may join the name from pieces (`CAT(le, af)):
+  // A macro that pastes tokens may join the name from pieces (`CAT(le, af)),
+  // and so may the arguments of any (`ID(le``af)):
   // the sources with such an invocation, told by their tokens, are read too.
   scope::TokenPasting pasting(scope);
-  const std::vector<std::uint32_t> pasting_sources = scope.holding_any(pasting.macros());
-  for (const std::uint32_t s : pasting_sources) {
+  for (const std::uint32_t s : pasting.sources()) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens != nullptr &&
         std::any_of(tokens->begin(), tokens->end(), [&](const vlog_parser::token::Token& t) {
@@ -85,12 +86,13 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
     const ast::Item* item = find_instance_place_item(trees.of(file.text).items, [&](const ast::Item& i) {
       const std::optional<Invocation> use = invocation_of(i);
       if (!use) return false;
-      macro = vlog_parser::defines::directive_word(use->text);
-      const std::string_view args = use->text.substr(1 + macro.size());
+      const std::string_view invocation = scope::invocation_extent(use->text);
+      macro = vlog_parser::defines::directive_word(invocation);
+      const std::string_view args = invocation.substr(1 + macro.size());
       // A macro tarvek cannot read is the unread-text proof's to judge.
       return std::binary_search(writers.begin(), writers.end(), macro) ||
              (scope::contains_word(args, name) && is_read(scope, macro)) ||
-             pasting.may_write(use->text, name);
+             pasting.may_write(invocation, name);
     });
     if (item == nullptr) continue;
     const vlog_parser::line_index::LineIndex lines(file.text);

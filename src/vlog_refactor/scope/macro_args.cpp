@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/class_chains.h"
 #include "vlog_semantic/external.h"
@@ -52,14 +53,6 @@ bool whole_tokens(std::string_view body, std::string_view param, std::string_vie
     i = end;
   }
   return true;
-}
-
-std::string_view param_name(std::string_view param) {
-  const std::size_t eq = param.find('=');
-  if (eq != std::string_view::npos) param = param.substr(0, eq);
-  while (!param.empty() && (param.back() == ' ' || param.back() == '\t')) param.remove_suffix(1);
-  while (!param.empty() && (param.front() == ' ' || param.front() == '\t')) param.remove_prefix(1);
-  return param;
 }
 
 }  // namespace
@@ -133,7 +126,7 @@ bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std
   for (const auto& [file, define] : index.find_define(macro)) {
     if (define->undef) continue;
     if (!define->params || argument >= define->params->size()) return false;
-    const std::string_view param = param_name((*define->params)[argument]);
+    const std::string_view param = parameter_name((*define->params)[argument]);
     if (param.empty() || !whole_tokens(define->code(), param, name)) return false;
     any = true;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/word_index.h"
 
@@ -10,29 +11,6 @@ namespace vlog_refactor::scope {
 namespace {
 
 using vlog_parser::defines::Define;
-
-// Calls `visit` with the name of each macro that `text` invokes: the word
-// after each backtick that neither pastes (` `` `) nor quotes (`" and `\`").
-template <typename Visit>
-void each_invoked_macro(std::string_view text, const Visit& visit) {
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {
-      ++at;
-      continue;
-    }
-    const std::string_view word = vlog_parser::defines::directive_word(text.substr(at));
-    if (word.empty()) continue;
-    visit(word);
-    at += word.size();
-  }
-}
-
-template <typename Visit>
-void each_invoked_macro(const Define& d, const Visit& visit) {
-  each_invoked_macro(d.code(), visit);
-  if (!d.params) return;
-  for (const std::string& p : *d.params) each_invoked_macro(p, visit);
-}
 
 bool pastes(const Define& d) {
   if (d.code().find("``") != std::string_view::npos) return true;
@@ -67,6 +45,13 @@ bool may_stand_after_selection(std::string_view text) {
 
 }  // namespace
 
+template <typename Visit>
+void TokenPasting::each_reached_by(const Define& d, const Visit& visit) {
+  each_reached(names_, &d, d.code(), visit);
+  if (!d.params) return;
+  for (const std::string& p : *d.params) each_reached(names_, &d, p, visit);
+}
+
 std::vector<const Define*> TokenPasting::definitions(std::string_view macro) const {
   std::vector<const Define*> out;
   for (const Define* d : scope_.macros().named(macro)) {
@@ -77,13 +62,31 @@ std::vector<const Define*> TokenPasting::definitions(std::string_view macro) con
   return out;
 }
 
+void TokenPasting::read_invokers() {
+  if (invokers_read_) return;
+  invokers_read_ = true;
+  read();
+  const auto index_invoker = [&](const Define& d) {
+    if (d.undef) return;
+    each_reached_by(d, [&](std::string_view m) {
+      std::vector<std::string_view>& list = invokers_[m];
+      if (list.empty() || list.back() != d.name) list.push_back(d.name);
+    });
+  };
+  for (const Define* d : scope_.macros().invoking()) index_invoker(*d);
+  for (const auto& [name, defs] : around_) {
+    for (const Define* d : defs) {
+      if (may_invoke(*d)) index_invoker(*d);
+    }
+  }
+}
+
 // The macros that paste are found first, then those that invoke them, over
 // a table of who invokes whom: each definition is read once, however long
 // the chains of invocations are.
 void TokenPasting::read() {
   if (read_) return;
   read_ = true;
-  const MacroIndex& index = scope_.macros();
   std::vector<const Define*> around;
   for (const Define& d : scope_.predefined()) around.push_back(&d);
   for (const Define& d : scope_.outside_defines()) around.push_back(&d);
@@ -95,28 +98,17 @@ void TokenPasting::read() {
   const auto add = [&](std::string_view name) {
     if (found.emplace(name).second) pending.push_back(name);
   };
-  for (const Define* d : index.pasting()) add(d->name);
+  for (const Define* d : scope_.macros().pasting()) add(d->name);
   for (const Define* d : around) {
     if (!d->undef && pastes(*d)) add(d->name);
   }
   if (found.empty()) return;
-  std::unordered_map<std::string_view, std::vector<std::string_view>> invokers;
-  const auto index_invoker = [&](const Define& d) {
-    if (d.undef) return;
-    each_invoked_macro(d, [&](std::string_view m) {
-      std::vector<std::string_view>& list = invokers[m];
-      if (list.empty() || list.back() != d.name) list.push_back(d.name);
-    });
-  };
-  for (const Define* d : index.invoking()) index_invoker(*d);
-  for (const Define* d : around) {
-    if (may_invoke(*d)) index_invoker(*d);
-  }
+  read_invokers();
   while (!pending.empty()) {
     const std::string_view m = pending.back();
     pending.pop_back();
-    const auto it = invokers.find(m);
-    if (it == invokers.end()) continue;
+    const auto it = invokers_.find(m);
+    if (it == invokers_.end()) continue;
     for (const std::string_view by : it->second) add(by);
   }
   macros_.assign(found.begin(), found.end());
@@ -129,73 +121,138 @@ const std::vector<std::string>& TokenPasting::macros() {
   return macros_;
 }
 
-// Definitions reached through invocations, however deep, are read with a
-// list of their own, never the call stack.
-const TokenPasting::Pieces& TokenPasting::pieces(std::string_view macro) {
-  const std::string key(macro);
-  if (const auto it = pieces_.find(key); it != pieces_.end()) return it->second;
-  Pieces out;
-  std::unordered_set<std::string> reached{key};
-  std::vector<std::string> pending{key};
-  while (!pending.empty()) {
-    const std::string m = std::move(pending.back());
-    pending.pop_back();
-    for (const Define* d : definitions(m)) {
-      std::unordered_set<std::string_view> params;
-      if (d->params) {
-        for (const std::string& p : *d->params) {
-          const std::string_view own = vlog_parser::defines::directive_word(p);
-          params.insert(own);
-          for (const std::string_view w : words_of(p)) {
-            if (w != own) out.words.insert(w);  // a default's words
-          }
-          out.selects = out.selects || may_stand_after_selection(p);
-        }
-      }
-      for (const std::string_view w : words_of(d->code())) {
-        if (!params.contains(w)) out.words.insert(w);
-      }
-      out.selects = out.selects || may_stand_after_selection(d->code());
-      each_invoked_macro(*d, [&](std::string_view inner) {
-        if (reached.emplace(inner).second) pending.emplace_back(inner);
-      });
-    }
-  }
-  return pieces_.emplace(key, std::move(out)).first->second;
+std::vector<std::uint32_t> TokenPasting::sources() {
+  // Without a pasting macro no text's words are asked for: a scope with no
+  // cache would read every text's to answer.
+  std::vector<std::uint32_t> out;
+  if (!macros().empty()) out = scope_.holding_any(macros());
+  const std::vector<std::uint32_t> pasting = scope_.passing(
+      "pastes tokens", [](std::string_view text) { return text.find("``") != std::string_view::npos; },
+      scope_.pool());
+  out.insert(out.end(), pasting.begin(), pasting.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
-std::vector<const TokenPasting::Pieces*> TokenPasting::pasted_by(std::string_view invocation,
-                                                                 std::string_view& args) {
+std::vector<std::string_view> TokenPasting::handing(std::string_view invocation, std::string_view& args) {
   read();
-  std::vector<const Pieces*> out;
+  invocation = invocation_extent(invocation);
   const std::string_view macro = vlog_parser::defines::directive_word(invocation);
   args = invocation.substr(std::min(invocation.size(), 1 + macro.size()));
-  if (pasting_.empty()) return out;
-  if (pasting_.contains(std::string(macro))) out.push_back(&pieces(macro));
-  each_invoked_macro(args, [&](std::string_view inner) {
-    if (pasting_.contains(std::string(inner))) out.push_back(&pieces(inner));
+  std::vector<std::string_view> out{macro};
+  bool pastes = args.find("``") != std::string_view::npos || pasting_.contains(std::string(macro));
+  each_reached(names_, nullptr, args, [&](std::string_view inner) {
+    out.push_back(inner);
+    pastes = pastes || pasting_.contains(std::string(inner));
   });
+  if (!pastes) out.clear();
   return out;
+}
+
+// A part reaches the macros whose definitions spell it as a word of their
+// code (not as a parameter, which stands for what is handed), then those
+// that invoke one of these, however deep: a walk up the table of who invokes
+// whom, one a part.
+void TokenPasting::read_parts(std::string_view name) {
+  if (name == name_) return;
+  name_ = name;
+  parts_.clear();
+  read_invokers();
+  if (around_words_.empty()) {
+    for (const auto& [macro, defs] : around_) {
+      for (const Define* d : defs) {
+        for (const std::string_view w : words_of(d->code())) around_words_[w].push_back(d);
+        if (!d->params) continue;
+        for (const std::string& p : *d->params) {
+          for (const std::string_view w : words_of(p)) around_words_[w].push_back(d);
+        }
+      }
+    }
+  }
+  const std::string_view whole = name_;
+  const auto spelled = [](const Define& d, std::string_view part) {
+    if (d.undef) return false;
+    return !d.params || std::none_of(d.params->begin(), d.params->end(),
+                                     [&](const std::string& p) { return parameter_name(p) == part; });
+  };
+  for (std::size_t from = 0; from < whole.size(); ++from) {
+    for (std::size_t to = from + 1; to <= whole.size(); ++to) {
+      if (from == 0 && to == whole.size()) continue;
+      const std::string_view part = whole.substr(from, to - from);
+      if (parts_.contains(part)) continue;
+      std::unordered_set<std::string_view> reached;
+      std::vector<std::string_view> pending;
+      const auto add = [&](const Define* d) {
+        if (spelled(*d, part) && reached.insert(d->name).second) pending.push_back(d->name);
+      };
+      for (const Define* d : scope_.macros().spelling(part)) add(d);
+      if (const auto it = around_words_.find(part); it != around_words_.end()) {
+        for (const Define* d : it->second) add(d);
+      }
+      while (!pending.empty()) {
+        const std::string_view m = pending.back();
+        pending.pop_back();
+        const auto it = invokers_.find(m);
+        if (it == invokers_.end()) continue;
+        for (const std::string_view by : it->second) {
+          if (reached.insert(by).second) pending.push_back(by);
+        }
+      }
+      parts_.emplace(part, std::move(reached));
+    }
+  }
 }
 
 bool TokenPasting::may_write(std::string_view invocation, std::string_view name) {
   if (!is_word(name)) return false;
   std::string_view args;
-  const std::vector<const Pieces*> sets = pasted_by(invocation, args);
-  if (sets.empty()) return false;
+  const std::vector<std::string_view> macros = handing(invocation, args);
+  if (macros.empty()) return false;
+  read_parts(name);
   const std::vector<std::string_view> handed = words_of(args);
   return joins(name, [&](std::string_view piece) {
-    return std::binary_search(handed.begin(), handed.end(), piece) ||
-           std::any_of(sets.begin(), sets.end(), [&](const Pieces* s) { return s->words.contains(piece); });
+    if (std::binary_search(handed.begin(), handed.end(), piece)) return true;
+    const auto it = parts_.find(piece);
+    return it != parts_.end() && std::any_of(macros.begin(), macros.end(),
+                                             [&](std::string_view m) { return it->second.contains(m); });
   });
+}
+
+// Definitions reached through invocations, however deep, are read with a
+// list of their own, never the call stack. Only an invocation that may write
+// the name is asked about, so each walk is kept for its macro alone.
+bool TokenPasting::selects(std::string_view macro) {
+  const std::string key(macro);
+  if (const auto it = selects_.find(key); it != selects_.end()) return it->second;
+  bool out = false;
+  std::unordered_set<std::string> reached{key};
+  std::vector<std::string> pending{key};
+  while (!pending.empty() && !out) {
+    const std::string m = std::move(pending.back());
+    pending.pop_back();
+    for (const Define* d : definitions(m)) {
+      out = out || may_stand_after_selection(d->code());
+      if (d->params) {
+        for (const std::string& p : *d->params) {
+          if (const std::optional<std::string_view> fallback = parameter_default(p))
+            out = out || may_stand_after_selection(*fallback);
+        }
+      }
+      each_reached_by(*d, [&](std::string_view inner) {
+        if (reached.emplace(inner).second) pending.emplace_back(inner);
+      });
+    }
+  }
+  return selects_.emplace(key, out).first->second;
 }
 
 bool TokenPasting::may_select(std::string_view invocation) {
   std::string_view args;
-  const std::vector<const Pieces*> sets = pasted_by(invocation, args);
-  if (sets.empty()) return false;
+  const std::vector<std::string_view> macros = handing(invocation, args);
+  if (macros.empty()) return false;
   return may_stand_after_selection(args) ||
-         std::any_of(sets.begin(), sets.end(), [](const Pieces* s) { return s->selects; });
+         std::any_of(macros.begin(), macros.end(), [&](std::string_view m) { return selects(m); });
 }
 
 }  // namespace vlog_refactor::scope

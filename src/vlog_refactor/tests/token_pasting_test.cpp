@@ -25,8 +25,11 @@ TEST(TokenPasting, NamesAnInvocationMayJoin) {
        "`define OUTER(x) `PLAIN(x, 1)\n"
        "`define COMMENTED(a) /* le``af */ a\n"
        "`define DEFAULTED(a, b = af) a``b\n"
-       "`define PORT_OF(a) u_leaf.a``_i\n"},
+       "`define PORT_OF(a) u_leaf.a``_i\n"
+       "`define ID(x) x\n"
+       "`define PFX le\n"},
       {"rtl/top.sv", "module top; endmodule\n"},
+      {"rtl/mid.sv", "module mid; `ID(le``af) u_leaf(); endmodule\n"},
   };
   const std::vector<Source> outside = {{"outside/o.svh", "`define OUT_CAT(a, b) a``b\n"}};
   const std::vector<FileText> texts = file_texts(sources);
@@ -62,6 +65,17 @@ TEST(TokenPasting, NamesAnInvocationMayJoin) {
       // An argument that invokes a pasting macro pastes there too.
       {"`PLAIN(`CAT(le, af), 1)", "leaf", true},
       {"`NEVER_DEFINED(le, af)", "leaf", false},
+      // The arguments paste though the macro does not.
+      {"`ID(le``af)", "leaf", true},
+      {"`ID(le``af)", "lea", false},
+      {"`ID(le af)", "leaf", false},
+      {"`NEVER_DEFINED(le``af)", "leaf", true},
+      // A piece comes from a macro the arguments invoke.
+      {"`CAT(`PFX, af)", "leaf", true},
+      {"`CAT(`PFX, af)", "leap", false},
+      {"`ID(`PFX)", "leaf", false},
+      // Only the invocation is read, not what follows it.
+      {"`ID(x) `CAT(le, af)", "leaf", false},
       // Only words join.
       {"`CAT(le, af)", "\\leaf ", false},
   };
@@ -79,6 +93,10 @@ TEST(TokenPasting, NamesAnInvocationMayJoin) {
   };
   for (const Selecting& c : selecting) EXPECT_EQ(pasting.may_select(c.invocation), c.selects) << c.invocation;
   EXPECT_TRUE(pasting.may_write("`PORT_OF(en)", "en_i"));
+  // The sources that may paste: those naming a pasting macro, and those
+  // whose own text pastes.
+  EXPECT_EQ(pasting.sources(), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(scope.sources()[1].path, "rtl/mid.sv");
 }
 
 TEST(TokenPasting, NoneWithoutAPastingMacro) {

@@ -65,6 +65,74 @@ TEST(Unread, MacrosWithoutADefinitionTarvekHolds) {
   EXPECT_TRUE(unread.missing_header("flops.svh"));
 }
 
+// A macro name joined by pasting invokes each defined macro its pieces can
+// join into: a parameter's piece takes its default and what every
+// invocation hands it, followed through the macros that hand theirs on. It
+// names a missing macro only where a joined name is undefined, or a piece
+// takes a word that cannot be bounded.
+TEST(Unread, PastedMacroNamesInvokeWhatTheirPiecesJoin) {
+  const std::vector<Source> sources = {
+      {"dv/dv_macros.svh",
+       "`define gfn \"top\"\n"
+       "`define dv_fatal(MSG_, ID_) $fatal(1, MSG_);\n"
+       "`define dv_error(MSG_, ID_) $error(MSG_);\n"
+       "`define downcast(EXT_, BASE_, MSG_=\"\", SEV_=fatal, ID_=`gfn) \\\n"
+       "  if (!$cast(EXT_, BASE_)) `dv_``SEV_(MSG_, ID_)\n"
+       "`define CHECK(T_, SEV_=error) if (!(T_)) `dv_``SEV_(\"c\", `gfn)\n"
+       "`define CHECK_FATAL(T_) `CHECK(T_, fatal)\n"
+       "`define CHECK_EQ(A_, B_, SEV_=error) `CHECK((A_) == (B_), SEV_)\n"
+       "`define WARN_CHECK(T_, SEV_=error) `dv_``SEV_(\"w\", 0)\n"
+       "`define ANY_CHECK(S_) `dv_``S_(\"a\", 0)\n"
+       "`define NEVER_HANDED(S_) `dv_``S_(\"n\", 0)\n"
+       "`define LITERAL `dv_``fatal(\"l\", 0)\n"
+       "`define LITERAL_MISSING `dv_``warning(\"l\", 0)\n"
+       "`define m_uvm_da_resize(ARG, SZ) ARG = new[SZ](ARG);\n"
+       "`define m_uvm_queue_resize(ARG, SZ) ARG.delete();\n"
+       "`define m_uvm_field_qda_int(TYPE, ARG) `m_uvm_``TYPE``_resize(ARG, 4)\n"
+       "`define field_array_int(ARG) `m_uvm_field_qda_int(da, ARG)\n"
+       "`define field_queue_int(ARG) `m_uvm_field_qda_int(queue, ARG)\n"
+       "`define ID(x) x\n"},
+      {"dv/test.sv",
+       "`define LOCAL(S_) \\\n"
+       "  `WARN_CHECK(1, S_)\n"
+       "module test;\n"
+       "  initial begin\n"
+       "    `CHECK_EQ(1, 1, fatal)\n"
+       "    `WARN_CHECK(\"t, (u)\", bogus)\n"
+       "    `ID(`ANY_CHECK(error) `ANY_CHECK(a + b))\n"
+       "  end\n"
+       "endmodule\n"},
+  };
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  scope::Scope scope = scope::Scope::build(scope::Project{texts});
+  Unread unread(scope);
+  struct Case {
+    std::string macro;
+    std::optional<std::string> missing;
+  };
+  const Case cases[] = {
+      {"downcast", std::nullopt},
+      {"CHECK", std::nullopt},
+      {"CHECK_FATAL", std::nullopt},
+      {"CHECK_EQ", std::nullopt},
+      // A source hands `bogus`: `dv_bogus` is not defined.
+      {"WARN_CHECK", "dv_bogus"},
+      // A source hands an expression, which no word bounds.
+      {"ANY_CHECK", "dv_``S_"},
+      // Nothing hands it a word: the name is never joined.
+      {"NEVER_HANDED", std::nullopt},
+      {"LITERAL", std::nullopt},
+      {"LITERAL_MISSING", "dv_warning"},
+      {"m_uvm_field_qda_int", std::nullopt},
+      {"field_array_int", std::nullopt},
+      {"field_queue_int", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unread.missing_macro(c.macro), c.missing) << c.macro;
+  // In a text outside any definition, every piece stands as written.
+  EXPECT_EQ(unread.missing_in("`ID(`dv_``fatal(\"m\", 0))"), std::nullopt);
+  EXPECT_EQ(unread.missing_in("`ID(`dv_``info(\"m\", 0))"), "dv_info");
+}
+
 // Macros of one cycle reach what each of them reaches, whichever is asked
 // first: the answer for one met while another of its cycle was being read
 // is not cut short there.

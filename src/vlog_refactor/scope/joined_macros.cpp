@@ -1,0 +1,343 @@
+#include "vlog_refactor/scope/joined_macros.h"
+
+#include <algorithm>
+#include <span>
+
+#include "support/unicode.h"
+#include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/scope.h"
+#include "vlog_refactor/scope/word_index.h"
+
+namespace vlog_refactor::scope {
+
+namespace {
+
+using vlog_parser::defines::Define;
+using vlog_parser::token::is_identifier_byte;
+
+// A parameter takes at most this many words, and a pasted name joins into at
+// most this many names, before they count as unbounded.
+constexpr std::size_t kMostWords = 256;
+constexpr std::size_t kMostNames = 1024;
+
+std::size_t word_end(std::string_view text, std::size_t from) {
+  while (from < text.size() && is_identifier_byte(text[from])) ++from;
+  return from;
+}
+
+// Where the bracket or string opened at `at` of `text` closes, past it;
+// npos when it does not.
+std::size_t past_group(std::string_view text, std::size_t at) {
+  std::vector<char> closing;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      if (i >= text.size()) return std::string_view::npos;
+      if (closing.empty()) return i + 1;
+    } else if (c == '(' || c == '[' || c == '{') {
+      closing.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
+    } else if (!closing.empty() && c == closing.back()) {
+      closing.pop_back();
+      if (closing.empty()) return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  return at;
+}
+
+std::optional<std::size_t> param_index(const Define& d, std::string_view word) {
+  if (!d.params) return std::nullopt;
+  for (std::size_t k = 0; k < d.params->size(); ++k) {
+    if (parameter_name((*d.params)[k]) == word) return k;
+  }
+  return std::nullopt;
+}
+
+// Whether the place `at` of `text` stands in a define directive: on its
+// line, or on one its continuation lines reach.
+bool in_definition(std::string_view text, std::size_t at) {
+  std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
+  line = line == std::string_view::npos ? 0 : line + 1;
+  for (;;) {
+    if (support::trim_start(text.substr(line)).starts_with("`define")) return true;
+    if (line == 0) return false;
+    std::size_t before = line - 1;  // the line feed that ends the line above
+    while (before > 0 && (text[before - 1] == '\r' || text[before - 1] == ' ' || text[before - 1] == '\t'))
+      --before;
+    if (before == 0 || text[before - 1] != '\\') return false;
+    const std::size_t above = text.rfind('\n', before - 1);
+    line = above == std::string_view::npos ? 0 : above + 1;
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<Invoked> invoked_at(std::string_view text, std::size_t at) {
+  std::size_t end = word_end(text, at + 1);
+  if (end == at + 1) return std::nullopt;  // `" and `\`" quote
+  Invoked out;
+  out.pieces.push_back(text.substr(at + 1, end - at - 1));
+  while (text.substr(end, 2) == "``") {
+    const std::size_t next = word_end(text, end + 2);
+    if (next == end + 2) break;
+    out.pieces.push_back(text.substr(end + 2, next - end - 2));
+    end = next;
+  }
+  out.written = text.substr(at + 1, end - at - 1);
+  out.end = end;
+  return out;
+}
+
+}  // namespace detail
+
+std::string_view invocation_extent(std::string_view text) {
+  const std::size_t name = word_end(text, text.starts_with('`') ? 1 : 0);
+  const std::size_t open = skip_blanks(text, name);
+  if (open >= text.size() || text[open] != '(') return text.substr(0, name);
+  const std::size_t close = past_group(text, open);
+  return text.substr(0, close == std::string_view::npos ? text.size() : close);
+}
+
+std::optional<std::vector<std::string_view>> arguments_at(std::string_view text, std::size_t at) {
+  const std::size_t open = skip_blanks(text, at);
+  if (open >= text.size() || text[open] != '(') return std::nullopt;
+  const std::size_t close = past_group(text, open);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::vector<std::string_view> out;
+  std::size_t from = open + 1;
+  for (std::size_t i = from; i + 1 < close; ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '(' || c == '[' || c == '{') {
+      i = past_group(text, i) - 1;
+    } else if (c == ',') {
+      out.push_back(support::trim(text.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  out.push_back(support::trim(text.substr(from, close - 1 - from)));
+  return out;
+}
+
+std::string_view parameter_name(std::string_view param) {
+  return support::trim(param.substr(0, std::min(param.find('='), param.size())));
+}
+
+std::optional<std::string_view> parameter_default(std::string_view param) {
+  const std::size_t eq = param.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return support::trim(param.substr(eq + 1));
+}
+
+namespace {
+
+// Whether `text` is the pieces from `k` on, joined, where a piece that is
+// open (a parameter) stands for any run of identifier bytes, empty too.
+bool joins_into(std::string_view text, std::span<const std::string_view> pieces, std::span<const char> open,
+                std::size_t k) {
+  if (k == pieces.size()) return text.empty();
+  if (!open[k])
+    return text.starts_with(pieces[k]) && joins_into(text.substr(pieces[k].size()), pieces, open, k + 1);
+  for (std::size_t take = 0; take <= text.size(); ++take) {
+    if (joins_into(text.substr(take), pieces, open, k + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
+  if (!read_) {
+    read_ = true;
+    for (const Define* def : scope_.macros().all()) names_.push_back(def->name);
+    for (const Define& def : scope_.predefined()) names_.push_back(def.name);
+    for (const Define& def : scope_.outside_defines()) names_.push_back(def.name);
+    std::sort(names_.begin(), names_.end());
+    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+  }
+  std::vector<char> open;
+  for (const std::string_view piece : name.pieces) open.push_back(d && param_index(*d, piece) ? 1 : 0);
+  // The literal pieces before the first open one are the names' prefix.
+  std::string prefix;
+  for (std::size_t k = 0; k < name.pieces.size() && !open[k]; ++k) prefix += name.pieces[k];
+  std::vector<std::string_view> out;
+  for (auto it = std::lower_bound(names_.begin(), names_.end(), std::string_view(prefix));
+       it != names_.end() && it->starts_with(prefix); ++it) {
+    if (joins_into(*it, name.pieces, open, 0)) out.push_back(*it);
+  }
+  return out;
+}
+
+void JoinedMacros::read() {
+  if (read_) return;
+  read_ = true;
+  for (const Define* d : scope_.macros().all()) definitions_.push_back(d);
+  for (const Define& d : scope_.predefined()) definitions_.push_back(&d);
+  for (const Define& d : scope_.outside_defines()) definitions_.push_back(&d);
+  std::erase_if(definitions_, [](const Define* d) { return d->undef; });
+  for (const Define* d : definitions_) {
+    named_[d->name].push_back(d);
+    const auto add = [&](std::string_view text) {
+      if (text.find('`') == std::string_view::npos) return;
+      each_invoked(text, [&](const Invoked& i) {
+        std::vector<const Define*>& list = invokers_[i.written];
+        if (list.empty() || list.back() != d) list.push_back(d);
+        return false;
+      });
+    };
+    add(d->code());
+    if (d->params) {
+      for (const std::string& p : *d->params) add(p);
+    }
+  }
+}
+
+// The parameters that hand words on to the one asked for make a graph (a
+// macro hands its own parameter to another's, and chains of them can
+// cycle): it is gathered with a list of its own, then the words flow along
+// its edges until nothing changes.
+const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
+  if (const auto it = words_.find(asked); it != words_.end()) return it->second;
+  read();
+  struct Node {
+    Param param;
+    std::unordered_set<std::string> words;
+    bool unbounded = false;
+    bool defaulted = false;          // every definition gives the parameter a default
+    std::vector<std::size_t> feeds;  // the nodes whose parameter this one's is handed to
+  };
+  std::vector<Node> nodes;
+  std::unordered_map<Param, std::size_t, ParamHash> ids;
+  const auto node = [&](const Param& p) {
+    const auto [it, fresh] = ids.try_emplace(p, nodes.size());
+    if (fresh) nodes.push_back({p, {}, false, false, {}});
+    return it->second;
+  };
+  node(asked);
+  const auto take = [&](std::size_t id, std::string_view word) {
+    Node& n = nodes[id];
+    if (!is_word(word) && !word.empty()) {
+      n.unbounded = true;
+    } else {
+      n.words.emplace(word);
+    }
+  };
+  // What one invocation of the node's macro hands its parameter; `within`
+  // is the definition whose code holds the invocation, if any.
+  const auto handed = [&](std::size_t id, const Define* within, std::string_view text, std::size_t end) {
+    const std::optional<std::vector<std::string_view>> args = arguments_at(text, end);
+    const std::size_t k = nodes[id].param.index;
+    if (!args || k >= args->size() || (*args)[k].empty()) {
+      if (!nodes[id].defaulted) take(id, {});  // left empty, with no default to stand for it
+      return;
+    }
+    const std::string_view arg = (*args)[k];
+    if (within) {
+      if (const std::optional<std::size_t> j = param_index(*within, arg)) {
+        const std::size_t from = node(Param{within->name, *j});
+        nodes[from].feeds.push_back(id);
+        return;
+      }
+    }
+    take(id, arg);
+  };
+  for (std::size_t id = 0; id < nodes.size(); ++id) {
+    const std::string macro = nodes[id].param.macro;
+    const std::size_t k = nodes[id].param.index;
+    if (const auto it = named_.find(macro); it != named_.end()) {
+      nodes[id].defaulted = true;
+      for (const Define* d : it->second) {
+        const std::optional<std::string_view> fallback =
+            d->params && k < d->params->size() ? parameter_default((*d->params)[k]) : std::nullopt;
+        if (fallback) {
+          take(id, *fallback);
+        } else {
+          nodes[id].defaulted = false;
+        }
+      }
+    }
+    if (const auto it = invokers_.find(macro); it != invokers_.end()) {
+      for (const Define* e : it->second) {
+        const auto read = [&](std::string_view text) {
+          each_invoked(text, [&](const Invoked& i) {
+            if (i.written == macro) handed(id, e, text, i.end);
+            return false;
+          });
+        };
+        read(e->code());
+        if (e->params) {
+          for (const std::string& p : *e->params) read(p);
+        }
+      }
+    }
+    // The texts' own invocations, outside any definition, and those in the
+    // arguments of others, found by their letters: a request reads the
+    // texts that spell the macro, lexing none.
+    const std::string spelled = "`" + macro;
+    const auto read_text = [&](std::string_view text) {
+      for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
+           at = find_spelling(text, spelled, at + 1)) {
+        const std::size_t end = at + spelled.size();
+        if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
+        if ((at > 0 && text[at - 1] == '`') || in_definition(text, at)) continue;
+        handed(id, nullptr, text, end);
+      }
+    };
+    for (const std::uint32_t s : scope_.holding(macro)) read_text(scope_.sources()[s].text);
+    for (const FileText& f : scope_.outside()) read_text(f.text);
+  }
+  // The words flow from each node to those it feeds.
+  std::vector<std::size_t> pending(nodes.size());
+  for (std::size_t id = 0; id < nodes.size(); ++id) pending[id] = id;
+  while (!pending.empty()) {
+    const std::size_t id = pending.back();
+    pending.pop_back();
+    for (const std::size_t to : nodes[id].feeds) {
+      Node& n = nodes[to];
+      const std::size_t before = n.words.size();
+      const bool was = n.unbounded;
+      n.unbounded = n.unbounded || nodes[id].unbounded;
+      if (!n.unbounded) n.words.insert(nodes[id].words.begin(), nodes[id].words.end());
+      if (n.words.size() > kMostWords) n.unbounded = true;
+      if (n.unbounded) n.words.clear();
+      if (n.words.size() != before || n.unbounded != was) pending.push_back(to);
+    }
+  }
+  for (Node& n : nodes) {
+    if (n.words.size() > kMostWords) n.unbounded = true;
+    words_.try_emplace(n.param, n.unbounded ? Words() : Words(std::move(n.words)));
+  }
+  return words_.at(asked);
+}
+
+std::optional<std::vector<std::string>> JoinedMacros::names(const Define* d, const Invoked& name) {
+  std::vector<std::string> out{""};
+  for (const std::string_view piece : name.pieces) {
+    const std::optional<std::size_t> k = d ? param_index(*d, piece) : std::nullopt;
+    if (!k) {
+      for (std::string& n : out) n += piece;
+      continue;
+    }
+    const Words& taken = words(Param{d->name, *k});
+    if (!taken || out.size() * taken->size() > kMostNames) return std::nullopt;
+    std::vector<std::string> joined;
+    for (const std::string& n : out) {
+      for (const std::string& w : *taken) joined.push_back(n + w);
+    }
+    out = std::move(joined);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace vlog_refactor::scope

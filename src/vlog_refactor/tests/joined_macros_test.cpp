@@ -1,0 +1,87 @@
+// Macro invocations read from a text: names joined by pasting, the extent
+// of an invocation and its arguments.
+
+#include "vlog_refactor/scope/joined_macros.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+namespace joined_macros_test {
+
+TEST(JoinedMacros, InvocationsWithTheirPieces) {
+  std::vector<std::string> seen;
+  each_invoked("`dv_``SEV_(m, `gfn) `\"x`\" a``_q `m_uvm_``TYPE``_resize(a) `tail``", [&](const Invoked& i) {
+    std::string pieces;
+    for (const std::string_view p : i.pieces) pieces += "[" + std::string(p) + "]";
+    seen.push_back(std::string(i.written) + " " + pieces);
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"dv_``SEV_ [dv_][SEV_]", "gfn [gfn]",
+                                            "m_uvm_``TYPE``_resize [m_uvm_][TYPE][_resize]", "tail [tail]"}));
+}
+
+TEST(JoinedMacros, ArgumentsAndExtent) {
+  struct Case {
+    std::string text;
+    std::optional<std::vector<std::string>> args;
+    std::string extent;
+  };
+  const Case cases[] = {
+      {"`M(a, b)", std::vector<std::string>{"a", "b"}, "`M(a, b)"},
+      {"`M ( a , b ) rest", std::vector<std::string>{"a", "b"}, "`M ( a , b )"},
+      {"`M(\"x, (y\", f(1, 2), {c, d}, e[1:0], ) u()",
+       std::vector<std::string>{"\"x, (y\"", "f(1, 2)", "{c, d}", "e[1:0]", ""},
+       "`M(\"x, (y\", f(1, 2), {c, d}, e[1:0], )"},
+      {"`M(\"a\\\"b\", c)", std::vector<std::string>{"\"a\\\"b\"", "c"}, "`M(\"a\\\"b\", c)"},
+      {"`M u_m()", std::nullopt, "`M"},
+      {"`M(a, b", std::nullopt, "`M(a, b"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::vector<std::string_view>> got = arguments_at(c.text, 2);
+    ASSERT_EQ(got.has_value(), c.args.has_value()) << c.text;
+    if (got) {
+      EXPECT_EQ(std::vector<std::string>(got->begin(), got->end()), *c.args) << c.text;
+    }
+    EXPECT_EQ(invocation_extent(c.text), c.extent) << c.text;
+  }
+  EXPECT_EQ(parameter_name(" SEV_ = fatal"), "SEV_");
+  EXPECT_EQ(parameter_default(" SEV_ = fatal"), "fatal");
+  EXPECT_EQ(parameter_default("MSG_="), "");
+  EXPECT_EQ(parameter_default("T_"), std::nullopt);
+}
+
+// What a macro may write reads a parameter's piece as any word: every
+// defined name the pieces can join into, with the literal ones in place.
+TEST(JoinedMacros, DefinedNamesAPastedNameMayJoinInto) {
+  const std::vector<Source> sources = {{"dv/defs.svh",
+                                        "`define dv_fatal(M) $fatal(1, M)\n"
+                                        "`define dv_error(M) $error(M)\n"
+                                        "`define dvx_error(M) $error(M)\n"
+                                        "`define m_uvm_da_resize(A) A\n"
+                                        "`define m_uvm_queue_resize(A) A\n"
+                                        "`define m_uvm_da_copy(A) A\n"
+                                        "`define USE(SEV_, TYPE) `dv_``SEV_(1) `m_uvm_``TYPE``_resize(2)\n"}};
+  const std::vector<FileText> texts = file_texts(sources);
+  Scope scope = Scope::build(Project{texts});
+  const vlog_parser::defines::Define& use = scope.index().defines.front().back();
+  ASSERT_EQ(use.name, "USE");
+  DefinedNames names(scope);
+  std::vector<std::string> reached;
+  each_reached(names, &use, use.code(), [&](std::string_view m) { reached.emplace_back(m); });
+  EXPECT_EQ(reached,
+            (std::vector<std::string>{"dv_error", "dv_fatal", "m_uvm_da_resize", "m_uvm_queue_resize"}));
+  // Outside a definition every piece stands as written.
+  reached.clear();
+  each_reached(names, nullptr, "`dv_``error(1) `dv_``SEV_(2)",
+               [&](std::string_view m) { reached.emplace_back(m); });
+  EXPECT_EQ(reached, (std::vector<std::string>{"dv_error"}));
+}
+
+}  // namespace joined_macros_test
+}  // namespace vlog_refactor::scope
