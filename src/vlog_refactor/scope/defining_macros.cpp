@@ -34,16 +34,9 @@ bool writes_directives(std::string_view code) {
 bool is_parameter(const Define& d, std::string_view name) {
   if (!d.params) return false;
   for (const std::string& p : *d.params) {
-    std::size_t n = 0;
-    while (n < p.size() && vlog_parser::token::is_identifier_byte(p[n])) ++n;
-    if (std::string_view(p).substr(0, n) == name) return true;
+    if (std::string_view(p).substr(0, vlog_parser::token::identifier_end(p, 0)) == name) return true;
   }
   return false;
-}
-
-std::size_t word_end(std::string_view text, std::size_t from) {
-  while (from < text.size() && vlog_parser::token::is_identifier_byte(text[from])) ++from;
-  return from;
 }
 
 Code read_code(const Define& d) {
@@ -58,7 +51,7 @@ Code read_code(const Define& d) {
       i += 2;  // a paste
       continue;
     }
-    const std::size_t end = word_end(t, i + 1);
+    const std::size_t end = vlog_parser::token::identifier_end(t, i + 1);
     const std::string_view word = t.substr(i + 1, end - i - 1);
     i = end;
     if (word.empty()) continue;
@@ -67,7 +60,7 @@ Code read_code(const Define& d) {
       while (from < t.size() &&
              (t[from] == ' ' || t[from] == '\t' || t[from] == '\\' || t[from] == '\n' || t[from] == '\r'))
         ++from;
-      const std::size_t name_end = word_end(t, from);
+      const std::size_t name_end = vlog_parser::token::identifier_end(t, from);
       const std::string_view name = t.substr(from, name_end - from);
       const bool pasted = t.substr(name_end).starts_with("``") || (from > 0 && t[from - 1] == '`');
       if (name.empty() || pasted || is_parameter(d, name)) {

@@ -21,11 +21,6 @@ using vlog_parser::token::is_identifier_byte;
 constexpr std::size_t kMostWords = 256;
 constexpr std::size_t kMostNames = 1024;
 
-std::size_t word_end(std::string_view text, std::size_t from) {
-  while (from < text.size() && is_identifier_byte(text[from])) ++from;
-  return from;
-}
-
 // Where the bracket or string opened at `at` of `text` closes, past it;
 // npos when it does not.
 std::size_t past_group(std::string_view text, std::size_t at) {
@@ -83,12 +78,12 @@ bool in_definition(std::string_view text, std::size_t at) {
 namespace detail {
 
 std::optional<Invoked> invoked_at(std::string_view text, std::size_t at) {
-  std::size_t end = word_end(text, at + 1);
+  std::size_t end = vlog_parser::token::identifier_end(text, at + 1);
   if (end == at + 1) return std::nullopt;  // `" and `\`" quote
   Invoked out;
   out.pieces.push_back(text.substr(at + 1, end - at - 1));
   while (text.substr(end, 2) == "``") {
-    const std::size_t next = word_end(text, end + 2);
+    const std::size_t next = vlog_parser::token::identifier_end(text, end + 2);
     if (next == end + 2) break;
     out.pieces.push_back(text.substr(end + 2, next - end - 2));
     end = next;
@@ -101,7 +96,7 @@ std::optional<Invoked> invoked_at(std::string_view text, std::size_t at) {
 }  // namespace detail
 
 std::string_view invocation_extent(std::string_view text) {
-  const std::size_t name = word_end(text, text.starts_with('`') ? 1 : 0);
+  const std::size_t name = vlog_parser::token::identifier_end(text, text.starts_with('`') ? 1 : 0);
   const std::size_t open = skip_blanks(text, name);
   if (open >= text.size() || text[open] != '(') return text.substr(0, name);
   const std::size_t close = past_group(text, open);
