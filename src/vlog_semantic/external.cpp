@@ -137,6 +137,27 @@ ExternalResolutions resolve(std::span<const model::Reference> references, const 
 
 bool contains(TextRange r, std::uint32_t offset) { return r.start <= offset && offset < r.end; }
 
+// Whether the base a chain leaves through is a type parameter of the class
+// that extends it (`class d #(type T = base) extends T`): what it declares is
+// known only where the class is specialised, so the name outside the class
+// is no answer for it.
+bool leaves_through_type_parameter(const Semantics& semantics, const res::Inherited& inherited) {
+  for (const model::Symbol& sym : semantics.symbols) {
+    if (sym.kind != model::SymbolKind::Parameter || sym.name != inherited.base) continue;
+    const model::Scope& in = semantics.scope(sym.scope);
+    if (in.kind == model::ScopeKind::Class && in.base == inherited.base) return true;
+  }
+  return false;
+}
+
+// The symbol of the file that navigation reads an Inherited reference as:
+// what its name means outside the class, when the index found no member of
+// that name in the base and the base is not a type parameter.
+std::optional<model::SymbolId> outer_of(const Semantics& semantics, const res::Inherited& inherited) {
+  if (!inherited.outer || leaves_through_type_parameter(semantics, inherited)) return std::nullopt;
+  return inherited.outer;
+}
+
 std::optional<DefinitionSite> declaration_at(const Semantics& semantics, std::uint32_t offset) {
   for (const model::Symbol& sym : semantics.symbols) {
     if (contains(sym.name_range, offset)) return site::Local{&sym};
@@ -203,7 +224,7 @@ std::optional<model::SymbolId> ExternalResolutions::local_of(const Semantics& se
   if (const auto* local = std::get_if<res::Local>(&r)) {
     symbol = local->symbol;
   } else if (const auto* inherited = std::get_if<res::Inherited>(&r); inherited && get(id) == nullptr) {
-    symbol = inherited->outer;
+    symbol = outer_of(semantics, *inherited);
   }
   if (symbol && model::index(*symbol) >= semantics.symbols.size()) return std::nullopt;
   return symbol;
@@ -225,7 +246,7 @@ std::vector<TextRange> ExternalResolutions::occurrences(const Semantics& semanti
     const model::Reference& ref = semantics.references[i];
     const auto* inherited = std::get_if<res::Inherited>(&ref.resolution);
     if (inherited == nullptr || inherited->outer != symbol || ref.range.start == ref.range.end ||
-        get(model::ReferenceId{i}) != nullptr)
+        get(model::ReferenceId{i}) != nullptr || !outer_of(semantics, *inherited))
       continue;
     out.push_back(ref.range);
     more = true;

@@ -1047,6 +1047,32 @@ TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
   }
 }
 
+// A class whose base is its own type parameter: a name it leaves to that base
+// means what the specialisation's class declares, which no answer outside the
+// class may stand for (the default `base` declares `data` here).
+TEST(Classes, NamesLeftToATypeParameterBaseHaveNoAnswer) {
+  Project p;
+  p.write("tq.sv",
+          "package tq; int data = 7; class base; int data = 1; endclass class d #(type T = base) extends T; "
+          "function int get(); return data; endfunction endclass endpackage\n");
+  p.index();
+  const std::string doc = p.open("tq.sv");
+  struct Case {
+    std::string what;
+    Cursor at;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"def", {"", "data; end"}, {}},
+      {"hover", {"", "data; end"}, {}},
+      {"lights", {"", "data; end"}, {}},
+      {"lights", {"", "data = 7"}, {"tq.sv 0:16-0:20"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer(p, doc, c.what, c.at), c.want) << c.what << " " << c.at.needle;
+  }
+}
+
 // Members read through a handle inside a class whose base is in another
 // file: of a class another file declares, and of the class itself.
 TEST(Classes, MembersThroughHandlesInAClassWhoseBaseIsInAnotherFile) {
