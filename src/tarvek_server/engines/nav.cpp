@@ -11,6 +11,7 @@
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/span_holds.h"
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::nav {
@@ -309,6 +310,34 @@ std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace
   const state::Document* d = workspace.document(uri);
   if (d != nullptr && d->path) return uri::path_to_uri(*d->path);
   return std::string(uri);
+}
+
+std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& workspace, std::string_view path,
+                                                  std::uint32_t offset) {
+  const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
+  auto scope = vlog_refactor::scope::Scope::build(vlog_refactor::scope::Project{texts->files,
+                                                                                &workspace.index_builder(),
+                                                                                nullptr,
+                                                                                {},
+                                                                                texts->predefined,
+                                                                                texts->more_predefined,
+                                                                                texts->include_dirs,
+                                                                                texts->compiled});
+  const auto located = scope.locate(path, offset);
+  if (!located) return std::nullopt;
+  return ScopeDeclaration{std::string(scope.sources()[located->file].path),
+                          scope.cached(located->file)->semantics->symbol(located->symbol).name_range};
+}
+
+bool outside_reading_holds(const state::Workspace& workspace, const state::Document& d, std::uint32_t ref) {
+  if (ref >= d.semantics.references.size()) return true;
+  const model::Reference& r = d.semantics.references[ref];
+  if (!std::holds_alternative<model::resolution::Inherited>(r.resolution)) return true;
+  const auto outer = d.external.local_of(d.semantics, model::ReferenceId{ref});
+  if (!outer) return true;
+  if (!d.path) return false;
+  const auto found = scope_declaration(workspace, *d.path, r.range.start);
+  return found && found->path == *d.path && found->name_range == d.semantics.symbol(*outer).name_range;
 }
 
 }  // namespace tarvek_server::nav

@@ -70,6 +70,27 @@ bool left_open(const state::Document& document, std::uint32_t ref);
 bool header_may_declare(const state::Workspace& workspace, const state::Document& document,
                         std::uint32_t ref);
 
+// Where the refactoring scope finds the declaration of the name at `offset`
+// of the file at `path`: that file's path and the declaration's name range.
+// The scope reads the project's texts on its own, without the engine's cache
+// (which only requests that edit keep), and follows what a document cannot:
+// chains of bases across files and headers pasted into classes and packages.
+// None where it finds no declaration or cannot tell.
+struct ScopeDeclaration {
+  std::string path;
+  vlog_parser::span::TextRange name_range;
+};
+std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& workspace, std::string_view path,
+                                                  std::uint32_t offset);
+
+// Whether the document's reading of the reference `ref` holds: false for a
+// name its class leaves to a base of another file that the document reads
+// as the name outside the class, where the chain of bases followed across
+// the project's files does not end in that name (a base further up declares
+// it, or the chain cannot be followed); true for every other reference.
+bool outside_reading_holds(const state::Workspace& workspace, const state::Document& document,
+                           std::uint32_t ref);
+
 // The macro use whose token holds `offset`, if any.
 const vlog_parser::token::Token* macro_at(const state::Document& document, std::uint32_t offset);
 

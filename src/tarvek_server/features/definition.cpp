@@ -67,22 +67,11 @@ std::vector<protocol::Location> pasted_definition(const state::Workspace& worksp
   if (!d.path) return {};
   const std::optional<std::uint32_t> ref = vlog_semantic::reference_at(d.semantics, offset);
   if (!ref || !nav::header_may_declare(workspace, d, *ref)) return {};
-  const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
-  auto scope = vlog_refactor::scope::Scope::build(vlog_refactor::scope::Project{texts->files,
-                                                                                &workspace.index_builder(),
-                                                                                nullptr,
-                                                                                {},
-                                                                                texts->predefined,
-                                                                                texts->more_predefined,
-                                                                                texts->include_dirs,
-                                                                                texts->compiled});
-  const auto located = scope.locate(*d.path, offset);
-  if (!located) return {};
-  const vlog_parser::span::TextRange r =
-      scope.cached(located->file)->semantics->symbol(located->symbol).name_range;
+  const auto declared = nav::scope_declaration(workspace, *d.path, offset);
+  if (!declared) return {};
   locate::Locator locator(workspace);
   std::optional<protocol::Location> found =
-      locator.location(scope.sources()[located->file].path, r.start, r.end);
+      locator.location(declared->path, declared->name_range.start, declared->name_range.end);
   if (!found) return {};
   return {std::move(*found)};
 }

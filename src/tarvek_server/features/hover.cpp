@@ -351,6 +351,9 @@ Outcome handle_hover(const state::Workspace& workspace, const params::HoverParam
   }
   const auto range = hover_range(d->semantics, offset);
   if (!range) return null_answer();
+  if (const auto ref = vlog_semantic::reference_at(d->semantics, offset);
+      ref && !nav::outside_reading_holds(workspace, *d, *ref))
+    return null_answer();
   const auto site = d->external.definition_of(d->semantics, offset);
   if (!site) return null_answer();
   std::string text =

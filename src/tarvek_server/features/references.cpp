@@ -157,6 +157,9 @@ Outcome handle_document_highlight(const state::Workspace& workspace,
     out.push_back(highlight(positions, pair.close));
     return out;
   }
+  if (const auto ref = vlog_semantic::reference_at(d->semantics, offset);
+      ref && !nav::outside_reading_holds(workspace, *d, *ref))
+    return null_answer();
   const auto target = target_at(workspace, *d, offset);
   if (!target) return null_answer();
   const auto ranges = nav::document_occurrences(workspace, *d, *target, true);

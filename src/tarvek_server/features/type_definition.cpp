@@ -29,6 +29,7 @@ std::vector<protocol::Location> type_definition(const state::Workspace& workspac
   if (const auto span = at(offset); span && span->start <= offset && offset < span->end)
     return nav::definition(workspace, uri, span->start);
   if (const auto ref = vlog_semantic::reference_at(sem, offset)) {
+    if (!nav::outside_reading_holds(workspace, d, *ref)) return {};
     const model::Reference& r = sem.references[*ref];
     if (const auto local = d.external.local_of(sem, model::ReferenceId{*ref})) {
       const model::SymbolKind kind = sem.symbol(*local).kind;

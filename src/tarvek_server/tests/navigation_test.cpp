@@ -958,7 +958,9 @@ TEST(Classes, NamesUsedInADerivedClass) {
       // The base is not indexed: the type's own references, which list the use.
       {lost, "refs", {"", "seq_item"}, items},
       {lost2, "refs", {"", "hits", 1}, {"lost2.sv 0:4-0:8", "lost2.sv 0:54-0:58"}},
-      {lost2, "lights", {"", "hits", 1}, {"lost2.sv 0:4-0:8", "lost2.sv 0:54-0:58"}},
+      // Where the use stands, the base that may declare it decides: no highlights, no hover.
+      {lost2, "lights", {"", "hits", 1}, {}},
+      {lost2, "hover", {"", "hits", 1}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
@@ -1044,6 +1046,38 @@ TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
   };
   for (const Case& c : hidden) {
     EXPECT_EQ(answer(p, doc, c.what, c.at), c.want) << c.what << " " << c.at.needle;
+  }
+}
+
+// A member two bases up, both bases in other files, hides the file's own name
+// of that spelling: the reading outside the class is no answer there, while
+// a chain that ends without the member still answers the file's name.
+TEST(Classes, AMemberOfABaseFurtherUpInAnotherFileHidesTheNameOutside) {
+  const std::string a =
+      "int g_cnt;\nclass plain extends vd;\nfunction void f();\ng_cnt = 1;\nendfunction\nendclass\n";
+  struct Layout {
+    std::string grand;  // the text of the base's own base
+    bool hidden;
+  };
+  const Layout layouts[] = {
+      {"class vbase; int g_cnt; endclass\n", true},
+      {"class vbase; int other; endclass\n", false},
+  };
+  for (const Layout& l : layouts) {
+    Project p;
+    p.write("c.sv", l.grand);
+    p.write("b.sv", "class vd extends vbase; endclass\n");
+    p.write("a.sv", a);
+    p.index();
+    const std::string doc = p.open("a.sv");
+    const std::vector<std::string> none;
+    const std::vector<std::string> lights = {"a.sv 0:4-0:9", "a.sv 3:0-3:5"};
+    const std::vector<std::string> hover = {"**variable** `g_cnt`\n\n```systemverilog\nint g_cnt;\n```"};
+    const std::vector<std::string> def = {l.hidden ? "c.sv 0:17-0:22" : "a.sv 0:4-0:9"};
+    EXPECT_EQ(answer(p, doc, "def", {"", "g_cnt = 1"}), def) << l.grand;
+    EXPECT_EQ(answer(p, doc, "hover", {"", "g_cnt = 1"}), l.hidden ? none : hover) << l.grand;
+    EXPECT_EQ(answer(p, doc, "lights", {"", "g_cnt = 1"}), l.hidden ? none : lights) << l.grand;
+    EXPECT_EQ(answer(p, doc, "type", {"", "g_cnt = 1"}), none) << l.grand;
   }
 }
 
