@@ -27,7 +27,7 @@ bool in_a_class(const vlog_semantic::Semantics& sem, vlog_semantic::model::Scope
 // refactorings follow it, up to the member that the name is. So is a name
 // of a document that pastes a header, which may hide what the document's
 // resolutions found in a base. None when the name at `offset` is no such
-// name or its chain cannot be followed.
+// name; no location when its chain cannot be followed.
 std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, const state::Document& d,
                                                                     std::uint32_t offset) {
   if (!d.path) return std::nullopt;
@@ -42,7 +42,13 @@ std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, c
   const rename_support::EngineInput input(s.workspace, s.engine_cache);
   auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d.path, offset);
-  if (!located) return std::nullopt;
+  if (!located) {
+    // A chain the scope cannot follow leaves a name the document would read
+    // as the one outside the class undecided: no answer. What the index
+    // found in a base stays the answer.
+    if (pastes || d.external.get(vlog_semantic::model::ReferenceId{*ref}) != nullptr) return std::nullopt;
+    return std::vector<protocol::Location>{};
+  }
   const auto& declared = scope.analysis(located->file)->semantics->symbol(located->symbol);
   // What the document resolves itself stays the document's answer.
   const auto* local = std::get_if<vlog_semantic::model::resolution::Local>(&resolution);

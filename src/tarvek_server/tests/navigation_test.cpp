@@ -961,6 +961,7 @@ TEST(Classes, NamesUsedInADerivedClass) {
       // Where the use stands, the base that may declare it decides: no highlights, no hover.
       {lost2, "lights", {"", "hits", 1}, {}},
       {lost2, "hover", {"", "hits", 1}, {}},
+      {lost2, "def", {"", "hits", 1}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
