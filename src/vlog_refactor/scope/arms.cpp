@@ -85,28 +85,43 @@ Arms::At arm_of(const Arms::At& outer, Tri compiled, std::uint32_t directive) {
   return {Arm::Undecided, outer.arm == Arm::Undecided ? outer.directive : directive};
 }
 
+// What reading one text does to what its unit carries past it.
+struct Step {
+  bool lost = false;     // it leaves an arm open or is past a directive the reading does not follow
+  bool forgets = false;  // an include in it may change what those before it left
+  // What it leaves each macro it writes as: none where it no longer tells.
+  std::unordered_map<std::string_view, Tri> writes;
+};
+
+// Whether something other than the text that set it may change a state.
+bool changeable(std::string_view name, bool defined, const ProjectDefines& defines) {
+  return defined ? defines.undefined_somewhere(name) : defines.defined_somewhere(name);
+}
+
 // Reads one text's directives in order: `enter(from, at)` for each stretch
 // that starts, `counted(d)` for each define, undef and undefineall that
-// stands in a stretch the reading does not leave out.
-// `before` is what the texts compiled before it in one unit left defined
-// or undefined so; `after`, when given, receives what the text leaves so.
-template <typename Enter, typename Counted>
+// stands in a stretch the reading does not leave out. `before(name)` is
+// what the texts compiled before it in one unit left `name` as; `after`,
+// when given, receives what the text does to that.
+template <typename Enter, typename Counted, typename Before>
 void read_arms(std::span<const Directive> directives, const ProjectDefines& defines, Enter&& enter,
-               Counted&& counted, const Carried* before = nullptr, Carried* after = nullptr) {
+               Counted&& counted, Before&& before, Step* after = nullptr) {
   std::vector<Group> open;
   Arms::At current;
   bool lost = false;  // past a directive the reading does not follow: all is undecided
   // What a directive of this text above, in a compiled stretch, made of a
-  // macro: only an include in between lets another text change it.
-  std::unordered_map<std::string_view, bool> here;
-  if (before != nullptr) here.insert(before->begin(), before->end());
+  // macro (none where it no longer tells): only an include in between lets
+  // another text change it.
+  std::unordered_map<std::string_view, Tri> here;
+  bool forgets = false;  // past an include, what `before` tells is kept only where nothing else changes it
   const auto set = [&](std::uint32_t from, Arms::At at) {
     current = at;
     enter(from, at);
   };
   const auto holds = [&](std::string_view name) -> Tri {
     if (name.empty()) return std::nullopt;
-    if (const auto h = here.find(name); h != here.end()) return h->second;
+    if (const auto h = here.find(name); h != here.end()) return h->second ? h->second : defines.defined(name);
+    if (const Tri b = before(name); b && !(forgets && changeable(name, *b, defines))) return b;
     return defines.defined(name);
   };
   for (const Directive& d : directives) {
@@ -117,19 +132,18 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
       if (d.kind == Kind::Undefineall || d.kind == Kind::Rewrites) {
         lost = true;
         set(d.start, {Arm::Undecided, d.start});
-      } else if (current.arm == Arm::Active) {
-        here[d.name] = d.kind == Kind::Define;
       } else {
-        here.erase(d.name);
+        here[d.name] = current.arm == Arm::Active ? Tri(d.kind == Kind::Define) : std::nullopt;
       }
       continue;
     }
     if (lost) continue;
     if (d.kind == Kind::Include) {
       if (current.arm == Arm::Inactive) continue;
-      std::erase_if(here, [&](const auto& h) {
-        return h.second ? defines.undefined_somewhere(h.first) : defines.defined_somewhere(h.first);
-      });
+      forgets = true;
+      for (auto& [name, state] : here) {
+        if (state && changeable(name, *state, defines)) state.reset();
+      }
       continue;
     }
     const bool opens = d.kind == Kind::Ifdef || d.kind == Kind::Ifndef;
@@ -157,11 +171,15 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
       open.pop_back();
     }
   }
+  if (after == nullptr) return;
   // Past an arm left open, or lost, what the text leaves defined is not told.
-  if (after != nullptr && !lost && open.empty()) {
-    for (const auto& [name, defined] : here) after->emplace(name, defined);
-  }
+  after->lost = lost || !open.empty();
+  after->forgets = forgets;
+  if (!after->lost) after->writes = std::move(here);
 }
+
+// For a text read alone: nothing before it told.
+Tri told_nothing(std::string_view) { return std::nullopt; }
 
 }  // namespace
 
@@ -241,7 +259,8 @@ bool ProjectDefines::counts_alike(std::span<const Directives* const> texts) cons
           define_any = define_any || d.kind == Kind::Rewrites;
           if (d.kind == Kind::Define) defined.insert(d.name);
           if (d.kind == Kind::Undef) undefined.insert(d.name);
-        });
+        },
+        told_nothing);
   }
   return defined.size() == defined_.size() && undefined.size() == undefined_.size() &&
          undefine_all == undefine_all_ && define_any == define_any_;
@@ -286,7 +305,8 @@ void ProjectDefines::count_by_reading(std::span<const Directives* const> texts) 
           }
           Names& names = d.kind == Kind::Define ? defined_ : undefined_;
           if (names.insert(d.name).second) again(readers.find(d.name)->second);
-        });
+        },
+        told_nothing);
   }
 }
 
@@ -304,18 +324,50 @@ bool ProjectDefines::undefined_somewhere(std::string_view name) const {
   return undefine_all_ || undefined_.contains(name);
 }
 
-Carried carried_past(std::span<const Directive> directives, const ProjectDefines& defines,
-                     const Carried& before) {
-  Carried after;
-  read_arms(
-      directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {}, &before, &after);
-  return after;
+void Carried::read(const Directives* directives, const ProjectDefines& defines, bool unseen_include) {
+  const auto k = static_cast<std::uint32_t>(texts_.size() - 1);
+  Step step;
+  if (directives != nullptr) {
+    read_arms(
+        *directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {},
+        [&](std::string_view name) { return before(k, name); }, &step);
+  }
+  Text& text = texts_.back();
+  text.forgets = unseen_include;
+  Text next{step.lost ? k + 1 : text.from, text.forgetting + (step.forgets || unseen_include ? 1u : 0u),
+            text.changing + (step.writes.empty() ? 0u : 1u), false};
+  for (const auto& [name, state] : step.writes) {
+    auto c = changes_.find(name);
+    if (c == changes_.end()) c = changes_.emplace(std::string(name), std::vector<Change>{}).first;
+    c->second.push_back({k, state, state && changeable(name, *state, defines)});
+  }
+  texts_.push_back(next);
 }
 
-Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines, const Carried* before)
-    : Arms(directives_of(tokens, &defines.writers()), defines, before) {}
+std::optional<bool> Carried::before(std::uint32_t k, std::string_view name) const {
+  const auto c = changes_.find(name);
+  if (c == changes_.end() || k >= texts_.size()) return std::nullopt;
+  // The last change made by a text before the `k`th.
+  const auto after = std::lower_bound(c->second.begin(), c->second.end(), k,
+                                      [](const Change& change, std::uint32_t t) { return change.text < t; });
+  if (after == c->second.begin()) return std::nullopt;
+  const Change& last = *std::prev(after);
+  if (last.text < texts_[k].from || !last.defined) return std::nullopt;
+  const bool forgotten =
+      texts_[last.text].forgets || texts_[k].forgetting != texts_[last.text + 1].forgetting;
+  if (last.changeable && forgotten) return std::nullopt;
+  return last.defined;
+}
 
-Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* before) {
+bool Carried::carries(std::uint32_t k) const {
+  return k < texts_.size() && texts_[k].changing != texts_[texts_[k].from].changing;
+}
+
+Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines, const Carried* unit, std::uint32_t k)
+    : Arms(directives_of(tokens, &defines.writers()), defines, unit, k) {}
+
+Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* unit,
+           std::uint32_t k) {
   stretches_.push_back({0, {}});
   read_arms(
       directives, defines,
@@ -326,7 +378,8 @@ Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines,
           stretches_.push_back({from, at});
         }
       },
-      [](const Directive&) {}, before);
+      [](const Directive&) {},
+      [&](std::string_view name) { return unit != nullptr ? unit->before(k, name) : std::nullopt; });
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

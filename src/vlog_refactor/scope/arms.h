@@ -138,25 +138,57 @@ class ProjectDefines {
   Writers writers_;
 };
 
-// What the texts compiled so far in one unit (a file list's files, read in
-// its order) leave defined (true) or undefined (false) by a directive no arm
-// decided otherwise, with no include after it that may change it.
-using Carried = std::unordered_map<std::string, bool, NameHash, std::equal_to<>>;
+// What the texts of one unit (a file list's files, read in its order) leave
+// defined (true) or undefined (false) for the texts compiled after them, by
+// a directive no arm decided otherwise, with no include after it that may
+// change it: nothing past an arm a text leaves open or past a directive the
+// reading does not follow. Kept as what each text changes, so that it costs
+// time and memory linear in the directives read, however many macros the
+// unit carries past each text.
+class Carried {
+ public:
+  // Reads the next text of the unit, from what those before it left:
+  // `directives`, none for a text the reading has nothing to read in, and
+  // whether the text holds an include they do not show, past which what
+  // something else may define or undefine is no longer told.
+  void read(const Directives* directives, const ProjectDefines& defines, bool unseen_include = false);
+  // The number of texts read.
+  std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size() - 1); }
+  // What the texts read before the `k`th (k at most size()) left `name` as:
+  // none when they did not tell.
+  std::optional<bool> before(std::uint32_t k, std::string_view name) const;
+  // Whether those texts may have left any macro so.
+  bool carries(std::uint32_t k) const;
 
-// What a text leaves so for the texts compiled after it, from what those
-// before it left (`before`): nothing past an arm it leaves open or past a
-// directive the reading does not follow.
-Carried carried_past(std::span<const Directive> directives, const ProjectDefines& defines,
-                     const Carried& before);
+ private:
+  // What one text left a macro as: none for a macro whose state it no
+  // longer tells.
+  struct Change {
+    std::uint32_t text = 0;
+    std::optional<bool> defined;
+    bool changeable = false;  // whether something else may change that state
+  };
+  // Per text read, and for the next one: how the changes of those before it reach it.
+  struct Text {
+    std::uint32_t from = 0;        // the first text whose changes reach it
+    std::uint32_t forgetting = 0;  // texts before it that forget what they were handed when changeable
+    std::uint32_t changing = 0;    // texts before it that changed a state
+    bool forgets = false;          // whether it forgets its own changes too, when changeable
+  };
+  std::unordered_map<std::string, std::vector<Change>, NameHash, std::equal_to<>> changes_;
+  std::vector<Text> texts_ = {Text{}};
+};
 
 // The arm each offset of one text stands in.
 class Arms {
  public:
-  // Reads the directives of one text; `tokens` are all its tokens. `before`,
-  // when given, is what the texts compiled before it in its unit left.
+  // Reads the directives of one text; `tokens` are all its tokens. `unit`,
+  // when given, holds what the texts compiled before it in its unit left:
+  // the text is its `k`th.
   Arms(std::span<const vlog_parser::token::Token> tokens, const ProjectDefines& defines,
-       const Carried* before = nullptr);
-  Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* before = nullptr);
+       const Carried* unit = nullptr, std::uint32_t k = 0);
+  Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* unit = nullptr,
+       std::uint32_t k = 0);
 
   struct At {
     Arm arm = Arm::Active;

@@ -127,34 +127,30 @@ Arms Scope::arms(std::uint32_t source, std::span<const vlog_parser::token::Token
     // The unit's files in its order, each read from what those before it
     // left. A text read from its define table alone, or not read, holds no
     // include the reading saw: an include it holds may change anything a
-    // text elsewhere defines or undefines.
-    carried_.emplace(sources_.size());
+    // text elsewhere defines or undefines. A chain of 16,000 listed files:
+    // 0.27 s cold for the whole request (BM_ConnectBelowListedDefineChain).
+    carried_.emplace();
+    carried_->at.assign(sources_.size(), std::nullopt);
     const Cache::Layout& layout = cache_->layout_;
-    Carried state;
     for (const std::string& path : compile_order_) {
       const std::optional<std::uint32_t> s = index_of(path);
-      if (!s || (*carried_)[*s]) continue;
-      (*carried_)[*s] = state;
+      if (!s || carried_->at[*s]) continue;
+      carried_->at[*s] = carried_->unit.size();
       const bool read = *s < layout.directives_read.size() && layout.directives_read[*s] == sources_[*s].hash;
       const Directives* directives = read ? &layout.directives[*s] : nullptr;
-      if (directives != nullptr) state = carried_past(*directives, defines, state);
       const bool unseen_include =
           sources_[*s].text.find("`include") != std::string_view::npos &&
           (directives == nullptr ||
            std::none_of(directives->begin(), directives->end(),
                         [](const Directive& d) { return d.kind == Directive::Kind::Include; }));
-      if (unseen_include) {
-        std::erase_if(state, [&](const auto& h) {
-          return h.second ? defines.undefined_somewhere(h.first) : defines.defined_somewhere(h.first);
-        });
-      }
+      carried_->unit.read(directives, defines, unseen_include);
     }
   }
   // A listed file that another includes is compiled there too, where other
   // defines may be in force.
-  const std::optional<Carried>& before = (*carried_)[source];
-  if (!before || before->empty() || included_elsewhere(source)) return Arms(tokens, defines);
-  return Arms(tokens, defines, &*before);
+  const std::optional<std::uint32_t> k = carried_->at[source];
+  if (!k || !carried_->unit.carries(*k) || included_elsewhere(source)) return Arms(tokens, defines);
+  return Arms(tokens, defines, &carried_->unit, *k);
 }
 
 }  // namespace vlog_refactor::scope

@@ -586,10 +586,14 @@ class Scope {
   bool more_predefined_ = false;
   std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
   std::span<const std::string> compile_order_;
-  // Per source, what the files compiled before it in its unit leave
-  // defined (see Carried); none for a source outside the unit. Read when
-  // first asked for.
-  std::optional<std::vector<std::optional<Carried>>> carried_;
+  // What the files of the unit leave defined for those compiled after them
+  // (see Carried), and per source its place in the unit, none for a source
+  // outside it. Read when first asked for.
+  struct Unit {
+    Carried unit;
+    std::vector<std::optional<std::uint32_t>> at;
+  };
+  std::optional<Unit> carried_;
   std::shared_ptr<const ProjectDefines> defines_;  // held here too, as `lexed_` is
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's

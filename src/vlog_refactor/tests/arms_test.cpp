@@ -151,6 +151,20 @@ TEST(Arms, CarriedToTheFilesCompiledAfter) {
       {{"`undef X\n`ifdef Y"}, probe, {"X"}, 'U'},
       {{"`undef X\n`endif"}, probe, {"X"}, 'U'},
       {{"`ifdef VCS\n`define X\n`endif"}, probe, {}, 'U'},
+      // Over several files: a state reaches past files that do not touch
+      // it, decides the arms of the files after it, and is forgotten past an
+      // include where something may change it, past a file that leaves an
+      // arm open, or past a write in an undecided arm, until written again.
+      {{"`define X", "`define Y", "`define Z"}, probe, {}, 'A'},
+      {{"`define D0", "`ifdef D0\n`define X\n`endif"}, probe, {}, 'A'},
+      {{"`define D0", "`undef X\n`ifndef D0\n`define X\n`endif"}, probe, {}, 'I'},
+      {{"`define D0", "`include \"x.svh\"\n`ifdef D0\n`define X\n`endif"}, probe, {}, 'A'},
+      {{"`define D0", "`include \"x.svh\"\n`ifdef D0\n`define X\n`endif"}, probe + "\n`undef D0", {}, 'U'},
+      {{"`undef X", "`include \"x.svh\"", "`define Y"}, probe + "\n`define X", {"X"}, 'U'},
+      {{"`undef X", "`include \"x.svh\"", "`undef X"}, probe + "\n`define X", {"X"}, 'I'},
+      {{"`undef X", "`ifdef Y", "`define Y"}, probe, {"X"}, 'U'},
+      {{"`undef X", "`ifdef Y", "`undef X"}, probe, {"X"}, 'I'},
+      {{"`undef X", "`ifdef VCS\n`define X\n`endif", "`define Y"}, probe, {"X"}, 'U'},
       // Macros that write directives where they are invoked.
       {{"`define DEF_X `define X"}, "`DEF_X\n" + probe, {}, 'A'},
       {{"`define UNDEF_X `undef X"}, "`UNDEF_X\n" + probe, {"X"}, 'I'},
@@ -175,9 +189,9 @@ TEST(Arms, CarriedToTheFilesCompiledAfter) {
     std::vector<const Directives*> texts;
     for (const Directives& d : read) texts.push_back(&d);
     const ProjectDefines defines(texts, built, false, writers);
-    Carried carried;
-    for (std::size_t k = 0; k + 1 < read.size(); ++k) carried = carried_past(read[k], defines, carried);
-    const Arms arms(lexed.back().tokens(), defines, &carried);
+    Carried unit;
+    for (std::size_t k = 0; k + 1 < read.size(); ++k) unit.read(&read[k], defines);
+    const Arms arms(lexed.back().tokens(), defines, &unit, unit.size());
     const Arm arm = arms.at(static_cast<std::uint32_t>(c.text.find("p1"))).arm;
     EXPECT_EQ(arm == Arm::Active     ? 'A'
               : arm == Arm::Inactive ? 'I'
