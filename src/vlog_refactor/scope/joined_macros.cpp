@@ -135,17 +135,39 @@ std::optional<std::string_view> parameter_default(std::string_view param) {
 
 namespace {
 
-// Whether `text` is the pieces from `k` on, joined, where a piece that is
-// open (a parameter) stands for any run of identifier bytes, empty too.
-bool joins_into(std::string_view text, std::span<const std::string_view> pieces, std::span<const char> open,
-                std::size_t k) {
-  if (k == pieces.size()) return text.empty();
-  if (!open[k])
-    return text.starts_with(pieces[k]) && joins_into(text.substr(pieces[k].size()), pieces, open, k + 1);
-  for (std::size_t take = 0; take <= text.size(); ++take) {
-    if (joins_into(text.substr(take), pieces, open, k + 1)) return true;
+// A pasted name as a pattern: the literal runs between its open pieces (a
+// parameter's, which stand for any run of identifier bytes, empty too), the
+// first before any open piece and the last after all, either empty.
+std::vector<std::string> literal_runs(const Define* d, const Invoked& name) {
+  std::vector<std::string> runs(1);
+  for (const std::string_view piece : name.pieces) {
+    if (d && param_index(*d, piece)) {
+      runs.emplace_back();
+    } else {
+      runs.back() += piece;
+    }
   }
-  return false;
+  return runs;
+}
+
+// Whether `text` is the runs joined with any run between each two. The first
+// run is a prefix and the last a suffix; each other run is taken at its
+// leftmost place after the one before, which leaves the most room to those
+// after it: one pass over `text` per run decides, whatever the count of ways
+// to split it.
+bool joins_into(std::string_view text, std::span<const std::string> runs) {
+  if (runs.size() == 1) return text == runs.front();
+  const std::string& first = runs.front();
+  const std::string& last = runs.back();
+  if (first.size() + last.size() > text.size() || !text.starts_with(first) || !text.ends_with(last))
+    return false;
+  std::string_view middle = text.substr(first.size(), text.size() - first.size() - last.size());
+  for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
+    const std::size_t at = middle.find(runs[k]);
+    if (at == std::string_view::npos) return false;
+    middle.remove_prefix(at + runs[k].size());
+  }
+  return true;
 }
 
 }  // namespace
@@ -159,15 +181,13 @@ std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invo
     std::sort(names_.begin(), names_.end());
     names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
   }
-  std::vector<char> open;
-  for (const std::string_view piece : name.pieces) open.push_back(d && param_index(*d, piece) ? 1 : 0);
+  const std::vector<std::string> runs = literal_runs(d, name);
   // The literal pieces before the first open one are the names' prefix.
-  std::string prefix;
-  for (std::size_t k = 0; k < name.pieces.size() && !open[k]; ++k) prefix += name.pieces[k];
+  const std::string_view prefix = runs.front();
   std::vector<std::string_view> out;
-  for (auto it = std::lower_bound(names_.begin(), names_.end(), std::string_view(prefix));
+  for (auto it = std::lower_bound(names_.begin(), names_.end(), prefix);
        it != names_.end() && it->starts_with(prefix); ++it) {
-    if (joins_into(*it, name.pieces, open, 0)) out.push_back(*it);
+    if (joins_into(*it, runs)) out.push_back(*it);
   }
   return out;
 }
