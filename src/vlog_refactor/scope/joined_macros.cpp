@@ -73,6 +73,21 @@ bool in_definition(std::string_view text, std::size_t at) {
   }
 }
 
+bool ends_escaped_name(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Where the string literal whose quote is at `at` of `text` closes, past
+// it; npos when its line ends first (a backslash escapes the next byte, a
+// line break too), so that a quote that opens nothing hides no invocation.
+std::size_t past_string(std::string_view text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') return i + 1;
+    if (c == '\n' || c == '\r') return std::string_view::npos;
+    if (c == '\\') i += text.substr(i + 1, 2) == "\r\n" ? 2 : 1;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 namespace detail {
@@ -91,6 +106,28 @@ std::optional<Invoked> invoked_at(std::string_view text, std::size_t at) {
   out.written = text.substr(at + 1, end - at - 1);
   out.end = end;
   return out;
+}
+
+std::size_t next_backtick(std::string_view text, std::size_t from) {
+  for (std::size_t i = text.find_first_of("`\"\\", from); i != std::string_view::npos;
+       i = text.find_first_of("`\"\\", i)) {
+    if (text[i] == '"') {  // a string literal, which invokes nothing
+      const std::size_t past = past_string(text, i);
+      i = past == std::string_view::npos ? i + 1 : past;
+    } else if (text[i] == '\\') {
+      // An escaped name ends at a blank; its quotes open no string, while a
+      // backtick in it is read as one outside.
+      for (++i; i < text.size() && text[i] != '`' && !ends_escaped_name(text[i]); ++i) {
+      }
+    } else if (text.substr(i, 2) == "``" || text.substr(i, 2) == "`\"") {  // a join, a quote
+      i += 2;
+    } else if (text.substr(i, 4) == "`\\`\"") {  // the quote a definition escapes
+      i += 4;
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace detail

@@ -32,8 +32,9 @@ struct Invoked {
 
 // Calls `visit` with each macro invocation of `text` (a definition's code or
 // parameter, or an invocation with its arguments), in text order, until it
-// returns true; whether one did. The joins of pieces (` `` `) and the quotes
-// (`" and `\`") invoke nothing.
+// returns true; whether one did. The joins of pieces (` `` `), the quotes
+// (`" and `\`") and whatever a string literal holds invoke nothing; between
+// the quotes a definition writes, invocations still count.
 template <typename Visit>
 bool each_invoked(std::string_view text, const Visit& visit);
 
@@ -137,19 +138,21 @@ namespace detail {
 // The invocation whose backtick is at `at` of `text`; none for a join or a
 // quote.
 std::optional<Invoked> invoked_at(std::string_view text, std::size_t at);
+// The first backtick at or after `from` of `text` that may start an
+// invocation: past joins, quotes and string literals; npos when none is left.
+std::size_t next_backtick(std::string_view text, std::size_t from);
 }  // namespace detail
 
 template <typename Visit>
 bool each_invoked(std::string_view text, const Visit& visit) {
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {  // joins two pieces: `` a``_q ``
-      ++at;
+  for (std::size_t at = detail::next_backtick(text, 0); at != std::string_view::npos;) {
+    const std::optional<Invoked> invoked = detail::invoked_at(text, at);
+    if (!invoked) {
+      at = detail::next_backtick(text, at + 1);
       continue;
     }
-    const std::optional<Invoked> invoked = detail::invoked_at(text, at);
-    if (!invoked) continue;
     if (visit(*invoked)) return true;
-    at = invoked->end - 1;
+    at = detail::next_backtick(text, invoked->end);
   }
   return false;
 }

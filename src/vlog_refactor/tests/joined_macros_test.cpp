@@ -27,6 +27,41 @@ TEST(JoinedMacros, InvocationsWithTheirPieces) {
                                             "m_uvm_``TYPE``_resize [m_uvm_][TYPE][_resize]", "tail [tail]"}));
 }
 
+// What a string literal holds is text: a backtick there invokes nothing,
+// whether the string is an argument or part of a definition's code. The
+// quotes a definition writes (`" and `\`") are no string literal: what they
+// enclose still invokes.
+TEST(JoinedMacros, StringsInvokeNothing) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> invoked;
+  };
+  const Case cases[] = {
+      {"`CHK(n > 0, \"please set `cnt_cfg` first\")", {"CHK"}},
+      {"$display(\"a `FOO b\", x); `BAR", {"BAR"}},
+      {"\"esc \\\" `IN\" `OUT", {"OUT"}},
+      {"\"\\\\\" `AFTER_BACKSLASH", {"AFTER_BACKSLASH"}},
+      {"$display(`\"a `FOO x`\");", {"FOO"}},
+      {"`\"q \\`\"x\\`\" `FOO`\"", {"FOO"}},
+      {"`\"say \"hi\" `FOO`\"", {"FOO"}},
+      // A quote whose line ends before it closes opens nothing.
+      {"`M(\"open\n `NEXT)", {"M", "NEXT"}},
+      {"`M(\"open\r `NEXT)", {"M", "NEXT"}},
+      {"\"continued \\\n `IN\" `OUT", {"OUT"}},
+      // An escaped name's quote opens nothing either.
+      {"\\a\"b `FOO \"c\"", {"FOO"}},
+      {"\\a`FOO b", {"FOO"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    each_invoked(c.text, [&](const Invoked& i) {
+      seen.emplace_back(i.written);
+      return false;
+    });
+    EXPECT_EQ(seen, c.invoked) << c.text;
+  }
+}
+
 TEST(JoinedMacros, ArgumentsAndExtent) {
   struct Case {
     std::string text;
