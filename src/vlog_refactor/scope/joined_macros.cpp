@@ -56,22 +56,44 @@ std::optional<std::size_t> param_index(const Define& d, std::string_view word) {
   return std::nullopt;
 }
 
-// Whether the place `at` of `text` stands in a define directive: on its
-// line, or on one its continuation lines reach.
-bool in_definition(std::string_view text, std::size_t at) {
-  std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
-  line = line == std::string_view::npos ? 0 : line + 1;
-  for (;;) {
-    if (support::trim_start(text.substr(line)).starts_with("`define")) return true;
-    if (line == 0) return false;
-    std::size_t before = line - 1;  // the line feed that ends the line above
-    while (before > 0 && (text[before - 1] == '\r' || text[before - 1] == ' ' || text[before - 1] == '\t'))
-      --before;
-    if (before == 0 || text[before - 1] != '\\') return false;
-    const std::size_t above = text.rfind('\n', before - 1);
-    line = above == std::string_view::npos ? 0 : above + 1;
+// Answers, for places asked in increasing order, whether each stands in a
+// define directive: on its line, or on one its continuation lines reach. It
+// walks the text once, line by line, however many places are asked, so a
+// definition continued over many lines costs one pass, not one per place.
+// A line ends at a line feed, at a carriage return and line feed, or at a
+// carriage return alone.
+class DirectiveLines {
+ public:
+  explicit DirectiveLines(std::string_view text) : text_(text) { enter(0, false); }
+
+  bool in_definition(std::size_t at) {
+    while (next_ <= at && next_ < text_.size()) enter(next_, in_define_ && continued());
+    return in_define_;
   }
-}
+
+ private:
+  // Reads the line that starts at `start`; `continues` when the line above
+  // is a define directive's that its backslash continues.
+  void enter(std::size_t start, bool continues) {
+    start_ = start;
+    end_ = std::min(text_.find_first_of("\r\n", start), text_.size());
+    next_ = end_ + (text_.substr(end_, 2) == "\r\n" ? 2 : 1);
+    in_define_ = continues || support::trim_start(text_.substr(start_, end_ - start_)).starts_with("`define");
+  }
+
+  // Whether the line read ends with a backslash, blanks after it aside.
+  bool continued() const {
+    std::size_t before = end_;
+    while (before > start_ && (text_[before - 1] == ' ' || text_[before - 1] == '\t')) --before;
+    return before > start_ && text_[before - 1] == '\\';
+  }
+
+  std::string_view text_;
+  std::size_t start_ = 0;  // of the line read
+  std::size_t end_ = 0;    // where its line break starts
+  std::size_t next_ = 0;   // where the next line starts
+  bool in_define_ = false;
+};
 
 bool ends_escaped_name(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -336,11 +358,12 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     // texts that spell the macro, lexing none.
     const std::string spelled = "`" + macro;
     const auto read_text = [&](std::string_view text) {
+      DirectiveLines lines(text);
       for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
            at = find_spelling(text, spelled, at + 1)) {
         const std::size_t end = at + spelled.size();
         if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
-        if ((at > 0 && text[at - 1] == '`') || in_definition(text, at)) continue;
+        if ((at > 0 && text[at - 1] == '`') || lines.in_definition(at)) continue;
         handed(id, nullptr, text, end);
       }
     };

@@ -133,6 +133,27 @@ TEST(Unread, PastedMacroNamesInvokeWhatTheirPiecesJoin) {
   EXPECT_EQ(unread.missing_in("`ID(`dv_``info(\"m\", 0))"), "dv_info");
 }
 
+// An invocation outside any definition hands its words to a pasted name,
+// while one on a definition's lines (its continuation lines too) hands the
+// definition's parameter on, not its name: a text's lines end at a line feed, a carriage
+// return and line feed, or a carriage return alone.
+TEST(Unread, WordsHandedOutsideDefinitionsWhateverEndsTheLines) {
+  struct Case {
+    std::string eol;
+  };
+  const Case cases[] = {{"\n"}, {"\r\n"}, {"\r"}};
+  for (const Case& c : cases) {
+    const std::string text = "`define p_a x" + c.eol + "`define M(A=a) `p_``A" + c.eol + "`define BIG(S) \\" +
+                             c.eol + "  `M(S) \\" + c.eol + "  `M(S)" + c.eol + "module t;" + c.eol +
+                             "  `M(b)" + c.eol + "endmodule" + c.eol;
+    const std::vector<Source> sources = {{"rtl/t.sv", text}};
+    const std::vector<scope::FileText> texts = scope::file_texts(sources);
+    scope::Scope scope = scope::Scope::build(scope::Project{texts});
+    Unread unread(scope);
+    EXPECT_EQ(unread.missing_macro("M"), "p_b") << ::testing::PrintToString(c.eol);
+  }
+}
+
 // Macros of one cycle reach what each of them reaches, whichever is asked
 // first: the answer for one met while another of its cycle was being read
 // is not cut short there.
