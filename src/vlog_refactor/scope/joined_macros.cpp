@@ -56,21 +56,58 @@ std::optional<std::size_t> param_index(const Define& d, std::string_view word) {
   return std::nullopt;
 }
 
-// Whether the place `at` of `text` stands in a define directive: on its
-// line, or on one its continuation lines reach.
-bool in_definition(std::string_view text, std::size_t at) {
-  std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
-  line = line == std::string_view::npos ? 0 : line + 1;
-  for (;;) {
-    if (support::trim_start(text.substr(line)).starts_with("`define")) return true;
-    if (line == 0) return false;
-    std::size_t before = line - 1;  // the line feed that ends the line above
-    while (before > 0 && (text[before - 1] == '\r' || text[before - 1] == ' ' || text[before - 1] == '\t'))
-      --before;
-    if (before == 0 || text[before - 1] != '\\') return false;
-    const std::size_t above = text.rfind('\n', before - 1);
-    line = above == std::string_view::npos ? 0 : above + 1;
+// Answers, for places asked in increasing order, whether each stands in a
+// define directive: on its line, or on one its continuation lines reach. It
+// walks the text once, line by line, however many places are asked, so a
+// definition continued over many lines costs one pass, not one per place.
+// A line ends at a line feed, at a carriage return and line feed, or at a
+// carriage return alone.
+class DirectiveLines {
+ public:
+  explicit DirectiveLines(std::string_view text) : text_(text) { enter(0, false); }
+
+  bool in_definition(std::size_t at) {
+    while (next_ <= at && next_ < text_.size()) enter(next_, in_define_ && continued());
+    return in_define_;
   }
+
+ private:
+  // Reads the line that starts at `start`; `continues` when the line above
+  // is a define directive's that its backslash continues.
+  void enter(std::size_t start, bool continues) {
+    start_ = start;
+    end_ = std::min(text_.find_first_of("\r\n", start), text_.size());
+    next_ = end_ + (text_.substr(end_, 2) == "\r\n" ? 2 : 1);
+    in_define_ = continues || support::trim_start(text_.substr(start_, end_ - start_)).starts_with("`define");
+  }
+
+  // Whether the line read ends with a backslash, blanks after it aside.
+  bool continued() const {
+    std::size_t before = end_;
+    while (before > start_ && (text_[before - 1] == ' ' || text_[before - 1] == '\t')) --before;
+    return before > start_ && text_[before - 1] == '\\';
+  }
+
+  std::string_view text_;
+  std::size_t start_ = 0;  // of the line read
+  std::size_t end_ = 0;    // where its line break starts
+  std::size_t next_ = 0;   // where the next line starts
+  bool in_define_ = false;
+};
+
+bool ends_escaped_name(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Where the string literal whose quote is at `at` of `text` closes, past
+// it; npos when its line ends first (a backslash escapes the next byte, a
+// line break too), so that a quote that opens nothing hides no invocation.
+std::size_t past_string(std::string_view text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') return i + 1;
+    if (c == '\n' || c == '\r') return std::string_view::npos;
+    if (c == '\\') i += text.substr(i + 1, 2) == "\r\n" ? 2 : 1;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -91,6 +128,28 @@ std::optional<Invoked> invoked_at(std::string_view text, std::size_t at) {
   out.written = text.substr(at + 1, end - at - 1);
   out.end = end;
   return out;
+}
+
+std::size_t next_backtick(std::string_view text, std::size_t from) {
+  for (std::size_t i = text.find_first_of("`\"\\", from); i != std::string_view::npos;
+       i = text.find_first_of("`\"\\", i)) {
+    if (text[i] == '"') {  // a string literal, which invokes nothing
+      const std::size_t past = past_string(text, i);
+      i = past == std::string_view::npos ? i + 1 : past;
+    } else if (text[i] == '\\') {
+      // An escaped name ends at a blank; its quotes open no string, while a
+      // backtick in it is read as one outside.
+      for (++i; i < text.size() && text[i] != '`' && !ends_escaped_name(text[i]); ++i) {
+      }
+    } else if (text.substr(i, 2) == "``" || text.substr(i, 2) == "`\"") {  // a join, a quote
+      i += 2;
+    } else if (text.substr(i, 4) == "`\\`\"") {  // the quote a definition escapes
+      i += 4;
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace detail
@@ -135,17 +194,39 @@ std::optional<std::string_view> parameter_default(std::string_view param) {
 
 namespace {
 
-// Whether `text` is the pieces from `k` on, joined, where a piece that is
-// open (a parameter) stands for any run of identifier bytes, empty too.
-bool joins_into(std::string_view text, std::span<const std::string_view> pieces, std::span<const char> open,
-                std::size_t k) {
-  if (k == pieces.size()) return text.empty();
-  if (!open[k])
-    return text.starts_with(pieces[k]) && joins_into(text.substr(pieces[k].size()), pieces, open, k + 1);
-  for (std::size_t take = 0; take <= text.size(); ++take) {
-    if (joins_into(text.substr(take), pieces, open, k + 1)) return true;
+// A pasted name as a pattern: the literal runs between its open pieces (a
+// parameter's, which stand for any run of identifier bytes, empty too), the
+// first before any open piece and the last after all, either empty.
+std::vector<std::string> literal_runs(const Define* d, const Invoked& name) {
+  std::vector<std::string> runs(1);
+  for (const std::string_view piece : name.pieces) {
+    if (d && param_index(*d, piece)) {
+      runs.emplace_back();
+    } else {
+      runs.back() += piece;
+    }
   }
-  return false;
+  return runs;
+}
+
+// Whether `text` is the runs joined with any run between each two. The first
+// run is a prefix and the last a suffix; each other run is taken at its
+// leftmost place after the one before, which leaves the most room to those
+// after it: one pass over `text` per run decides, whatever the count of ways
+// to split it.
+bool joins_into(std::string_view text, std::span<const std::string> runs) {
+  if (runs.size() == 1) return text == runs.front();
+  const std::string& first = runs.front();
+  const std::string& last = runs.back();
+  if (first.size() + last.size() > text.size() || !text.starts_with(first) || !text.ends_with(last))
+    return false;
+  std::string_view middle = text.substr(first.size(), text.size() - first.size() - last.size());
+  for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
+    const std::size_t at = middle.find(runs[k]);
+    if (at == std::string_view::npos) return false;
+    middle.remove_prefix(at + runs[k].size());
+  }
+  return true;
 }
 
 }  // namespace
@@ -159,15 +240,13 @@ std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invo
     std::sort(names_.begin(), names_.end());
     names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
   }
-  std::vector<char> open;
-  for (const std::string_view piece : name.pieces) open.push_back(d && param_index(*d, piece) ? 1 : 0);
+  const std::vector<std::string> runs = literal_runs(d, name);
   // The literal pieces before the first open one are the names' prefix.
-  std::string prefix;
-  for (std::size_t k = 0; k < name.pieces.size() && !open[k]; ++k) prefix += name.pieces[k];
+  const std::string_view prefix = runs.front();
   std::vector<std::string_view> out;
-  for (auto it = std::lower_bound(names_.begin(), names_.end(), std::string_view(prefix));
+  for (auto it = std::lower_bound(names_.begin(), names_.end(), prefix);
        it != names_.end() && it->starts_with(prefix); ++it) {
-    if (joins_into(*it, name.pieces, open, 0)) out.push_back(*it);
+    if (joins_into(*it, runs)) out.push_back(*it);
   }
   return out;
 }
@@ -279,11 +358,12 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     // texts that spell the macro, lexing none.
     const std::string spelled = "`" + macro;
     const auto read_text = [&](std::string_view text) {
+      DirectiveLines lines(text);
       for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
            at = find_spelling(text, spelled, at + 1)) {
         const std::size_t end = at + spelled.size();
         if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
-        if ((at > 0 && text[at - 1] == '`') || in_definition(text, at)) continue;
+        if ((at > 0 && text[at - 1] == '`') || lines.in_definition(at)) continue;
         handed(id, nullptr, text, end);
       }
     };

@@ -32,8 +32,9 @@ struct Invoked {
 
 // Calls `visit` with each macro invocation of `text` (a definition's code or
 // parameter, or an invocation with its arguments), in text order, until it
-// returns true; whether one did. The joins of pieces (` `` `) and the quotes
-// (`" and `\`") invoke nothing.
+// returns true; whether one did. The joins of pieces (` `` `), the quotes
+// (`" and `\`") and whatever a string literal holds invoke nothing; between
+// the quotes a definition writes, invocations still count.
 template <typename Visit>
 bool each_invoked(std::string_view text, const Visit& visit);
 
@@ -106,7 +107,11 @@ class DefinedNames {
 
   // The defined names (views of the definitions') that the pasted `name`,
   // written in definition `d` (null: outside any, where every piece stands
-  // as written), may join into; each once, sorted.
+  // as written), may join into; each once, sorted. Costs one pass over each
+  // name of the pieces' prefix per literal piece, whatever the count of ways
+  // to split it: with bench_joined_macros (shared machine under load), an
+  // added port beside 16,000 names of 32 letters and a name of twelve
+  // parameters' pieces, 24 to 44 ms cold.
   std::vector<std::string_view> matching(const vlog_parser::defines::Define* d, const Invoked& name);
 
  private:
@@ -137,19 +142,21 @@ namespace detail {
 // The invocation whose backtick is at `at` of `text`; none for a join or a
 // quote.
 std::optional<Invoked> invoked_at(std::string_view text, std::size_t at);
+// The first backtick at or after `from` of `text` that may start an
+// invocation: past joins, quotes and string literals; npos when none is left.
+std::size_t next_backtick(std::string_view text, std::size_t from);
 }  // namespace detail
 
 template <typename Visit>
 bool each_invoked(std::string_view text, const Visit& visit) {
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {  // joins two pieces: `` a``_q ``
-      ++at;
+  for (std::size_t at = detail::next_backtick(text, 0); at != std::string_view::npos;) {
+    const std::optional<Invoked> invoked = detail::invoked_at(text, at);
+    if (!invoked) {
+      at = detail::next_backtick(text, at + 1);
       continue;
     }
-    const std::optional<Invoked> invoked = detail::invoked_at(text, at);
-    if (!invoked) continue;
     if (visit(*invoked)) return true;
-    at = invoked->end - 1;
+    at = detail::next_backtick(text, invoked->end);
   }
   return false;
 }

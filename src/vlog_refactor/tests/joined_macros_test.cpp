@@ -3,6 +3,7 @@
 
 #include "vlog_refactor/scope/joined_macros.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -24,6 +25,41 @@ TEST(JoinedMacros, InvocationsWithTheirPieces) {
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"dv_``SEV_ [dv_][SEV_]", "gfn [gfn]",
                                             "m_uvm_``TYPE``_resize [m_uvm_][TYPE][_resize]", "tail [tail]"}));
+}
+
+// What a string literal holds is text: a backtick there invokes nothing,
+// whether the string is an argument or part of a definition's code. The
+// quotes a definition writes (`" and `\`") are no string literal: what they
+// enclose still invokes.
+TEST(JoinedMacros, StringsInvokeNothing) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> invoked;
+  };
+  const Case cases[] = {
+      {"`CHK(n > 0, \"please set `cnt_cfg` first\")", {"CHK"}},
+      {"$display(\"a `FOO b\", x); `BAR", {"BAR"}},
+      {"\"esc \\\" `IN\" `OUT", {"OUT"}},
+      {"\"\\\\\" `AFTER_BACKSLASH", {"AFTER_BACKSLASH"}},
+      {"$display(`\"a `FOO x`\");", {"FOO"}},
+      {"`\"q \\`\"x\\`\" `FOO`\"", {"FOO"}},
+      {"`\"say \"hi\" `FOO`\"", {"FOO"}},
+      // A quote whose line ends before it closes opens nothing.
+      {"`M(\"open\n `NEXT)", {"M", "NEXT"}},
+      {"`M(\"open\r `NEXT)", {"M", "NEXT"}},
+      {"\"continued \\\n `IN\" `OUT", {"OUT"}},
+      // An escaped name's quote opens nothing either.
+      {"\\a\"b `FOO \"c\"", {"FOO"}},
+      {"\\a`FOO b", {"FOO"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    each_invoked(c.text, [&](const Invoked& i) {
+      seen.emplace_back(i.written);
+      return false;
+    });
+    EXPECT_EQ(seen, c.invoked) << c.text;
+  }
 }
 
 TEST(JoinedMacros, ArgumentsAndExtent) {
@@ -81,6 +117,47 @@ TEST(JoinedMacros, DefinedNamesAPastedNameMayJoinInto) {
   each_reached(names, nullptr, "`dv_``error(1) `dv_``SEV_(2)",
                [&](std::string_view m) { reached.emplace_back(m); });
   EXPECT_EQ(reached, (std::vector<std::string>{"dv_error"}));
+}
+
+// A parameter's piece stands for any run of letters, empty too, so a name
+// of many pieces may be split in more ways than can be tried one by one: the
+// match must not depend on that count (twelve open pieces against a name of
+// 26 letters), and must still find a name where a literal piece has to be
+// taken past its first place.
+TEST(JoinedMacros, DefinedNamesMatchedWhateverTheCountOfSplits) {
+  const std::string letters(26, 'n');
+  const std::string defs = fmt::format(
+      "`define {0} sig\n"
+      "`define {0}_zz sig\n"
+      "`define ab_ab_b x\n"
+      "`define ab_b x\n"
+      "`define ab_bx x\n"
+      "`define p_q x\n"
+      "`define W(A, B, C, D, E, F, G, H, I, J, K, L) `A``B``C``D``E``F``G``H``I``J``K``L``_zz "
+      "`A``B``C``D``E``F``G``H``I``J``K``L``_y `ab``A``_``B``b `A``_b `A``B `p``_q `p``A``_q\n",
+      letters);
+  const std::vector<Source> sources = {{"dv/defs.svh", defs}};
+  const std::vector<FileText> texts = file_texts(sources);
+  Scope scope = Scope::build(Project{texts});
+  const vlog_parser::defines::Define& w = scope.index().defines.front().back();
+  ASSERT_EQ(w.name, "W");
+  DefinedNames names(scope);
+  std::vector<std::string> reached;
+  each_invoked(w.code(), [&](const Invoked& i) {
+    std::string line = std::string(i.written) + ":";
+    for (const std::string_view m : names.matching(&w, i)) line += " " + std::string(m);
+    reached.push_back(line);
+    return false;
+  });
+  EXPECT_EQ(reached, (std::vector<std::string>{
+                         "A``B``C``D``E``F``G``H``I``J``K``L``_zz: " + letters + "_zz",
+                         "A``B``C``D``E``F``G``H``I``J``K``L``_y:",
+                         "ab``A``_``B``b: ab_ab_b ab_b",
+                         "A``_b: ab_ab_b ab_b",
+                         "A``B: W ab_ab_b ab_b ab_bx " + letters + " " + letters + "_zz p_q",
+                         "p``_q: p_q",
+                         "p``A``_q: p_q",
+                     }));
 }
 
 }  // namespace joined_macros_test

@@ -3,8 +3,10 @@
 
 #include "vlog_refactor/check/unread.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +133,62 @@ TEST(Unread, PastedMacroNamesInvokeWhatTheirPiecesJoin) {
   // In a text outside any definition, every piece stands as written.
   EXPECT_EQ(unread.missing_in("`ID(`dv_``fatal(\"m\", 0))"), std::nullopt);
   EXPECT_EQ(unread.missing_in("`ID(`dv_``info(\"m\", 0))"), "dv_info");
+}
+
+// A parameter takes at most 256 words, and a pasted name joins into at most
+// 1,024 names: past either, its pieces count as unbounded and the name as
+// missing as written, however many of the names are defined.
+TEST(Unread, PastedNamesPastTheirBoundsAreMissing) {
+  struct Case {
+    std::size_t words;   // handed to the first parameter
+    std::size_t second;  // handed to the second; 0: the name pastes one parameter
+    std::optional<std::string> missing;
+  };
+  const Case cases[] = {
+      {256, 0, std::nullopt},
+      {257, 0, "p_``A"},
+      {32, 32, std::nullopt},
+      {32, 33, "p_``A``_``B"},
+  };
+  for (const Case& c : cases) {
+    std::string defs = c.second == 0 ? "`define M(A, B) `p_``A\n" : "`define M(A, B) `p_``A``_``B\n";
+    std::string uses = "module test;\n";
+    for (std::size_t i = 0; i < c.words; ++i) {
+      for (std::size_t j = 0; j < std::max<std::size_t>(c.second, 1); ++j) {
+        const std::string name = c.second == 0 ? fmt::format("w{}", i) : fmt::format("w{}_v{}", i, j);
+        defs += fmt::format("`define p_{} x\n", name);
+      }
+      uses += fmt::format("`M(w{}, v0)\n", i);
+    }
+    for (std::size_t j = 0; j < c.second; ++j) uses += fmt::format("`M(w0, v{})\n", j);
+    uses += "endmodule\n";
+    const std::vector<Source> sources = {{"dv/defs.svh", defs}, {"dv/test.sv", uses}};
+    const std::vector<scope::FileText> texts = scope::file_texts(sources);
+    scope::Scope scope = scope::Scope::build(scope::Project{texts});
+    Unread unread(scope);
+    EXPECT_EQ(unread.missing_macro("M"), c.missing) << c.words << " by " << c.second;
+  }
+}
+
+// An invocation outside any definition hands its words to a pasted name,
+// while one on a definition's lines (its continuation lines too) hands the
+// definition's parameter on, not its name: a text's lines end at a line feed, a carriage
+// return and line feed, or a carriage return alone.
+TEST(Unread, WordsHandedOutsideDefinitionsWhateverEndsTheLines) {
+  struct Case {
+    std::string eol;
+  };
+  const Case cases[] = {{"\n"}, {"\r\n"}, {"\r"}};
+  for (const Case& c : cases) {
+    const std::string text = "`define p_a x" + c.eol + "`define M(A=a) `p_``A" + c.eol + "`define BIG(S) \\" +
+                             c.eol + "  `M(S) \\" + c.eol + "  `M(S)" + c.eol + "module t;" + c.eol +
+                             "  `M(b)" + c.eol + "endmodule" + c.eol;
+    const std::vector<Source> sources = {{"rtl/t.sv", text}};
+    const std::vector<scope::FileText> texts = scope::file_texts(sources);
+    scope::Scope scope = scope::Scope::build(scope::Project{texts});
+    Unread unread(scope);
+    EXPECT_EQ(unread.missing_macro("M"), "p_b") << ::testing::PrintToString(c.eol);
+  }
 }
 
 // Macros of one cycle reach what each of them reaches, whichever is asked
