@@ -11,6 +11,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
@@ -20,6 +21,7 @@ namespace {
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 using vlog_parser::span::TextRange;
+using vlog_refactor::scope::plain_name;
 
 // Whether other files can see the name at `offset`: it was resolved through
 // the index, or it is declared at the top of its file or an indexed member; or
@@ -127,7 +129,13 @@ std::optional<std::pair<std::string, std::uint32_t>> outside_the_class(const Ser
 // nothing anyone can tell.
 std::optional<model::SymbolId> highlighted_symbol(const state::Workspace& workspace, const state::Document& d,
                                                   nav::ScopeReading& reading, std::uint32_t offset) {
-  if (const auto ref = vlog_semantic::reference_at(d.semantics, offset)) {
+  const auto ref = vlog_semantic::reference_at(d.semantics, offset);
+  // A name the document declares nowhere is none of its symbols however it
+  // binds: the scope, which reads the files up the chain, is not asked.
+  const auto declares = [&](const model::Symbol& symbol) {
+    return plain_name(symbol.name) == plain_name(d.semantics.references[*ref].name);
+  };
+  if (ref && std::any_of(d.semantics.symbols.begin(), d.semantics.symbols.end(), declares)) {
     if (const std::optional<nav::Bound> bound = reading.bound(*ref)) {
       if (bound->kind != nav::Bound::Kind::Here) return std::nullopt;
       return bound->symbol;
@@ -144,11 +152,11 @@ std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, cons
                                          nav::ScopeReading& reading, model::SymbolId symbol) {
   std::vector<TextRange> out = nav::document_occurrences(workspace, d, symbol, true);
   if (model::index(symbol) >= d.semantics.symbols.size()) return out;
-  const std::string_view name = d.semantics.symbol(symbol).name;
+  const std::string_view name = plain_name(d.semantics.symbol(symbol).name);
   const auto& refs = d.semantics.references;
   bool added = false;
   for (std::uint32_t i = 0; i < refs.size(); ++i) {
-    if (refs[i].name != name || refs[i].range.start == refs[i].range.end ||
+    if (plain_name(refs[i].name) != name || refs[i].range.start == refs[i].range.end ||
         !d.external.local_of(d.semantics, model::ReferenceId{i}))
       continue;
     const std::optional<nav::Bound> bound = reading.bound(i);
