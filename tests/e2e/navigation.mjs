@@ -3,7 +3,7 @@
 // file, across files and through include directives; type definition; hover
 // on declarations, macro uses and names defined twice; references across files
 // and highlights within a document; document links; the names of a class
-// whose base is declared in another file.
+// whose base is declared in another file, and of one that pastes a header.
 //
 //   node navigation.mjs path/to/tarvek-server
 
@@ -79,7 +79,7 @@ async function main() {
     capabilities: {},
   }), 'the initialize result');
   await connection.sendNotification(InitializedNotification.type, {});
-  for (const name of ['rtl/top.sv', 'rtl/leaf.sv', 'rtl/cls_a.sv']) {
+  for (const name of ['rtl/top.sv', 'rtl/leaf.sv', 'rtl/cls_a.sv', 'rtl/pasted.sv']) {
     await connection.sendNotification(DidOpenTextDocumentNotification.type, {
       textDocument: { uri: uri(name), languageId: 'systemverilog', version: 1, text: files[name] },
     });
@@ -189,6 +189,16 @@ async function main() {
   }
   assert.equal((await hover(at(cls, 'g_cnt', 1), 'a name outside the class')).contents.value,
     '**variable** `g_cnt`\n\n```systemverilog\nint g_cnt;\n```');
+  ++passed;
+
+  // A header pasted into a class declares the name its method writes: the
+  // file's variable of that name is not what the method writes.
+  const pasted = 'rtl/pasted.sv';
+  await check(DocumentHighlightRequest.type, at(pasted, 'hm'), [{ range: loc(pasted, 'hm').range, kind: 1 }],
+    'highlights: a name a pasted header hides');
+  await check(DefinitionRequest.type, at(pasted, 'hm = 1'), [loc('rtl/m.svh', 'hm')], 'definition: a pasted member');
+  assert.equal((await hover(at(pasted, 'hm = 1'), 'a pasted member')).contents.value,
+    '**variable** `hm` — declared in `m.svh:1`\n\n```systemverilog\nint hm;\n```');
   ++passed;
 
   // Document links: the include that resolves, none for the one that does not.

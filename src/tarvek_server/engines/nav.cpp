@@ -154,6 +154,21 @@ std::optional<std::vector<protocol::Location>> macro_definition(const state::Wor
   return out;
 }
 
+// A refactoring scope over the project's texts, which it borrows, for
+// requests that only read: without the engine's cache, which only requests
+// that edit keep.
+vlog_refactor::scope::Scope reading_scope(const state::Workspace& workspace,
+                                          const state::ProjectTexts& texts) {
+  return vlog_refactor::scope::Scope::build(vlog_refactor::scope::Project{texts.files,
+                                                                          &workspace.index_builder(),
+                                                                          nullptr,
+                                                                          {},
+                                                                          texts.predefined,
+                                                                          texts.more_predefined,
+                                                                          texts.include_dirs,
+                                                                          texts.compiled});
+}
+
 }  // namespace
 
 const vlog_parser::token::Token* macro_at(const state::Document& d, std::uint32_t offset) {
@@ -315,18 +330,70 @@ std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace
 std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& workspace, std::string_view path,
                                                   std::uint32_t offset) {
   const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
-  auto scope = vlog_refactor::scope::Scope::build(vlog_refactor::scope::Project{texts->files,
-                                                                                &workspace.index_builder(),
-                                                                                nullptr,
-                                                                                {},
-                                                                                texts->predefined,
-                                                                                texts->more_predefined,
-                                                                                texts->include_dirs,
-                                                                                texts->compiled});
+  auto scope = reading_scope(workspace, *texts);
   const auto located = scope.locate(path, offset);
   if (!located) return std::nullopt;
   return ScopeDeclaration{std::string(scope.sources()[located->file].path),
                           scope.cached(located->file)->semantics->symbol(located->symbol).name_range};
+}
+
+bool scope_decides(const state::Document& d, std::uint32_t ref) {
+  if (ref >= d.semantics.references.size()) return false;
+  const model::Reference& r = d.semantics.references[ref];
+  if (std::holds_alternative<model::resolution::Inherited>(r.resolution)) return true;
+  if (!std::holds_alternative<model::resolution::Local>(r.resolution) ||
+      d.text->find("`include") == std::string_view::npos)
+    return false;
+  for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
+       s = d.semantics.scope(*s).parent) {
+    if (d.semantics.scope(*s).kind == model::ScopeKind::Class) return true;
+  }
+  return false;
+}
+
+struct ScopeReading::Built {
+  std::shared_ptr<const state::ProjectTexts> texts;  // what the scope borrows
+  vlog_refactor::scope::Scope scope;
+};
+
+ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document)
+    : workspace_(workspace), document_(document) {}
+
+ScopeReading::~ScopeReading() = default;
+
+std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
+  if (!scope_decides(document_, ref)) return std::nullopt;
+  const model::Reference& r = document_.semantics.references[ref];
+  // Where the document's own reading is the index's, or the one it resolves
+  // itself, an undecided scope leaves it standing; a name read as the one
+  // outside its class only because the index shows no base member has no
+  // answer then.
+  const bool outside = std::holds_alternative<model::resolution::Inherited>(r.resolution) &&
+                       document_.external.get(model::ReferenceId{ref}) == nullptr;
+  const std::optional<Bound> undecided = outside ? std::optional<Bound>(Bound{}) : std::nullopt;
+  if (!document_.path) return undecided;
+  if (!built_) {
+    auto texts = workspace_.project_texts();
+    auto scope = reading_scope(workspace_, *texts);
+    built_ = std::make_unique<Built>(Built{std::move(texts), std::move(scope)});
+  }
+  vlog_refactor::scope::Scope& scope = built_->scope;
+  const auto located = scope.locate(*document_.path, r.range.start);
+  if (!located) return undecided;
+  const vlog_refactor::scope::Analysis* analysis =
+      located->file < scope.sources().size() ? scope.cached(located->file) : nullptr;
+  if (analysis == nullptr || model::index(located->symbol) >= analysis->semantics->symbols.size())
+    return undecided;
+  const model::Symbol& declared = analysis->semantics->symbol(located->symbol);
+  const std::string_view path = scope.path_of(located->file);
+  if (!state::same_path(path, *document_.path))
+    return Bound{Bound::Kind::Elsewhere, {}, &declared, path, scope.text_of(located->file)};
+  const auto& symbols = document_.semantics.symbols;
+  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+    if (symbols[k].name_range == declared.name_range)
+      return Bound{Bound::Kind::Here, model::SymbolId{k}, &symbols[k], path, {}};
+  }
+  return Bound{};  // the scope read another text of the document
 }
 
 bool outside_reading_holds(const state::Workspace& workspace, const state::Document& d, std::uint32_t ref) {

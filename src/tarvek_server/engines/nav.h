@@ -6,6 +6,7 @@
 // Everything reads the workspace and keeps nothing.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,46 @@ struct ScopeDeclaration {
 };
 std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& workspace, std::string_view path,
                                                   std::uint32_t offset);
+
+// Whether the refactoring scope, rather than the document alone, decides
+// what the reference `ref` names: a name its class leaves to a base of
+// another file, or a name the document resolves itself inside a class of a
+// document that pastes a header, which may hide what it found.
+bool scope_decides(const state::Document& document, std::uint32_t ref);
+
+// What a reference the scope decides names, as the scope reads it: a symbol
+// of the document, a declaration of another file, or nothing anyone can
+// tell (a chain of bases it cannot follow ends undecided).
+struct Bound {
+  enum class Kind : std::uint8_t { Nothing, Here, Elsewhere };
+  Kind kind = Kind::Nothing;
+  vlog_semantic::model::SymbolId symbol{};                 // Here: the document's symbol
+  const vlog_semantic::model::Symbol* declared = nullptr;  // Here and Elsewhere: never null there
+  std::string_view path;                                   // Here and Elsewhere: the declaring file
+  std::string_view text;                                   // Elsewhere: the declaring file's text
+};
+
+// The scope of one request that reads the names of one document: built on
+// the first question and kept, so that asking for many uses costs one
+// build. What it answers stays valid while it lives.
+class ScopeReading {
+ public:
+  ScopeReading(const state::Workspace& workspace, const state::Document& document);
+  ~ScopeReading();
+  ScopeReading(const ScopeReading&) = delete;
+  ScopeReading& operator=(const ScopeReading&) = delete;
+
+  // What the reference `ref` names where scope_decides holds for it; none
+  // where the document's reading stands (the scope does not decide, or it
+  // cannot tell where the document's reading is its own or the index's).
+  std::optional<Bound> bound(std::uint32_t ref);
+
+ private:
+  struct Built;
+  const state::Workspace& workspace_;
+  const state::Document& document_;
+  std::unique_ptr<Built> built_;
+};
 
 // Whether the document's reading of the reference `ref` holds: false for a
 // name its class leaves to a base of another file that the document reads

@@ -14,14 +14,6 @@ namespace tarvek_server::server {
 
 namespace {
 
-bool in_a_class(const vlog_semantic::Semantics& sem, vlog_semantic::model::ScopeId scope) {
-  for (std::optional<vlog_semantic::model::ScopeId> s = scope;
-       s && vlog_semantic::model::index(*s) < sem.scopes.size(); s = sem.scope(*s).parent) {
-    if (sem.scope(*s).kind == vlog_semantic::model::ScopeKind::Class) return true;
-  }
-  return false;
-}
-
 // A name a class leaves to a base of another file: the document's own
 // resolutions read one base there, so the chain of bases is followed as the
 // refactorings follow it, up to the member that the name is. So is a name
@@ -33,12 +25,9 @@ std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, c
   if (!d.path) return std::nullopt;
   const auto ref = vlog_semantic::reference_at(d.semantics, offset);
   if (!ref) return std::nullopt;
+  if (!nav::scope_decides(d, *ref)) return std::nullopt;
   const auto& resolution = d.semantics.references[*ref].resolution;
-  const bool pastes = std::holds_alternative<vlog_semantic::model::resolution::Local>(resolution) &&
-                      in_a_class(d.semantics, d.semantics.references[*ref].scope) &&
-                      d.text->find("`include") != std::string::npos;
-  if (!pastes && !std::holds_alternative<vlog_semantic::model::resolution::Inherited>(resolution))
-    return std::nullopt;
+  const bool pastes = std::holds_alternative<vlog_semantic::model::resolution::Local>(resolution);
   const rename_support::EngineInput input(s.workspace, s.engine_cache);
   auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d.path, offset);

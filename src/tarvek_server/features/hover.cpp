@@ -309,13 +309,18 @@ std::optional<TextRange> hover_range(const analysis::Semantics& sem, std::uint32
   return std::nullopt;
 }
 
-std::string declaration_text(const convert::Positions& positions, const model::Symbol& symbol) {
+// The whole lines of a declaration, without the blanks that end them.
+std::string_view declaration_lines(const convert::Positions& positions, const model::Symbol& symbol) {
   std::string_view lines = positions.whole_lines(symbol.range.start, symbol.range.end);
   while (!lines.empty() && (lines.back() == ' ' || lines.back() == '\t' || lines.back() == '\r' ||
                             lines.back() == '\n' || lines.back() == '\f' || lines.back() == '\v'))
     lines.remove_suffix(1);
+  return lines;
+}
+
+std::string declaration_text(const convert::Positions& positions, const model::Symbol& symbol) {
   return fmt::format("**{}** {}\n\n{}", model::outline_word(symbol.kind), hover::inline_code(symbol.name),
-                     hover::fenced(lines));
+                     hover::fenced(declaration_lines(positions, symbol)));
 }
 
 // Where each indexed definition is declared.
@@ -329,6 +334,32 @@ std::string indexed_text(const state::Workspace& workspace, std::span<const ws::
                                 hover::inline_code(where.value_or("the workspace"))));
   }
   return fmt::format("{}", fmt::join(parts, "\n\n"));
+}
+
+// A declaration of another file, with where it stands, from the file's text
+// as the refactoring scope read it.
+std::string elsewhere_text(const nav::Bound& bound) {
+  const vlog_parser::line_index::LineIndex lines(bound.text);
+  const convert::LineTable table(bound.text);
+  const convert::Positions positions(bound.text, lines, table);
+  const model::Symbol& symbol = *bound.declared;
+  const std::string where = fmt::format("{}:{}", vlog_refactor::scope::display(bound.path),
+                                        positions.line(symbol.name_range.start) + 1);
+  return fmt::format("**{}** {} — declared in {}\n\n{}", model::outline_word(symbol.kind),
+                     hover::inline_code(symbol.name), hover::inline_code(where),
+                     hover::fenced(declaration_lines(positions, symbol)));
+}
+
+// Whether one of the index's definitions is the declaration `bound` names.
+bool among(const state::Workspace& workspace, std::span<const ws::Def> defs, const nav::Bound& bound) {
+  const ws::WorkspaceIndex& index = workspace.index();
+  return std::any_of(defs.begin(), defs.end(), [&](const ws::Def& def) {
+    if (ws::index(def.file) >= index.files.size() ||
+        !state::same_path(index.files[ws::index(def.file)], bound.path))
+      return false;
+    const auto now = locate::current_range(workspace, def);
+    return now && *now == bound.declared->name_range;
+  });
 }
 
 }  // namespace
@@ -351,10 +382,25 @@ Outcome handle_hover(const state::Workspace& workspace, const params::HoverParam
   }
   const auto range = hover_range(d->semantics, offset);
   if (!range) return null_answer();
-  if (const auto ref = vlog_semantic::reference_at(d->semantics, offset);
-      ref && !nav::outside_reading_holds(workspace, *d, *ref))
-    return null_answer();
   const auto site = d->external.definition_of(d->semantics, offset);
+  // Where the document alone may read the name wrongly, the declaration it
+  // binds to as the refactoring scope reads it, as definition answers it.
+  if (const auto ref = vlog_semantic::reference_at(d->semantics, offset)) {
+    nav::ScopeReading reading(workspace, *d);
+    if (const std::optional<nav::Bound> bound = reading.bound(*ref)) {
+      switch (bound->kind) {
+        case nav::Bound::Kind::Nothing:
+          return null_answer();
+        case nav::Bound::Kind::Here:
+          return answer(positions, declaration_text(positions, *bound->declared), *range);
+        case nav::Bound::Kind::Elsewhere:
+          // The index's words where it found that declaration too.
+          if (const auto* e = site ? std::get_if<ws::site::External>(&*site) : nullptr;
+              e == nullptr || !among(workspace, e->defs, *bound))
+            return answer(positions, elsewhere_text(*bound), *range);
+      }
+    }
+  }
   if (!site) return null_answer();
   std::string text =
       std::visit(support::overloaded{

@@ -2,6 +2,7 @@
 
 #include "vlog_refactor/references/references.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "tarvek_server/engines/nav.h"
@@ -10,6 +11,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/lookup.h"
 
 namespace tarvek_server::server {
@@ -19,6 +21,7 @@ namespace {
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 using vlog_parser::span::TextRange;
+using vlog_refactor::scope::plain_name;
 
 // Whether other files can see the name at `offset`: it was resolved through
 // the index, or it is declared at the top of its file or an indexed member; or
@@ -120,6 +123,58 @@ std::optional<std::pair<std::string, std::uint32_t>> outside_the_class(const Ser
   return std::pair{index.files[ws::index(one->def.file)], now->start};
 }
 
+// The symbol of the document that the name at `offset` means for
+// highlights: read as the refactoring scope reads it where the document
+// alone may read it wrongly; none for a name bound in another file or to
+// nothing anyone can tell.
+std::optional<model::SymbolId> highlighted_symbol(const state::Workspace& workspace, const state::Document& d,
+                                                  nav::ScopeReading& reading, std::uint32_t offset) {
+  const auto ref = vlog_semantic::reference_at(d.semantics, offset);
+  // A name the document declares nowhere is none of its symbols however it
+  // binds: the scope, which reads the files up the chain, is not asked.
+  const auto declares = [&](const model::Symbol& symbol) {
+    return plain_name(symbol.name) == plain_name(d.semantics.references[*ref].name);
+  };
+  if (ref && std::any_of(d.semantics.symbols.begin(), d.semantics.symbols.end(), declares)) {
+    if (const std::optional<nav::Bound> bound = reading.bound(*ref)) {
+      if (bound->kind != nav::Bound::Kind::Here) return std::nullopt;
+      return bound->symbol;
+    }
+  }
+  return target_at(workspace, d, offset);
+}
+
+// The places of the document that name `symbol`: its occurrences as the
+// document reads them, where each use the scope decides counts as what the
+// scope binds it to. Only uses the document reads as its own symbols are
+// asked: a use the index resolves in a base of another file stays there.
+std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, const state::Document& d,
+                                         nav::ScopeReading& reading, model::SymbolId symbol) {
+  std::vector<TextRange> out = nav::document_occurrences(workspace, d, symbol, true);
+  if (model::index(symbol) >= d.semantics.symbols.size()) return out;
+  const std::string_view name = plain_name(d.semantics.symbol(symbol).name);
+  const auto& refs = d.semantics.references;
+  bool added = false;
+  for (std::uint32_t i = 0; i < refs.size(); ++i) {
+    if (plain_name(refs[i].name) != name || refs[i].range.start == refs[i].range.end ||
+        !d.external.local_of(d.semantics, model::ReferenceId{i}))
+      continue;
+    const std::optional<nav::Bound> bound = reading.bound(i);
+    if (!bound) continue;
+    const bool binds = bound->kind == nav::Bound::Kind::Here && bound->symbol == symbol;
+    const auto at = std::find(out.begin(), out.end(), refs[i].range);
+    if (binds && at == out.end()) {
+      out.push_back(refs[i].range);
+      added = true;
+    } else if (!binds && at != out.end()) {
+      out.erase(at);
+    }
+  }
+  if (added)
+    std::stable_sort(out.begin(), out.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
+  return out;
+}
+
 json::Json highlight(const convert::Positions& positions, TextRange r) {
   return {{"range", protocol::to_json(positions.range(r))}, {"kind", 1}};
 }
@@ -157,12 +212,10 @@ Outcome handle_document_highlight(const state::Workspace& workspace,
     out.push_back(highlight(positions, pair.close));
     return out;
   }
-  if (const auto ref = vlog_semantic::reference_at(d->semantics, offset);
-      ref && !nav::outside_reading_holds(workspace, *d, *ref))
-    return null_answer();
-  const auto target = target_at(workspace, *d, offset);
+  nav::ScopeReading reading(workspace, *d);
+  const auto target = highlighted_symbol(workspace, *d, reading, offset);
   if (!target) return null_answer();
-  const auto ranges = nav::document_occurrences(workspace, *d, *target, true);
+  const auto ranges = bound_occurrences(workspace, *d, reading, *target);
   if (ranges.empty()) return null_answer();
   json::Json out = json::Json::array();
   for (const TextRange r : ranges) out.push_back(highlight(positions, r));

@@ -1051,8 +1051,9 @@ TEST(Classes, NamesOfAClassWhoseBaseIsInAnotherFile) {
 }
 
 // A member two bases up, both bases in other files, hides the file's own name
-// of that spelling: the reading outside the class is no answer there, while
-// a chain that ends without the member still answers the file's name.
+// of that spelling: definition and hover answer that member and the file's
+// name is no answer there, while a chain that ends without the member still
+// answers the file's name.
 TEST(Classes, AMemberOfABaseFurtherUpInAnotherFileHidesTheNameOutside) {
   const std::string a =
       "int g_cnt;\nclass plain extends vd;\nfunction void f();\ng_cnt = 1;\nendfunction\nendclass\n";
@@ -1073,12 +1074,125 @@ TEST(Classes, AMemberOfABaseFurtherUpInAnotherFileHidesTheNameOutside) {
     const std::string doc = p.open("a.sv");
     const std::vector<std::string> none;
     const std::vector<std::string> lights = {"a.sv 0:4-0:9", "a.sv 3:0-3:5"};
-    const std::vector<std::string> hover = {"**variable** `g_cnt`\n\n```systemverilog\nint g_cnt;\n```"};
+    // Hover shows the declaration that definition answers.
+    const std::vector<std::string> hover = {
+        l.hidden ? "**variable** `g_cnt` — declared in `c.sv:1`\n\n```systemverilog\nclass vbase; int g_cnt; "
+                   "endclass\n```"
+                 : "**variable** `g_cnt`\n\n```systemverilog\nint g_cnt;\n```"};
     const std::vector<std::string> def = {l.hidden ? "c.sv 0:17-0:22" : "a.sv 0:4-0:9"};
     EXPECT_EQ(answer(p, doc, "def", {"", "g_cnt = 1"}), def) << l.grand;
-    EXPECT_EQ(answer(p, doc, "hover", {"", "g_cnt = 1"}), l.hidden ? none : hover) << l.grand;
+    EXPECT_EQ(answer(p, doc, "hover", {"", "g_cnt = 1"}), hover) << l.grand;
     EXPECT_EQ(answer(p, doc, "lights", {"", "g_cnt = 1"}), l.hidden ? none : lights) << l.grand;
     EXPECT_EQ(answer(p, doc, "type", {"", "g_cnt = 1"}), none) << l.grand;
+  }
+}
+
+// Every request at a name answers the declaration the name binds to as a
+// compiler binds it: a member of a base up the chain across files, or one a
+// header pasted into the class declares, before what the document alone
+// reads there. Highlights mark only the uses that bind to the declaration
+// asked for; a name bound in another file highlights nothing.
+TEST(Classes, EveryRequestAnswersTheDeclarationTheCompilerBinds) {
+  struct Files {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> texts;
+  };
+  const std::string c_deep =
+      "int deep;\nclass c extends b;\nfunction void f();\ndeep = 1;\nendfunction\nendclass\n";
+  const Files two_bases_up = {"two_bases_up",
+                              {{"a.sv", "class a; int deep; endclass\n"},
+                               {"b.sv", "class b extends a; endclass\n"},
+                               {"c.sv", c_deep}}};
+  const Files base_of_the_base_here = {"base_of_the_base_here",
+                                       {{"b.sv", "class b extends a; endclass\n"},
+                                        {"c.sv",
+                                         "int deep;\nclass a;\nint deep;\nendclass\n"
+                                         "class c extends b;\nfunction void f();\ndeep = 1;\n"
+                                         "endfunction\nendclass\n"}}};
+  const Files pasted_by_a_package = {
+      "pasted_by_a_package",
+      {{"p.sv", "package p;\n`include \"a.svh\"\n`include \"b.svh\"\n`include \"c.svh\"\nendpackage\n"},
+       {"a.svh", "class a; int deep; endclass\n"},
+       {"b.svh", "class b extends a; endclass\n"},
+       {"c.svh", c_deep}}};
+  const std::string header_x = "int x = 2;\n";
+  const Files pasted_member = {
+      "pasted_member",
+      {{"p.sv",
+        "package p;\nint x = 7;\nclass base;\nint x = 1;\nendclass\nclass d extends base;\n"
+        "`include \"d_members.svh\"\nfunction int get();\nreturn x;\nendfunction\nendclass\nendpackage\n"},
+       {"d_members.svh", header_x}}};
+  const Files pasted_member_below = {
+      "pasted_member_below",
+      {{"p.sv",
+        "package p;\nint x = 7;\nclass base;\nint x = 1;\nendclass\nclass d extends base;\n"
+        "`include \"d_members.svh\"\nendclass\nclass e extends d;\nfunction int get();\n"
+        "return x;\nendfunction\nendclass\nendpackage\n"},
+       {"d_members.svh", header_x}}};
+  const Files pasted_over_the_file = {
+      "pasted_over_the_file",
+      {{"c.sv", "int hm;\nclass d;\n`include \"m.svh\"\nfunction void f(); hm = 1; endfunction\nendclass\n"},
+       {"m.svh", "int hm;\n"}}};
+  const std::string deep_here = "**variable** `deep`\n\n```systemverilog\nint deep;\n```";
+  const std::string x_in_header =
+      "**variable** `x` — declared in `d_members.svh:1`\n\n```systemverilog\nint x = 2;\n```";
+  using Want = std::vector<std::string>;
+  struct Case {
+    const Files* files;
+    std::string doc, what;
+    Cursor at;
+    Want want;
+  };
+  const Case cases[] = {
+      {&two_bases_up, "c.sv", "lights", {"", "deep;"}, {"c.sv 0:4-0:8"}},
+      {&two_bases_up, "c.sv", "lights", {"", "deep ="}, {}},
+      {&two_bases_up, "c.sv", "def", {"", "deep ="}, {"a.sv 0:13-0:17"}},
+      {&two_bases_up, "c.sv", "refs", {"", "deep ="}, {"a.sv 0:13-0:17", "c.sv 3:0-3:4"}},
+      {&two_bases_up, "c.sv", "refs", {"", "deep;"}, {"c.sv 0:4-0:8"}},
+      {&two_bases_up,
+       "c.sv",
+       "hover",
+       {"", "deep ="},
+       {"**variable** `deep` — declared in `a.sv:1`\n\n```systemverilog\nclass a; int deep; endclass\n```"}},
+      {&base_of_the_base_here, "c.sv", "lights", {"", "deep;"}, {"c.sv 0:4-0:8"}},
+      {&base_of_the_base_here, "c.sv", "lights", {"", "deep;", 1}, {"c.sv 2:4-2:8", "c.sv 6:0-6:4"}},
+      {&base_of_the_base_here, "c.sv", "lights", {"", "deep ="}, {"c.sv 2:4-2:8", "c.sv 6:0-6:4"}},
+      {&base_of_the_base_here, "c.sv", "def", {"", "deep ="}, {"c.sv 2:4-2:8"}},
+      {&base_of_the_base_here, "c.sv", "hover", {"", "deep ="}, {deep_here}},
+      {&pasted_by_a_package, "c.svh", "lights", {"", "deep;"}, {"c.svh 0:4-0:8"}},
+      {&pasted_by_a_package, "c.svh", "def", {"", "deep ="}, {"a.svh 0:13-0:17"}},
+      {&pasted_member, "p.sv", "hover", {"", "x;"}, {x_in_header}},
+      {&pasted_member, "p.sv", "lights", {"", "x;"}, {}},
+      {&pasted_member, "p.sv", "lights", {"", "x = 1"}, {"p.sv 3:4-3:5"}},
+      {&pasted_member, "p.sv", "lights", {"", "x = 7"}, {"p.sv 1:4-1:5"}},
+      {&pasted_member,
+       "p.sv",
+       "hover",
+       {"", "x = 1"},
+       {"**variable** `x`\n\n```systemverilog\nint x = 1;\n```"}},
+      {&pasted_member, "p.sv", "def", {"", "x;"}, {"d_members.svh 0:4-0:5"}},
+      {&pasted_member, "p.sv", "refs", {"", "x;"}, {"d_members.svh 0:4-0:5", "p.sv 8:7-8:8"}},
+      {&pasted_member_below, "p.sv", "hover", {"", "x;"}, {x_in_header}},
+      {&pasted_member_below, "p.sv", "lights", {"", "x;"}, {}},
+      {&pasted_member_below, "p.sv", "lights", {"", "x = 1"}, {"p.sv 3:4-3:5"}},
+      {&pasted_member_below, "p.sv", "def", {"", "x;"}, {"d_members.svh 0:4-0:5"}},
+      {&pasted_over_the_file, "c.sv", "lights", {"", "hm;"}, {"c.sv 0:4-0:6"}},
+      {&pasted_over_the_file, "c.sv", "lights", {"", "hm ="}, {}},
+      {&pasted_over_the_file,
+       "c.sv",
+       "hover",
+       {"", "hm ="},
+       {"**variable** `hm` — declared in `m.svh:1`\n\n```systemverilog\nint hm;\n```"}},
+      {&pasted_over_the_file, "c.sv", "def", {"", "hm ="}, {"m.svh 0:4-0:6"}},
+      {&pasted_over_the_file, "c.sv", "refs", {"", "hm;"}, {"c.sv 0:4-0:6"}},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    for (const auto& [rel, text] : c.files->texts) p.write(rel, text);
+    p.index();
+    const std::string doc = p.open(c.doc);
+    EXPECT_EQ(answer(p, doc, c.what, c.at), c.want)
+        << c.files->name << ": " << c.what << " at " << c.at.needle << " #" << c.at.nth;
   }
 }
 
