@@ -198,6 +198,28 @@ inline std::vector<std::pair<std::string, std::string>> verilator_parsable(
   return files;
 }
 
+// The files an edit is judged on, before and after it: all of them, or,
+// where verilator reports an error on `before` (which may be only a macro
+// the folder does not define), the files it reads without a syntax error, a
+// macro it lacks or an include it cannot find (verilator_parsable), the same
+// files in both. verilator stops at the first file it cannot read, and would
+// otherwise judge nothing past it.
+inline std::pair<std::vector<std::pair<std::string, std::string>>,
+                 std::vector<std::pair<std::string, std::string>>>
+judged_files(std::vector<std::pair<std::string, std::string>> before,
+             std::vector<std::pair<std::string, std::string>> after, const std::string& flags = "") {
+  const std::map<std::string, int> found = verilator_findings(before, false, flags);
+  if (std::none_of(found.begin(), found.end(), [](const auto& f) { return f.first.starts_with("%Error"); }))
+    return {std::move(before), std::move(after)};
+  const std::vector<std::pair<std::string, std::string>> read = verilator_parsable(before, flags);
+  const auto unread = [&](const std::pair<std::string, std::string>& f) {
+    return std::none_of(read.begin(), read.end(), [&](const auto& r) { return r.first == f.first; });
+  };
+  std::erase_if(before, unread);
+  std::erase_if(after, unread);
+  return {std::move(before), std::move(after)};
+}
+
 // The kinds of findings that `after` reports more often than `before`, as
 // "kind: n -> m" joined by "; "; empty when there are none.
 inline std::string new_findings(const std::map<std::string, int>& before,

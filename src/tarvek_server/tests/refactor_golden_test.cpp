@@ -372,10 +372,11 @@ void lints_as_before(const Family& family, const Project& project, const Json& e
   std::string announced = tarvek_testing::read(dir / "lint.txt");
   while (!announced.empty() && announced.back() == '\n') announced.pop_back();
   const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));
-  EXPECT_EQ(
-      tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, family.all_warnings, flags),
-                                   tarvek_testing::verilator_findings(after, family.all_warnings, flags)),
-      announced)
+  const auto [judged_before, judged_after] = tarvek_testing::judged_files(before, after, flags);
+  EXPECT_EQ(tarvek_testing::new_findings(
+                tarvek_testing::verilator_findings(judged_before, family.all_warnings, flags),
+                tarvek_testing::verilator_findings(judged_after, family.all_warnings, flags)),
+            announced)
       << "verilator on the design after the server's edit";
 }
 

@@ -43,14 +43,16 @@ Missing first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread
 }
 
 void add_compiled(scope::Scope& scope, std::uint32_t source, const TokenList& tokens, Unread& unread,
-                  std::vector<Missing>& out) {
+                  bool every_arm, std::vector<Missing>& out) {
   std::optional<scope::Arms> arms;  // read at the first missing text
   for (const Token& t : tokens) {
     if (!t.is_macro() && !scope::is_include(t)) continue;
     std::optional<Missing> m = unread.missing_at(t);
     if (!m) continue;
-    if (!arms) arms.emplace(scope.arms(source, tokens.tokens()));
-    if (arms->at(t.start).arm == scope::Arm::Inactive) continue;
+    if (!every_arm) {
+      if (!arms) arms.emplace(scope.arms(source, tokens.tokens()));
+      if (arms->at(t.start).arm == scope::Arm::Inactive) continue;
+    }
     m->source = source;
     m->line = tokens.line_index().line_col(t.start).first;
     out.push_back(std::move(*m));
@@ -59,7 +61,7 @@ void add_compiled(scope::Scope& scope, std::uint32_t source, const TokenList& to
 
 }  // namespace
 
-std::vector<Missing> compiled_unread(scope::Scope& scope, Unread& unread) {
+std::vector<Missing> compiled_unread(scope::Scope& scope, Unread& unread, bool every_arm) {
   const auto sources = scope.sources();
   const auto outside = scope.outside();
   // Which texts name a missing macro or header changes only with the
@@ -87,7 +89,7 @@ std::vector<Missing> compiled_unread(scope::Scope& scope, Unread& unread) {
       tokens = &*lexed;
     }
     if (tokens != nullptr) {
-      add_compiled(scope, s, *tokens, unread, out);
+      add_compiled(scope, s, *tokens, unread, every_arm, out);
     } else {
       Missing m = first_unlexed(text, scope::pasted_by(text), unread);
       m.source = s;

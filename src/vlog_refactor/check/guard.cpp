@@ -17,6 +17,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/check/compiled_unread.h"
+#include "vlog_refactor/check/package_reach.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/joined_macros.h"
@@ -224,8 +225,8 @@ class Guard {
  private:
   void describe(const Located& located, bool body);
   void add_pasting_classes();
-  void add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out);
-  void add_compiled(std::vector<Missing>& out);
+  void add_missing(std::uint32_t source, bool whole, bool every_arm, std::vector<Missing>& out);
+  std::vector<Missing> compiled(bool& every_arm);
   void add_pasted(std::span<const std::uint32_t> pasted, std::vector<Missing>& out);
   void expanding_macros();
   void add_pasting();
@@ -273,14 +274,16 @@ class Guard {
   std::unordered_map<std::uint32_t, std::unique_ptr<View>> views_;
   std::vector<Place> places_;
   Unread unread_;
-  bool expand_ = false;  // the target was described for the proof
-  bool body_ = false;    // the target is a name declared anew in a module's body
+  bool expand_ = false;           // the target was described for the proof
+  bool body_ = false;             // the target is a name declared anew in a module's body
+  bool beyond_packages_ = false;  // no text standing inside a package can name the target
 };
 
 void Guard::describe(const Located& located, bool body) {
   file_ = located.file;
   symbol_ = located.symbol;
   body_ = body;
+  beyond_packages_ = beyond_packages(scope_, located, body);
   const Analysis* a = scope_.analysis(file_);
   if (!a || model::index(symbol_) >= a->semantics->symbols.size()) return;
   const auto& sem = *a->semantics;
@@ -977,6 +980,8 @@ std::vector<Place> Guard::run(std::span<const std::uint32_t> first) {
 std::vector<Missing> Guard::missing() {
   std::vector<Missing> out;
   if (local_ || file_ >= scope_.sources().size()) return out;
+  bool every_arm = false;
+  std::vector<Missing> anywhere = compiled(every_arm);
   if (!root_ && scope_range_.end != 0) {
     std::vector<std::uint32_t> read{file_};
     read.insert(read.end(), included_sources_.begin(), included_sources_.end());
@@ -994,14 +999,19 @@ std::vector<Missing> Guard::missing() {
       if (text.find('`') == std::string_view::npos) continue;
       const bool whole = (source == file_ && in_class_) || (source != file_ && wholly_visible(source));
       if (!whole && source != file_ && !contains_word(text, "bind")) continue;
-      add_missing(source, whole, out);
+      add_missing(source, whole, every_arm, out);
     }
     // The headers outside the project pasted into the target's scope are
     // pasted whole: every invocation and include there stands where the
     // target is visible.
     add_pasted(included_outside_, out);
   }
-  add_compiled(out);
+  for (Missing& m : anywhere) {
+    const bool known = std::any_of(out.begin(), out.end(), [&](const Missing& o) {
+      return o.source == m.source && o.offset == m.offset;
+    });
+    if (!known) out.push_back(std::move(m));
+  }
   return out;
 }
 
@@ -1011,14 +1021,20 @@ std::vector<Missing> Guard::missing() {
 // compilation unit declares, or a member of any class through a handle it
 // names (`h.data`, whatever type `h` has there), wherever the design
 // compiles it. Only a name its own file's automatic code sees is out of its
-// reach.
-void Guard::add_compiled(std::vector<Missing>& out) {
-  for (Missing& m : compiled_unread(scope_, unread_)) {
-    const bool known = std::any_of(out.begin(), out.end(), [&](const Missing& o) {
-      return o.source == m.source && o.offset == m.offset;
-    });
-    if (!known) out.push_back(std::move(m));
-  }
+// reach, and, from inside a package, whatever a module alone holds
+// (package_reach.h). Such a text may still define or undefine any macro for
+// the text after it, so where one inside a package is passed over, no arm
+// that the project's defines leave out is taken for left out (`every_arm`).
+std::vector<Missing> Guard::compiled(bool& every_arm) {
+  std::vector<Missing> out = compiled_unread(scope_, unread_);
+  if (!beyond_packages_) return out;
+  PackageReach reach(scope_);
+  const auto in_package = [&](const Missing& m) { return reach.stands_in(m.source, m.offset); };
+  if (std::none_of(out.begin(), out.end(), in_package)) return out;
+  every_arm = true;
+  out = compiled_unread(scope_, unread_, true);
+  std::erase_if(out, in_package);
+  return out;
 }
 
 // The headers outside the project in `pasted`, which hold those they
@@ -1041,8 +1057,8 @@ void Guard::add_pasted(std::span<const std::uint32_t> pasted, std::vector<Missin
 
 // The invocations and includes of one source that paste a text tarvek did
 // not find where the target is visible (everywhere in it, when `whole`), in
-// the arms the design may compile.
-void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& out) {
+// the arms the design may compile (in every arm, with `every_arm`).
+void Guard::add_missing(std::uint32_t source, bool whole, bool every_arm, std::vector<Missing>& out) {
   const TokenList* tokens = scope_.tokens(source);
   if (!tokens) return;
   std::optional<scope::Arms> arms;  // read at the first missing text
@@ -1050,8 +1066,8 @@ void Guard::add_missing(std::uint32_t source, bool whole, std::vector<Missing>& 
     if (!t.is_macro() && !scope::is_include(t)) continue;
     if (!whole && !visible(view(source), t.start)) continue;
     if (std::optional<Missing> m = unread_.missing_at(t)) {
-      if (!arms) arms.emplace(scope_.arms(source, tokens->tokens()));
-      if (arms->at(t.start).arm == scope::Arm::Inactive) continue;
+      if (!arms && !every_arm) arms.emplace(scope_.arms(source, tokens->tokens()));
+      if (arms && arms->at(t.start).arm == scope::Arm::Inactive) continue;
       m->source = source;
       m->line = tokens->line_index().line_col(t.start).first;
       out.push_back(std::move(*m));

@@ -55,8 +55,10 @@ std::vector<Place> unsafe_places(scope::Scope& scope, const scope::Located& targ
 // the binds into its module; in source order, each file's by offset, then
 // the outside headers'. Then, for any name but what a class declares, those
 // that the design compiles anywhere (compiled_unread), which may write it
-// wherever they stand. None for a name only its own file's automatic code
-// sees.
+// wherever they stand, less, for a name of a module (package_reach.h), those
+// standing inside a package; where one is passed over so, those in an arm
+// the project's defines leave out count too, as it may define or undefine
+// any macro. None for a name only its own file's automatic code sees.
 std::vector<Missing> missing_texts(scope::Scope& scope, const scope::Located& target);
 // The same for a name declared anew in the body of the module `module`
 // (the located module's own declaration).

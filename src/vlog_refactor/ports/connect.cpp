@@ -8,6 +8,8 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/compiled_unread.h"
+#include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/drivers.h"
@@ -141,6 +143,28 @@ Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uin
 
 }  // namespace
 
+// Nothing when no text tarvek cannot read stands before the conditions of
+// `module`'s port list (declared in source `source`): such a text may define
+// or undefine any macro they test, wherever the rules of what it may spell
+// let it stand. A refusal naming the first condition and the first text.
+Refusable<support::Unit> check_port_arms(scope::Scope& scope, std::uint32_t source,
+                                         const ast::item::Module& module, std::string_view instance) {
+  const auto condition = std::find_if(
+      module.port_directives.begin(), module.port_directives.end(),
+      [](const ast::ListDirective& d) { return d.text.starts_with("`if") || d.text.starts_with("`els"); });
+  if (condition == module.port_directives.end()) return support::Unit{};
+  check::Unread unread(scope);
+  const std::vector<check::Missing> missing = check::compiled_unread(scope, unread);
+  if (missing.empty()) return support::Unit{};
+  const vlog_parser::line_index::LineIndex lines(scope.sources()[source].text);
+  return support::fail(fmt::format(
+      "`{}`'s port list holds the condition {} at {}:{}, so tarvek cannot tell which ports `{}` leaves out: "
+      "what it tests may be defined or undefined by {}; tarvek made no edits.",
+      module.name, first_line(condition->text), scope::display(scope.sources()[source].path),
+      lines.line_col(condition->range.start).first, instance,
+      check::describe_missing(missing, scope.sources(), scope.outside())));
+}
+
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
                                     std::uint32_t offset, scope::Cache* cache, const ast::SourceFile* asked) {
   const std::vector<scope::FileText> files = scope::file_texts(sources);
@@ -220,6 +244,8 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   }
   if (auto unread = check_unread_body(scope, *located, missing.front()); !unread)
     return support::fail(std::move(unread).error());
+  if (auto arms = check_port_arms(scope, located->source, *found->first, instance.name); !arms)
+    return support::fail(std::move(arms).error());
   const std::optional<std::uint32_t> open =
       conn_list_open(text, instance.range.end, true, spans.empty() ? 0 : spans.front().start);
   if (!open) return support::fail(missing_parens(instance.name, path));

@@ -289,6 +289,8 @@ class Scope {
   bool more_predefined() const { return more_predefined_; }
   // The include folders of the project's build, as given.
   std::span<const std::string> include_dirs() const { return include_dirs_; }
+  // The files the build compiles as one unit, in its order, as given.
+  std::span<const std::string> compile_order() const { return compile_order_; }
   // The `define and `undef directives of the files outside the project, in
   // their order, read the first time they are asked for.
   std::span<const vlog_parser::defines::Define> outside_defines();

@@ -157,26 +157,27 @@ TEST(PortsGolden, EveryFixtureFolderOnAPool) {
 // anew.
 TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
   if (!tarvek_testing::verilator_available()) GTEST_SKIP() << "verilator is not installed";
-  tarvek_testing::for_each_golden_folder(
-      "ports", [](const std::vector<Source>& sources, const fs::path& dir) {
-        const std::vector<Source> outside = tarvek_testing::golden_outside(dir);
-        const Answer a = answer(sources, dir, read_request(dir / "request.txt"));
-        if (!a.edit) return;
-        std::vector<Source> before = sources;
-        before.insert(before.end(), outside.begin(), outside.end());
-        std::vector<Source> after = before;
-        for (const auto& [path, edits] : a.edit->edits) {
-          for (auto& [p, text] : after) {
-            if (p == path) text = vlog_refactor::apply(text, edits).value_or(text);
-          }
-        }
-        std::string announced = tarvek_testing::read(dir / "lint.txt");
-        while (!announced.empty() && announced.back() == '\n') announced.pop_back();
-        const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));
-        EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before, false, flags),
-                                               tarvek_testing::verilator_findings(after, false, flags)),
-                  announced);
-      });
+  tarvek_testing::for_each_golden_folder("ports", [](const std::vector<Source>& sources,
+                                                     const fs::path& dir) {
+    const std::vector<Source> outside = tarvek_testing::golden_outside(dir);
+    const Answer a = answer(sources, dir, read_request(dir / "request.txt"));
+    if (!a.edit) return;
+    std::vector<Source> before = sources;
+    before.insert(before.end(), outside.begin(), outside.end());
+    std::vector<Source> after = before;
+    for (const auto& [path, edits] : a.edit->edits) {
+      for (auto& [p, text] : after) {
+        if (p == path) text = vlog_refactor::apply(text, edits).value_or(text);
+      }
+    }
+    std::string announced = tarvek_testing::read(dir / "lint.txt");
+    while (!announced.empty() && announced.back() == '\n') announced.pop_back();
+    const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));
+    const auto [judged_before, judged_after] = tarvek_testing::judged_files(before, after, flags);
+    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(judged_before, false, flags),
+                                           tarvek_testing::verilator_findings(judged_after, false, flags)),
+              announced);
+  });
 }
 
 }  // namespace ports_golden_test

@@ -97,8 +97,9 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
   before.insert(before.end(), outside.begin(), outside.end());
   const std::vector<Source> after = applied(before, *result);
   if (tarvek_testing::verilator_available()) {
-    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(before),
-                                           tarvek_testing::verilator_findings(after)),
+    const auto [judged_before, judged_after] = tarvek_testing::judged_files(before, after);
+    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(judged_before),
+                                           tarvek_testing::verilator_findings(judged_after)),
               "");
     if (!top.empty()) {
       const std::string printed = tarvek_testing::verilator_run(before, top);
