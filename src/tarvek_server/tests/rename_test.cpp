@@ -284,6 +284,45 @@ TEST(Rename, RefusedForANameThatAHeaderOutsideTheWorkspaceSpells) {
   }
 }
 
+// A header outside the workspace folder pasted into a class declares the
+// name a base's member is renamed to: a use below that class would then
+// name the header's member, so the rename refuses and names the class, both
+// where a file list reaches the header along its include folders and where
+// the include directive reaches it from beside the project.
+TEST(Rename, RefusedWhereAHeaderOutsideTheWorkspacePastedIntoAClassDeclaresTheNewName) {
+  struct Case {
+    std::string list;       // the file list's text; none: the folder is walked
+    std::string directive;  // how p.sv includes the header
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"+incdir+../inc\np.sv\n", "d_members.svh",
+       "`z` at p.sv:3 would then name the member `x` of the class `d`, which its class inherits; the rename "
+       "was abandoned."},
+      {"", "../inc/d_members.svh",
+       "`z` at p.sv:3 may then name a member `x` that the class `d` takes from the header `d_members.svh`, "
+       "which is outside the files tarvek indexes; the rename was abandoned."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directive);
+    Project p;
+    p.write("rtl/p.sv", "package p; class base; int z = 1; endclass class d extends base;\n`include \"" +
+                            c.directive +
+                            "\"\nendclass class e extends d; function int get(); return z; endfunction "
+                            "endclass endpackage\n");
+    p.write("inc/d_members.svh", "int x = 2;\n");
+    p.set_root("rtl");
+    if (!c.list.empty()) {
+      p.write("rtl/files.f", c.list);
+      p.server().workspace.settings.filelist = "files.f";
+    }
+    p.server().reindex();
+    const auto renamed = p.rename("rtl/p.sv", "z =", "x");
+    ASSERT_FALSE(renamed) << testing::PrintToString(p.edits(*renamed));
+    EXPECT_EQ(renamed.error(), c.refusal);
+  }
+}
+
 // A file rewritten in place with its size and modification time put back
 // (`cp -p`, `touch -r`) looks unchanged by its stamp; once the client names
 // it in a change notice, the rename is computed on its new text.

@@ -17,6 +17,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/check/compiled_unread.h"
+#include "vlog_refactor/check/missing_include.h"
 #include "vlog_refactor/check/package_reach.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
@@ -1140,8 +1141,9 @@ std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
   return Guard(scope, module, none, true).missing();
 }
 
-std::string describe_missing(std::span<const Missing> missing, std::span<const FileText> sources,
-                             std::span<const FileText> outside) {
+std::string describe_missing(Scope& scope, std::span<const Missing> missing) {
+  const std::span<const FileText> sources = scope.sources();
+  const std::span<const FileText> outside = scope.outside();
   const auto where = [&](const Missing& m) {
     const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
     const std::string file = m.source < sources.size() ? display(sources[m.source].path)
@@ -1149,12 +1151,16 @@ std::string describe_missing(std::span<const Missing> missing, std::span<const F
                                                        : "?";
     return fmt::format("{}:{}", file, m.line);
   };
-  // A macro is named before a header: it is what writes the text, and the
-  // header missing beside it is most likely where it is defined.
+  // A macro is named before a header: it is what writes the text, and a
+  // header missing where it is invoked is most likely where it is defined.
   const auto is_macro = [](const Missing& m) { return !m.header; };
   const auto macro = std::find_if(missing.begin(), missing.end(), is_macro);
-  const auto header = std::find_if_not(missing.begin(), missing.end(), is_macro);
   const Missing& m = macro != missing.end() ? *macro : missing.front();
+  std::optional<Missing> header;
+  if (!m.header) {
+    Unread unread(scope);
+    header = missing_include(scope, unread, m.source);
+  }
   std::string out;
   if (m.header) {
     out = fmt::format("the header `{}` included at {}, which tarvek did not find", m.name, where(m));
@@ -1168,7 +1174,7 @@ std::string describe_missing(std::span<const Missing> missing, std::span<const F
   if (missing.size() > 2) out += fmt::format(" (and {} more such places)", missing.size() - 1);
   if (m.header) {
     out += "; a file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it";
-  } else if (header != missing.end()) {
+  } else if (header) {
     out += fmt::format(
         "; a file list (`filelist`) whose `+incdir+` folders hold the header `{}` included at {}, or that "
         "names the file defining the macro, lets tarvek read it",

@@ -64,11 +64,13 @@ std::vector<Missing> missing_texts(scope::Scope& scope, const scope::Located& ta
 // (the located module's own declaration).
 std::vector<Missing> missing_in_body(scope::Scope& scope, const scope::Located& module);
 // "the macro `FF` at cnt.sv:3, whose definition tarvek did not find", for
-// the first of `missing`, which must not be empty, with how many more and
-// how a file list lets tarvek read it. A place past the sources is in
-// `outside`, counted on from them.
-std::string describe_missing(std::span<const Missing> missing, std::span<const scope::FileText> sources,
-                             std::span<const scope::FileText> outside = {});
+// the first macro of `missing` (else its first header), which must not be
+// empty, with how many more and how a file list lets tarvek read it: for a
+// macro, naming the header tarvek did not find that the invoking file
+// includes, directly or through its headers (missing_include), if any. A
+// place past the scope's sources is in its outside files, counted on from
+// them.
+std::string describe_missing(scope::Scope& scope, std::span<const Missing> missing);
 
 // Adds to each source's ranges the identifiers in its macro invocation
 // arguments that resolve, where the invocation stands, to `target`. With

@@ -58,7 +58,7 @@ Refusable<support::Unit> check_port_spellings(scope::Scope& scope, const Located
   const std::vector<check::Missing> missing = check::missing_texts(scope, *target);
   if (missing.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` may be read by {}; tarvek made no edits.", port,
-                                   check::describe_missing(missing, scope.sources(), scope.outside())));
+                                   check::describe_missing(scope, missing)));
 }
 
 Refusable<support::Unit> check_unread_body(scope::Scope& scope, const LocatedModule& module,
@@ -73,7 +73,7 @@ Refusable<support::Unit> check_unread_body(scope::Scope& scope, const LocatedMod
     const std::vector<check::Missing> missing = check::missing_in_body(scope, located);
     if (missing.empty()) return support::Unit{};
     return support::fail(fmt::format("`{}` may already be spelled by {}; tarvek made no edits.", name,
-                                     check::describe_missing(missing, scope.sources(), scope.outside())));
+                                     check::describe_missing(scope, missing)));
   }
   return support::Unit{};
 }

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +21,39 @@ std::string class_name(Scope& scope, Scope::ClassBody cls) {
   const auto& sem = *scope.analysis(cls.first)->semantics;
   const auto& owner = sem.scope(cls.second).owner;
   return owner ? sem.symbol(*owner).name : std::string("?");
+}
+
+// The class whose member `name` a lookup in `cls` finds, which must find
+// one: `cls` itself, or the base its chain reaches it in. A member a header
+// declares stands at the header's top, outside any class of its file.
+scope::Refusable<Scope::ClassBody> holding_class(Scope& scope, Scope::ClassBody cls, std::string_view name) {
+  if (scope.class_member(cls, name)) return cls;
+  auto read = scope.bases_read(cls, name);
+  if (!read) return support::fail(std::move(read).error());
+  return read->empty() ? cls : read->back();
+}
+
+// The first class from `cls` up to the one holding its member `old_name`
+// whose body pastes a header outside the project that spells `new_name`,
+// with that header: tarvek reads such a header as text only, so a member it
+// declares, which a lookup from `cls` would meet before the renamed one, is
+// not one the lookups know.
+scope::Refusable<std::optional<std::pair<Scope::ClassBody, std::uint32_t>>> unread_member(
+    Scope& scope, Scope::ClassBody cls, std::string_view old_name, std::string_view new_name) {
+  using Found = std::optional<std::pair<Scope::ClassBody, std::uint32_t>>;
+  if (scope.outside().empty()) return Found();
+  auto read = scope.bases_read(cls, old_name);
+  if (!read) return support::fail(std::move(read).error());
+  read->insert(read->begin(), cls);
+  const std::string_view plain = model::plain_spelling(new_name);
+  for (const Scope::ClassBody& c : *read) {
+    const TextRange body = scope.analysis(c.first)->semantics->scope(c.second).range;
+    for (const std::uint32_t h : scope.pasted_into(c.first, body)) {
+      if (h >= scope.sources().size() && scope::find_word(scope.text_of(h), plain) != std::string_view::npos)
+        return Found(std::pair(c, h));
+    }
+  }
+  return Found();
 }
 
 std::string line_of(Scope& scope, std::uint32_t source, std::uint32_t offset) {
@@ -110,15 +145,22 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
       if (!cls) continue;
       auto member = scope.member_in(*cls, new_name);
       if (!member) return support::fail(std::move(member).error());
-      if (!*member) continue;
-      const auto& sem = *scope.analysis((*member)->first)->semantics;
-      const model::ScopeId home = sem.symbol((*member)->second).scope;
-      return support::fail(
-          fmt::format("`{}` at {} would then name the member `{}` of the class `{}`, which its class "
-                      "inherits; the rename "
-                      "was abandoned.",
-                      refs[k].name, line_of(scope, source, refs[k].range.start), new_name,
-                      class_name(scope, {(*member)->first, home})));
+      if (!*member) {
+        auto unread = unread_member(scope, *cls, refs[k].name, new_name);
+        if (!unread) return support::fail(std::move(unread).error());
+        if (!*unread) continue;
+        return support::fail(fmt::format(
+            "`{}` at {} may then name a member `{}` that the class `{}` takes from the header `{}`, which is "
+            "outside the files tarvek indexes; the rename was abandoned.",
+            refs[k].name, line_of(scope, source, refs[k].range.start), new_name,
+            class_name(scope, (*unread)->first), scope::display(scope.path_of((*unread)->second))));
+      }
+      auto holder = holding_class(scope, *cls, new_name);
+      if (!holder) return support::fail(std::move(holder).error());
+      return support::fail(fmt::format(
+          "`{}` at {} would then name the member `{}` of the class `{}`, which its class inherits; the "
+          "rename was abandoned.",
+          refs[k].name, line_of(scope, source, refs[k].range.start), new_name, class_name(scope, *holder)));
     }
   }
   return support::Unit{};

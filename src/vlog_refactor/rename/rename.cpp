@@ -482,7 +482,7 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     missing = check::missing_texts(scope_, tied_[k]);
   if (missing.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` may be read by {}; the rename was abandoned.", old_,
-                                   check::describe_missing(missing, scope_.sources(), scope_.outside())));
+                                   check::describe_missing(scope_, missing)));
 }
 
 // The places of the declarations tied to the renamed one join its own.

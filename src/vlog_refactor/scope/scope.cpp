@@ -39,6 +39,24 @@ constexpr std::string_view kSeveral =
     "`{}` is declared in more than one indexed file; tarvek will not guess which declaration this rename "
     "means.";
 
+// What stands before a member or hierarchical tail, as written: `o.` for
+// `o.x`, `cfg.env.` for `cfg.env.x`; empty when more than names and dots
+// lead to it (`get().x`, `q[0].x`); none when the name is no tail.
+std::optional<std::string> tail_prefix(const vlog_parser::lexer::TokenList& tokens, TextRange name) {
+  const std::optional<std::size_t> at = token_starting_at(tokens, name.start);
+  if (!at || *at == 0 || !is_symbol(tokens[*at - 1], ".")) return std::nullopt;
+  std::size_t first = *at - 1;
+  while (first >= 2 && tokens[first - 1].kind == vlog_parser::token::TokenKind::Ident &&
+         !tokens[first - 1].is_macro() && is_symbol(tokens[first - 2], "."))
+    first -= 2;
+  if (first == 0 || tokens[first - 1].kind != vlog_parser::token::TokenKind::Ident ||
+      tokens[first - 1].is_macro())
+    return std::string();
+  std::string out;
+  for (std::size_t k = first - 1; k < *at; ++k) out += tokens[k].text;
+  return out;
+}
+
 }  // namespace
 
 Cache::Cache() = default;
@@ -505,6 +523,23 @@ Refusable<Located> Scope::outward_declaration(std::uint32_t source, std::uint32_
   if (!t || std::holds_alternative<ws::target::Missing>(*t)) {
     if (const auto pasted = pasted_declaration(source, ref))
       return declaration(pasted->first, pasted->second, r.range);
+    // A member read through a handle, an interface or an instance whose
+    // declaration the index does not list under that type may still be
+    // declared in the project: in a base class, or in a header its class
+    // pastes.
+    const vlog_parser::lexer::TokenList* tokens = this->tokens(source);
+    if (const std::optional<std::string> prefix = tokens ? tail_prefix(*tokens, r.range) : std::nullopt) {
+      if (prefix->empty()) {
+        return support::fail(fmt::format(
+            "tarvek cannot follow the path before `{}` to its declaration, so it cannot tell what renaming "
+            "it would mean.",
+            r.name));
+      }
+      return support::fail(
+          fmt::format("tarvek cannot follow `{}` to the declaration of `{}`, so it cannot tell what renaming "
+                      "it would mean.",
+                      *prefix, r.name));
+    }
     return support::fail(fmt::format(
         "`{}` is declared outside the files tarvek indexes, so a rename here would only be half a "
         "rename.",

@@ -203,6 +203,22 @@ TEST(Scope, LocateRefusals) {
        "rtl/c.sv",
        "stray",
        "`stray` is not resolved to any declaration, so tarvek cannot tell what renaming it would mean."},
+      // A member read through a handle of a class whose base (or a header
+      // it pastes) declares it: declared in the project, but not listed
+      // under the handle's class, and named by what leads to it.
+      {{{"rtl/c.sv", "class b; int x; endclass\nclass d extends b; endclass\n"},
+        {"rtl/tb.sv", "module tb;\n  d q[2];\n  initial $display(q[0].x);\nendmodule\n"}},
+       "rtl/tb.sv",
+       "x)",
+       "tarvek cannot follow the path before `x` to its declaration, so it cannot tell what renaming it "
+       "would mean."},
+      {{{"rtl/c.sv", "class b; int x; endclass\nclass d extends b; endclass\n"},
+        {"rtl/tb.sv",
+         "module tb;\n  typedef struct { d h; } s_t;\n  s_t s;\n  initial $display(s.h.x);\nendmodule\n"}},
+       "rtl/tb.sv",
+       "x)",
+       "tarvek cannot follow `s.h.` to the declaration of `x`, so it cannot tell what renaming it would "
+       "mean."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -418,31 +418,80 @@ TEST(Unread, MissingTextsAnywhereTheDesignCompiles) {
 }
 
 TEST(Unread, DescribesTheFirstAndCountsTheRest) {
-  const std::vector<Source> sources = {{"rtl/cnt.sv", "module cnt;\nendmodule\n"}};
-  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  const std::vector<Source> sources = {
+      {"rtl/cnt.sv", "module cnt;\n\n`FF\n`FLOP\n`include \"flops.svh\"\nendmodule\n"}};
+  scope::Scope scope = scope::Scope::build(sources);
   const Missing ff{0, 0, 3, "FF", "", false};
   const Missing through{0, 0, 4, "FF", "FLOP", false};
   const Missing header{0, 0, 5, "flops.svh", "", true};
   const std::string macro_hint =
-      "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
-      "header that does, lets tarvek read it";
-  EXPECT_EQ(describe_missing(std::vector{ff}, texts),
+      "; a file list (`filelist`) whose `+incdir+` folders hold the header `flops.svh` included at cnt.sv:5, "
+      "or that names the file defining the macro, lets tarvek read it";
+  EXPECT_EQ(describe_missing(scope, std::vector{ff}),
             "the macro `FF` at cnt.sv:3, whose definition tarvek did not find" + macro_hint);
   EXPECT_EQ(
-      describe_missing(std::vector{through, ff}, texts),
+      describe_missing(scope, std::vector{through, ff}),
       "the macro `FLOP` at cnt.sv:4, which invokes `FF`, whose definition tarvek did not find (and 1 more "
       "such place)" +
           macro_hint);
   EXPECT_EQ(
-      describe_missing(std::vector{header}, texts),
+      describe_missing(scope, std::vector{header}),
       "the header `flops.svh` included at cnt.sv:5, which tarvek did not find; a file list (`filelist`) "
       "whose `+incdir+` folders hold that header lets tarvek read it");
   // The macro is named first, and the header missing beside it as where its definition may be.
-  EXPECT_EQ(
-      describe_missing(std::vector{header, ff, ff}, texts),
-      "the macro `FF` at cnt.sv:3, whose definition tarvek did not find (and 2 more such places); a file "
-      "list (`filelist`) whose `+incdir+` folders hold the header `flops.svh` included at cnt.sv:5, or "
-      "that names the file defining the macro, lets tarvek read it");
+  EXPECT_EQ(describe_missing(scope, std::vector{header, ff, ff}),
+            "the macro `FF` at cnt.sv:3, whose definition tarvek did not find (and 2 more such places)" +
+                macro_hint);
+}
+
+// The header a hint names as where an unread macro may be defined is one
+// that the invoking file includes, directly or through the headers it
+// includes: a header another file includes does not reach the invocation.
+TEST(Unread, HintNamesAHeaderTheInvokingFileIncludes) {
+  const std::string none =
+      "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
+      "header that does, lets tarvek read it";
+  const auto naming = [](const std::string& where) {
+    return "; a file list (`filelist`) whose `+incdir+` folders hold the header `prim_assert.sv` included "
+           "at " +
+           where + ", or that names the file defining the macro, lets tarvek read it";
+  };
+  const std::string module = "module top;\n`ASSERT_INIT(A, 1)\nendmodule\n";
+  const std::string other = "package a_pkg;\n`include \"uvm_macros.svh\"\nendpackage\n";
+  struct Case {
+    std::string what;
+    std::vector<Source> sources;
+    std::string hint;
+  };
+  const std::vector<Case> cases = {
+      {"included by the invoking file",
+       {{"rtl/a_pkg.sv", other}, {"rtl/top.sv", "`include \"prim_assert.sv\"\n" + module}},
+       naming("top.sv:1")},
+      {"included only by another file", {{"rtl/a_pkg.sv", other}, {"rtl/top.sv", module}}, none},
+      {"included through a header the invoking file includes",
+       {{"rtl/a_pkg.sv", other},
+        {"rtl/defs.svh", "`define W 8\n`include \"prim_assert.sv\"\n"},
+        {"rtl/top.sv", "`include \"defs.svh\"\n" + module}},
+       naming("defs.svh:2")},
+      {"included in an arm the design leaves out",
+       {{"rtl/top.sv", "`ifdef NEVER_SET\n`include \"prim_assert.sv\"\n`endif\n" + module}},
+       none},
+  };
+  for (const Case& c : cases) {
+    scope::Scope scope = scope::Scope::build(c.sources);
+    const std::optional<std::uint32_t> top = scope.index_of("rtl/top.sv");
+    ASSERT_TRUE(top) << c.what;
+    const std::string_view text = scope.sources()[*top].text;
+    const auto at = static_cast<std::uint32_t>(
+        1 + std::count(text.begin(), text.begin() + text.find("`ASSERT_INIT"), '\n'));
+    // The header another file includes stands first in the list.
+    const Missing elsewhere{0, 0, 2, "uvm_macros.svh", "", true};
+    const Missing macro{*top, 0, at, "ASSERT_INIT", "", false};
+    EXPECT_EQ(describe_missing(scope, std::vector{elsewhere, macro}),
+              "the macro `ASSERT_INIT` at top.sv:" + std::to_string(at) +
+                  ", whose definition tarvek did not find (and 1 more such place)" + c.hint)
+        << c.what;
+  }
 }
 
 // A comment in a definition or an invocation is not part of what it pastes:
