@@ -47,13 +47,36 @@ const Doc* Fmt::data_decl(const ast::DataDecl& decl) const {
     docs.push_back(expr(*decl.delay));
     docs.push_back(doc::text(arena_, " "));
   }
-  for (std::string_view q : decl.qualifiers) docs.push_back(doc::text(arena_, std::string(q) + " "));
+  qualifiers(docs, decl.qualifiers, decl.qualifier_directives.span());
   if (const Doc* t = data_type(decl.data_type)) {
     docs.push_back(t);
     docs.push_back(doc::text(arena_, " "));
   }
   docs.push_back(declarators(decl.declarators.span()));
   return concat(docs);
+}
+
+void Fmt::qualifiers(Docs& docs, ast::List<std::string_view> words,
+                     std::span<const ast::ListDirective> directives) const {
+  std::size_t di = 0;
+  bool line_start = docs.empty();
+  for (std::uint32_t i = 0; i <= words.size(); ++i) {
+    // A directive ends its line, and the tools that read it want it to start one.
+    for (; di < directives.size() && directives[di].index <= i; ++di) {
+      const ast::ListDirective& d = directives[di];
+      if (!line_start) docs.push_back(doc::hard_line());
+      Docs lead = leading(d.meta);
+      docs.insert(docs.end(), lead.begin(), lead.end());
+      docs.push_back(raw_text(ast::RawText{d.text, d.range, d.column}));
+      Docs after = trailing(d.meta);
+      docs.insert(docs.end(), after.begin(), after.end());
+      docs.push_back(doc::hard_line());
+      line_start = true;
+    }
+    if (i == words.size()) break;
+    docs.push_back(doc::text(arena_, std::string(words[i]) + " "));
+    line_start = false;
+  }
 }
 
 const Doc* Fmt::port_decl(const ast::PortDecl& decl) const {

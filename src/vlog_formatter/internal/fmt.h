@@ -323,6 +323,11 @@ class Fmt {
   std::vector<const Doc*> param_decl_cells(const ast::ParamDecl& decl, const ast::Declarator& one,
                                            const ast::Expr& init) const;
   const Doc* data_decl(const ast::DataDecl& decl) const;
+  // Appends the qualifiers of a declaration's head, each followed by a
+  // blank, and the directives written among and after them, each on a line
+  // of its own with its comments.
+  void qualifiers(Docs& docs, ast::List<std::string_view> words,
+                  std::span<const ast::ListDirective> directives) const;
   const Doc* port_decl(const ast::PortDecl& decl) const;
   std::optional<align::Row> row_of(std::span<const Doc* const> cells, std::span<const std::uint32_t> starts,
                                    std::uint32_t tail) const;

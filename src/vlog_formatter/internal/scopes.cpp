@@ -103,7 +103,7 @@ const Doc* Fmt::gen_case(const ast::item::GenCase& gen_case, std::uint32_t depth
 const Doc* Fmt::subroutine(const ast::item::Subroutine& sub, bool function) const {
   Docs head;
   if (sub.dpi != nullptr) head.push_back(text_doc(dpi_import_prefix(*sub.dpi)));
-  for (std::string_view q : sub.qualifiers) head.push_back(text_doc(std::string(q) + " "));
+  qualifiers(head, sub.qualifiers, sub.qualifier_directives.span());
   head.push_back(text_doc(function ? "function " : "task "));
   for (std::string_view l : sub.lifetime) head.push_back(text_doc(std::string(l) + " "));
   if (function && sub.return_type != nullptr) {
@@ -127,11 +127,12 @@ const Doc* Fmt::subroutine(const ast::item::Subroutine& sub, bool function) cons
 }
 
 const Doc* Fmt::class_head(const ast::item::Class& c) const {
-  std::string head;
-  for (std::string_view q : c.qualifiers) head += std::string(q) + " ";
-  head += "class ";
+  Docs docs;
+  qualifiers(docs, c.qualifiers, c.qualifier_directives.span());
+  std::string head = "class ";
   if (c.lifetime) head += std::string(*c.lifetime) + " ";
-  Docs docs{text_doc(head), word(c.name)};
+  docs.push_back(text_doc(head));
+  docs.push_back(word(c.name));
   bool at = bracket_comments(c.before_params.span(), docs, false);
   if (c.params) param_port_list(*c.params, c.param_directives.span(), c.param_comments.span(), at, docs);
   if (const ast::ClassExtends* ext = c.extends) {

@@ -24,6 +24,7 @@ void declarators(Writer& w, ast::List<ast::Declarator> list) {
 
 void data_decl(Writer& w, const ast::DataDecl& decl) {
   for (std::string_view q : decl.qualifiers) w.text("qualifier", q);
+  w.directives(decl.qualifier_directives);
   if (decl.net_type) w.text("net_type", *decl.net_type);
   w.expr("delay", decl.delay);
   w.data_type("type", decl.data_type);

@@ -53,6 +53,7 @@ class SvItemWriter {
 
   void subroutine(const ast::item::Subroutine& s) {
     for (std::string_view q : s.qualifiers) w_.text("qualifier", q);
+    w_.directives(s.qualifier_directives);
     for (std::string_view l : s.lifetime) w_.text("lifetime", l);
     if (s.return_type != nullptr) w_.data_type("return_type", *s.return_type);
     if (s.scope) w_.text("scope", *s.scope);
@@ -76,6 +77,7 @@ class SvItemWriter {
 
   void class_decl(const ast::item::Class& c) {
     for (std::string_view q : c.qualifiers) w_.text("qualifier", q);
+    w_.directives(c.qualifier_directives);
     if (c.lifetime) w_.text("lifetime", *c.lifetime);
     w_.line("name", quote(c.name) + " " + r(c.name_range));
     w_.comments("before_params", c.before_params);

@@ -65,7 +65,9 @@ List<ast::Name> parse_implements(Parser& p) {
 }
 
 void parse_class_header(Parser& p, ast::item::Class& c) {
-  c.qualifiers = take_member_prefix(p);
+  MemberPrefix prefix = take_member_prefix(p);
+  c.qualifiers = prefix.words;
+  c.qualifier_directives = prefix.directives;
   p.expect_kw("class");
   if (p.at_kw("static") || p.at_kw("automatic")) c.lifetime = p.keep(p.bump().text);
   ast::Name name = p.expect_name();

@@ -126,17 +126,31 @@ bool Parser::take_list_directives(ast::ListBuilder<ast::ListDirective>& list, st
   auto at_directive = [&] { return cur().kind == TokenKind::Directive || at_macro_item(); };
   if (!at_directive()) return false;
   while (at_directive()) {
-    ast::ListDirective d;
-    d.meta = take_meta();
-    d.column = column_of(cur());
-    d.range = {cur().start, cur().end};
-    d.text = keep(bump().text);
-    d.meta.trailing = take_trailing();
+    ast::ListDirective d = take_directive(index);
     d.comma = eat_sym(",");
-    d.index = index;
     list.push_back(d);
   }
   return true;
+}
+
+bool Parser::take_head_directives(ast::ListBuilder<ast::ListDirective>& list, std::uint32_t index) {
+  if (!is_head_directive(cur())) return false;
+  while (is_head_directive(cur())) {
+    follow_region(cur());
+    list.push_back(take_directive(index));
+  }
+  return true;
+}
+
+ast::ListDirective Parser::take_directive(std::uint32_t index) {
+  ast::ListDirective d;
+  d.meta = take_meta();
+  d.column = column_of(cur());
+  d.range = {cur().start, cur().end};
+  d.text = keep(bump().text);
+  d.meta.trailing = take_trailing();
+  d.index = index;
+  return d;
 }
 
 ast::RawText Parser::take_raw_text() {

@@ -46,18 +46,23 @@ List<ast::Declarator> parse_declarator_list(Parser& p, bool type_values) {
 ast::DataDecl parse_data_decl(Parser& p) {
   ast::DataDecl decl;
   ast::ListBuilder<std::string_view> qualifiers(p.arena());
-  while (p.cur().kind == TokenKind::Keyword) {
-    if (is_net_keyword(p.cur())) {
+  ast::ListBuilder<ast::ListDirective> directives(p.arena());
+  while (true) {
+    // A net keyword is printed before the qualifiers: one written after a
+    // directive among them could not be put back where it stood.
+    if (is_net_keyword(p.cur()) && directives.empty()) {
       decl.net_type = p.keep(p.bump().text);
     } else if (kQualifiers.contains(p.cur())) {
       bool is_virtual = p.at_kw("virtual");
       qualifiers.push_back(p.keep(p.bump().text));
       if (is_virtual && p.at_kw("interface")) qualifiers.push_back(p.keep(p.bump().text));
-    } else {
+    } else if (qualifiers.empty() || decl.net_type ||
+               !p.take_head_directives(directives, qualifiers.size())) {
       break;
     }
   }
   decl.qualifiers = qualifiers.finish();
+  decl.qualifier_directives = directives.finish();
   if (decl.net_type && p.eat_sym("#")) decl.delay = p.parse_delay_value();
   decl.data_type = p.parse_opt_data_type();
   decl.declarators = parse_declarator_list(p, false);

@@ -169,10 +169,11 @@ bool is_qualifier(const Token& t) {
   return g == Group::Qualifier;
 }
 
-// A run of member qualifiers; the first other token decides what it leads.
+// A run of member qualifiers, with any directives among and after them; the
+// first other token decides what it leads.
 ast::ItemKind parse_qualified_item(Parser& p) {
   std::size_t k = 0;
-  while (is_qualifier(p.nth(k))) ++k;
+  while (is_qualifier(p.nth(k)) || is_head_directive(p.nth(k))) ++k;
   const Token& decider = p.nth(k);
   if (Parser::is_kw(decider, "function")) return p.box(parse_function_decl(p, nullptr));
   if (Parser::is_kw(decider, "task")) return p.box(parse_task_decl(p, nullptr));

@@ -123,9 +123,7 @@ std::optional<ast::RawText> rescan(Parser& p, std::size_t p1, std::uint32_t c0, 
 }
 
 ast::ItemKind parse_directive_item(Parser& p) {
-  std::string_view word = directive_word(p.cur());
-  if (word == "ifdef" || word == "ifndef") ++p.cond_depth();
-  if (word == "endif" && p.cond_depth() > 0) --p.cond_depth();
+  p.follow_region(p.cur());
   return ast::item::Directive{p.take_raw_text()};
 }
 

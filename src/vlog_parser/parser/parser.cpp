@@ -51,6 +51,17 @@ std::string_view directive_word(const Token& token) {
   return token.text.substr(1, n - 1);
 }
 
+bool is_head_directive(const Token& token) {
+  std::string_view word = directive_word(token);
+  return !word.empty() && word != "include";
+}
+
+void Parser::follow_region(const Token& t) {
+  std::string_view word = directive_word(t);
+  if (word == "ifdef" || word == "ifndef") ++cond_depth_;
+  if (word == "endif" && cond_depth_ > 0) --cond_depth_;
+}
+
 Parser::Parser(const lexer::TokenList& tokens, std::string_view src, ast::Arena& arena, bool tolerant)
     : tokens_(&tokens), src_(src), arena_(&arena), tolerant_(tolerant) {}
 

@@ -80,7 +80,9 @@ void parse_subroutine_rest(Parser& p, ast::item::Subroutine& sub, std::string_vi
 // Qualifiers, the keyword and its lifetimes.
 ast::item::Subroutine parse_subroutine_head(Parser& p, std::string_view keyword, const ast::DpiImport* dpi) {
   ast::item::Subroutine sub;
-  sub.qualifiers = take_member_prefix(p);
+  MemberPrefix prefix = take_member_prefix(p);
+  sub.qualifiers = prefix.words;
+  sub.qualifier_directives = prefix.directives;
   sub.dpi = dpi;
   sub.prototype = dpi != nullptr || has_word(sub.qualifiers, "pure") || has_word(sub.qualifiers, "extern");
   p.expect_kw(keyword);
@@ -97,10 +99,17 @@ bool is_member_qualifier(const Token& t) {
   return std::find(kMemberQualifiers.begin(), kMemberQualifiers.end(), t.text) != kMemberQualifiers.end();
 }
 
-List<std::string_view> take_member_prefix(Parser& p) {
+MemberPrefix take_member_prefix(Parser& p) {
   ast::ListBuilder<std::string_view> words(p.arena());
-  while (is_member_qualifier(p.cur())) words.push_back(p.keep(p.bump().text));
-  return words.finish();
+  ast::ListBuilder<ast::ListDirective> directives(p.arena());
+  while (true) {
+    if (is_member_qualifier(p.cur())) {
+      words.push_back(p.keep(p.bump().text));
+    } else if (words.empty() || !p.take_head_directives(directives, words.size())) {
+      break;
+    }
+  }
+  return {words.finish(), directives.finish()};
 }
 
 ast::item::Function parse_function_decl(Parser& p, const ast::DpiImport* dpi) {

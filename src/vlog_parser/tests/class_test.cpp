@@ -89,6 +89,65 @@ TEST(Class, Members) {
          "  item: Task 202..224\n    scope: \"C\"\n    name: \"run\" 210..213\n"}}});
 }
 
+// A class whose qualifier stands in one arm of a conditional region is a
+// class in both arms: the directives after the qualifier belong to its head.
+TEST(Class, DirectivesBetweenQualifiersAndKeyword) {
+  const std::string source =
+      "`ifndef D\nvirtual\n`endif\nclass c extends b;\nint x;\n"
+      "function void f(); x = 1; endfunction\nendclass\n";
+  const std::string expected =
+      "SourceFile 0..98\n"
+      "  item: Directive 0..9\n"
+      "    text: raw \"`ifndef D\" 0..9 col 1\n"
+      "  item: Class 10..97\n"
+      "    qualifier: \"virtual\"\n"
+      "    directive: index 1\n"
+      "      text: raw \"`endif\" 18..24 col 1\n"
+      "    name: \"c\" 31..32\n"
+      "    extends: \"b\" base 41..42 33..42\n"
+      "    item: DataDecl 44..50\n"
+      "      type: DataType name=\"int\"\n"
+      "      declarator: \"x\" name 48..49 48..49\n"
+      "    item: Function 51..88\n"
+      "      return_type: DataType name=\"void\"\n"
+      "      name: \"f\" 65..66\n"
+      "      port_parens\n"
+      "      stmt: Assign 70..76\n"
+      "        lhs: Ident \"x\" 70..71\n"
+      "        op: \"=\"\n"
+      "        rhs: Number \"1\" 74..75\n";
+  EXPECT_EQ(strict_tree(source), expected);
+  EXPECT_EQ(tolerant_tree(source), expected);  // no diagnostic
+  check_dump_rows({
+      // The qualifier in the first arm and nothing in the other.
+      {"`ifdef X\nvirtual\n`else\n`endif\nclass c; endclass\n",
+       {"  item: Class 9..47\n    qualifier: \"virtual\"\n    directive: index 1\n"
+        "      text: raw \"`else\" 17..22 col 1\n    directive: index 1\n"
+        "      text: raw \"`endif\" 23..29 col 1\n    name: \"c\" 36..37\n"}},
+      // Comments around a directive stay with it.
+      {"`ifndef D\nvirtual // v\n/* before */ `endif // after\nclass c; endclass\n",
+       {"    directive: index 1\n      text: raw \"`endif\" 36..42 col 14\n"
+        "      leading: comment \"// v\" 18..22\n      leading: comment \"/* before */\" 23..35\n"
+        "      trailing: comment \"// after\" 43..51\n    name: \"c\" 58..59\n"}},
+      // Between two qualifiers, and any directive but an include.
+      {"static\n`define W 8\nvirtual\nclass c; endclass\n",
+       {"    qualifier: \"static\"\n    qualifier: \"virtual\"\n    directive: index 1\n"
+        "      text: raw \"`define W 8\" 7..18 col 1\n"}},
+      // Members: a variable, a method and a variable of the method.
+      {"class k;\nprotected\n`ifdef Y\nrand\n`endif\nint y;\nvirtual\n`ifdef X\nprotected\n`endif\n"
+       "function void f();\nstatic\n`ifdef Z\n`endif\nint q;\nendfunction\nendclass\n",
+       {"    item: DataDecl 9..46\n      qualifier: \"protected\"\n      qualifier: \"rand\"\n"
+        "      directive: index 1\n        text: raw \"`ifdef Y\" 19..27 col 1\n"
+        "      directive: index 2\n        text: raw \"`endif\" 33..39 col 1\n",
+        "    item: Function 47..141\n      qualifier: \"virtual\"\n      qualifier: \"protected\"\n"
+        "      directive: index 1\n        text: raw \"`ifdef X\" 55..63 col 1\n"
+        "      directive: index 2\n        text: raw \"`endif\" 74..80 col 1\n",
+        "      stmt: DataDecl 100..129\n        qualifier: \"static\"\n        directive: index 1\n"
+        "          text: raw \"`ifdef Z\" 107..115 col 1\n        directive: index 1\n"
+        "          text: raw \"`endif\" 116..122 col 1\n        type: DataType name=\"int\"\n"}},
+  });
+}
+
 TEST(Class, Errors) {
   check_error_rows({
       {"class C implements I extends B; endclass", "parse error: 1:22: expected `;` (found \"extends\")"},

@@ -231,6 +231,15 @@ TEST(Rescan, LeavesConditionalDepthAfterTheClosedRegion) {
   EXPECT_EQ(kinds("assign y = (a\n`else\n);\n"), "parse error: 2:1: expected `)` (found \"`else\")");
 }
 
+TEST(Rescan, FollowsRegionsOpenedAndClosedInADeclarationsHead) {
+  // The class's head opens the region the next item is split in.
+  EXPECT_EQ(kinds("virtual\n`ifdef A\nclass c; endclass\nassign y = (a\n`else\nassign y = (b\n`endif\n);\n"),
+            "Class Verbatim");
+  // The class's head closes the region: the later `endif` is a stray one.
+  EXPECT_EQ(kinds("`ifdef A\nvirtual\n`endif\nclass c; endclass\nassign y = (a\n`endif\n);\n"),
+            "parse error: 6:1: expected `)` (found \"`endif\")");
+}
+
 TEST(Rescan, KeepsCommentsOnceAndNeedsAnOpenBracket) {
   const std::string source =
       "`ifdef A // c1\n// c2\nassign y = ( /* c3 */ a // c4\n`else\nassign y = (b\n`endif\n); // c5\n";

@@ -131,6 +131,25 @@ const char* const kSvFile =
     "  cover property (@(posedge clk) bi.ack);\n"
     "endmodule\n";
 
+// Directives among and after the qualifiers do not change what they lead.
+TEST(SvDispatch, DirectivesAmongQualifiers) {
+  const std::vector<Row> rows = {
+      {"`ifndef D\nvirtual\n`endif\nclass c; endclass", "Directive Class"},
+      {"static\n`ifdef X\nautomatic\n`endif\nfunction void f(); endfunction", "Function"},
+      {"`ifdef X\nextern\n`endif\nvirtual\n`ifdef Y\n`else\n`endif\ntask t();\nwire w;",
+       "Directive Task DataDecl"},
+      {"protected\n`ifdef Y\nrand\n`endif\nint y;", "DataDecl"},
+      {"static\n`ifdef X\n`endif\nconstraint c { x > 0; }", "Verbatim"},
+      {"local\n`undef W\ncovergroup cg; endgroup", "Verbatim"},
+      // An include may paste anything: the declaration is not read across it.
+      {"virtual\n`include \"q.svh\"\nclass c; endclass",
+       "parse error: 2:1: expected identifier (found \"`include \\\"q.svh\\\"\")"},
+      // A net keyword after such a directive could not be printed back in place.
+      {"static\n`ifdef X\n`endif\nwire w;", "parse error: 4:1: expected identifier (found \"wire\")"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(kinds(row.source), row.expected) << row.source;
+}
+
 TEST(SvFile, WholeFileParsesStrictlyAndTolerantlyAlike) {
   const std::string source = kSvFile;
   EXPECT_EQ(kinds(source), "Package Module Module");

@@ -26,10 +26,11 @@ struct Declarator {
 // A net or variable declaration; the enclosing item or statement has the range.
 struct DataDecl {
   List<std::string_view> qualifiers;
-  OptionalText net_type;         // the last net keyword written
-  const Expr* delay = nullptr;   // optional; only after a net keyword
-  DataType data_type;            // empty for an implicit type
-  List<Declarator> declarators;  // at least one
+  List<ListDirective> qualifier_directives;  // among and after them; index: qualifiers before
+  OptionalText net_type;                     // the last net keyword written
+  const Expr* delay = nullptr;               // optional; only after a net keyword
+  DataType data_type;                        // empty for an implicit type
+  List<Declarator> declarators;              // at least one
 };
 
 namespace typedef_kind {

@@ -337,10 +337,11 @@ struct GenCase {
 // A function or task: a definition with its body, or a prototype (`extern`,
 // `pure` or a DPI import) that ends after its header.
 struct Subroutine {
-  List<std::string_view> qualifiers;      // member qualifiers before the keyword
-  List<std::string_view> lifetime;        // each `automatic` or `static` after it
-  const DataType* return_type = nullptr;  // optional; always absent for tasks
-  OptionalText scope;                     // "A::B" of `A::B::m`
+  List<std::string_view> qualifiers;         // member qualifiers before the keyword
+  List<ListDirective> qualifier_directives;  // among and after them; index: qualifiers before
+  List<std::string_view> lifetime;           // each `automatic` or `static` after it
+  const DataType* return_type = nullptr;     // optional; always absent for tasks
+  OptionalText scope;                        // "A::B" of `A::B::m`
   std::string_view name;
   TextRange name_range;
   bool port_parens = false;  // "(" followed the name
@@ -368,7 +369,8 @@ struct LetDecl {
 };
 struct Class {
   List<std::string_view> qualifiers;
-  OptionalText lifetime;  // `static` or `automatic` after `class`
+  List<ListDirective> qualifier_directives;  // among and after them; index: qualifiers before
+  OptionalText lifetime;                     // `static` or `automatic` after `class`
   std::string_view name;
   TextRange name_range;
   List<Comment> before_params;

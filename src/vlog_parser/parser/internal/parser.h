@@ -37,6 +37,9 @@ inline constexpr std::uint32_t kChainLimit = 256;
 // For a directive token, the run of letters, digits and "_" after its
 // backtick ("ifdef"); empty for any other token.
 std::string_view directive_word(const Token& token);
+// A directive that may stand between the words of a declaration's head:
+// any but `` `include ``, whose text may be anything at all.
+bool is_head_directive(const Token& token);
 
 // Items of a design unit's body read ahead by a parser of their own, from
 // a token where an item likely starts: a parser reading that body takes them
@@ -218,6 +221,13 @@ class Parser {
   std::size_t mark() const { return trailing_.size(); }
   List<Comment> take_around(std::size_t mark);
   bool take_list_directives(ast::ListBuilder<ast::ListDirective>& list, std::uint32_t index);
+  // The directives (`is_head_directive`) at the cursor, standing among the
+  // words of a declaration's head, appended to `list` with `index`, the
+  // number of words before them; true when at least one was read. The
+  // conditional regions they open and close are followed as an item's are.
+  bool take_head_directives(ast::ListBuilder<ast::ListDirective>& list, std::uint32_t index);
+  // Follows the conditional region a directive token opens or closes.
+  void follow_region(const Token& t);
   ast::RawText take_raw_text();
   ast::RawText verbatim_since(std::uint32_t start, std::uint32_t column);
   void skip_balanced(char open, char close);
@@ -323,6 +333,8 @@ class Parser {
   void collect_into(ast::ListBuilder<Comment>& out);
   bool nothing_to_collect() const;  // no pending comments, none before the current token
   void remove_pending_within(std::uint32_t start, std::uint32_t end);
+  // The directive or macro use at the cursor, consumed with its comments.
+  ast::ListDirective take_directive(std::uint32_t index);
   void give_back_after(std::size_t p0, std::uint32_t end);
   const Expr* parse_inside(const Expr* lhs);
   const Expr* parse_postfix_op(const Expr* base);

@@ -31,8 +31,14 @@ std::optional<ast::Name> parse_dpi_c_identifier(Parser& p);
 
 // One of the eleven member qualifier keywords (var, pure, rand, ...).
 bool is_member_qualifier(const token::Token& t);
-// The run of member qualifier keywords at the cursor, in written order.
-List<std::string_view> take_member_prefix(Parser& p);
+struct MemberPrefix {
+  List<std::string_view> words;
+  List<ast::ListDirective> directives;  // between the words and after them
+};
+// The run of member qualifier keywords at the cursor, in written order, with
+// the directives written among and after them (a directive before the first
+// is an item of its own).
+MemberPrefix take_member_prefix(Parser& p);
 // At the qualifiers or `function`; `dpi` (optional) makes it an imported
 // prototype. A prototype ends after its header's ";"; a definition after its
 // end keyword, label and optional ";".
