@@ -1,9 +1,9 @@
 #pragma once
 
-// Navigation shared by definition, type definition, references and
+// Navigation shared by definition, type definition, hover, references and
 // highlights: what the text at a position names, the uses of a symbol inside
 // one document, and the URI a document's own locations are reported under.
-// Everything reads the workspace and keeps nothing.
+// Everything reads the workspace and keeps nothing past the request.
 
 #include <cstdint>
 #include <memory>
