@@ -135,6 +135,9 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
 scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
                                                            const scope::Occurrences& occurrences,
                                                            std::string_view new_name) {
+  // The classes whose chains paste no unread header spelling the new name:
+  // a member used a thousand times in a class reads its headers once.
+  std::vector<Scope::ClassBody> without_unread;
   for (const auto& [source, ranges] : occurrences) {
     const scope::Analysis* a = scope.analysis(source);
     if (!a) continue;
@@ -146,9 +149,13 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
       auto member = scope.member_in(*cls, new_name);
       if (!member) return support::fail(std::move(member).error());
       if (!*member) {
+        if (std::find(without_unread.begin(), without_unread.end(), *cls) != without_unread.end()) continue;
         auto unread = unread_member(scope, *cls, refs[k].name, new_name);
         if (!unread) return support::fail(std::move(unread).error());
-        if (!*unread) continue;
+        if (!*unread) {
+          without_unread.push_back(*cls);
+          continue;
+        }
         return support::fail(fmt::format(
             "`{}` at {} may then name a member `{}` that the class `{}` takes from the header `{}`, which is "
             "outside the files tarvek indexes; the rename was abandoned.",
