@@ -162,7 +162,7 @@ Refusable<support::Unit> check_port_arms(scope::Scope& scope, std::uint32_t sour
       "what it tests may be defined or undefined by {}; tarvek made no edits.",
       module.name, first_line(condition->text), scope::display(scope.sources()[source].path),
       lines.line_col(condition->range.start).first, instance,
-      check::describe_missing(missing, scope.sources(), scope.outside())));
+      check::describe_missing(scope, missing)));
 }
 
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
