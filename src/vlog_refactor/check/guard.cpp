@@ -400,11 +400,11 @@ void Guard::expanding_macros() {
   // worklist over who invokes whom, never a walk on the call stack. A name
   // joined by pasting (`dv_``SEV_) invokes each defined one it may join into.
   std::unordered_map<std::string_view, std::vector<const Define*>> invokers;
-  scope::DefinedNames names(scope_);
+  scope::JoinedMacros reading(scope_);
   const auto index_invoker = [&](const Define& d) {
     if (!considered(d) || d.undef) return;
     const auto add = [&](std::string_view text) {
-      scope::each_reached(names, &d, text, [&](std::string_view m) {
+      scope::each_reached(reading, &d, text, [&](std::string_view m) {
         std::vector<const Define*>& list = invokers[m];
         if (list.empty() || list.back() != &d) list.push_back(&d);
       });
@@ -826,9 +826,12 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
   const std::uint32_t at = run.call ? *run.call : run.base + use.start;
   const std::string_view macro = vlog_parser::defines::directive_word(use.text);
   const std::string called(macro);
+  // The file's text from the invocation on: its arguments may stand on the
+  // lines below, which its token does not hold.
+  const std::string_view invocation = scope_.sources()[run.view->source].text.substr(run.base + use.start);
   if ((expanding_.contains(called) && (selecting_.contains(called) || visible(*run.view, at))) ||
-      (pasting_ && pasting_->may_write(use.text, name_) &&
-       (visible(*run.view, at) || pasting_->may_select(use.text)))) {
+      (pasting_ && pasting_->may_write(invocation, name_) &&
+       (visible(*run.view, at) || pasting_->may_select(invocation)))) {
     const Run here{run.view, run.tokens, run.base, at, macro, nullptr};
     flag(here, run.base + use.start);
     return;
@@ -923,8 +926,10 @@ void Guard::add_pasting() {
   for (const std::uint32_t source : pasting_->sources()) {
     const TokenList* tokens = scope_.tokens(source);
     if (tokens == nullptr) continue;
-    if (std::any_of(tokens->begin(), tokens->end(),
-                    [&](const Token& t) { return t.is_macro() && pasting_->may_write(t.text, name_); }))
+    const std::string_view text = scope_.sources()[source].text;
+    if (std::any_of(tokens->begin(), tokens->end(), [&](const Token& t) {
+          return t.is_macro() && pasting_->may_write(text.substr(t.start), name_);
+        }))
       more.push_back(source);
   }
   if (more.empty()) return;

@@ -85,11 +85,7 @@ bool needs_no_definition(std::string_view word) {
 void Unread::add_invoked(const vlog_parser::defines::Define* d, std::string_view text,
                          std::vector<std::string>& out) {
   scope::each_invoked(text, [&](const scope::Invoked& i) {
-    if (!i.pasted()) {
-      if (!needs_no_definition(i.written)) out.emplace_back(i.written);
-      return false;
-    }
-    std::optional<std::vector<std::string>> names = joined_.names(d, i);
+    std::optional<std::vector<std::string>> names = joined_.invoked(d, i);
     if (!names) {
       out.emplace_back(i.written);  // may name anything: no definition holds it
       return false;

@@ -74,7 +74,7 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens != nullptr &&
         std::any_of(tokens->begin(), tokens->end(), [&](const vlog_parser::token::Token& t) {
-          return t.is_macro() && pasting.may_write(t.text, name);
+          return t.is_macro() && pasting.may_write(scope.sources()[s].text.substr(t.start), name);
         }))
       reading.push_back(s);
   }
@@ -86,7 +86,8 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
     const ast::Item* item = find_instance_place_item(trees.of(file.text).items, [&](const ast::Item& i) {
       const std::optional<Invocation> use = invocation_of(i);
       if (!use) return false;
-      const std::string_view invocation = scope::invocation_extent(use->text);
+      // From the file's text: the arguments may stand on the lines below.
+      const std::string_view invocation = scope::invocation_extent(file.text.substr(use->start));
       macro = vlog_parser::defines::directive_word(invocation);
       const std::string_view args = invocation.substr(1 + macro.size());
       // A macro tarvek cannot read is the unread-text proof's to judge.

@@ -1,5 +1,6 @@
 #include "vlog_refactor/scope/defining_macros.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_refactor/scope/joined_macros.h"
 
 namespace vlog_refactor::scope {
 
@@ -20,10 +22,16 @@ using Kind = Directive::Kind;
 // the macros it invokes, in order.
 struct Piece {
   std::optional<Directive> directive;
-  std::string invoked;  // when no directive
+  std::string invoked;  // when no directive; a pasted name as written, with its backtick
+  // For a name built by pasting (`DEF_``K): the defined names it may join
+  // into whatever words its parameters take. Which of them it joins is read
+  // only for the macros that may reach a writer through it.
+  bool pasted = false;
+  std::vector<std::string> may_join;
 };
 struct Code {
   bool anything = false;
+  const Define* definition = nullptr;
   std::vector<Piece> pieces;
 };
 
@@ -39,8 +47,9 @@ bool is_parameter(const Define& d, std::string_view name) {
   return false;
 }
 
-Code read_code(const Define& d) {
+Code read_code(const Define& d, JoinedMacros& joined) {
   Code out;
+  out.definition = &d;
   std::string text(d.code());
   if (d.params) {
     for (const std::string& p : *d.params) text += " " + p;
@@ -49,6 +58,14 @@ Code read_code(const Define& d) {
   for (std::size_t i = t.find('`'); i != std::string_view::npos; i = t.find('`', i)) {
     if (i + 1 < t.size() && t[i + 1] == '`') {
       i += 2;  // a paste
+      continue;
+    }
+    const std::optional<Invoked> invoked = detail::invoked_at(t, i);
+    if (invoked && invoked->pasted()) {
+      Piece p{std::nullopt, "`" + std::string(invoked->written), true, {}};
+      for (const std::string_view m : joined.any_word(&d, *invoked)) p.may_join.emplace_back(m);
+      out.pieces.push_back(std::move(p));
+      i = invoked->end;
       continue;
     }
     const std::size_t end = vlog_parser::token::identifier_end(t, i + 1);
@@ -68,7 +85,7 @@ Code read_code(const Define& d) {
         return out;
       }
       out.pieces.push_back(
-          {Directive{word == "define" ? Kind::Define : Kind::Undef, 0, 0, std::string(name)}, {}});
+          {Directive{word == "define" ? Kind::Define : Kind::Undef, 0, 0, std::string(name)}, {}, false, {}});
       i = name_end;
       // The rest of the code is the body of the macro it defines: run only
       // where that macro is invoked, which tarvek does not follow.
@@ -86,7 +103,7 @@ Code read_code(const Define& d) {
         return out;
       }
     }
-    out.pieces.push_back({std::nullopt, std::string(word)});
+    out.pieces.push_back({std::nullopt, std::string(word), false, {}});
   }
   return out;
 }
@@ -95,14 +112,15 @@ Code read_code(const Define& d) {
 // invokes; a chain deeper than kDepth, or a cycle, may write anything.
 class Resolver {
  public:
-  explicit Resolver(std::unordered_map<std::string_view, std::vector<Code>> codes)
-      : codes_(std::move(codes)) {}
+  Resolver(std::unordered_map<std::string_view, std::vector<Code>> codes, JoinedMacros& joined)
+      : codes_(std::move(codes)), joined_(joined) {}
 
   // None when invoking `name` writes no directive.
   std::optional<Writes> writes(std::string_view name, int depth = 0) {
     if (const auto m = memo_.find(name); m != memo_.end()) return m->second;
     const auto c = codes_.find(name);
     if (c == codes_.end()) return std::nullopt;
+    name = c->first;  // a view that outlives the caller's, to keep
     constexpr int kDepth = 64;
     if (depth > kDepth || !open_.insert(name).second) return Writes{true, {}};
     std::optional<std::optional<Writes>> agreed;
@@ -125,7 +143,8 @@ class Resolver {
         out.directives.push_back(*p.directive);
         continue;
       }
-      const std::optional<Writes> inner = writes(p.invoked, depth + 1);
+      const std::optional<Writes> inner =
+          p.pasted ? joined_writes(code, p, depth) : writes(p.invoked, depth + 1);
       if (!inner) continue;
       if (inner->anything) return Writes{true, {}};
       out.directives.insert(out.directives.end(), inner->directives.begin(), inner->directives.end());
@@ -134,14 +153,35 @@ class Resolver {
     return out;
   }
 
+  // What the pasted name `p` of `code` writes: what each name it may join
+  // into writes, where they all agree (a name no definition holds writes
+  // nothing); anything where they differ or its pieces cannot be bounded.
+  std::optional<Writes> joined_writes(const Code& code, const Piece& p, int depth) {
+    const bool reaches = std::any_of(p.may_join.begin(), p.may_join.end(),
+                                     [&](const std::string& m) { return writes(m, depth + 1).has_value(); });
+    if (!reaches) return std::nullopt;
+    const std::optional<Invoked> invoked = detail::invoked_at(p.invoked, 0);
+    const std::optional<std::vector<std::string>> names =
+        invoked ? joined_.names(code.definition, *invoked) : std::nullopt;
+    if (!names) return Writes{true, {}};
+    std::optional<std::optional<Writes>> agreed;
+    for (const std::string& m : *names) {
+      std::optional<Writes> one = writes(m, depth + 1);
+      if (agreed && *agreed != one) return Writes{true, {}};
+      agreed = std::move(one);
+    }
+    return agreed.value_or(std::nullopt);
+  }
+
   std::unordered_map<std::string_view, std::vector<Code>> codes_;
+  JoinedMacros& joined_;
   std::unordered_map<std::string_view, std::optional<Writes>> memo_;
   std::unordered_set<std::string_view> open_;
 };
 
 }  // namespace
 
-Writers writers_among(std::span<const Define* const> definitions) {
+Writers writers_among(std::span<const Define* const> definitions, JoinedMacros& joined) {
   Writers out;
   // Nearly every project has no such macro: one look at each code says so.
   std::unordered_set<std::string_view> direct;
@@ -154,9 +194,11 @@ Writers writers_among(std::span<const Define* const> definitions) {
   std::unordered_map<std::string, std::vector<std::string_view>> invokers;  // by the macro invoked
   for (const Define* d : definitions) {
     if (d->undef) continue;
-    Code code = d->code().find('`') == std::string_view::npos ? Code{} : read_code(*d);
+    Code code = d->code().find('`') == std::string_view::npos ? Code{} : read_code(*d, joined);
     for (const Piece& p : code.pieces) {
-      if (!p.directive) invokers[p.invoked].push_back(d->name);
+      if (p.directive) continue;
+      if (!p.pasted) invokers[p.invoked].push_back(d->name);
+      for (const std::string& m : p.may_join) invokers[m].push_back(d->name);
     }
     codes[d->name].push_back(std::move(code));
   }
@@ -170,7 +212,7 @@ Writers writers_among(std::span<const Define* const> definitions) {
     }
   }
   std::erase_if(codes, [&](const auto& c) { return !seen.contains(c.first); });
-  Resolver resolver(std::move(codes));
+  Resolver resolver(std::move(codes), joined);
   for (const std::string_view name : reaching) {
     if (std::optional<Writes> w = resolver.writes(name)) out.emplace(std::string(name), std::move(*w));
   }

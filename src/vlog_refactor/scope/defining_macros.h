@@ -7,6 +7,7 @@
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_refactor/scope/arms.h"
+#include "vlog_refactor/scope/joined_macros.h"
 
 namespace vlog_refactor::scope {
 
@@ -16,7 +17,9 @@ namespace vlog_refactor::scope {
 // writes is named only when every definition of it writes the same plain
 // defines and undefs: a name taken from a parameter or pasted, a conditional
 // or other directive beside them, a macro defined to write directives in
-// turn, or definitions that disagree, and it may write anything.
-Writers writers_among(std::span<const vlog_parser::defines::Define* const> definitions);
+// turn, or definitions that disagree, and it may write anything. A name
+// built by pasting invokes what `joined` reads it may join into: it writes
+// what they all write, or anything where they differ.
+Writers writers_among(std::span<const vlog_parser::defines::Define* const> definitions, JoinedMacros& joined);
 
 }  // namespace vlog_refactor::scope

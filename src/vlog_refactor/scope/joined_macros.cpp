@@ -43,8 +43,25 @@ std::size_t past_group(std::string_view text, std::size_t at) {
   return std::string_view::npos;
 }
 
-std::size_t skip_blanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+// Where an argument list may open after `at`: past blanks, line breaks (a
+// definition's continued ones too) and comments.
+std::size_t skip_to_arguments(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const char c = text[at];
+    const bool continued =
+        c == '\\' && at + 1 < text.size() && (text[at + 1] == '\n' || text[at + 1] == '\r');
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || continued) {
+      ++at;
+    } else if (text.substr(at, 2) == "//") {
+      at = std::min(text.size(), text.find('\n', at));
+    } else if (text.substr(at, 2) == "/*") {
+      const std::size_t close = text.find("*/", at + 2);
+      if (close == std::string_view::npos) return text.size();
+      at = close + 2;
+    } else {
+      break;
+    }
+  }
   return at;
 }
 
@@ -156,14 +173,14 @@ std::size_t next_backtick(std::string_view text, std::size_t from) {
 
 std::string_view invocation_extent(std::string_view text) {
   const std::size_t name = vlog_parser::token::identifier_end(text, text.starts_with('`') ? 1 : 0);
-  const std::size_t open = skip_blanks(text, name);
+  const std::size_t open = skip_to_arguments(text, name);
   if (open >= text.size() || text[open] != '(') return text.substr(0, name);
   const std::size_t close = past_group(text, open);
   return text.substr(0, close == std::string_view::npos ? text.size() : close);
 }
 
 std::optional<std::vector<std::string_view>> arguments_at(std::string_view text, std::size_t at) {
-  const std::size_t open = skip_blanks(text, at);
+  const std::size_t open = skip_to_arguments(text, at);
   if (open >= text.size() || text[open] != '(') return std::nullopt;
   const std::size_t close = past_group(text, open);
   if (close == std::string_view::npos) return std::nullopt;
@@ -251,6 +268,30 @@ std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invo
   return out;
 }
 
+JoinedMacros::JoinedMacros(Scope& scope, Counted counted) : scope_(scope), counted_(counted) {}
+
+JoinedMacros::~JoinedMacros() = default;
+
+std::optional<std::vector<std::string>> JoinedMacros::invoked(const Define* d, const Invoked& name) {
+  if (!name.pasted()) return std::vector<std::string>{std::string(name.written)};
+  return names(d, name);
+}
+
+std::vector<std::string_view> JoinedMacros::any_word(const Define* d, const Invoked& name) {
+  if (!defined_) defined_ = std::make_unique<DefinedNames>(scope_);
+  return defined_->matching(d, name);
+}
+
+bool JoinedMacros::left_out(std::uint32_t s, std::size_t offset) {
+  if (counted_ == Counted::Every) return false;
+  auto [it, fresh] = arms_.try_emplace(s);
+  if (fresh) {
+    if (const vlog_parser::lexer::TokenList* tokens = scope_.tokens(s))
+      it->second.emplace(scope_.arms(s, tokens->tokens()));
+  }
+  return it->second && it->second->at(static_cast<std::uint32_t>(offset)).arm == Arm::Inactive;
+}
+
 void JoinedMacros::read() {
   if (read_) return;
   read_ = true;
@@ -306,10 +347,23 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     }
   };
   // What one invocation of the node's macro hands its parameter; `within`
-  // is the definition whose code holds the invocation, if any.
-  const auto handed = [&](std::size_t id, const Define* within, std::string_view text, std::size_t end) {
+  // is the definition whose code (`code`) or parameter holds the invocation,
+  // if any.
+  const auto handed = [&](std::size_t id, const Define* within, bool code, std::string_view text,
+                          std::size_t end) {
     const std::optional<std::vector<std::string_view>> args = arguments_at(text, end);
     const std::size_t k = nodes[id].param.index;
+    if (!args && within && code && support::trim(text.substr(end)).empty()) {
+      // The code ends in the invocation: it takes the arguments written
+      // after the invocation of `within`, as an alias's do, which are known
+      // only where `within` takes none of its own.
+      if (within->params) {
+        nodes[id].unbounded = true;
+      } else {
+        nodes[node(Param{within->name, k})].feeds.push_back(id);
+      }
+      return;
+    }
     if (!args || k >= args->size() || (*args)[k].empty()) {
       if (!nodes[id].defaulted) take(id, {});  // left empty, with no default to stand for it
       return;
@@ -341,34 +395,36 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     }
     if (const auto it = invokers_.find(macro); it != invokers_.end()) {
       for (const Define* e : it->second) {
-        const auto read = [&](std::string_view text) {
+        const auto read = [&](std::string_view text, bool code) {
           each_invoked(text, [&](const Invoked& i) {
-            if (i.written == macro) handed(id, e, text, i.end);
+            if (i.written == macro) handed(id, e, code, text, i.end);
             return false;
           });
         };
-        read(e->code());
+        read(e->code(), true);
         if (e->params) {
-          for (const std::string& p : *e->params) read(p);
+          for (const std::string& p : *e->params) read(p, false);
         }
       }
     }
     // The texts' own invocations, outside any definition, and those in the
     // arguments of others, found by their letters: a request reads the
-    // texts that spell the macro, lexing none.
+    // texts that spell the macro, lexing none but those that do, for their
+    // arms: an invocation in an arm the design leaves out hands nothing.
     const std::string spelled = "`" + macro;
-    const auto read_text = [&](std::string_view text) {
+    const auto read_text = [&](std::string_view text, std::optional<std::uint32_t> source) {
       DirectiveLines lines(text);
       for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
            at = find_spelling(text, spelled, at + 1)) {
         const std::size_t end = at + spelled.size();
         if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
         if ((at > 0 && text[at - 1] == '`') || lines.in_definition(at)) continue;
-        handed(id, nullptr, text, end);
+        if (source && left_out(*source, at)) continue;
+        handed(id, nullptr, false, text, end);
       }
     };
-    for (const std::uint32_t s : scope_.holding(macro)) read_text(scope_.sources()[s].text);
-    for (const FileText& f : scope_.outside()) read_text(f.text);
+    for (const std::uint32_t s : scope_.holding(macro)) read_text(scope_.sources()[s].text, s);
+    for (const FileText& f : scope_.outside()) read_text(f.text, std::nullopt);
   }
   // The words flow from each node to those it feeds.
   std::vector<std::size_t> pending(nodes.size());

@@ -7,6 +7,8 @@
 // an invocation of each defined macro its pieces can join into, and names
 // nothing tarvek can read only where a piece may take a word it cannot bound.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +17,12 @@
 #include <vector>
 
 #include "vlog_parser/lexer/defines.h"
+#include "vlog_refactor/scope/arms.h"
 
 namespace vlog_refactor::scope {
 
 class Scope;
+class DefinedNames;
 
 // One macro invocation in a text: the name as written (without its
 // backtick, pieces and ` `` ` joins included) and its pieces.
@@ -39,12 +43,15 @@ template <typename Visit>
 bool each_invoked(std::string_view text, const Visit& visit);
 
 // The invocation at the start of `text` (from its backtick on): its name and
-// its balanced argument list, if one follows; the rest of `text` is left out.
+// its balanced argument list, if one follows (after line breaks and comments
+// too, as arguments_at finds it); the rest of `text` is left out.
 std::string_view invocation_extent(std::string_view text);
 
 // The argument texts of the invocation whose name ends at `at` of `text`,
 // split at the commas outside brackets and strings and trimmed; none when no
-// argument list follows or it does not close.
+// argument list follows or it does not close. The list may follow after
+// blanks, line breaks (continued ones too) and comments, as a compiler
+// reads the arguments of a macro that takes them.
 std::optional<std::vector<std::string_view>> arguments_at(std::string_view text, std::size_t at);
 
 // The name of a definition's parameter (`SEV_` of `SEV_=fatal`), and its
@@ -52,26 +59,49 @@ std::optional<std::vector<std::string_view>> arguments_at(std::string_view text,
 std::string_view parameter_name(std::string_view param);
 std::optional<std::string_view> parameter_default(std::string_view param);
 
-// The macros that pasted names may invoke, found from the words their pieces
-// can take: a piece that a definition's parameter stands for takes the
-// parameter's default and what every invocation of the macro hands it there,
-// followed through the parameters of the macros that hand theirs on.
+// Which macros an invocation may invoke, and with which words: the one
+// reading every question about a pasted macro name asks. A piece that a
+// definition's parameter stands for takes the parameter's default and what
+// every invocation of the macro hands it there, followed through the
+// parameters of the macros that hand theirs on. An invocation hands its
+// arguments also after a line break or a comment, and a macro whose code
+// ends in an invocation with no arguments (`define DC `down) hands that one
+// the arguments written after its own invocation (`DC(info)).
 class JoinedMacros {
  public:
+  // Which invocations hand words: those the design compiles (an arm left
+  // out hands none), or every one written, for the reading that decides the
+  // arms in the first place.
+  enum class Counted : std::uint8_t { Compiled, Every };
+
   // Reads the scope's definitions and invocations as they are asked for;
   // the scope must outlive this.
-  explicit JoinedMacros(Scope& scope) : scope_(scope) {}
+  explicit JoinedMacros(Scope& scope, Counted counted = Counted::Compiled);
+  ~JoinedMacros();
+  JoinedMacros(const JoinedMacros&) = delete;
+  JoinedMacros& operator=(const JoinedMacros&) = delete;
 
-  // The names the pasted name `name`, written in the code of definition `d`
-  // (null: in a text outside any definition, where each piece stands as
-  // written), may join into, each once and sorted (empty where a parameter
-  // it pastes is handed nothing anywhere); none when a piece may take a word
-  // that cannot be bounded.
+  // The macro names the invocation `name`, written in the code of
+  // definition `d` (null: in a text outside any definition, where each piece
+  // stands as written), may invoke: the name as written when it is not
+  // pasted, else the names its pieces may join into, each once and sorted
+  // (empty where a parameter it pastes is handed nothing anywhere); none when
+  // a piece may take a word that cannot be bounded: it may invoke any macro.
+  std::optional<std::vector<std::string>> invoked(const vlog_parser::defines::Define* d, const Invoked& name);
+
+  // The names the pasted name `name` may join into, as invoked() reads it.
   std::optional<std::vector<std::string>> names(const vlog_parser::defines::Define* d, const Invoked& name);
+
+  // The defined names (views of the definitions') that `name` may invoke
+  // when each piece a parameter stands for may be any word: a bound of
+  // invoked() that needs no invocation read.
+  std::vector<std::string_view> any_word(const vlog_parser::defines::Define* d, const Invoked& name);
 
  private:
   using Define = vlog_parser::defines::Define;
-  // A parameter of a macro, by name and position.
+  // A parameter of a macro, by name and position. For a macro that takes
+  // none, the arguments written after its invocation, which the macro its
+  // code ends in takes.
   struct Param {
     std::string macro;
     std::size_t index = 0;
@@ -87,14 +117,20 @@ class JoinedMacros {
 
   void read();
   const Words& words(const Param& p);
+  // Whether the byte at `offset` of source `s` stands in an arm the design
+  // leaves out.
+  bool left_out(std::uint32_t s, std::size_t offset);
 
   Scope& scope_;
+  Counted counted_;
   bool read_ = false;
   std::vector<const Define*> definitions_;  // every definition read, by the index, the build and outside
   std::unordered_map<std::string_view, std::vector<const Define*>> named_;
   // By macro: the definitions that invoke it.
   std::unordered_map<std::string_view, std::vector<const Define*>> invokers_;
   std::unordered_map<Param, Words, ParamHash> words_;
+  std::unordered_map<std::uint32_t, std::optional<Arms>> arms_;  // by source, as asked for
+  std::unique_ptr<DefinedNames> defined_;                        // made on first use
 };
 
 // The defined macros, by name, for the reading of what a macro may write:
@@ -122,21 +158,22 @@ class DefinedNames {
 
 // Calls `visit` with each macro name that the invocations of `text`, the
 // code or a parameter of definition `d` (null: outside any), may invoke: a
-// name as written, a pasted one as each defined name it may join into.
+// name as written, a pasted one as each defined name it may join into
+// whatever words its parameters take (JoinedMacros::any_word).
 template <typename Visit>
-void each_reached(DefinedNames& names, const vlog_parser::defines::Define* d, std::string_view text,
+void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, std::string_view text,
                   const Visit& visit) {
   each_invoked(text, [&](const Invoked& i) {
     if (!i.pasted()) {
       visit(i.written);
     } else {
-      for (const std::string_view m : names.matching(d, i)) visit(m);
+      for (const std::string_view m : reading.any_word(d, i)) visit(m);
     }
     return false;
   });
 }
 
-// Implementation of the template above.
+// Implementation of the templates above.
 
 namespace detail {
 // The invocation whose backtick is at `at` of `text`; none for a join or a

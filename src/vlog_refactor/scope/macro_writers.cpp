@@ -61,12 +61,12 @@ std::vector<std::string> macros_writing(Scope& scope, std::span<const std::strin
   // A definition that pastes a macro's name (`dv_``SEV_) spells none of the
   // names it joins: it invokes each defined one it may join into.
   std::unordered_map<std::string_view, std::vector<const Define*>> joining;
-  DefinedNames defined(scope);
+  JoinedMacros reading(scope);
   const auto index_joining = [&](const Define& d) {
     const auto add = [&](std::string_view text) {
       each_invoked(text, [&](const Invoked& i) {
         if (!i.pasted()) return false;
-        for (const std::string_view m : defined.matching(&d, i)) joining[m].push_back(&d);
+        for (const std::string_view m : reading.any_word(&d, i)) joining[m].push_back(&d);
         return false;
       });
     };

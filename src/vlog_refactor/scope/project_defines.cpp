@@ -51,7 +51,10 @@ const ProjectDefines& Scope::project_defines() {
   }
   std::vector<const vlog_parser::defines::Define*> definitions(macros().all().begin(), macros().all().end());
   for (const vlog_parser::defines::Define& d : outside_defines()) definitions.push_back(&d);
-  Writers writers = writers_among(definitions);
+  // Which arms are compiled is what this decides, so every invocation
+  // hands its words to the pasted names that may write directives.
+  JoinedMacros joined(*this, JoinedMacros::Counted::Every);
+  Writers writers = writers_among(definitions, joined);
   std::vector<std::string> writer_names;
   for (const auto& [name, w] : writers) writer_names.push_back(name);
   std::sort(writer_names.begin(), writer_names.end());

@@ -47,9 +47,9 @@ bool may_stand_after_selection(std::string_view text) {
 
 template <typename Visit>
 void TokenPasting::each_reached_by(const Define& d, const Visit& visit) {
-  each_reached(names_, &d, d.code(), visit);
+  each_reached(reading_, &d, d.code(), visit);
   if (!d.params) return;
-  for (const std::string& p : *d.params) each_reached(names_, &d, p, visit);
+  for (const std::string& p : *d.params) each_reached(reading_, &d, p, visit);
 }
 
 std::vector<const Define*> TokenPasting::definitions(std::string_view macro) const {
@@ -142,7 +142,7 @@ std::vector<std::string_view> TokenPasting::handing(std::string_view invocation,
   args = invocation.substr(std::min(invocation.size(), 1 + macro.size()));
   std::vector<std::string_view> out{macro};
   bool pastes = args.find("``") != std::string_view::npos || pasting_.contains(std::string(macro));
-  each_reached(names_, nullptr, args, [&](std::string_view inner) {
+  each_reached(reading_, nullptr, args, [&](std::string_view inner) {
     out.push_back(inner);
     pastes = pastes || pasting_.contains(std::string(inner));
   });

@@ -26,7 +26,7 @@ class TokenPasting {
   // Reads the scope's definitions (its index's, the predefined ones and
   // those of the headers outside the project) on first use; the scope must
   // outlive this.
-  explicit TokenPasting(Scope& scope) : scope_(scope), names_(scope) {}
+  explicit TokenPasting(Scope& scope) : scope_(scope), reading_(scope) {}
 
   // The names, without backticks, of the macros whose definitions paste
   // tokens or invoke one that does, however deep; each once, sorted.
@@ -75,7 +75,7 @@ class TokenPasting {
   void each_reached_by(const Define& d, const Visit& visit);
 
   Scope& scope_;
-  DefinedNames names_;
+  JoinedMacros reading_;
   bool read_ = false;
   bool invokers_read_ = false;
   // The predefined and outside definitions by name; the index's are looked

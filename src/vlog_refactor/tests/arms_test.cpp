@@ -170,6 +170,8 @@ TEST(Arms, CarriedToTheFilesCompiledAfter) {
       {{"`define UNDEF_X `undef X"}, "`UNDEF_X\n" + probe, {"X"}, 'I'},
       {{"`define DEF(n) `define n"}, "`DEF(Y)\n" + probe, {}, 'U'},
       {{"`define DEF_X `define X\n`define ID(a) a"}, "`ID(`DEF_X)\n" + probe, {}, 'U'},
+      {{"`define DEF_X `define X\n`define CALL(K) `DEF_``K"}, "`CALL(X)\n" + probe, {}, 'A'},
+      {{"`define UN_X `undef X\n`define CALL(K=X) `UN_``K"}, "`CALL()\n" + probe, {"X"}, 'I'},
   };
   for (const Case& c : cases) {
     std::vector<Define> built;
@@ -183,7 +185,14 @@ TEST(Arms, CarriedToTheFilesCompiledAfter) {
     }
     std::vector<const Define*> definitions;
     for (const Define& d : table) definitions.push_back(&d);
-    const Writers writers = writers_among(definitions);
+    std::vector<Source> sources;
+    for (const std::string& t : c.before)
+      sources.emplace_back("b" + std::to_string(sources.size()) + ".sv", t);
+    sources.emplace_back("t.sv", c.text);
+    const std::vector<FileText> files = file_texts(sources);
+    Scope scope = Scope::build(Project{files});
+    JoinedMacros joined(scope, JoinedMacros::Counted::Every);
+    const Writers writers = writers_among(definitions, joined);
     std::vector<Directives> read;
     for (const auto& l : lexed) read.push_back(directives_of(l.tokens(), &writers));
     std::vector<const Directives*> texts;

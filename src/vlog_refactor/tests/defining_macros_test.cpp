@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
 namespace defining_macros_test {
@@ -14,12 +15,13 @@ namespace defining_macros_test {
 // What invoking each macro of a text writes, one macro a line, sorted:
 // `NAME: +A -B` for the defines and undefs it names, `NAME: *` for anything.
 std::string writes_of(const std::string& text) {
-  const auto lexed = vlog_parser::lexer::tokenize(text);
-  const vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
-  std::vector<const vlog_parser::defines::Define*> definitions;
-  for (const auto& d : table) definitions.push_back(&d);
+  const std::vector<Source> sources = {{"t.sv", text}};
+  const std::vector<FileText> texts = file_texts(sources);
+  Scope scope = Scope::build(Project{texts});
+  JoinedMacros joined(scope, JoinedMacros::Counted::Every);
+  const std::span<const vlog_parser::defines::Define* const> definitions = scope.macros().all();
   std::vector<std::string> lines;
-  for (const auto& [name, w] : writers_among(definitions)) {
+  for (const auto& [name, w] : writers_among(definitions, joined)) {
     std::string line = name + ":";
     if (w.anything) line += " *";
     for (const Directive& d : w.directives)
@@ -54,6 +56,39 @@ TEST(DefiningMacros, WhatEachInvocationWrites) {
       {"`define A `define X `B\n`define B `A `undef Y\n", "A: +X\nB: +X -Y\n"},
       {"`define A `undef X `B\n`define B `A\n", "A: *\nB: *\n"},
       {"`define PLAIN a``b\n`define CALL `PLAIN\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writes_of(c.text), c.expected) << c.text;
+}
+
+// A macro name built by pasting invokes the names its pieces join into with
+// the words the invocations hand: it writes what they all write, and may
+// write anything where they differ or a word cannot be bounded.
+TEST(DefiningMacros, WhatAPastedNameWrites) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string def_x = "`define DEF_X `define X\n";
+  const std::vector<Case> cases = {
+      {def_x + "`define CALL(K) `DEF_``K\n`CALL(X)\n", "CALL: +X\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K=X) `DEF_``K\n`CALL()\n", "CALL: +X\nDEF_X: +X\n"},
+      {"`define UN_X `undef X\n`define CALL(K) `UN_``K\n`CALL(X)\n", "CALL: -X\nUN_X: -X\n"},
+      // The arguments on the next line, after a comment, or handed through
+      // an alias whose code ends in the invocation.
+      {def_x + "`define CALL(K) `DEF_``K\n`CALL\n  (X)\n", "CALL: +X\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K) `DEF_``K\n`CALL /* k */ // k\n(X)\n", "CALL: +X\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K) `DEF_``K\n`define DC `CALL\n`DC(X)\n", "CALL: +X\nDC: +X\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K) `DEF_``K\n`define HAND(W) `CALL(W)\n`HAND(X)\n",
+       "CALL: +X\nDEF_X: +X\nHAND: +X\n"},
+      // Words that join names writing differently, or that no definition
+      // holds, or that cannot be bounded.
+      {def_x + "`define DEF_Y `define Y\n`define CALL(K) `DEF_``K\n`CALL(X)\n`CALL(Y)\n",
+       "CALL: *\nDEF_X: +X\nDEF_Y: +Y\n"},
+      {def_x + "`define CALL(K) `DEF_``K\n`CALL(X)\n`CALL(Z)\n", "CALL: *\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K) `DEF_``K\n`CALL(X)\n`CALL(`W)\n", "CALL: *\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K) `DEF_``K\n`define DC(A) `CALL\n`DC(1)(X)\n", "CALL: *\nDC: *\nDEF_X: +X\n"},
+      // A pasted name that joins no writer writes nothing.
+      {def_x + "`define M_a 1\n`define CALL(K) `M_``K\n`CALL(a)\n", "DEF_X: +X\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(writes_of(c.text), c.expected) << c.text;
 }

@@ -77,6 +77,13 @@ TEST(JoinedMacros, ArgumentsAndExtent) {
       {"`M(\"a\\\"b\", c)", std::vector<std::string>{"\"a\\\"b\"", "c"}, "`M(\"a\\\"b\", c)"},
       {"`M u_m()", std::nullopt, "`M"},
       {"`M(a, b", std::nullopt, "`M(a, b"},
+      // The list may follow on a line below, past comments and a
+      // definition's continued lines.
+      {"`M\n  (a, b) rest", std::vector<std::string>{"a", "b"}, "`M\n  (a, b)"},
+      {"`M /* c, d */ // (e)\n(a)", std::vector<std::string>{"a"}, "`M /* c, d */ // (e)\n(a)"},
+      {"`M \\\n  (a)", std::vector<std::string>{"a"}, "`M \\\n  (a)"},
+      {"`M /* (a)", std::nullopt, "`M"},
+      {"`M\n  u_m()", std::nullopt, "`M"},
   };
   for (const Case& c : cases) {
     const std::optional<std::vector<std::string_view>> got = arguments_at(c.text, 2);
@@ -107,7 +114,7 @@ TEST(JoinedMacros, DefinedNamesAPastedNameMayJoinInto) {
   Scope scope = Scope::build(Project{texts});
   const vlog_parser::defines::Define& use = scope.index().defines.front().back();
   ASSERT_EQ(use.name, "USE");
-  DefinedNames names(scope);
+  JoinedMacros names(scope);
   std::vector<std::string> reached;
   each_reached(names, &use, use.code(), [&](std::string_view m) { reached.emplace_back(m); });
   EXPECT_EQ(reached,
@@ -158,6 +165,55 @@ TEST(JoinedMacros, DefinedNamesMatchedWhateverTheCountOfSplits) {
                          "p``_q: p_q",
                          "p``A``_q: p_q",
                      }));
+}
+
+// The words a pasting macro is handed, and so the names it may invoke, come
+// from the invocations the design compiles, on the line below too and
+// through an alias; every invocation counts for the reading that decides
+// the arms.
+TEST(JoinedMacros, NamesFromTheWordsHanded) {
+  const std::vector<Source> sources = {{"top.sv",
+                                        "`define M_other 1\n"
+                                        "`define PICK(S) `M_``S\n"
+                                        "`define ALIAS `PICK\n"
+                                        "module top;\n"
+                                        "  int a = `PICK(other);\n"
+                                        "  int b = `PICK\n"
+                                        "    (below);\n"
+                                        "  int c = `ALIAS(aliased);\n"
+                                        "`ifdef NEVER_SET\n"
+                                        "  int d = `PICK(nothere);\n"
+                                        "`endif\n"
+                                        "endmodule\n"}};
+  const std::vector<FileText> texts = file_texts(sources);
+  Scope scope = Scope::build(Project{texts});
+  const vlog_parser::defines::Define& pick = scope.index().defines.front()[1];
+  ASSERT_EQ(pick.name, "PICK");
+  std::optional<Invoked> pasted;
+  each_invoked(pick.code(), [&](const Invoked& i) {
+    pasted = i;
+    return true;
+  });
+  ASSERT_TRUE(pasted);
+  const auto names = [&](JoinedMacros::Counted counted) {
+    JoinedMacros joined(scope, counted);
+    return joined.invoked(&pick, *pasted);
+  };
+  EXPECT_EQ(names(JoinedMacros::Counted::Compiled),
+            (std::vector<std::string>{"M_aliased", "M_below", "M_other"}));
+  EXPECT_EQ(names(JoinedMacros::Counted::Every),
+            (std::vector<std::string>{"M_aliased", "M_below", "M_nothere", "M_other"}));
+  // A name that is not pasted invokes itself; a word that cannot be bounded
+  // (an argument that is no word) leaves the name unbounded.
+  JoinedMacros joined(scope);
+  EXPECT_EQ(joined.invoked(nullptr, *detail::invoked_at("`PICK(x)", 0)), std::vector<std::string>{"PICK"});
+  const std::vector<Source> unbounded = {
+      {"top.sv", "`define PICK(S) `M_``S\nmodule top;\n  int a = `PICK(1 + 2);\nendmodule\n"}};
+  const std::vector<FileText> unbounded_texts = file_texts(unbounded);
+  Scope other = Scope::build(Project{unbounded_texts});
+  JoinedMacros in_other(other);
+  const vlog_parser::defines::Define& d = other.index().defines.front()[0];
+  EXPECT_EQ(in_other.invoked(&d, *detail::invoked_at(d.code(), 0)), std::nullopt);
 }
 
 }  // namespace joined_macros_test
