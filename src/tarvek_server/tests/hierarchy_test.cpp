@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "memory_client.h"
 #include "tarvek_server/project/sites.h"
 #include "tarvek_server/protocol/uri.h"
 #include "tarvek_server/session/feature_services.h"
@@ -452,6 +454,73 @@ TEST(TypeHierarchy, ThroughForwardClassTypedefs) {
         items(p, server::handle_supertypes(p.server().workspace, about(w.name, p.uri(w.file), w.selection))),
         w.supertypes)
         << w.name;
+  }
+}
+
+// The outline as "name kind" lines, children indented under their parent.
+void outline(const Json& symbols, const std::string& indent, std::vector<std::string>& out) {
+  for (const Json& s : symbols) {
+    out.push_back(fmt::format("{}{} {}", indent, s["name"].get<std::string>(), s["kind"].get<int>()));
+    if (s.contains("children")) outline(s["children"], indent + "  ", out);
+  }
+}
+
+// A class whose qualifier stands in one arm of a conditional region is a
+// class in every arm: in the outline, the workspace symbols, both directions
+// of the type hierarchy and for definition.
+TEST(TypeHierarchy, AClassWhoseQualifierStandsInOneArm) {
+  const std::string body = "class c extends b;\nint x;\nfunction void f(); x = 1; endfunction\nendclass\n";
+  struct Arm {
+    const char* name;
+    std::string head;     // the lines before `class c extends b;`
+    std::uint32_t first;  // the line of `virtual`, where the declaration starts
+  };
+  const Arm arms[] = {
+      {"virtual unless D", "`ifndef D\nvirtual\n`endif\n", 1},
+      {"D defined: not virtual", "`define D\n`ifndef D\nvirtual\n`endif\n", 2},
+      {"virtual in the first of two arms", "`ifdef X\nvirtual\n`else\n`endif\n", 1},
+      {"comments around the directive", "`ifndef D\nvirtual // abstract\n/* unless */ `endif // D\n", 1},
+  };
+  for (const Arm& arm : arms) {
+    SCOPED_TRACE(arm.name);
+    Project p;
+    p.write("c.sv", arm.head + body);
+    p.write("b.sv", "class b; endclass\n");
+    p.write("u.sv", "class u;\nc h;\nendclass\n");
+    p.index();
+    for (const char* file : {"c.sv", "b.sv", "u.sv"}) p.open(file, p.text(file));
+    const auto line = static_cast<std::uint32_t>(std::count(arm.head.begin(), arm.head.end(), '\n'));
+    const std::string name = fmt::format("{}:6-{}:7", line, line);
+    const std::string c_item = fmt::format("c 5 c.sv {}:0-{}:8 {}", arm.first, line + 3, name);
+
+    std::vector<std::string> found;
+    for (const protocol::SymbolInformation& s : symbols::workspace_symbols(p.server(), "c")) {
+      found.push_back(fmt::format("{} {} {} {}:{}", s.name, s.kind, p.rel(s.location.uri),
+                                  s.location.range.start.line, s.location.range.start.character));
+    }
+    EXPECT_NE(std::find(found.begin(), found.end(), fmt::format("c 5 c.sv {}:6", line)), found.end());
+
+    std::vector<std::string> lines;
+    outline(
+        memory_client::read_written(*server::handle_document_symbol(p.server().workspace, {{p.uri("c.sv")}})),
+        "", lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"c 5", "  x 13", "  f 12"}));
+
+    const server::Outcome definition = server::handle_definition(p.server(), {{p.uri("u.sv")}, {1, 0}});
+    ASSERT_TRUE(definition.ok());
+    ASSERT_EQ(definition.value().size(), 1u) << definition.value().dump();
+    EXPECT_EQ(p.rel(definition.value()[0]["uri"].get<std::string>()), "c.sv");
+    EXPECT_EQ(where(definition.value()[0]["range"]), name);
+
+    EXPECT_EQ(
+        items(p, server::handle_prepare_type_hierarchy(p.server().workspace, at(p.uri("c.sv"), line, 6))),
+        std::vector<std::string>{c_item});
+    const auto of_c = about("c", p.uri("c.sv"), {{line, 6}, {line, 7}});
+    EXPECT_EQ(items(p, server::handle_supertypes(p.server().workspace, of_c)),
+              std::vector<std::string>{"b 5 b.sv 0:0-0:17 0:6-0:7"});
+    const auto of_b = about("b", p.uri("b.sv"), {{0, 6}, {0, 7}});
+    EXPECT_EQ(items(p, server::handle_subtypes(p.server().workspace, of_b)),
+              std::vector<std::string>{c_item});
   }
 }
 

@@ -194,12 +194,28 @@ Refusable<support::Unit> guard_conditionals(std::span<const Directive> directive
   return support::Unit{};
 }
 
+namespace {
+
+// The directives written among the qualifiers of a declaration item, which
+// stand among the body's items as much as one written between two items.
+ast::List<ast::ListDirective> qualifier_directives(const ast::Item& item) {
+  if (const auto* d = ast::get_if<ast::item::DataDecl>(item.kind)) return d->decl.qualifier_directives;
+  if (const auto* f = ast::get_if<ast::item::Function>(item.kind)) return f->sub.qualifier_directives;
+  if (const auto* t = ast::get_if<ast::item::Task>(item.kind)) return t->sub.qualifier_directives;
+  if (const auto* c = ast::get_if<ast::item::Class>(item.kind)) return c->qualifier_directives;
+  return {};
+}
+
+}  // namespace
+
 std::vector<Directive> body_directives(ast::List<ast::Item> items) {
   std::vector<Directive> out;
   for (const ast::Item& item : items) {
     if (const auto* d = ast::get_if<ast::item::Directive>(item.kind)) {
       out.push_back({std::string(d->text.text), d->text.range});
     }
+    for (const ast::ListDirective& d : qualifier_directives(item))
+      out.push_back({std::string(d.text), d.range});
   }
   return out;
 }

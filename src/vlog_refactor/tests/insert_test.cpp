@@ -276,6 +276,20 @@ TEST(Directives, BodyAndFirstLine) {
   for (const auto& [in, out] : lines) EXPECT_EQ(first_line(in), out) << in;
 }
 
+// A directive among a declaration's qualifiers stands in the body as one
+// between two items does: the region it opens or closes is the body's.
+TEST(Directives, AmongTheQualifiersOfABodyDeclaration) {
+  const std::string text =
+      "module m(a);\n`ifdef A\n  static\n`endif\n  int k;\n  static\n`ifdef B\n  automatic\n`endif\n"
+      "  function void f(); endfunction\nendmodule";
+  const auto tree = parsed(text);
+  const auto module = ast::find_module(tree.file.items, "m");
+  ASSERT_TRUE(module);
+  std::vector<std::string> texts;
+  for (const Directive& d : body_directives(module->first->items)) texts.push_back(d.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"`ifdef A", "`endif", "`ifdef B", "`endif"}));
+}
+
 // Only what a port can be connected to counts: nets, variables and ports, the
 // nearest declaration deciding. A parameter, a genvar or an argument never does.
 TEST(NameVisible, NetsVariablesAndPortsFromTheInnermostScopeOutwards) {
