@@ -265,6 +265,10 @@ struct Project {
   // list's files, in its order): what a `define or `undef of one leaves in
   // force holds in those after it. Borrowed, as the sources are.
   std::span<const std::string> compile_order = {};
+  // The folders a tool may be run from to build the project (its roots,
+  // the file list's folder), which some tools search for included files
+  // first. Borrowed, as the sources are.
+  std::span<const std::string> working_folders = {};
 };
 
 class Scope {
@@ -343,6 +347,18 @@ class Scope {
   // passes and tarvek was not given may reach any of them. Empty for a file
   // named through a macro, or that no file of the scope may be.
   std::vector<std::uint32_t> included(std::uint32_t file, std::string_view directive);
+  // An include directive that may paste more than one file of the scope.
+  struct AmbiguousInclude {
+    std::uint32_t file = 0;              // the including file
+    std::uint32_t offset = 0;            // where the directive starts
+    std::vector<std::uint32_t> headers;  // two or more, beside the includer first
+  };
+  // The include directives of the scope's files that may paste `header` and
+  // another of its files: tools look beside the including file, in the
+  // folder they run from and along the include folders, each in an order of
+  // its own, so no one reading of such a directive holds for all of them.
+  // In file order, each file's by offset.
+  std::vector<AmbiguousInclude> ambiguous_includes(std::uint32_t header);
   // The files that the include directives of `file` standing in `range`
   // (all of them, without one) paste, then those that these include,
   // however deep; each once, in the order reached, `file` itself only
@@ -575,6 +591,7 @@ class Scope {
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
   std::span<const std::string> include_dirs_;
+  std::span<const std::string> working_folders_;
   std::unordered_map<std::string, std::uint32_t> file_by_path_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> files_by_name_;
   std::unordered_map<std::uint32_t, std::optional<vlog_parser::lexer::TokenList>> outside_tokens_;
