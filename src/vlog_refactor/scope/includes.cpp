@@ -120,13 +120,24 @@ std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view 
 
 // Every candidate shares the final component of the directive's spelling,
 // so a header no other file shares a name with is never in question, which
-// is the answer almost always, found without reading a text.
+// is the answer almost always, found without reading a text. The directives
+// of a name are read once: an operation asks for each file it touches.
 std::vector<Scope::AmbiguousInclude> Scope::ambiguous_includes(std::uint32_t header) {
-  std::vector<AmbiguousInclude> out;
   read_file_names();
   const std::string name = display(path_of(header));
   const auto named = files_by_name_.find(name);
-  if (named == files_by_name_.end() || named->second.size() < 2) return out;
+  if (named == files_by_name_.end() || named->second.size() < 2) return {};
+  auto [kept, fresh] = ambiguous_by_name_.try_emplace(name);
+  if (fresh) kept->second = ambiguous_named(name);
+  std::vector<AmbiguousInclude> out;
+  for (const AmbiguousInclude& a : kept->second) {
+    if (std::find(a.headers.begin(), a.headers.end(), header) != a.headers.end()) out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<Scope::AmbiguousInclude> Scope::ambiguous_named(const std::string& name) {
+  std::vector<AmbiguousInclude> out;
   std::vector<std::uint32_t> files = spelling_file_name(name);
   for (std::size_t o = 0; o < outside_.size(); ++o) {
     if (outside_[o].text.find(name) != std::string_view::npos)
@@ -149,9 +160,7 @@ std::vector<Scope::AmbiguousInclude> Scope::ambiguous_includes(std::uint32_t hea
         if (std::find(found.headers.begin(), found.headers.end(), h) == found.headers.end())
           found.headers.push_back(h);
       }
-      if (found.headers.size() > 1 &&
-          std::find(found.headers.begin(), found.headers.end(), header) != found.headers.end())
-        out.push_back(std::move(found));
+      if (found.headers.size() > 1) out.push_back(std::move(found));
     }
   }
   return out;

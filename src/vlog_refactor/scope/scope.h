@@ -585,6 +585,9 @@ class Scope {
   // the packages named `package`, or of one they export it from.
   // The indices of a file's include directives among its tokens, found once.
   const std::vector<std::uint32_t>& include_tokens(std::uint32_t file);
+  // The include directives of the scope's files that name a file `name`
+  // (a final component) and may paste more than one of its files.
+  std::vector<AmbiguousInclude> ambiguous_named(const std::string& name);
   std::vector<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> package_pasted(
       std::string_view package, std::string_view name);
 
@@ -598,6 +601,7 @@ class Scope {
   std::unordered_map<std::string, std::vector<std::uint32_t>> package_headers_;   // by package name
   std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                      // answers kept
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
+  std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
   std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
