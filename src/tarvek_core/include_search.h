@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvek_core::include_search {
 
@@ -24,5 +25,16 @@ using Exists = std::function<bool(const std::string&)>;
 // lexically; none when no candidate is accepted.
 std::optional<std::string> find(std::optional<std::string_view> includer, std::string_view spelling,
                                 bool angle, std::span<const std::string> include_dirs, const Exists& exists);
+
+// Every file that `spelling` may name for a directive of the file at
+// `includer` under one tool or another, which look beside the including
+// file (for a quoted name), in the folders they are run from
+// (`working_folders`) and along `include_dirs`, in orders of their own:
+// each candidate that `exists` accepts, normalised, once, beside first,
+// then along `include_dirs`, then in `working_folders`. An absolute spelling
+// names itself alone.
+std::vector<std::string> find_every(std::optional<std::string_view> includer, std::string_view spelling,
+                                    bool angle, std::span<const std::string> include_dirs,
+                                    std::span<const std::string> working_folders, const Exists& exists);
 
 }  // namespace tarvek_core::include_search

@@ -39,6 +39,20 @@ inline std::vector<std::pair<std::string, std::string>> golden_configuration(
   return out;
 }
 
+// The list's include folders at their placed paths ("rtl/inc"), in its
+// order; none without a list.
+inline std::vector<std::string> golden_include_dirs(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  if (const auto list = golden_filelist(dir)) {
+    for (const std::string& d : list->incdirs)
+      out.push_back(golden_placed(dir, std::filesystem::relative(d, dir)).generic_string());
+  }
+  return out;
+}
+
+// The folder a tool builds the project from, as the runners place it.
+inline const std::vector<std::string> kGoldenWorkingFolders = {"rtl"};
+
 // The verilator options that define the list's macros, each as one
 // `+define+NAME=VALUE` word.
 inline std::string verilator_defines(const std::optional<tarvek_core::filelist::Filelist>& list) {

@@ -79,5 +79,66 @@ TEST(IncludeSearch, FindsWhereACompilerLooks) {
   }
 }
 
+// Every file some tool may take: beside the includer, along the include
+// folders and in the working folders, each once however it is reached.
+TEST(IncludeSearch, FindsEveryFileAToolMayTake) {
+  struct Case {
+    const char* name;
+    std::string spelling;
+    bool angle;
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;  // what exists, as the candidates spell it
+    std::vector<std::string> want;
+  };
+  const std::vector<std::string> inc = {"rtl/inc"};
+  const Case cases[] = {
+      {"beside and in a folder",
+       "m.svh",
+       false,
+       inc,
+       {"rtl/a/m.svh", "rtl/inc/m.svh"},
+       {"rtl/a/m.svh", "rtl/inc/m.svh"}},
+      {"beside and in the working folder",
+       "m.svh",
+       false,
+       inc,
+       {"rtl/a/m.svh", "rtl/m.svh"},
+       {"rtl/a/m.svh", "rtl/m.svh"}},
+      {"all three",
+       "m.svh",
+       false,
+       inc,
+       {"rtl/m.svh", "rtl/inc/m.svh", "rtl/a/m.svh"},
+       {"rtl/a/m.svh", "rtl/inc/m.svh", "rtl/m.svh"}},
+      {"one file reached twice counts once",
+       "m.svh",
+       false,
+       {"rtl/a", "rtl/a/"},
+       {"rtl/a/m.svh", "rtl/a//m.svh"},
+       {"rtl/a/m.svh"}},
+      {"angle brackets skip the includer's folder only",
+       "m.svh",
+       true,
+       inc,
+       {"rtl/a/m.svh", "rtl/m.svh"},
+       {"rtl/m.svh"}},
+      {"a parent step names one file",
+       "../m.svh",
+       false,
+       {"rtl/a/x"},
+       {"rtl/a/../m.svh", "rtl/a/x/../m.svh"},
+       {"rtl/m.svh", "rtl/a/m.svh"}},
+      {"absolute: itself alone", "/x/m.svh", false, inc, {"/x/m.svh", "rtl/inc//x/m.svh"}, {"/x/m.svh"}},
+      {"found nowhere", "m.svh", false, inc, {"rtl/b/m.svh"}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto exists = [&](const std::string& p) {
+      return std::find(c.files.begin(), c.files.end(), p) != c.files.end();
+    };
+    const std::vector<std::string> working = {"rtl"};
+    EXPECT_EQ(find_every("rtl/a/top.sv", c.spelling, c.angle, c.dirs, working, exists), c.want) << c.name;
+  }
+}
+
 }  // namespace include_search_test
 }  // namespace tarvek_core::include_search

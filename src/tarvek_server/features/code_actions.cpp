@@ -230,6 +230,7 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
   project.more_predefined = texts.more_predefined;
   project.include_dirs = texts.include_dirs;
   project.compile_order = texts.compiled;
+  project.working_folders = texts.working_folders;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
     if (!converted) return;

@@ -157,6 +157,13 @@ bool Moves::resolves_to(const std::string& p) const {
   return includes::file_exists(normal);
 }
 
+bool Moves::named_in(std::string_view text) const {
+  return std::any_of(moves_.begin(), moves_.end(), [&](const auto& move) {
+    const std::string_view name = path::file_name(move.first);
+    return !name.empty() && text.find(name) != std::string_view::npos;
+  });
+}
+
 Moves moves_of(const std::vector<params::FileRename>& renames) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const params::FileRename& r : renames) {
@@ -218,6 +225,14 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
     const std::string& text = *source.text;
     if (text.find("`include") == std::string::npos) continue;
     const std::string includer_after = moves.after(includer).value_or(includer);
+    // A compiler reads a lone "\r" as no character at all, so it may join a
+    // directive to a name on the next line that the scan, which ends lines
+    // there as editors do, never reads: a file with one that spells a moved
+    // name may include it.
+    if (includer_after != includer || moves.named_in(text)) {
+      if (auto refused = lone_crs::refusal(workspace, includer, text))
+        return support::fail(std::move(*refused));
+    }
     const Rewrite rewrite{graph, moves, text, includer_after};
     std::vector<std::pair<vlog_parser::span::TextRange, std::string>> edits;
     for (const includes::Include& include : includes::scan(text)) {
@@ -228,6 +243,12 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
         if (includer_after == includer) continue;
         target = *today;
       }
+      // Whether its directive still reaches the file or gets a new spelling,
+      // a file that includes a moved one is read by editors and tools that
+      // end its lines otherwise: the move's other edits would leave it
+      // half updated, so the whole update refuses.
+      if (auto refused = lone_crs::refusal(workspace, includer, text))
+        return support::fail(std::move(*refused));
       const auto still = graph.resolve_as_if(includer_after, include,
                                              [&](const std::string& p) { return moves.resolves_to(p); });
       if (still && *still == *target) continue;
@@ -260,8 +281,6 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
           support::to_valid_utf8(includer)));
       continue;
     }
-    if (auto refused = lone_crs::refusal(workspace, includer, text))
-      return support::fail(std::move(*refused));
     // Two spellings of one file would otherwise lose one's edits in the map.
     const auto [seen, fresh] = path_of_uri.emplace(*file_uri, includer);
     if (!fresh) {

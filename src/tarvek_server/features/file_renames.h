@@ -29,6 +29,8 @@ class Moves {
   std::optional<std::string> after(std::string_view path) const;
   // Whether `path` will be an existing regular file once the moves are done.
   bool resolves_to(const std::string& path) const;
+  // Whether `text` spells the final component of a moved path.
+  bool named_in(std::string_view text) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> moves_;

@@ -184,8 +184,8 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     // For its defines and include directories.
     const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();
     return operate(vlog_refactor::scope::Project{files, nullptr, cache, beside, texts->predefined,
-                                                 texts->more_predefined, texts->include_dirs,
-                                                 texts->compiled});
+                                                 texts->more_predefined, texts->include_dirs, texts->compiled,
+                                                 texts->working_folders});
   };
   if (command == kAdd) {
     if (arguments.size() < 3 || !arguments[2].is_string()) {

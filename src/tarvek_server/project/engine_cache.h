@@ -23,8 +23,10 @@ class EngineInput {
   }
 
   vlog_refactor::scope::Project project() const {
-    return {texts_->files,       index_, cache_, {}, texts_->predefined, texts_->more_predefined,
-            texts_->include_dirs};
+    vlog_refactor::scope::Project out{
+        texts_->files, index_, cache_, {}, texts_->predefined, texts_->more_predefined, texts_->include_dirs};
+    out.working_folders = texts_->working_folders;
+    return out;
   }
   std::span<const state::CollectedSource> sources() const { return texts_->sources; }
 

@@ -15,6 +15,7 @@
 #include "tarvek_core/discovery.h"
 #include "tarvek_core/filelist.h"
 #include "tarvek_core/fs.h"
+#include "tarvek_core/include_search.h"
 #include "tarvek_core/path.h"
 #include "tarvek_core/walk.h"
 #include "tarvek_server/project/state.h"
@@ -119,14 +120,16 @@ void add_walk_notes(const std::vector<std::string>& lookup_errors, const tarvek_
 }
 
 // The files that a file list's sources include, round by round of reading:
-// each directive resolved as the include graph resolves it (beside its file,
-// then along the include directories), each file named once and never one
-// the list names itself.
+// every file a directive may name for one tool or another (beside its file,
+// along the include directories, in a working folder), so that the
+// refactorings see each header that may stand in for another; each file
+// named once and never one the list names itself.
 class HeaderFollower {
  public:
-  HeaderFollower(const std::vector<std::string>& include_dirs, const std::vector<std::string>& sources,
+  HeaderFollower(const std::vector<std::string>& include_dirs,
+                 const std::vector<std::string>& working_folders, const std::vector<std::string>& sources,
                  support::WorkerPool& pool)
-      : graph_(includes::IncludeGraph::build(include_dirs, {})), pool_(pool) {
+      : include_dirs_(include_dirs), working_folders_(working_folders), pool_(pool) {
     for (const std::string& p : sources) known_.insert(includes::normalize(p));
   }
 
@@ -138,7 +141,10 @@ class HeaderFollower {
     support::for_each_in_runs(&pool_, paths.size(), kFilesPerTask, [&](std::size_t i) {
       if (texts[i].text == nullptr || texts[i].text->find("`include") == std::string::npos) return;
       for (const includes::Include& include : includes::scan(*texts[i].text)) {
-        if (auto target = graph_.resolve(paths[i], include)) found[i].push_back(std::move(*target));
+        for (std::string& target :
+             tarvek_core::include_search::find_every(paths[i], include.spelling, include.angle, include_dirs_,
+                                                     working_folders_, includes::file_exists))
+          found[i].push_back(std::move(target));
       }
     });
     std::vector<std::string> next;
@@ -152,8 +158,9 @@ class HeaderFollower {
 
  private:
   static constexpr std::size_t kFilesPerTask = 32;
-  includes::IncludeGraph graph_;  // the include directories alone
-  includes::PathSet known_;       // normalised
+  const std::vector<std::string>& include_dirs_;
+  const std::vector<std::string>& working_folders_;
+  includes::PathSet known_;  // normalised
   support::WorkerPool& pool_;
 };
 
@@ -198,6 +205,12 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
     }
   }
   if (failure) out.collected.notes = {fmt::format("{} \u2014 indexing the workspace instead", *failure)};
+  for (const std::string& root : roots) out.collected.working_folders.push_back(includes::normalize(root));
+  if (list) {
+    const std::string normal = includes::normalize(*list);
+    if (const std::optional<std::string_view> folder = tarvek_core::path::parent(normal))
+      out.collected.working_folders.emplace_back(*folder);
+  }
   std::optional<std::vector<std::string>> walked_dirs;
   if (list && !failure) {
     // A broken configuration of an earlier root might have named another list.
@@ -218,7 +231,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   if (list && !failure) {
     // The headers the list's sources include belong to the project as a
     // walk would find them, though the list names only what is compiled.
-    HeaderFollower headers(out.collected.include_dirs, paths, pool());
+    HeaderFollower headers(out.collected.include_dirs, out.collected.working_folders, paths, pool());
     texts = source_cache_.read(paths, pool(), std::ref(headers));
   } else {
     texts = source_cache_.read(paths, pool());
@@ -313,6 +326,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   out->predefined = std::move(collected.defines);
   out->more_predefined = collected.more_defines;
   out->include_dirs = std::move(collected.include_dirs);
+  out->working_folders = std::move(collected.working_folders);
   out->compiled = std::move(collected.compiled);
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)

@@ -139,6 +139,9 @@ struct CollectedSources {
   // walk's order. Then the open documents.
   std::vector<CollectedSource> sources;
   std::vector<std::string> include_dirs;  // the file list's +incdir+ directories, in order
+  // Where a tool may be run from to build the project, which some search
+  // for included files first: the roots, and the file list's folder.
+  std::vector<std::string> working_folders;
   // The file list's files, in its order: the build compiles them as one unit.
   std::vector<std::string> compiled;
   // The file list's +define+ (and -D) macros, in order, as definitions
@@ -162,6 +165,7 @@ struct ProjectTexts {
   std::vector<vlog_parser::defines::Define> predefined;   // the collection's defines
   bool more_predefined = false;                           // the collection's more_defines
   std::vector<std::string> include_dirs;                  // the collection's include directories
+  std::vector<std::string> working_folders;               // the collection's working folders
   std::vector<std::string> compiled;                      // the collection's compile order
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,6 +305,50 @@ TEST(LoneCrs, AFileRenameThatWouldEditADocumentWithALoneCrIsRefused) {
     } else {
       EXPECT_EQ(reply.value("/error/message"_json_pointer, ""), "tarvek: " + p.refusal("rtl/uses.sv", 2))
           << reply.dump();
+    }
+  }
+}
+
+// A header included by two files is renamed: one includer ends its lines
+// in lone "\r"s, its directive too (or holds one inside it), so the update
+// refuses as a whole rather than re-spell the other includer alone; with LF or CRLF both directives
+// get the new name. Emacs holding the file as line feeds changes nothing
+// while the file on disk keeps its lone "\r"s.
+TEST(LoneCrs, AFileRenameRefusesWhereAnIncluderEndsItsDirectiveWithALoneCr) {
+  const std::string top = "module top;\r`include \"h.svh\"\rlogic [`W-1:0] x;\rendmodule\r";
+  const std::string other = "`include \"h.svh\"\nmodule other; logic [`W-1:0] y; endmodule\n";
+  const struct {
+    std::string name, disk;
+    std::optional<std::string> editor;  // top.sv's open text
+    bool refused;
+  } cases[] = {
+      {"lone CRs", top, std::nullopt, true},
+      {"lone CRs, open", top, top, true},
+      {"lone CRs on disk, open with line feeds", top, lone_crs_as(top, "\n"), true},
+      // A compiler reads the lone "\r" as no character: this includes h.svh too.
+      {"a lone CR inside the directive", "module top;\r`include\r\"h.svh\"\rlogic [`W-1:0] x;\rendmodule\r",
+       std::nullopt, true},
+      {"LF", lone_crs_as(top, "\n"), std::nullopt, false},
+      {"CRLF", lone_crs_as(top, "\r\n"), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p;
+    p.write({{"top.sv", c.disk}, {"h.svh", "`define W 4\n"}, {"other.sv", other}});
+    if (c.editor) p.open("top.sv", *c.editor);
+    const Json reply =
+        p.ask("workspace/willRenameFiles",
+              {{"files", Json::array({{{"oldUri", p.uri("h.svh")}, {"newUri", p.uri("h2.svh")}}})}});
+    if (c.refused) {
+      EXPECT_EQ(reply.value("/error/message"_json_pointer, ""), "tarvek: " + p.refusal("top.sv", 1))
+          << reply.dump();
+      continue;
+    }
+    ASSERT_TRUE(reply.contains("result")) << reply.dump();
+    for (const std::string file : {"top.sv", "other.sv"}) {
+      const Json& edits = reply["result"]["changes"][p.uri(file)];
+      ASSERT_EQ(edits.size(), 1u) << file << ": " << reply.dump();
+      EXPECT_EQ(edits[0]["newText"], "h2.svh") << reply.dump();
     }
   }
 }

@@ -39,6 +39,8 @@ class Project : public ProjectServer {
     ASSERT_EQ(::utimensat(AT_FDCWD, tree_.path(rel).c_str(), times, 0), 0) << rel;
   }
   std::string uri(const std::string& rel) const { return *uri::path_to_uri(tree_.path(rel)); }
+  // The project's folder.
+  const std::string& folder() const { return tree_.root(); }
   // Makes the folder `rel` the one workspace folder.
   void set_root(const std::string& rel) { server_->workspace.roots = {tree_.path(rel)}; }
   Server& server() { return *server_; }
@@ -441,7 +443,9 @@ TEST(Rename, AnEditOfAnOpenDocumentIsForTheVersionTheServerHolds) {
 // beside the including file, then along the file list's include folders.
 // Another header of the same name elsewhere is no member of the class or
 // package that pastes the one found, nor is its class or package renamed
-// along. Asked as a client asks, of the open document at the position.
+// along. Where one directive may reach either (beside its file and along an
+// include folder), tools differ on which, and the rename refuses naming
+// both. Asked as a client asks, of the open document at the position.
 TEST(Rename, AHeaderPastedIntoAClassOrAPackageIsTheOneTheCompilerFinds) {
   struct Case {
     std::string name;
@@ -451,8 +455,18 @@ TEST(Rename, AHeaderPastedIntoAClassOrAPackageIsTheOneTheCompilerFinds) {
     int character = 0;
     std::string to;
     std::vector<std::string> expected;  // "file line:col-line:col -> text"
+    std::string refused = {};           // what the refusal says, the project's folder written "<p>"
   };
   const std::string methods = "`include \"methods.svh\"\nendclass endpackage\n";
+  // Two packages pasting a header of one name; `pa`'s directive spelled `spelling`.
+  const auto packages = [](const std::string& spelling) -> std::vector<std::pair<std::string, std::string>> {
+    return {{"files.f", "+incdir+inc_b\na/a_pkg.sv\nb/b_pkg.sv\ntop.sv\n"},
+            {"a/a_pkg.sv", "package pa;\n`include \"" + spelling + "\"\nendpackage\n"},
+            {"a/fns.svh", "function automatic int f(); return 3; endfunction\n"},
+            {"b/b_pkg.sv", "package pb;\n`include \"fns.svh\"\nendpackage\n"},
+            {"inc_b/fns.svh", "function automatic int f(); return 5; endfunction\n"},
+            {"top.sv", "module top;\n  initial $display(\"%0d %0d\", pa::f(), pb::f());\nendmodule\n"}};
+  };
   const std::vector<Case> cases = {
       {"a class's header found along the include folder",
        {{"files.f", "+incdir+z_inc\na_other/other_pkg.sv\nz_cls/cls_pkg.sv\nz_tb/tb.sv\n"},
@@ -476,12 +490,15 @@ TEST(Rename, AHeaderPastedIntoAClassOrAPackageIsTheOneTheCompilerFinds) {
        {"z_cls/cls_pkg.sv 0:51-0:55 -> surface", "z_inc/methods.svh 0:21-0:25 -> surface",
         "z_tb/tb.sv 7:22-7:26 -> surface"}},
       {"a package's header, renamed at its use",
-       {{"files.f", "+incdir+inc_b\na/a_pkg.sv\nb/b_pkg.sv\ntop.sv\n"},
-        {"a/a_pkg.sv", "package pa;\n`include \"fns.svh\"\nendpackage\n"},
-        {"a/fns.svh", "function automatic int f(); return 3; endfunction\n"},
-        {"b/b_pkg.sv", "package pb;\n`include \"fns.svh\"\nendpackage\n"},
-        {"inc_b/fns.svh", "function automatic int f(); return 5; endfunction\n"},
-        {"top.sv", "module top;\n  initial $display(\"%0d %0d\", pa::f(), pb::f());\nendmodule\n"}},
+       packages("fns.svh"),
+       "top.sv",
+       1,
+       43,
+       "g",
+       {},
+       "the `include at <p>/a/a_pkg.sv:2 may paste <p>/a/fns.svh or <p>/inc_b/fns.svh"},
+      {"a package's header, renamed at its use, the other one's spelled so that only it answers",
+       packages("../a/fns.svh"),
        "top.sv",
        1,
        43,
@@ -510,6 +527,12 @@ TEST(Rename, AHeaderPastedIntoAClassOrAPackageIsTheOneTheCompilerFinds) {
     }
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.expected) << answer.dump();
+    if (c.refused.empty()) continue;
+    std::string refused = c.refused;
+    for (std::size_t at = refused.find("<p>"); at != std::string::npos; at = refused.find("<p>", at))
+      refused.replace(at, 3, p.folder());
+    EXPECT_NE(answer.value("/error/message"_json_pointer, "").find(refused), std::string::npos)
+        << answer.dump();
   }
 }
 

@@ -1212,6 +1212,54 @@ std::vector<Place> outside_places(const Scope& scope, std::string_view name) {
   return out;
 }
 
+namespace {
+
+// The first directive of `header` that may paste another file in its place.
+std::optional<std::string> ambiguity(Scope& scope, std::uint32_t header, std::string_view action,
+                                     std::string_view ending) {
+  const std::vector<Scope::AmbiguousInclude> found = scope.ambiguous_includes(header);
+  if (found.empty()) return std::nullopt;
+  const Scope::AmbiguousInclude& first = found.front();
+  std::vector<std::string> files;
+  for (const std::uint32_t h : first.headers) files.push_back(support::to_valid_utf8(scope.path_of(h)));
+  const std::string last = std::move(files.back());
+  files.pop_back();
+  const auto* tokens = scope.file_tokens(first.file);
+  const std::uint32_t line = tokens ? tokens->line_index().line_col(first.offset).first : 1;
+  return fmt::format(
+      "{} would change {} or a name it uses, and the `include at {}:{} may paste {} or {}: tools look "
+      "beside the including file, in the folder they run from and along the include folders in orders of "
+      "their own, so tarvek cannot tell which of them the design reads; {}",
+      action, support::to_valid_utf8(scope.path_of(header)),
+      support::to_valid_utf8(scope.path_of(first.file)), line, fmt::join(files, ", "), last, ending);
+}
+
+}  // namespace
+
+std::optional<std::string> refuse_ambiguous_header(Scope& scope, std::span<const std::uint32_t> edited,
+                                                   std::span<const std::string_view> names,
+                                                   std::string_view action, std::string_view ending) {
+  std::vector<std::uint32_t> touched(edited.begin(), edited.end());
+  std::sort(touched.begin(), touched.end());
+  for (const std::string_view name : names) {
+    const std::string_view plain = model::plain_spelling(name);
+    for (const std::uint32_t s : scope.holding(plain)) {
+      if (contains_word(scope.sources()[s].text, plain)) touched.push_back(s);
+    }
+    const auto outside = scope.outside();
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+      if (contains_word(outside[k].text, plain))
+        touched.push_back(static_cast<std::uint32_t>(scope.sources().size() + k));
+    }
+  }
+  std::unordered_set<std::uint32_t> seen;
+  for (const std::uint32_t h : touched) {
+    if (!seen.insert(h).second) continue;
+    if (auto refusal = ambiguity(scope, h, action, ending)) return refusal;
+  }
+  return std::nullopt;
+}
+
 std::string list_places(std::span<const Place> places, std::span<const FileText> sources,
                         std::span<const FileText> outside) {
   constexpr std::size_t kShown = 5;

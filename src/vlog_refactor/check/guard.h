@@ -87,6 +87,16 @@ void add_argument_uses(scope::Scope& scope, const scope::Located& target, scope:
 // is source `sources().size() + k`.
 std::vector<Place> outside_places(const scope::Scope& scope, std::string_view name);
 
+// Why an operation may not touch a header that an include directive may
+// take or leave for another file of the scope (Scope::ambiguous_includes):
+// `edited` (the sources an operation edits, any order) holds one such
+// header, or one spells a name of `names` as a whole word. The sentence
+// opens with `action` ("renaming `q`") and ends with `ending` ("the rename
+// was abandoned."); none when no such header is touched.
+std::optional<std::string> refuse_ambiguous_header(scope::Scope& scope, std::span<const std::uint32_t> edited,
+                                                   std::span<const std::string_view> names,
+                                                   std::string_view action, std::string_view ending);
+
 // "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places. A place
 // past the sources is in `outside`, counted on from them.
 std::string list_places(std::span<const Place> places, std::span<const scope::FileText> sources,

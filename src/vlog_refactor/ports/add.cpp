@@ -10,6 +10,7 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
@@ -409,6 +410,9 @@ Refusable<Finished> add_port(const scope::Project& project, const ModuleTarget& 
     if (auto outside = check_outside(scope, name, action); !outside)
       return support::fail(std::move(outside).error());
   }
+  const std::string_view port_name[] = {port->name};
+  if (auto refused = check::refuse_ambiguous_header(scope, {}, port_name, action, "no edits were made."))
+    return support::fail(std::move(*refused));
   auto plan = plan_add(scope, *located, *port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
   return finish(scope, std::move(*plan), located->name, action, &trees);

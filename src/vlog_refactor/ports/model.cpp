@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/splice.h"
 #include "vlog_refactor/check/word_search.h"
 #include "vlog_refactor/ports/trees.h"
@@ -189,6 +190,13 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
           action, scope::display(sources[g.first].path)));
     }
   }
+  // A header the edits or the module's instances reach that another file
+  // may stand in for would leave the design reading the other one unedited.
+  std::vector<std::uint32_t> touched;
+  for (const EditGroup& g : *settled) touched.push_back(g.first);
+  const std::string_view names[] = {module};
+  if (auto refused = check::refuse_ambiguous_header(scope, touched, names, action, "no edits were made."))
+    return support::fail(std::move(*refused));
   check::UneditedFn unedited;
   if (trees != nullptr) {
     unedited = [&](std::uint32_t source) -> std::optional<check::Unedited> {

@@ -10,6 +10,7 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/macro_instances.h"
@@ -661,6 +662,9 @@ Refusable<Removal> removal(const scope::Project& project, std::string_view path,
   // A bind there may connect the port with `.*`, which no spelling of the port shows.
   if (auto outside = check_outside(scope, name, action); !outside)
     return support::fail(std::move(outside).error());
+  const std::string_view port_name[] = {at->port};
+  if (auto refused = check::refuse_ambiguous_header(scope, {}, port_name, action, "no edits were made."))
+    return support::fail(std::move(*refused));
   auto plan = plan_remove(scope, *located, at->port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
   auto finished = finish(scope, std::move(*plan), name, action, &trees);

@@ -457,6 +457,11 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     edited.push_back(source);
     for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }
+  std::vector<std::string_view> names{old_};
+  for (const Located& other : tied_) names.push_back(other.name);
+  if (auto refused = check::refuse_ambiguous_header(scope_, edited, names, fmt::format("renaming `{}`", old_),
+                                                    "the rename was abandoned."))
+    return support::fail(std::move(*refused));
   std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
   // A use that names a tied declaration is as stale as one of the renamed.
   for (const Located& other : tied_) {

@@ -118,6 +118,54 @@ std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view 
   return out;
 }
 
+// Every candidate shares the final component of the directive's spelling,
+// so a header no other file shares a name with is never in question, which
+// is the answer almost always, found without reading a text. The directives
+// of a name are read once: an operation asks for each file it touches.
+std::vector<Scope::AmbiguousInclude> Scope::ambiguous_includes(std::uint32_t header) {
+  read_file_names();
+  const std::string name = display(path_of(header));
+  const auto named = files_by_name_.find(name);
+  if (named == files_by_name_.end() || named->second.size() < 2) return {};
+  auto [kept, fresh] = ambiguous_by_name_.try_emplace(name);
+  if (fresh) kept->second = ambiguous_named(name);
+  std::vector<AmbiguousInclude> out;
+  for (const AmbiguousInclude& a : kept->second) {
+    if (std::find(a.headers.begin(), a.headers.end(), header) != a.headers.end()) out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<Scope::AmbiguousInclude> Scope::ambiguous_named(const std::string& name) {
+  std::vector<AmbiguousInclude> out;
+  std::vector<std::uint32_t> files = spelling_file_name(name);
+  for (std::size_t o = 0; o < outside_.size(); ++o) {
+    if (outside_[o].text.find(name) != std::string_view::npos)
+      files.push_back(static_cast<std::uint32_t>(sources_.size() + o));
+  }
+  const auto held = [&](const std::string& candidate) {
+    return file_by_path_.contains(tarvek_core::path::normalize(candidate));
+  };
+  for (const std::uint32_t f : files) {
+    const TokenList* tokens = file_tokens(f);
+    if (!tokens) continue;
+    const std::string includer = tarvek_core::path::normalize(path_of(f));
+    for (const Token& t : *tokens) {
+      const std::optional<std::string_view> spelling = is_include(t) ? included_file(t.text) : std::nullopt;
+      if (!spelling || spelling->empty() || display(*spelling) != name) continue;
+      AmbiguousInclude found{f, t.start, {}};
+      for (const std::string& p : tarvek_core::include_search::find_every(
+               includer, *spelling, in_angle_brackets(t.text), include_dirs_, working_folders_, held)) {
+        const std::uint32_t h = file_by_path_.at(p);
+        if (std::find(found.headers.begin(), found.headers.end(), h) == found.headers.end())
+          found.headers.push_back(h);
+      }
+      if (found.headers.size() > 1) out.push_back(std::move(found));
+    }
+  }
+  return out;
+}
+
 std::vector<std::uint32_t> Scope::pasted_into(std::uint32_t file, std::optional<TextRange> range) {
   std::vector<std::uint32_t> out;
   std::unordered_set<std::uint32_t> seen;

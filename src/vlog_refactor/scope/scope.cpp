@@ -113,6 +113,7 @@ Scope Scope::build(const Project& project) {
   s.more_predefined_ = project.more_predefined;
   s.include_dirs_ = project.include_dirs;
   s.compile_order_ = project.compile_order;
+  s.working_folders_ = project.working_folders;
   s.choose_index(project.index ? project.index : cache->index_);
   s.find_file_ids();
   return s;

@@ -265,6 +265,10 @@ struct Project {
   // list's files, in its order): what a `define or `undef of one leaves in
   // force holds in those after it. Borrowed, as the sources are.
   std::span<const std::string> compile_order = {};
+  // The folders a tool may be run from to build the project (its roots,
+  // the file list's folder), which some tools search for included files
+  // first. Borrowed, as the sources are.
+  std::span<const std::string> working_folders = {};
 };
 
 class Scope {
@@ -345,6 +349,18 @@ class Scope {
   // passes and tarvek was not given may reach any of them. Empty for a file
   // named through a macro, or that no file of the scope may be.
   std::vector<std::uint32_t> included(std::uint32_t file, std::string_view directive);
+  // An include directive that may paste more than one file of the scope.
+  struct AmbiguousInclude {
+    std::uint32_t file = 0;              // the including file
+    std::uint32_t offset = 0;            // where the directive starts
+    std::vector<std::uint32_t> headers;  // two or more, beside the includer first
+  };
+  // The include directives of the scope's files that may paste `header` and
+  // another of its files: tools look beside the including file, in the
+  // folder they run from and along the include folders, each in an order of
+  // its own, so no one reading of such a directive holds for all of them.
+  // In file order, each file's by offset.
+  std::vector<AmbiguousInclude> ambiguous_includes(std::uint32_t header);
   // The files that the include directives of `file` standing in `range`
   // (all of them, without one) paste, then those that these include,
   // however deep; each once, in the order reached, `file` itself only
@@ -571,18 +587,23 @@ class Scope {
   // the packages named `package`, or of one they export it from.
   // The indices of a file's include directives among its tokens, found once.
   const std::vector<std::uint32_t>& include_tokens(std::uint32_t file);
+  // The include directives of the scope's files that name a file `name`
+  // (a final component) and may paste more than one of its files.
+  std::vector<AmbiguousInclude> ambiguous_named(const std::string& name);
   std::vector<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> package_pasted(
       std::string_view package, std::string_view name);
 
   std::vector<FileText> sources_;
   std::span<const FileText> outside_;
   std::span<const std::string> include_dirs_;
+  std::span<const std::string> working_folders_;
   std::unordered_map<std::string, std::uint32_t> file_by_path_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> files_by_name_;
   std::unordered_map<std::uint32_t, std::optional<vlog_parser::lexer::TokenList>> outside_tokens_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> package_headers_;   // by package name
   std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                      // answers kept
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
+  std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
   std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;

@@ -105,8 +105,10 @@ Answer answer(const std::vector<Source>& sources, const fs::path& dir, const Req
     for (const std::string& f : list->files)
       compiled.push_back(tarvek_testing::golden_placed(dir, fs::relative(f, dir)).generic_string());
   }
-  const scope::Project project{files, nullptr, nullptr, beside, predefined, list && list->skipped_defines,
-                               {},    compiled};
+  const std::vector<std::string> include_dirs = tarvek_testing::golden_include_dirs(dir);
+  const scope::Project project{files,        nullptr,    nullptr,
+                               beside,       predefined, list && list->skipped_defines,
+                               include_dirs, compiled,   tarvek_testing::kGoldenWorkingFolders};
   std::string at;
   std::uint32_t offset = 0;
   for (const auto& [path, text] : sources) {

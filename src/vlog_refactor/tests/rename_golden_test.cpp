@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/corpus.h"
+#include "testing/golden_filelist.h"
 #include "testing/golden_folders.h"
 #include "testing/verilator.h"
 #include "vlog_parser/lexer/line_index.h"
@@ -78,7 +80,8 @@ std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEd
 // not report on the original, and the program that `top` (when not empty)
 // heads printing what it printed.
 std::string outcome(const std::vector<Source>& sources, const std::vector<Source>& outside,
-                    const Request& request, const std::string& top) {
+                    std::span<const std::string> include_dirs, const Request& request,
+                    const std::string& top) {
   std::string at;
   std::uint32_t offset = 0;
   std::string old_name;
@@ -91,7 +94,10 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
   }
   const std::vector<scope::FileText> files = scope::file_texts(sources);
   const std::vector<scope::FileText> beside = scope::file_texts(outside);
-  auto result = rename(scope::Project{files, nullptr, nullptr, beside}, at, offset, request.to);
+  scope::Project project{files, nullptr, nullptr, beside};
+  project.include_dirs = include_dirs;
+  project.working_folders = tarvek_testing::kGoldenWorkingFolders;
+  auto result = rename(project, at, offset, request.to);
   if (!result) return "refused: " + result.error() + "\n";
   std::vector<Source> before = sources;
   before.insert(before.end(), outside.begin(), outside.end());
@@ -132,7 +138,8 @@ TEST_P(RenameGolden, FixtureFolder) {
       "rename", GetParam(), [](const std::vector<Source>& sources, const fs::path& dir) {
         std::string top = tarvek_testing::read(dir / "binary.txt");
         while (!top.empty() && top.back() == '\n') top.pop_back();
-        return outcome(sources, tarvek_testing::golden_outside(dir), read_request(dir / "rename.txt"), top);
+        return outcome(sources, tarvek_testing::golden_outside(dir), tarvek_testing::golden_include_dirs(dir),
+                       read_request(dir / "rename.txt"), top);
       });
 }
 
