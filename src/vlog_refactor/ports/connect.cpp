@@ -161,8 +161,7 @@ Refusable<support::Unit> check_port_arms(scope::Scope& scope, std::uint32_t sour
       "`{}`'s port list holds the condition {} at {}:{}, so tarvek cannot tell which ports `{}` leaves out: "
       "what it tests may be defined or undefined by {}; tarvek made no edits.",
       module.name, first_line(condition->text), scope::display(scope.sources()[source].path),
-      lines.line_col(condition->range.start).first, instance,
-      check::describe_missing(scope, missing)));
+      lines.line_col(condition->range.start).first, instance, check::describe_missing(scope, missing)));
 }
 
 Refusable<Finished> propagate_ports(std::span<const scope::Source> sources, std::string_view path,
