@@ -1,5 +1,6 @@
 #include "tarvek_server/engines/macro_writes.h"
 
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace tarvek_server::macro_writes {
@@ -21,6 +22,9 @@ void each_word(const Define& d, const Visit& visit) {
 
 }  // namespace
 
+MacroWrites::MacroWrites(const vlog_semantic::workspace::WorkspaceIndex& index) : index_(index) {}
+MacroWrites::~MacroWrites() = default;
+
 // Generated headers chain macros thousands deep (`define W1 `W0, ...): the
 // definitions are walked with a list of their own, never the call stack, and
 // only the asked macro's words are kept, so that one question reads each
@@ -33,6 +37,10 @@ const std::unordered_set<std::string>& MacroWrites::words(std::string_view macro
         if (!d.undef) named_[d.name].push_back(&d);
       }
     }
+    std::vector<std::string_view> names;
+    names.reserve(named_.size());
+    for (const auto& [name, _] : named_) names.push_back(name);
+    defined_ = std::make_unique<vlog_refactor::scope::DefinedNames>(std::move(names));
   }
   const std::string key(macro);
   if (const auto it = words_.find(key); it != words_.end()) return it->second;
@@ -44,10 +52,21 @@ const std::unordered_set<std::string>& MacroWrites::words(std::string_view macro
     pending.pop_back();
     const auto found = named_.find(m);
     if (found == named_.end()) continue;
+    const auto reach = [&](std::string_view name) {
+      if (named_.contains(name) && reached.insert(name).second) pending.push_back(name);
+    };
     for (const Define* d : found->second) {
       each_word(*d, [&](std::string_view word) {
         out.emplace(word);
-        if (named_.contains(word) && reached.insert(word).second) pending.push_back(word);
+        reach(word);
+      });
+      // A pasted name's pieces are words of the code, but the macro it
+      // invokes is none of them.
+      vlog_refactor::scope::each_invoked(d->code(), [&](const vlog_refactor::scope::Invoked& i) {
+        if (i.pasted()) {
+          for (const std::string_view joined : defined_->matching(d, i)) reach(joined);
+        }
+        return false;
       });
     }
   }

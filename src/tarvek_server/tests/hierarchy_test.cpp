@@ -260,6 +260,25 @@ TEST(CallHierarchy, InstancesMacrosWriteAreCalls) {
             (std::vector<std::string>{"leaf leaf.sv 0:7-0:11: 2:2-2:9 3:2-3:10 4:2-4:5"}));
 }
 
+// A macro that invokes another by a pasted name writes what every defined
+// macro the pieces may join into writes: `MK(leaf)` reaches `MK_leaf`,
+// which writes an instance of `leaf`, and so does a name joined from a
+// parameter's default; a pasted name no defined macro fits writes nothing.
+TEST(CallHierarchy, InstancesMacrosInvokedByPastedNamesWriteAreCalls) {
+  Project p;
+  p.write("leaf.sv", "module leaf;\nendmodule\nmodule other;\nendmodule\n");
+  p.write("defs.svh",
+          "`define MK_leaf leaf u_leaf();\n`define MK(K) `MK_``K\n`define MK_D(K=leaf) `MK_``K\n"
+          "`define NONE(K) `NO_``K\n");
+  p.write("top.sv", "`include \"defs.svh\"\nmodule top;\n  `MK(leaf)\nendmodule\n");
+  p.write("mid.sv", "`include \"defs.svh\"\nmodule mid;\n  `MK_D()\n  `NONE(other)\nendmodule\n");
+  p.index();
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
+            (std::vector<std::string>{"mid mid.sv 1:7-1:10: 2:2-2:7", "top top.sv 1:7-1:10: 2:2-2:5"}));
+  EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("other", "")), "from"),
+            (std::vector<std::string>{}));
+}
+
 std::vector<std::string> lenses(const Project& p, const server::Outcome& outcome) {
   EXPECT_TRUE(outcome.ok());
   if (!outcome.ok() || outcome.value().is_null()) return {"null"};

@@ -248,12 +248,17 @@ bool joins_into(std::string_view text, std::span<const std::string> runs) {
 
 }  // namespace
 
+DefinedNames::DefinedNames(std::vector<std::string_view> names) : read_(true), names_(std::move(names)) {
+  std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+}
+
 std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
   if (!read_) {
     read_ = true;
-    for (const Define* def : scope_.macros().all()) names_.push_back(def->name);
-    for (const Define& def : scope_.predefined()) names_.push_back(def.name);
-    for (const Define& def : scope_.outside_defines()) names_.push_back(def.name);
+    for (const Define* def : scope_->macros().all()) names_.push_back(def->name);
+    for (const Define& def : scope_->predefined()) names_.push_back(def.name);
+    for (const Define& def : scope_->outside_defines()) names_.push_back(def.name);
     std::sort(names_.begin(), names_.end());
     names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
   }

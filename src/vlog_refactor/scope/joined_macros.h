@@ -139,7 +139,10 @@ class JoinedMacros {
 class DefinedNames {
  public:
   // Reads the scope's definitions on first use; the scope must outlive this.
-  explicit DefinedNames(Scope& scope) : scope_(scope) {}
+  explicit DefinedNames(Scope& scope) : scope_(&scope) {}
+  // The names defined, as views that must outlive this: for a reader that
+  // holds definitions without a scope.
+  explicit DefinedNames(std::vector<std::string_view> names);
 
   // The defined names (views of the definitions') that the pasted `name`,
   // written in definition `d` (null: outside any, where every piece stands
@@ -151,7 +154,7 @@ class DefinedNames {
   std::vector<std::string_view> matching(const vlog_parser::defines::Define* d, const Invoked& name);
 
  private:
-  Scope& scope_;
+  Scope* scope_ = nullptr;  // null where the names were handed in
   bool read_ = false;
   std::vector<std::string_view> names_;  // sorted, each once
 };
