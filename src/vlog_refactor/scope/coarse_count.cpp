@@ -156,9 +156,12 @@ void ProjectDefines::count_coarsely(std::span<const Directives* const> texts) {
         compiled = taken == true    ? Tri(false)
                    : taken == false ? cond
                                     : (cond == false ? Tri(false) : std::nullopt);
-        taken = taken == true || cond == true     ? Tri(true)
-                : taken == false && cond == false ? Tri(false)
-                                                  : std::nullopt;
+        // Left false only where both were false.
+        if (taken == true || cond == true) {
+          taken = true;
+        } else if (taken != false || cond != false) {
+          taken = std::nullopt;
+        }
       } else {
         compiled = negated(taken);
         taken = true;
