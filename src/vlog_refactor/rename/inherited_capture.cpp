@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -85,11 +86,9 @@ std::vector<Scope::ClassBody> looked_up_in(Scope& scope, std::uint32_t source, s
   return out;
 }
 
-}  // namespace
-
-scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
-                                                         std::span<const scope::Located> renamed,
-                                                         std::string_view new_name) {
+// The classes that hold one of `renamed` as a member: its own class, or
+// each class pasting the header whose top declares it.
+std::vector<Scope::ClassBody> homes_of(Scope& scope, std::span<const scope::Located> renamed) {
   std::vector<Scope::ClassBody> homes;
   for (const scope::Located& l : renamed) {
     const scope::Analysis* a = scope.analysis(l.file);
@@ -103,10 +102,33 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
         homes.push_back(body);
     }
   }
-  if (homes.empty()) return support::Unit{};
+  return homes;
+}
+
+// The one of `homes` that a lookup of `name` in `cls` meets first: `cls`
+// itself or a base on its chain; none when it meets none.
+scope::Refusable<std::optional<Scope::ClassBody>> home_reached(Scope& scope,
+                                                               std::span<const Scope::ClassBody> homes,
+                                                               Scope::ClassBody cls, std::string_view name) {
   const auto is_home = [&](Scope::ClassBody c) {
     return std::find(homes.begin(), homes.end(), c) != homes.end();
   };
+  auto read = scope.bases_read(cls, name);
+  if (!read) return support::fail(std::move(read).error());
+  if (is_home(cls)) return std::optional(cls);
+  for (const Scope::ClassBody& c : *read) {
+    if (is_home(c)) return std::optional(c);
+  }
+  return std::optional<Scope::ClassBody>();
+}
+
+}  // namespace
+
+scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
+                                                         std::span<const scope::Located> renamed,
+                                                         std::string_view new_name) {
+  const std::vector<Scope::ClassBody> homes = homes_of(scope, renamed);
+  if (homes.empty()) return support::Unit{};
   for (const std::uint32_t source : scope.holding(new_name)) {
     const scope::Analysis* a = scope.analysis(source);
     if (!a) continue;
@@ -114,19 +136,38 @@ scope::Refusable<support::Unit> refuse_inherited_capture(Scope& scope,
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       if (model::plain_spelling(refs[k].name) != new_name) continue;
       for (const Scope::ClassBody& cls : looked_up_in(scope, source, k)) {
-        auto read = scope.bases_read(cls, refs[k].name);
-        if (!read) return support::fail(std::move(read).error());
-        std::optional<Scope::ClassBody> home;
-        if (is_home(cls)) home = cls;
-        for (std::size_t c = 0; !home && c < read->size(); ++c) {
-          if (is_home((*read)[c])) home = (*read)[c];
-        }
-        if (!home) continue;
+        auto home = home_reached(scope, homes, cls, refs[k].name);
+        if (!home) return support::fail(std::move(home).error());
+        if (!*home) continue;
         return support::fail(fmt::format(
             "`{}` at {} would then name the renamed member of the class `{}`, which its class inherits; the "
             "rename was abandoned.",
-            new_name, line_of(scope, source, refs[k].range.start), class_name(scope, *home)));
+            new_name, line_of(scope, source, refs[k].range.start), class_name(scope, **home)));
       }
+    }
+  }
+  return support::Unit{};
+}
+
+scope::Refusable<support::Unit> refuse_outside_capture(Scope& scope, std::span<const scope::Located> renamed,
+                                                       std::string_view new_name) {
+  const std::string_view plain = model::plain_spelling(new_name);
+  const auto first = static_cast<std::uint32_t>(scope.sources().size());
+  std::optional<std::vector<Scope::ClassBody>> homes;  // read only where a header spells the name
+  for (std::uint32_t h = first; h < first + scope.outside().size(); ++h) {
+    if (scope::find_word(scope.text_of(h), plain) == std::string_view::npos) continue;
+    if (!homes) homes = homes_of(scope, renamed);
+    if (homes->empty()) return support::Unit{};
+    for (const Scope::Body& body : scope.pasting_bodies(h)) {
+      if (scope.analysis(body.first)->semantics->scope(body.second).kind != model::ScopeKind::Class) continue;
+      auto home = home_reached(scope, *homes, body, plain);
+      if (!home) return support::fail(std::move(home).error());
+      if (!*home) continue;
+      return support::fail(fmt::format(
+          "`{}` in the header `{}`, which the class `{}` pastes and which is outside the files tarvek "
+          "indexes, "
+          "may then name the renamed member of the class `{}`; the rename was abandoned.",
+          new_name, scope::display(scope.path_of(h)), class_name(scope, body), class_name(scope, **home)));
     }
   }
   return support::Unit{};
@@ -137,7 +178,7 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
                                                            std::string_view new_name) {
   // The classes whose chains paste no unread header spelling the new name:
   // a member used a thousand times in a class reads its headers once.
-  std::vector<Scope::ClassBody> without_unread;
+  std::set<Scope::ClassBody> without_unread;
   for (const auto& [source, ranges] : occurrences) {
     const scope::Analysis* a = scope.analysis(source);
     if (!a) continue;
@@ -149,11 +190,11 @@ scope::Refusable<support::Unit> refuse_inherited_rebinding(Scope& scope,
       auto member = scope.member_in(*cls, new_name);
       if (!member) return support::fail(std::move(member).error());
       if (!*member) {
-        if (std::find(without_unread.begin(), without_unread.end(), *cls) != without_unread.end()) continue;
+        if (without_unread.contains(*cls)) continue;
         auto unread = unread_member(scope, *cls, refs[k].name, new_name);
         if (!unread) return support::fail(std::move(unread).error());
         if (!*unread) {
-          without_unread.push_back(*cls);
+          without_unread.insert(*cls);
           continue;
         }
         return support::fail(fmt::format(

@@ -22,6 +22,13 @@ scope::Refusable<support::Unit> refuse_inherited_capture(scope::Scope& scope,
                                                          std::span<const scope::Located> renamed,
                                                          std::string_view new_name);
 
+// A refusal when a header outside the project, which tarvek reads as text
+// only, is pasted into a class that holds one of `renamed` or inherits it
+// and spells `new_name`: a use there may then name the renamed member.
+scope::Refusable<support::Unit> refuse_outside_capture(scope::Scope& scope,
+                                                       std::span<const scope::Located> renamed,
+                                                       std::string_view new_name);
+
 // A refusal when a use among `occurrences` whose name is looked up through
 // the chain of its class (Scope::chain_class) would, spelled `new_name`, be
 // found there: a member of the class's headers or of a base that already

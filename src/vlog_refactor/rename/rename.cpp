@@ -527,6 +527,7 @@ Refusable<RefactorEdit> Renamer::run() {
   if (auto r = add_tied(scope_, tied_, *occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_inherited_rebinding(scope_, *occurrences, new_); !r)
     return support::fail(std::move(r).error());
+  if (auto r = refuse_outside_capture(scope_, renamed, new_); !r) return support::fail(std::move(r).error());
   add_argument_uses(scope_, located_, *occurrences, new_);
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
