@@ -61,13 +61,16 @@ const std::unordered_set<std::string>& MacroWrites::words(std::string_view macro
         reach(word);
       });
       // A pasted name's pieces are words of the code, but the macro it
-      // invokes is none of them.
-      vlog_refactor::scope::each_invoked(d->code(), [&](const vlog_refactor::scope::Invoked& i) {
-        if (i.pasted()) {
-          for (const std::string_view joined : defined_->matching(d, i)) reach(joined);
-        }
-        return false;
-      });
+      // invokes is none of them, nor is a parameter invoked as the whole name.
+      vlog_refactor::scope::each_invoked(
+          d->code(),
+          [&](const vlog_refactor::scope::Invoked& i) {
+            if (i.built()) {
+              for (const std::string_view joined : defined_->matching(d, i)) reach(joined);
+            }
+            return false;
+          },
+          d);
     }
   }
   return words_.emplace(key, std::move(out)).first->second;

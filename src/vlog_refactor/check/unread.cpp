@@ -84,23 +84,25 @@ bool needs_no_definition(std::string_view word) {
 
 void Unread::add_invoked(const vlog_parser::defines::Define* d, std::string_view text,
                          std::vector<std::string>& out) {
-  scope::each_invoked(text, [&](const scope::Invoked& i) {
-    std::optional<std::vector<std::string>> names = joined_.invoked(d, i);
-    if (!names) {
-      out.emplace_back(i.written);  // may name anything: no definition holds it
-      return false;
-    }
-    for (std::string& n : *names) {
-      if (!needs_no_definition(n)) out.push_back(std::move(n));
-    }
-    return false;
-  });
+  scope::each_invoked(
+      text,
+      [&](const scope::Invoked& i) {
+        std::optional<std::vector<std::string>> names = joined_.invoked(d, i);
+        if (!names) {
+          out.emplace_back(i.written);  // may name anything: no definition holds it
+          return false;
+        }
+        for (std::string& n : *names) {
+          if (!needs_no_definition(n)) out.push_back(std::move(n));
+        }
+        return false;
+      },
+      d);
 }
 
 std::optional<std::string> Unread::missing_in(std::string_view text) {
-  const std::string code = vlog_parser::defines::blank_comments(text);
   std::vector<std::string> invoked;
-  add_invoked(nullptr, code, invoked);
+  add_invoked(nullptr, text, invoked);
   for (const std::string& m : invoked) {
     if (std::optional<std::string> missing = missing_macro(m)) return missing;
   }

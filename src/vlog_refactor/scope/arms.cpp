@@ -7,6 +7,7 @@
 #include "support/unicode.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/include_directive.h"
+#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::scope {
 
@@ -43,14 +44,18 @@ std::optional<Kind> kind_of(std::string_view word) {
   return std::nullopt;
 }
 
-// Whether the arguments of a macro invocation invoke one of `writers`.
+// Whether the arguments of a macro invocation invoke one of `writers`: by
+// its name, or, for a name built by pasting, by any name its first piece
+// may begin.
 bool hands_on_writer(const Token& use, const Writers& writers) {
   if (!use.has_macro_args()) return false;
   const std::string_view args = use.text.substr(use.text.find('('));
-  for (std::size_t at = args.find('`'); at != std::string_view::npos; at = args.find('`', at + 1)) {
-    if (writers.contains(vlog_parser::defines::directive_word(args.substr(at)))) return true;
-  }
-  return false;
+  return each_invoked(args, [&](const Invoked& i) {
+    if (!i.pasted()) return writers.contains(i.written);
+    return std::any_of(writers.begin(), writers.end(), [&](const auto& w) {
+      return std::string_view(w.first).starts_with(i.pieces.front());
+    });
+  });
 }
 
 bool is_condition(Kind k) {

@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/defining_macros.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/joined_macros.h"
+#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::scope {
 
@@ -26,7 +28,7 @@ struct Piece {
   // For a name built by pasting (`DEF_``K): the defined names it may join
   // into whatever words its parameters take. Which of them it joins is read
   // only for the macros that may reach a writer through it.
-  bool pasted = false;
+  bool pasted = false;  // or a parameter standing for the whole name
   std::vector<std::string> may_join;
 };
 struct Code {
@@ -47,6 +49,17 @@ bool is_parameter(const Define& d, std::string_view name) {
   return false;
 }
 
+// Whether a directive of a code leaves what invoking it writes to the
+// place it is invoked: a condition, or an include.
+bool runs_in_place(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"ifdef", "ifndef", "elsif", "else", "endif", "include"};
+  return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+// Reads the code of `d` (its parameters' texts after it, as their defaults
+// are pasted too) through the one reading of macro text. Where what it
+// writes cannot be named it may write anything, and the macros it invokes
+// are still read, as one it reaches may write directives too.
 Code read_code(const Define& d, JoinedMacros& joined) {
   Code out;
   out.definition = &d;
@@ -54,56 +67,33 @@ Code read_code(const Define& d, JoinedMacros& joined) {
   if (d.params) {
     for (const std::string& p : *d.params) text += " " + p;
   }
-  const std::string_view t = text;
-  for (std::size_t i = t.find('`'); i != std::string_view::npos; i = t.find('`', i)) {
-    if (i + 1 < t.size() && t[i + 1] == '`') {
-      i += 2;  // a paste
-      continue;
-    }
-    const std::optional<Invoked> invoked = detail::invoked_at(t, i);
-    if (invoked && invoked->pasted()) {
-      Piece p{std::nullopt, "`" + std::string(invoked->written), true, {}};
-      for (const std::string_view m : joined.any_word(&d, *invoked)) p.may_join.emplace_back(m);
+  MacroText reading(text, &d);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    // What follows a `define is the body of the macro it defines: run only
+    // where that macro is invoked, which tarvek does not follow.
+    if (item->kind == MacroItem::Kind::Invocation && !item->in_define) {
+      const Invoked& invoked = item->invoked;
+      Piece p{std::nullopt, std::string(invoked.written), invoked.built(), {}};
+      if (invoked.built()) {
+        p.invoked = "`" + p.invoked;
+        for (const std::string_view m : joined.any_word(&d, invoked)) p.may_join.emplace_back(m);
+      }
       out.pieces.push_back(std::move(p));
-      i = invoked->end;
       continue;
     }
-    const std::size_t end = vlog_parser::token::identifier_end(t, i + 1);
-    const std::string_view word = t.substr(i + 1, end - i - 1);
-    i = end;
-    if (word.empty()) continue;
-    if (word == "define" || word == "undef") {
-      std::size_t from = end;
-      while (from < t.size() &&
-             (t[from] == ' ' || t[from] == '\t' || t[from] == '\\' || t[from] == '\n' || t[from] == '\r'))
-        ++from;
-      const std::size_t name_end = vlog_parser::token::identifier_end(t, from);
-      const std::string_view name = t.substr(from, name_end - from);
-      const bool pasted = t.substr(name_end).starts_with("``") || (from > 0 && t[from - 1] == '`');
-      if (name.empty() || pasted || is_parameter(d, name)) {
+    if (item->kind != MacroItem::Kind::Directive) continue;
+    const bool writes = item->word == "define" || item->word == "undef";
+    if (item->in_define || !writes) {
+      if (writes || item->word == "undefineall" || (!item->in_define && runs_in_place(item->word)))
         out.anything = true;
-        return out;
-      }
-      out.pieces.push_back(
-          {Directive{word == "define" ? Kind::Define : Kind::Undef, 0, 0, std::string(name)}, {}, false, {}});
-      i = name_end;
-      // The rest of the code is the body of the macro it defines: run only
-      // where that macro is invoked, which tarvek does not follow.
-      if (word == "define") {
-        if (writes_directives(t.substr(i))) out.anything = true;
-        return out;
-      }
       continue;
     }
-    static constexpr std::string_view kDirectives[] = {"ifdef", "ifndef",  "elsif",      "else",
-                                                       "endif", "include", "undefineall"};
-    for (const std::string_view k : kDirectives) {
-      if (word == k) {
-        out.anything = true;
-        return out;
-      }
+    if (item->name.empty() || is_parameter(d, item->name)) {
+      out.anything = true;
+      continue;
     }
-    out.pieces.push_back({std::nullopt, std::string(word), false, {}});
+    const Kind kind = item->word == "define" ? Kind::Define : Kind::Undef;
+    out.pieces.push_back({Directive{kind, 0, 0, std::string(item->name)}, {}, false, {}});
   }
   return out;
 }
@@ -160,9 +150,9 @@ class Resolver {
     const bool reaches = std::any_of(p.may_join.begin(), p.may_join.end(),
                                      [&](const std::string& m) { return writes(m, depth + 1).has_value(); });
     if (!reaches) return std::nullopt;
-    const std::optional<Invoked> invoked = detail::invoked_at(p.invoked, 0);
+    const std::optional<MacroItem> invoked = MacroText(p.invoked, code.definition).next();
     const std::optional<std::vector<std::string>> names =
-        invoked ? joined_.names(code.definition, *invoked) : std::nullopt;
+        invoked ? joined_.names(code.definition, invoked->invoked) : std::nullopt;
     if (!names) return Writes{true, {}};
     std::optional<std::optional<Writes>> agreed;
     for (const std::string& m : *names) {

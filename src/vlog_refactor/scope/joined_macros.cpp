@@ -4,7 +4,6 @@
 #include <span>
 
 #include "support/unicode.h"
-#include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_refactor/scope/word_index.h"
@@ -14,56 +13,11 @@ namespace vlog_refactor::scope {
 namespace {
 
 using vlog_parser::defines::Define;
-using vlog_parser::token::is_identifier_byte;
 
 // A parameter takes at most this many words, and a pasted name joins into at
 // most this many names, before they count as unbounded.
 constexpr std::size_t kMostWords = 256;
 constexpr std::size_t kMostNames = 1024;
-
-// Where the bracket or string opened at `at` of `text` closes, past it;
-// npos when it does not.
-std::size_t past_group(std::string_view text, std::size_t at) {
-  std::vector<char> closing;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      if (i >= text.size()) return std::string_view::npos;
-      if (closing.empty()) return i + 1;
-    } else if (c == '(' || c == '[' || c == '{') {
-      closing.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
-    } else if (!closing.empty() && c == closing.back()) {
-      closing.pop_back();
-      if (closing.empty()) return i + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
-// Where an argument list may open after `at`: past blanks, line breaks (a
-// definition's continued ones too) and comments.
-std::size_t skip_to_arguments(std::string_view text, std::size_t at) {
-  while (at < text.size()) {
-    const char c = text[at];
-    const bool continued =
-        c == '\\' && at + 1 < text.size() && (text[at + 1] == '\n' || text[at + 1] == '\r');
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || continued) {
-      ++at;
-    } else if (text.substr(at, 2) == "//") {
-      at = std::min(text.size(), text.find('\n', at));
-    } else if (text.substr(at, 2) == "/*") {
-      const std::size_t close = text.find("*/", at + 2);
-      if (close == std::string_view::npos) return text.size();
-      at = close + 2;
-    } else {
-      break;
-    }
-  }
-  return at;
-}
 
 std::optional<std::size_t> param_index(const Define& d, std::string_view word) {
   if (!d.params) return std::nullopt;
@@ -73,131 +27,7 @@ std::optional<std::size_t> param_index(const Define& d, std::string_view word) {
   return std::nullopt;
 }
 
-// Answers, for places asked in increasing order, whether each stands in a
-// define directive: on its line, or on one its continuation lines reach. It
-// walks the text once, line by line, however many places are asked, so a
-// definition continued over many lines costs one pass, not one per place.
-// A line ends at a line feed, at a carriage return and line feed, or at a
-// carriage return alone.
-class DirectiveLines {
- public:
-  explicit DirectiveLines(std::string_view text) : text_(text) { enter(0, false); }
-
-  bool in_definition(std::size_t at) {
-    while (next_ <= at && next_ < text_.size()) enter(next_, in_define_ && continued());
-    return in_define_;
-  }
-
- private:
-  // Reads the line that starts at `start`; `continues` when the line above
-  // is a define directive's that its backslash continues.
-  void enter(std::size_t start, bool continues) {
-    start_ = start;
-    end_ = std::min(text_.find_first_of("\r\n", start), text_.size());
-    next_ = end_ + (text_.substr(end_, 2) == "\r\n" ? 2 : 1);
-    in_define_ = continues || support::trim_start(text_.substr(start_, end_ - start_)).starts_with("`define");
-  }
-
-  // Whether the line read ends with a backslash, blanks after it aside.
-  bool continued() const {
-    std::size_t before = end_;
-    while (before > start_ && (text_[before - 1] == ' ' || text_[before - 1] == '\t')) --before;
-    return before > start_ && text_[before - 1] == '\\';
-  }
-
-  std::string_view text_;
-  std::size_t start_ = 0;  // of the line read
-  std::size_t end_ = 0;    // where its line break starts
-  std::size_t next_ = 0;   // where the next line starts
-  bool in_define_ = false;
-};
-
-bool ends_escaped_name(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// Where the string literal whose quote is at `at` of `text` closes, past
-// it; npos when its line ends first (a backslash escapes the next byte, a
-// line break too), so that a quote that opens nothing hides no invocation.
-std::size_t past_string(std::string_view text, std::size_t at) {
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') return i + 1;
-    if (c == '\n' || c == '\r') return std::string_view::npos;
-    if (c == '\\') i += text.substr(i + 1, 2) == "\r\n" ? 2 : 1;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
-
-namespace detail {
-
-std::optional<Invoked> invoked_at(std::string_view text, std::size_t at) {
-  std::size_t end = vlog_parser::token::identifier_end(text, at + 1);
-  if (end == at + 1) return std::nullopt;  // `" and `\`" quote
-  Invoked out;
-  out.pieces.push_back(text.substr(at + 1, end - at - 1));
-  while (text.substr(end, 2) == "``") {
-    const std::size_t next = vlog_parser::token::identifier_end(text, end + 2);
-    if (next == end + 2) break;
-    out.pieces.push_back(text.substr(end + 2, next - end - 2));
-    end = next;
-  }
-  out.written = text.substr(at + 1, end - at - 1);
-  out.end = end;
-  return out;
-}
-
-std::size_t next_backtick(std::string_view text, std::size_t from) {
-  for (std::size_t i = text.find_first_of("`\"\\", from); i != std::string_view::npos;
-       i = text.find_first_of("`\"\\", i)) {
-    if (text[i] == '"') {  // a string literal, which invokes nothing
-      const std::size_t past = past_string(text, i);
-      i = past == std::string_view::npos ? i + 1 : past;
-    } else if (text[i] == '\\') {
-      // An escaped name ends at a blank; its quotes open no string, while a
-      // backtick in it is read as one outside.
-      for (++i; i < text.size() && text[i] != '`' && !ends_escaped_name(text[i]); ++i) {
-      }
-    } else if (text.substr(i, 2) == "``" || text.substr(i, 2) == "`\"") {  // a join, a quote
-      i += 2;
-    } else if (text.substr(i, 4) == "`\\`\"") {  // the quote a definition escapes
-      i += 4;
-    } else {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-}  // namespace detail
-
-std::string_view invocation_extent(std::string_view text) {
-  const std::size_t name = vlog_parser::token::identifier_end(text, text.starts_with('`') ? 1 : 0);
-  const std::size_t open = skip_to_arguments(text, name);
-  if (open >= text.size() || text[open] != '(') return text.substr(0, name);
-  const std::size_t close = past_group(text, open);
-  return text.substr(0, close == std::string_view::npos ? text.size() : close);
-}
-
-std::optional<std::vector<std::string_view>> arguments_at(std::string_view text, std::size_t at) {
-  const std::size_t open = skip_to_arguments(text, at);
-  if (open >= text.size() || text[open] != '(') return std::nullopt;
-  const std::size_t close = past_group(text, open);
-  if (close == std::string_view::npos) return std::nullopt;
-  std::vector<std::string_view> out;
-  std::size_t from = open + 1;
-  for (std::size_t i = from; i + 1 < close; ++i) {
-    const char c = text[i];
-    if (c == '"' || c == '(' || c == '[' || c == '{') {
-      i = past_group(text, i) - 1;
-    } else if (c == ',') {
-      out.push_back(support::trim(text.substr(from, i - from)));
-      from = i + 1;
-    }
-  }
-  out.push_back(support::trim(text.substr(from, close - 1 - from)));
-  return out;
-}
 
 std::string_view parameter_name(std::string_view param) {
   return support::trim(param.substr(0, std::min(param.find('='), param.size())));
@@ -278,7 +108,7 @@ JoinedMacros::JoinedMacros(Scope& scope, Counted counted) : scope_(scope), count
 JoinedMacros::~JoinedMacros() = default;
 
 std::optional<std::vector<std::string>> JoinedMacros::invoked(const Define* d, const Invoked& name) {
-  if (!name.pasted()) return std::vector<std::string>{std::string(name.written)};
+  if (!name.built()) return std::vector<std::string>{std::string(name.written)};
   return names(d, name);
 }
 
@@ -308,11 +138,15 @@ void JoinedMacros::read() {
     named_[d->name].push_back(d);
     const auto add = [&](std::string_view text) {
       if (text.find('`') == std::string_view::npos) return;
-      each_invoked(text, [&](const Invoked& i) {
-        std::vector<const Define*>& list = invokers_[i.written];
-        if (list.empty() || list.back() != d) list.push_back(d);
-        return false;
-      });
+      each_invoked(
+          text,
+          [&](const Invoked& i) {
+            if (i.parameter) return false;  // it invokes what the parameter takes, no macro of its name
+            std::vector<const Define*>& list = invokers_[i.written];
+            if (list.empty() || list.back() != d) list.push_back(d);
+            return false;
+          },
+          d);
     };
     add(d->code());
     if (d->params) {
@@ -401,10 +235,13 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     if (const auto it = invokers_.find(macro); it != invokers_.end()) {
       for (const Define* e : it->second) {
         const auto read = [&](std::string_view text, bool code) {
-          each_invoked(text, [&](const Invoked& i) {
-            if (i.written == macro) handed(id, e, code, text, i.end);
-            return false;
-          });
+          each_invoked(
+              text,
+              [&](const Invoked& i) {
+                if (i.written == macro && !i.parameter) handed(id, e, code, text, i.end);
+                return false;
+              },
+              e);
         };
         read(e->code(), true);
         if (e->params) {
@@ -413,23 +250,24 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
       }
     }
     // The texts' own invocations, outside any definition, and those in the
-    // arguments of others, found by their letters: a request reads the
-    // texts that spell the macro, lexing none but those that do, for their
-    // arms: an invocation in an arm the design leaves out hands nothing.
-    const std::string spelled = "`" + macro;
-    const auto read_text = [&](std::string_view text, std::optional<std::uint32_t> source) {
-      DirectiveLines lines(text);
-      for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
-           at = find_spelling(text, spelled, at + 1)) {
-        const std::size_t end = at + spelled.size();
-        if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
-        if ((at > 0 && text[at - 1] == '`') || lines.in_definition(at)) continue;
-        if (source && left_out(*source, at)) continue;
-        handed(id, nullptr, false, text, end);
+    // arguments of others: a request reads the texts that spell the macro,
+    // lexing none but those that do, for their arms: an invocation in an arm
+    // the design leaves out hands nothing.
+    const auto read_text = [&](std::string_view text, std::uint32_t number,
+                               std::optional<std::uint32_t> source) {
+      const std::vector<Use>& uses = uses_in(text, number);
+      const auto named = std::equal_range(uses.begin(), uses.end(), Use{macro, 0, 0},
+                                          [](const Use& a, const Use& b) { return a.name < b.name; });
+      for (auto u = named.first; u != named.second; ++u) {
+        if (source && left_out(*source, u->start)) continue;
+        handed(id, nullptr, false, text, u->end);
       }
     };
-    for (const std::uint32_t s : scope_.holding(macro)) read_text(scope_.sources()[s].text, s);
-    for (const FileText& f : scope_.outside()) read_text(f.text, std::nullopt);
+    const auto sources = scope_.sources();
+    for (const std::uint32_t s : scope_.holding(macro)) read_text(sources[s].text, s, s);
+    const auto outside = scope_.outside();
+    for (std::size_t k = 0; k < outside.size(); ++k)
+      read_text(outside[k].text, static_cast<std::uint32_t>(sources.size() + k), std::nullopt);
   }
   // The words flow from each node to those it feeds.
   std::vector<std::size_t> pending(nodes.size());
@@ -453,6 +291,19 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
     words_.try_emplace(n.param, n.unbounded ? Words() : Words(std::move(n.words)));
   }
   return words_.at(asked);
+}
+
+const std::vector<JoinedMacros::Use>& JoinedMacros::uses_in(std::string_view text, std::uint32_t number) {
+  const auto [it, fresh] = uses_.try_emplace(number);
+  if (!fresh) return it->second;
+  MacroText reading(text);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->kind != MacroItem::Kind::Invocation || item->in_define || item->invoked.built()) continue;
+    it->second.push_back({item->invoked.written, item->invoked.start, item->invoked.end});
+  }
+  std::stable_sort(it->second.begin(), it->second.end(),
+                   [](const Use& a, const Use& b) { return a.name < b.name; });
+  return it->second;
 }
 
 std::optional<std::vector<std::string>> JoinedMacros::names(const Define* d, const Invoked& name) {

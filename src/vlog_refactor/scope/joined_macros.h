@@ -18,41 +18,12 @@
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_refactor/scope/arms.h"
+#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::scope {
 
 class Scope;
 class DefinedNames;
-
-// One macro invocation in a text: the name as written (without its
-// backtick, pieces and ` `` ` joins included) and its pieces.
-struct Invoked {
-  std::string_view written;
-  std::vector<std::string_view> pieces;  // one for a name that is not pasted
-  std::size_t end = 0;                   // where the name ends in the text
-
-  bool pasted() const { return pieces.size() > 1; }
-};
-
-// Calls `visit` with each macro invocation of `text` (a definition's code or
-// parameter, or an invocation with its arguments), in text order, until it
-// returns true; whether one did. The joins of pieces (` `` `), the quotes
-// (`" and `\`") and whatever a string literal holds invoke nothing; between
-// the quotes a definition writes, invocations still count.
-template <typename Visit>
-bool each_invoked(std::string_view text, const Visit& visit);
-
-// The invocation at the start of `text` (from its backtick on): its name and
-// its balanced argument list, if one follows (after line breaks and comments
-// too, as arguments_at finds it); the rest of `text` is left out.
-std::string_view invocation_extent(std::string_view text);
-
-// The argument texts of the invocation whose name ends at `at` of `text`,
-// split at the commas outside brackets and strings and trimmed; none when no
-// argument list follows or it does not close. The list may follow after
-// blanks, line breaks (continued ones too) and comments, as a compiler
-// reads the arguments of a macro that takes them.
-std::optional<std::vector<std::string_view>> arguments_at(std::string_view text, std::size_t at);
 
 // The name of a definition's parameter (`SEV_` of `SEV_=fatal`), and its
 // default, if it has one (trimmed; empty for `MSG_=`).
@@ -115,8 +86,18 @@ class JoinedMacros {
   // The words a parameter takes; none when they cannot be bounded.
   using Words = std::optional<std::unordered_set<std::string>>;
 
+  // An invocation of a text outside every definition, its name as written.
+  struct Use {
+    std::string_view name;
+    std::size_t start = 0;  // its backtick
+    std::size_t end = 0;    // past its name
+  };
+
   void read();
   const Words& words(const Param& p);
+  // The invocations of `text` outside every definition, by name (its
+  // number: a source's index, past them an outside header's), read once.
+  const std::vector<Use>& uses_in(std::string_view text, std::uint32_t number);
   // Whether the byte at `offset` of source `s` stands in an arm the design
   // leaves out.
   bool left_out(std::uint32_t s, std::size_t offset);
@@ -130,6 +111,7 @@ class JoinedMacros {
   std::unordered_map<std::string_view, std::vector<const Define*>> invokers_;
   std::unordered_map<Param, Words, ParamHash> words_;
   std::unordered_map<std::uint32_t, std::optional<Arms>> arms_;  // by source, as asked for
+  std::unordered_map<std::uint32_t, std::vector<Use>> uses_;     // by text number, as asked for
   std::unique_ptr<DefinedNames> defined_;                        // made on first use
 };
 
@@ -161,44 +143,23 @@ class DefinedNames {
 
 // Calls `visit` with each macro name that the invocations of `text`, the
 // code or a parameter of definition `d` (null: outside any), may invoke: a
-// name as written, a pasted one as each defined name it may join into
-// whatever words its parameters take (JoinedMacros::any_word).
+// name as written, a pasted one or a parameter standing for the whole name
+// as each defined name it may join into whatever words its parameters take
+// (JoinedMacros::any_word).
 template <typename Visit>
 void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, std::string_view text,
                   const Visit& visit) {
-  each_invoked(text, [&](const Invoked& i) {
-    if (!i.pasted()) {
-      visit(i.written);
-    } else {
-      for (const std::string_view m : reading.any_word(d, i)) visit(m);
-    }
-    return false;
-  });
-}
-
-// Implementation of the templates above.
-
-namespace detail {
-// The invocation whose backtick is at `at` of `text`; none for a join or a
-// quote.
-std::optional<Invoked> invoked_at(std::string_view text, std::size_t at);
-// The first backtick at or after `from` of `text` that may start an
-// invocation: past joins, quotes and string literals; npos when none is left.
-std::size_t next_backtick(std::string_view text, std::size_t from);
-}  // namespace detail
-
-template <typename Visit>
-bool each_invoked(std::string_view text, const Visit& visit) {
-  for (std::size_t at = detail::next_backtick(text, 0); at != std::string_view::npos;) {
-    const std::optional<Invoked> invoked = detail::invoked_at(text, at);
-    if (!invoked) {
-      at = detail::next_backtick(text, at + 1);
-      continue;
-    }
-    if (visit(*invoked)) return true;
-    at = detail::next_backtick(text, invoked->end);
-  }
-  return false;
+  each_invoked(
+      text,
+      [&](const Invoked& i) {
+        if (!i.built()) {
+          visit(i.written);
+        } else {
+          for (const std::string_view m : reading.any_word(d, i)) visit(m);
+        }
+        return false;
+      },
+      d);
 }
 
 }  // namespace vlog_refactor::scope

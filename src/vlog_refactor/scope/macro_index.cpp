@@ -1,8 +1,23 @@
 #include "vlog_refactor/scope/macro_index.h"
 
+#include <algorithm>
+
+#include "vlog_refactor/scope/macro_text.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
+
+namespace {
+
+bool invokes_parameter(const vlog_parser::defines::Define& d) {
+  if (!d.params) return false;
+  const auto whole = [](const Invoked& i) { return i.parameter; };
+  if (each_invoked(d.code(), whole, &d)) return true;
+  return std::any_of(d.params->begin(), d.params->end(),
+                     [&](const std::string& p) { return each_invoked(p, whole, &d); });
+}
+
+}  // namespace
 
 MacroIndex::MacroIndex(const vlog_semantic::workspace::WorkspaceIndex& index) {
   for (const auto& table : index.defines) {
@@ -26,6 +41,7 @@ MacroIndex::MacroIndex(const vlog_semantic::workspace::WorkspaceIndex& index) {
       }
       if (invokes) invoking_.push_back(&d);
       if (pastes && !d.undef) pasting_.push_back(&d);
+      if (invokes && !d.undef && (pastes || invokes_parameter(d))) building_.push_back(&d);
     }
   }
 }

@@ -35,6 +35,10 @@ class MacroIndex {
   // The directives whose body or a parameter pastes tokens (` `` `): only
   // these join pieces into names no text spells.
   std::span<const Define* const> pasting() const { return pasting_; }
+  // The directives whose code builds the name of a macro it invokes from
+  // the words its parameters take: by pasting, or by invoking a parameter
+  // as the whole name (`define CALL(K) `K).
+  std::span<const Define* const> building() const { return building_; }
 
  private:
   // Keys are views of the definitions' own strings.
@@ -44,6 +48,7 @@ class MacroIndex {
   std::vector<const Define*> all_;
   std::vector<const Define*> invoking_;
   std::vector<const Define*> pasting_;
+  std::vector<const Define*> building_;
   Table named_;
   Table spelling_;
 };

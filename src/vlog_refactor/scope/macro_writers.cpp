@@ -58,24 +58,28 @@ std::vector<std::string> macros_writing(Scope& scope, std::span<const std::strin
       if (define_spells(d, word)) add(d);
     }
   };
-  // A definition that pastes a macro's name (`dv_``SEV_) spells none of the
-  // names it joins: it invokes each defined one it may join into.
+  // A definition that pastes a macro's name (`dv_``SEV_), or invokes a
+  // parameter as the whole name (`K), spells none of the names it may
+  // invoke: it invokes each defined one it may join into.
   std::unordered_map<std::string_view, std::vector<const Define*>> joining;
   JoinedMacros reading(scope);
   const auto index_joining = [&](const Define& d) {
     const auto add = [&](std::string_view text) {
-      each_invoked(text, [&](const Invoked& i) {
-        if (!i.pasted()) return false;
-        for (const std::string_view m : reading.any_word(&d, i)) joining[m].push_back(&d);
-        return false;
-      });
+      each_invoked(
+          text,
+          [&](const Invoked& i) {
+            if (!i.built()) return false;
+            for (const std::string_view m : reading.any_word(&d, i)) joining[m].push_back(&d);
+            return false;
+          },
+          &d);
     };
     add(d.code());
     if (d.params) {
       for (const std::string& p : *d.params) add(p);
     }
   };
-  for (const Define* d : macros.pasting()) index_joining(*d);
+  for (const Define* d : macros.building()) index_joining(*d);
   for (const Define& d : scope.predefined()) {
     if (holds_backtick(d)) index_joining(d);
   }

@@ -7,64 +7,42 @@
 #include <string_view>
 #include <vector>
 
-#include "vlog_parser/lexer/defines.h"
-#include "vlog_parser/lexer/identifier.h"
-#include "vlog_parser/lexer/lexer.h"
 #include "vlog_refactor/scope/include_directive.h"
+#include "vlog_refactor/scope/macro_text.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
 
-namespace {
-
-// The macro the define directive at `at` defines, when nothing in the
-// directive (its continuation lines too) invokes another macro: such a
-// definition needs nothing else, so the text's own uses of it paste nothing
-// unread. Empty otherwise.
-std::string_view self_contained(std::string_view text, std::size_t at) {
-  std::size_t name = at + std::string_view("`define").size();
-  while (name < text.size() && (text[name] == ' ' || text[name] == '\t')) ++name;
-  std::size_t end = name;
-  while (end < text.size() && vlog_parser::token::is_identifier_byte(text[end])) ++end;
-  std::size_t line = end;
-  for (;;) {
-    line = std::min(text.find('\n', line), text.size());
-    std::size_t before = line;
-    while (before > end && (text[before - 1] == '\r' || text[before - 1] == ' ' || text[before - 1] == '\t'))
-      --before;
-    if (line == text.size() || before == end || text[before - 1] != '\\') break;
-    ++line;
-  }
-  if (text.substr(end, line - end).find('`') != std::string_view::npos) return {};
-  return text.substr(name, end - name);
-}
-
-}  // namespace
-
 Pasted pasted_by(std::string_view text) {
   Pasted out;
   std::vector<std::string_view> defined;  // by a definition of the text that needs nothing else
-  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    if (text.substr(at, 2) == "``") {  // joins two pieces of a body
-      ++at;
-      continue;
+  // The definition read last, while nothing in its text invokes a macro.
+  std::string_view defining;
+  MacroText reading(text);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (!item->in_define && !defining.empty()) {
+      defined.push_back(defining);
+      defining = {};
     }
-    const std::string_view word = vlog_parser::defines::directive_word(text.substr(at));
-    if (word.empty()) continue;
-    if (word == "include") {
-      const std::size_t line_end = std::min(text.find('\n', at), text.size());
-      if (const std::optional<std::string_view> file = included_file(text.substr(at, line_end - at))) {
+    if (item->kind == MacroItem::Kind::Invocation) {
+      if (item->in_define) defining = {};
+      out.macros.emplace_back(item->invoked.pieces.front());
+    } else if (item->kind != MacroItem::Kind::Directive) {
+      continue;
+    } else if (item->in_define) {
+      defining = {};  // a definition that writes directives in turn
+    } else if (item->word == "include") {
+      if (const std::optional<std::string_view> file =
+              included_file(text.substr(item->start, item->line_end - item->start))) {
         out.headers.push_back(display(*file));
       } else {
         out.unnamed_header = true;
       }
-    } else if (word == "define") {
-      if (const std::string_view name = self_contained(text, at); !name.empty()) defined.push_back(name);
-    } else if (!vlog_parser::lexer::is_directive_name(word)) {
-      out.macros.emplace_back(word);
+    } else if (item->word == "define") {
+      defining = item->name;
     }
-    at += word.size();
   }
+  if (!defining.empty()) defined.push_back(defining);
   std::sort(defined.begin(), defined.end());
   std::erase_if(out.macros, [&](const std::string& m) {
     return std::binary_search(defined.begin(), defined.end(), std::string_view(m));

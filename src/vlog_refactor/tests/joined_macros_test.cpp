@@ -206,14 +206,14 @@ TEST(JoinedMacros, NamesFromTheWordsHanded) {
   // A name that is not pasted invokes itself; a word that cannot be bounded
   // (an argument that is no word) leaves the name unbounded.
   JoinedMacros joined(scope);
-  EXPECT_EQ(joined.invoked(nullptr, *detail::invoked_at("`PICK(x)", 0)), std::vector<std::string>{"PICK"});
+  EXPECT_EQ(joined.invoked(nullptr, MacroText("`PICK(x)").next()->invoked), std::vector<std::string>{"PICK"});
   const std::vector<Source> unbounded = {
       {"top.sv", "`define PICK(S) `M_``S\nmodule top;\n  int a = `PICK(1 + 2);\nendmodule\n"}};
   const std::vector<FileText> unbounded_texts = file_texts(unbounded);
   Scope other = Scope::build(Project{unbounded_texts});
   JoinedMacros in_other(other);
   const vlog_parser::defines::Define& d = other.index().defines.front()[0];
-  EXPECT_EQ(in_other.invoked(&d, *detail::invoked_at(d.code(), 0)), std::nullopt);
+  EXPECT_EQ(in_other.invoked(&d, MacroText(d.code()).next()->invoked), std::nullopt);
 }
 
 }  // namespace joined_macros_test
