@@ -56,6 +56,13 @@ TEST(DefiningMacros, WhatEachInvocationWrites) {
       {"`define A `define X `B\n`define B `A `undef Y\n", "A: +X\nB: +X -Y\n"},
       {"`define A `undef X `B\n`define B `A\n", "A: *\nB: *\n"},
       {"`define PLAIN a``b\n`define CALL `PLAIN\n", ""},
+      // What a string literal holds is text; the quotes a definition writes
+      // are not a string.
+      {"`define MSG initial $display(\"`define X\");\n", ""},
+      {"`define MSG $display(\"`undef X\"); `undef Y\n", "MSG: -Y\n"},
+      {"`define MSG $display(\"`include \\\"a.svh\\\"\"); `undef Y\n", "MSG: -Y\n"},
+      // A conditional beside a writer it invokes: anything, as it is read on.
+      {"`define W `undef A\n`define C `ifdef B `W `endif\n", "C: *\nW: -A\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(writes_of(c.text), c.expected) << c.text;
 }
@@ -87,6 +94,12 @@ TEST(DefiningMacros, WhatAPastedNameWrites) {
       {def_x + "`define CALL(K) `DEF_``K\n`CALL(X)\n`CALL(Z)\n", "CALL: *\nDEF_X: +X\n"},
       {def_x + "`define CALL(K) `DEF_``K\n`CALL(X)\n`CALL(`W)\n", "CALL: *\nDEF_X: +X\n"},
       {def_x + "`define CALL(K) `DEF_``K\n`define DC(A) `CALL\n`DC(1)(X)\n", "CALL: *\nDC: *\nDEF_X: +X\n"},
+      // A parameter invoked as the whole name invokes what it takes: its
+      // default, what invocations hand it; no macro of its own name.
+      {"`define K 1'b0\n" + def_x + "`define CALL(K) `K\n`CALL(DEF_X)\n", "CALL: +X\nDEF_X: +X\n"},
+      {def_x + "`define CALL(K=DEF_X) `K\n`CALL()\n", "CALL: +X\nDEF_X: +X\n"},
+      {def_x + "`define K `undef X\n`define CALL(K) `K\n`CALL(DEF_X)\n", "CALL: +X\nDEF_X: +X\nK: -X\n"},
+      {def_x + "`define CALL(K) `K\n`CALL(DEF_X)\n`CALL(Z)\n", "CALL: *\nDEF_X: +X\n"},
       // A pasted name that joins no writer writes nothing.
       {def_x + "`define M_a 1\n`define CALL(K) `M_``K\n`CALL(a)\n", "DEF_X: +X\n"},
   };

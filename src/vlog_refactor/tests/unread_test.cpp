@@ -135,6 +135,28 @@ TEST(Unread, PastedMacroNamesInvokeWhatTheirPiecesJoin) {
   EXPECT_EQ(unread.missing_in("`ID(`dv_``info(\"m\", 0))"), "dv_info");
 }
 
+// A parameter invoked as the whole name invokes what its argument or its
+// default names, not a macro of the parameter's name.
+TEST(Unread, ParametersInvokedAsTheWholeName) {
+  const std::vector<Source> sources = {
+      {"t.sv",
+       "`define DEF_X `define X\n"
+       "`define CALL(K) `K\n"
+       "`define CALL_MISSING(K) `K\n"
+       "`define CALL_DEFAULT(K=DEF_X) `K\n"
+       "`CALL(DEF_X)\n"
+       "`CALL_MISSING(GONE)\n"
+       "`CALL_DEFAULT()\n"},
+  };
+  const std::vector<scope::FileText> texts = scope::file_texts(sources);
+  scope::Scope scope = scope::Scope::build(scope::Project{texts});
+  Unread unread(scope);
+  EXPECT_EQ(unread.missing_macro("CALL"), std::nullopt);
+  EXPECT_EQ(unread.missing_macro("CALL_MISSING"), "GONE");
+  EXPECT_EQ(unread.missing_macro("CALL_DEFAULT"), std::nullopt);
+  EXPECT_EQ(unread.missing_in("`CALL(DEF_X)"), std::nullopt);
+}
+
 // A parameter takes at most 256 words, and a pasted name joins into at most
 // 1,024 names: past either, its pieces count as unbounded and the name as
 // missing as written, however many of the names are defined.

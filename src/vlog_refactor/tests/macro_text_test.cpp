@@ -1,0 +1,117 @@
+// The one reading of macro text: what it meets in a file's text or a
+// definition's code, and where a definition's text ends.
+
+#include "vlog_refactor/scope/macro_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+namespace macro_text_test {
+
+// Each item as one word: `define:NAME` for a directive (its word alone when
+// it names nothing), `NAME` for an invocation (`=NAME` where a parameter
+// stands for it), `"` for a string, `/` for a comment; a `+` before it
+// where it stands in a definition's text.
+std::string read(std::string_view text, const vlog_parser::defines::Define* d = nullptr) {
+  std::string out;
+  MacroText reading(text, d);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (!out.empty()) out += ' ';
+    if (item->in_define) out += '+';
+    switch (item->kind) {
+      case MacroItem::Kind::Directive:
+        out += std::string(item->word) + (item->name.empty() ? "" : ":" + std::string(item->name));
+        break;
+      case MacroItem::Kind::Invocation:
+        out += (item->invoked.parameter ? "=" : "") + std::string(item->invoked.written);
+        break;
+      case MacroItem::Kind::String:
+        out += '"';
+        break;
+      case MacroItem::Kind::Comment:
+        out += '/';
+        break;
+    }
+  }
+  return out;
+}
+
+TEST(MacroText, ItemsOfAText) {
+  struct Case {
+    std::string text;
+    std::string items;
+  };
+  const Case cases[] = {
+      // A string is text: no directive, no invocation in it.
+      {"`define MSG initial $display(\"`define X\");\n`MSG\n", "define:MSG +\" MSG"},
+      {"`define X\n`define MSG $display(\"`undef X\");\n`ifndef X\n", "define:X define:MSG +\" ifndef:X"},
+      {"$display(\"`include \\\"a.svh\\\"\"); `include \"b.svh\"", "\" include \""},
+      // A comment is text too.
+      {"// `define X\n/* `A */ `B", "/ / B"},
+      // A definition's text runs on over the lines a backslash continues,
+      // whatever ends them.
+      {"`define A x \\\n `B\n`C", "define:A +B C"},
+      {"`define A x \\\r\n `B\r\n`C", "define:A +B C"},
+      {"`define A x \\\r `B\r`C", "define:A +B C"},
+      {"`define A x \\  \t\n `B\n`C", "define:A +B C"},
+      // A line comment ends it at its line, a backslash after it aside; a
+      // block comment over a line no backslash continues ends it there.
+      {"`define A x // c \\\n `B", "define:A +/ B"},
+      {"`define A x /* c \\\n c */ `B\n`C", "define:A +/ +B C"},
+      {"`define A x /* c\n */ `B", "define:A +/ B"},
+      // A definition in a definition's text opens no other.
+      {"`define DEF_X `define X\n`Y", "define:DEF_X +define:X Y"},
+      // A pasted name, names built by pasting after a directive's word, the
+      // quotes a definition writes.
+      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +P_``n undef ifdef"},
+      // An escaped name's quote opens nothing; a backtick ends it.
+      {"\\a\"b `FOO \"c\"", "FOO \""},
+      // A quote whose line ends first opens nothing.
+      {"x = \"open\n`NEXT", "NEXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.text), c.items) << c.text;
+}
+
+// In a definition's code, a parameter's name invoked whole stands for what
+// the parameter takes; a pasted piece or another name does not.
+TEST(MacroText, ParametersInvokedAsTheWholeName) {
+  const auto lexed = vlog_parser::lexer::tokenize("`define CALL(K, L=DEF) `K `L `K``_x `KK\n");
+  ASSERT_TRUE(lexed);
+  const vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(read(table[0].code(), &table[0]), "=K =L K``_x KK");
+  EXPECT_EQ(read(table[0].code()), "K L K``_x KK");
+}
+
+// What a text may paste: a definition that invokes nothing needs nothing
+// else, wherever its lines end; strings and comments paste nothing.
+TEST(MacroText, WhatATextMayPaste) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> macros;
+    std::vector<std::string> headers;
+  };
+  const Case cases[] = {
+      {"`define A 1\n`A `B\n", {"B"}, {}},
+      {"`define A 1 \\\r `GONE\r`A\n", {"A", "GONE"}, {}},
+      {"`define A 1 \\\r\n `GONE\r\n`A\n", {"A", "GONE"}, {}},
+      {"`define A 1\r`GONE\r`A\r", {"GONE"}, {}},
+      {"`define A \"`GONE\"\n`A\n", {}, {}},
+      {"$display(\"`X `include \\\"h.svh\\\"\"); // `Y\n`include \"i.svh\"\r`Z", {"Z"}, {"i.svh"}},
+      {"`define D `define X\n`D\n", {"D"}, {}},
+  };
+  for (const Case& c : cases) {
+    const Pasted p = pasted_by(c.text);
+    EXPECT_EQ(p.macros, c.macros) << c.text;
+    EXPECT_EQ(p.headers, c.headers) << c.text;
+  }
+}
+
+}  // namespace macro_text_test
+}  // namespace vlog_refactor::scope
