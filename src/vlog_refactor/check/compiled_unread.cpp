@@ -8,6 +8,7 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/scope/include_directive.h"
+#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::check {
 
@@ -26,15 +27,18 @@ bool names_missing(const scope::Pasted& pasted, Unread& unread) {
          std::any_of(pasted.macros.begin(), pasted.macros.end(), macro);
 }
 
-// The first place where a text that does not lex spells a macro its letters
-// name and tarvek did not find: nothing of it can be read, so that place
-// stands for the text.
+// The first place where a text that does not lex invokes a macro its
+// letters name and tarvek did not find: nothing of it can be read, so that
+// place stands for the text.
 Missing first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread& unread) {
-  for (const std::string& m : pasted.macros) {
+  scope::MacroText reading(text);
+  for (std::optional<scope::MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->kind != scope::MacroItem::Kind::Invocation) continue;
+    const std::string m(item->invoked.pieces.front());
+    if (!std::binary_search(pasted.macros.begin(), pasted.macros.end(), m)) continue;
     std::optional<std::string> missing = unread.missing_macro(m);
     if (!missing) continue;
-    const std::size_t at = text.find("`" + m);
-    if (at == std::string_view::npos) continue;
+    const std::size_t at = item->start;
     const auto line = static_cast<std::uint32_t>(1 + std::count(text.begin(), text.begin() + at, '\n'));
     return Missing{0,        static_cast<std::uint32_t>(at),    line,
                    *missing, *missing != m ? m : std::string(), false};
