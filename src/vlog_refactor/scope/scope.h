@@ -93,13 +93,15 @@ struct Parsed {
   static std::shared_ptr<const Parsed> make(std::string_view text);
 };
 
-// What a text may paste, read from its letters alone: the words after its
-// backticks and the files its include directives name. It holds what its
-// tokens invoke and include, and more (comments and macro bodies count too),
+// What a text may paste, read by the one reading of macro text (without
+// lexing it): the macros it invokes (the first piece of a pasted name) and
+// the files its include directives name. It holds what its tokens invoke
+// and include, and more (the invocations in its macros' bodies count too),
 // so that the search for the texts that paste a macro lexes only the few
-// whose words name one. Left out are the directives, and the macros the text
-// defines itself with a definition that invokes no other macro, which paste
-// nothing unread where the text uses them.
+// whose words name one; strings and comments invoke nothing. Left out are
+// the directives, and the macros the text defines itself with a definition
+// that invokes no other macro, which paste nothing unread where the text
+// uses them.
 struct Pasted {
   std::vector<std::string> macros;   // distinct and sorted
   std::vector<std::string> headers;  // final components of the named files, distinct and sorted
