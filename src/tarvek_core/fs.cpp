@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -19,6 +20,12 @@ std::string error_text(int err) { return std::generic_category().message(err); }
 
 // The system would read such a path only up to its first NUL, which names another file.
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::atomic<std::uint64_t> asked{0};
+
+// A relaxed count: nothing is ordered by it, and it costs next to nothing
+// beside the system call it counts.
+void count_call() { asked.fetch_add(1, std::memory_order_relaxed); }
 
 constexpr std::string_view kNulPath = "path contains a NUL byte";
 
@@ -70,6 +77,7 @@ support::Result<std::string, std::string> read_all(int fd, std::size_t expected)
 }  // namespace
 
 support::Result<TextFile, std::string> read_text(const std::string& path) {
+  count_call();
   if (has_nul(path)) return support::fail(std::string(kNulPath));
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return support::fail(error_text(errno));
@@ -85,6 +93,7 @@ support::Result<TextFile, std::string> read_text(const std::string& path) {
 }
 
 Kind kind_of(const std::string& path) {
+  count_call();
   if (has_nul(path)) return Kind::missing;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Kind::missing;
@@ -94,17 +103,20 @@ Kind kind_of(const std::string& path) {
 }
 
 bool is_link(const std::string& path) {
+  count_call();
   struct stat st {};
   return !has_nul(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::optional<std::uint64_t> size_of(const std::string& path) {
+  count_call();
   struct stat st {};
   if (has_nul(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::optional<FileStamp> stamp_of(const std::string& path) {
+  count_call();
   struct stat st {};
   if (has_nul(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileStamp{FileIdentity{st.st_dev, st.st_ino}, st.st_mode, static_cast<std::uint64_t>(st.st_size),
@@ -132,6 +144,7 @@ std::optional<Kind> kind_of_entry(unsigned char type) {
 }  // namespace
 
 support::Result<Listing, std::string> list_dir(const std::string& path) {
+  count_call();
   if (has_nul(path)) return support::fail(std::string(kNulPath));
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return support::fail(error_text(errno));
@@ -155,6 +168,8 @@ support::Result<Listing, std::string> list_dir(const std::string& path) {
     listing.kinds.push_back(kind_of_entry(entry->d_type));
   }
 }
+
+std::uint64_t status_calls() { return asked.load(std::memory_order_relaxed); }
 
 std::string current_dir() {
   std::string buffer(256, '\0');

@@ -4,8 +4,8 @@
 // regular file as UTF-8 text, file kinds and identities, directory listings
 // and the current directory. Error strings are the system's error texts,
 // without the path (callers put the path in front).
-// Every result is an owned value; no state is kept between calls, so any
-// thread may call them.
+// Every result is an owned value; no state is kept between calls but a count
+// of the calls that ask the system about a path, so any thread may call them.
 
 #include <sys/types.h>
 
@@ -90,5 +90,10 @@ support::Result<Listing, std::string> list_dir(const std::string& path);
 
 // The process's current directory, or "." when it cannot be read.
 std::string current_dir();
+
+// How many times the functions above asked the system about a path (a
+// status, a listing, an open) since the process started: what a request's
+// look-ups cost, read by the benchmarks.
+std::uint64_t status_calls();
 
 }  // namespace tarvek_core::fs

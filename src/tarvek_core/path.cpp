@@ -72,6 +72,14 @@ std::optional<std::string_view> parent(std::string_view path) {
   return path.substr(0, slash);
 }
 
+std::string_view shown_below(std::string_view path, std::span<const std::string> folders) {
+  for (const std::string& folder : folders) {
+    const std::size_t cut = folder == "/" ? 0 : folder.size();
+    if (path.size() > cut + 1 && path.starts_with(folder) && path[cut] == '/') return path.substr(cut + 1);
+  }
+  return path;
+}
+
 std::string_view file_name(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');

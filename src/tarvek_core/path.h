@@ -8,6 +8,7 @@
 // returns a string_view; no state, any thread.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ std::optional<std::string_view> parent(std::string_view path);
 
 // The last component, or empty for `/` and the empty path.
 std::string_view file_name(std::string_view path);
+
+// `path` below the first of `folders` that holds it ("a/c.sv" for
+// "/w/a/c.sv" below "/w"), as a workspace names its files to its user;
+// `path` itself where none holds it. Both normalised; a view into `path`.
+std::string_view shown_below(std::string_view path, std::span<const std::string> folders);
 
 // Orders paths component by component, each component compared as bytes, so
 // `a/b` sorts before `a.b` and `B` before `a`. Negative, zero or positive.

@@ -10,9 +10,10 @@
 namespace tarvek_core::include_search {
 namespace include_search_test {
 
+// The first candidate, with no working folders: what most compilers take.
 // Relative paths too: the refactorings hold the files of a project by the
 // paths they were given, which tests give relative to a folder.
-TEST(IncludeSearch, FindsWhereACompilerLooks) {
+TEST(IncludeSearch, FirstIsWhereACompilerLooks) {
   struct Case {
     const char* name;
     std::optional<std::string> includer;
@@ -74,8 +75,8 @@ TEST(IncludeSearch, FindsWhereACompilerLooks) {
     const auto exists = [&](const std::string& p) {
       return std::find(c.files.begin(), c.files.end(), p) != c.files.end();
     };
-    const std::optional<std::string> got = find(c.includer, c.spelling, c.angle, c.dirs, exists);
-    EXPECT_EQ(got.value_or("none"), c.want) << c.name;
+    const std::vector<std::string> got = candidates(c.includer, c.spelling, c.angle, {c.dirs, {}}, exists);
+    EXPECT_EQ(got.empty() ? "none" : got.front(), c.want) << c.name;
   }
 }
 
@@ -136,8 +137,45 @@ TEST(IncludeSearch, FindsEveryFileAToolMayTake) {
       return std::find(c.files.begin(), c.files.end(), p) != c.files.end();
     };
     const std::vector<std::string> working = {"rtl"};
-    EXPECT_EQ(find_every("rtl/a/top.sv", c.spelling, c.angle, c.dirs, working, exists), c.want) << c.name;
+    EXPECT_EQ(candidates("rtl/a/top.sv", c.spelling, c.angle, {c.dirs, working}, exists), c.want) << c.name;
   }
+}
+
+// One request resolves each form once: the same spelling from another file
+// of the folder asks nothing again, from another folder it does, since the
+// file beside it may differ.
+TEST(IncludeSearch, ResolvesEachFormOnce) {
+  const std::vector<std::string> dirs = {"inc"};
+  const std::vector<std::string> working = {"."};
+  Search search({dirs, working});
+  std::vector<std::string> asked;
+  const Exists exists = [&](const std::string& p) {
+    asked.push_back(p);
+    return p == "a/m.svh" || p == "inc/m.svh";
+  };
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(search.candidates("a/x.sv", "m.svh", false, exists), (Paths{"a/m.svh", "inc/m.svh"}));
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(search.candidates("a/y.sv", "m.svh", false, exists), (Paths{"a/m.svh", "inc/m.svh"}));
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(search.candidates("b/y.sv", "m.svh", false, exists), (Paths{"inc/m.svh"}));
+  EXPECT_EQ(asked.size(), 6u);
+  EXPECT_EQ(search.candidates("b/y.sv", "m.svh", true, exists), (Paths{"inc/m.svh"}));
+  EXPECT_EQ(search.candidates("a/y.sv", "m.svh", true, exists), (Paths{"inc/m.svh"}));
+  EXPECT_EQ(asked.size(), 8u);
+}
+
+// Thousands of include folders holding one name: every one is a candidate,
+// once, in the folders' order.
+TEST(IncludeSearch, KeepsManyCandidatesInOrder) {
+  std::vector<std::string> dirs;
+  for (int k = 0; k < 3000; ++k) dirs.push_back("inc" + std::to_string(k));
+  dirs.push_back("inc7");
+  const Exists exists = [](const std::string&) { return true; };
+  const std::vector<std::string> got = candidates("top.sv", "h.svh", true, {dirs, {}}, exists);
+  ASSERT_EQ(got.size(), 3000u);
+  EXPECT_EQ(got.front(), "inc0/h.svh");
+  EXPECT_EQ(got.back(), "inc2999/h.svh");
 }
 
 }  // namespace include_search_test

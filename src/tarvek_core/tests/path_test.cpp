@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tarvek_core/discovery.h"
 
@@ -56,6 +57,26 @@ TEST(Path, JoinParentAndFileName) {
     EXPECT_EQ(p ? std::optional<std::string>(*p) : std::nullopt, c.parent) << c.path;
     EXPECT_EQ(file_name(c.path), c.name) << c.path;
   }
+}
+
+// Below the first folder that holds the path, whole components only.
+TEST(Path, ShownBelowTheFirstFolderHoldingIt) {
+  const std::vector<std::string> folders = {"/w/rtl", "/w", "/"};
+  const std::vector<std::string> none;
+  struct Case {
+    std::string path;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"/w/rtl/a/c.sv", "a/c.sv"},
+      {"/w/inc/m.svh", "inc/m.svh"},
+      {"/w/rtl2/x.sv", "rtl2/x.sv"},
+      {"/other/x.sv", "other/x.sv"},
+      {"/w/rtl", "rtl"},
+      {"rel/x.sv", "rel/x.sv"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_below(c.path, folders), c.want) << c.path;
+  EXPECT_EQ(shown_below("/w/rtl/a.sv", none), "/w/rtl/a.sv");
 }
 
 TEST(Path, CompareGoesComponentByComponentAsBytes) {

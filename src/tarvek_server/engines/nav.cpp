@@ -79,13 +79,14 @@ std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> current_
   return out;
 }
 
-// The file of the resolved include directive whose text holds `offset`.
+// The files the include directive whose text holds `offset` may name, the
+// one most tools take first: where tools disagree, each is a definition.
 // A directive lies on one line and a line holds at most one, so only the
 // line of the offset is scanned: a request on a large file stays cheap.
-std::optional<protocol::Location> include_at(const state::Workspace& workspace, const state::Document& d,
-                                             std::uint32_t offset) {
+std::vector<protocol::Location> include_at(const state::Workspace& workspace, const state::Document& d,
+                                           std::uint32_t offset) {
   const std::string_view text = *d.text;
-  if (offset >= text.size()) return std::nullopt;
+  if (offset >= text.size()) return {};
   const std::size_t newline = offset == 0 ? std::string_view::npos : text.find_last_of("\r\n", offset - 1);
   const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
   const std::size_t end = std::min(text.find_first_of("\r\n", offset), text.size());
@@ -94,13 +95,14 @@ std::optional<protocol::Location> include_at(const state::Workspace& workspace, 
     include.spelling_range = {include.spelling_range.start + shift, include.spelling_range.end + shift};
     include.directive_range = {include.directive_range.start + shift, include.directive_range.end + shift};
     if (!holds(include.directive_range, offset)) continue;
-    const std::optional<std::string> path = workspace.includes.resolve(d.path, include);
-    if (!path) return std::nullopt;
-    std::optional<std::string> target = uri::path_to_uri(*path);
-    if (!target) return std::nullopt;
-    return protocol::Location{std::move(*target), {}};
+    std::vector<protocol::Location> out;
+    for (const std::string& path : workspace.includes.candidates(d.path, include, workspace.disk_files())) {
+      if (std::optional<std::string> target = uri::path_to_uri(path))
+        out.push_back(protocol::Location{std::move(*target), {}});
+    }
+    return out;
   }
-  return std::nullopt;
+  return {};
 }
 
 std::vector<protocol::Location> local_location(const state::Workspace& workspace, const state::Document& d,
@@ -240,7 +242,8 @@ MacroDefinitions macro_definitions(const state::Workspace& workspace, const stat
   const ws::WorkspaceIndex& index = workspace.index();
   out.indexed = current_defines(workspace, name);
   if (out.indexed.size() < 2) return out;
-  const includes::PathSet reachable = includes::reachable_from(workspace.includes, d.path, *d.text);
+  const includes::PathSet reachable =
+      includes::reachable_from(workspace.includes, d.path, *d.text, workspace.disk_files());
   if (reachable.empty()) return out;
   auto narrowed = narrowed_to_the_include_graph(index, out.indexed, reachable);
   if (narrowed.size() == 1) out.indexed = std::move(narrowed);
@@ -251,7 +254,8 @@ std::vector<protocol::Location> definition(const state::Workspace& workspace, st
                                            std::uint32_t offset) {
   const state::Document* d = workspace.document(uri);
   if (d == nullptr) return {};
-  if (auto header = include_at(workspace, *d, offset)) return {std::move(*header)};
+  if (std::vector<protocol::Location> headers = include_at(workspace, *d, offset); !headers.empty())
+    return headers;
   // A name in a macro use's arguments leads where the use would; the use
   // itself is not a name of the semantic model: its definitions are found as
   // hover finds them.

@@ -98,12 +98,13 @@ std::optional<std::string> climbing(std::string_view folder, std::string_view ta
 
 struct Rewrite {
   const includes::IncludeGraph& graph;
-  const Moves& moves;
+  const includes::ExistsFn& after_moves;
   std::string_view text;
   std::string_view includer_after;
 
   // Whether `candidate` in place of the directive's spelling still reads as
-  // that one include directive and reaches `target` once the moves are done.
+  // that one include directive and names `target` alone once the moves are
+  // done.
   bool reaches(const includes::Include& include, const std::string& candidate,
                std::string_view target) const {
     const std::uint32_t start = include.directive_range.start;
@@ -133,11 +134,28 @@ struct Rewrite {
       directive = t.kind == vlog_parser::token::TokenKind::Directive && body.starts_with("`include");
     }
     if (count != 1 || !directive) return false;
-    const auto resolved = graph.resolve_as_if(includer_after, found[0],
-                                              [this](const std::string& p) { return moves.resolves_to(p); });
-    return resolved && *resolved == target;
+    const std::vector<std::string> after = graph.candidates(includer_after, found[0], after_moves);
+    return after.size() == 1 && after.front() == target;
   }
 };
+
+// Why a move may not go on where an include directive it touches may name
+// two files, before the moves (`today`) or after them (`after`).
+std::string ambiguous_include(const includes::IncludeGraph& graph, std::string_view includer,
+                              std::string_view text, const includes::Include& include,
+                              const std::vector<std::string>& files) {
+  const std::vector<std::string>& roots = graph.working_folders();
+  std::vector<std::string> shown;
+  for (const std::string& f : files) shown.push_back(support::to_valid_utf8(path::shown_below(f, roots)));
+  const std::string last = std::move(shown.back());
+  shown.pop_back();
+  return fmt::format(
+      "the `include at {}:{} may name {} or {}: tools look beside the including file, in the folder they run "
+      "from and along the include folders in orders of their own, so tarvek cannot tell which of them the "
+      "design reads, nor spell the include so that it names the moved file alone; no edits were made.",
+      support::to_valid_utf8(path::shown_below(includer, roots)),
+      line_of(text, include.directive_range.start), fmt::join(shown, ", "), last);
+}
 
 }  // namespace
 
@@ -148,13 +166,20 @@ std::optional<std::string> Moves::after(std::string_view p) const {
   return std::nullopt;
 }
 
-bool Moves::resolves_to(const std::string& p) const {
+bool Moves::resolves_to(const std::string& p, const includes::ExistsFn& exists) const {
   const std::string normal = includes::normalize(p);
   for (const auto& [from, to] : moves_) {
-    if (auto rest = below(to, normal)) return includes::file_exists(joined(from, *rest));
+    if (auto rest = below(to, normal)) return exists(joined(from, *rest));
   }
   if (after(normal)) return false;
-  return includes::file_exists(normal);
+  return exists(normal);
+}
+
+bool Moves::may_land(std::string_view spelling) const {
+  return std::any_of(moves_.begin(), moves_.end(), [&](const auto& move) {
+    const std::string_view name = path::file_name(move.second);
+    return !name.empty() && spelling.find(name) != std::string_view::npos;
+  });
 }
 
 bool Moves::named_in(std::string_view text) const {
@@ -216,7 +241,8 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   const Moves moves = moves_of(renames);
   if (moves.empty()) return out;
   const includes::IncludeGraph& graph = workspace.includes;
-  const includes::ExistsFn now = includes::file_exists;
+  const includes::ExistsFn now = workspace.disk_files();
+  const includes::ExistsFn after_moves = [&](const std::string& p) { return moves.resolves_to(p, now); };
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
   const state::CollectedSources collected = workspace.collect_sources();
@@ -233,30 +259,38 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
       if (auto refused = lone_crs::refusal(workspace, includer, text))
         return support::fail(std::move(*refused));
     }
-    const Rewrite rewrite{graph, moves, text, includer_after};
+    const Rewrite rewrite{graph, after_moves, text, includer_after};
     std::vector<std::pair<vlog_parser::span::TextRange, std::string>> edits;
     for (const includes::Include& include : includes::scan(text)) {
-      const auto today = graph.resolve_as_if(includer, include, now);
-      if (!today) continue;
-      std::optional<std::string> target = moves.after(*today);
-      if (!target) {
-        if (includer_after == includer) continue;
-        target = *today;
-      }
+      const std::vector<std::string> today = graph.candidates(includer, include, now);
+      if (today.empty()) continue;
+      const bool moved = std::any_of(today.begin(), today.end(),
+                                     [&](const std::string& p) { return moves.after(p).has_value(); });
+      // A directive that names no moved file may come to name one.
+      if (!moved && includer_after == includer && !moves.may_land(include.spelling)) continue;
+      const std::string target = moves.after(today.front()).value_or(today.front());
       // Whether its directive still reaches the file or gets a new spelling,
       // a file that includes a moved one is read by editors and tools that
       // end its lines otherwise: the move's other edits would leave it
       // half updated, so the whole update refuses.
-      if (auto refused = lone_crs::refusal(workspace, includer, text))
-        return support::fail(std::move(*refused));
-      const auto still = graph.resolve_as_if(includer_after, include,
-                                             [&](const std::string& p) { return moves.resolves_to(p); });
-      if (still && *still == *target) continue;
+      if (moved || includer_after != includer) {
+        if (auto refused = lone_crs::refusal(workspace, includer, text))
+          return support::fail(std::move(*refused));
+      }
+      // Tools that disagree on which file a directive names before the moves
+      // may disagree on which it names after: no spelling serves them all.
+      if (today.size() > 1 && (moved || includer_after != includer))
+        return support::fail(ambiguous_include(graph, includer, text, include, today));
+      const std::vector<std::string> still = graph.candidates(includer_after, include, after_moves);
+      if (still.size() == 1 && still.front() == target) continue;
+      const bool stays = !moved && includer_after == includer;
+      if (stays || std::find(still.begin(), still.end(), target) != still.end())
+        return support::fail(ambiguous_include(graph, includer, text, include, still));
       const std::uint32_t start = include.spelling_range.start + 1;
       const std::uint32_t end = std::max(include.spelling_range.end - 1, start);
       bool fixed = false;
-      for (std::string& candidate : candidate_spellings(graph, include, includer_after, *target)) {
-        if (!rewrite.reaches(include, candidate, *target)) continue;
+      for (std::string& candidate : candidate_spellings(graph, include, includer_after, target)) {
+        if (!rewrite.reaches(include, candidate, target)) continue;
         edits.emplace_back(vlog_parser::span::TextRange{start, end}, std::move(candidate));
         fixed = true;
         break;
@@ -269,7 +303,7 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
                         "{}, so it was "
                         "left unchanged",
                         support::to_valid_utf8(includer), line_of(text, include.directive_range.start), open,
-                        include.spelling, close, support::to_valid_utf8(*target)));
+                        include.spelling, close, support::to_valid_utf8(target)));
       }
     }
     if (edits.empty()) continue;

@@ -27,8 +27,12 @@ class Moves {
   // Where `path` will be: the first move that is the path itself or one of
   // its folders decides; none when no move touches it.
   std::optional<std::string> after(std::string_view path) const;
-  // Whether `path` will be an existing regular file once the moves are done.
-  bool resolves_to(const std::string& path) const;
+  // Whether `path` will be an existing regular file once the moves are
+  // done, where `exists` tells what exists now.
+  bool resolves_to(const std::string& path, const includes::ExistsFn& exists) const;
+  // Whether an include `spelling` may name a moved path where it lands:
+  // it spells the final component of a move's destination.
+  bool may_land(std::string_view spelling) const;
   // Whether `text` spells the final component of a moved path.
   bool named_in(std::string_view text) const;
 
@@ -52,7 +56,9 @@ std::vector<std::string> candidate_spellings(const includes::IncludeGraph& graph
 // The edit that re-spells every include directive of the project that would
 // stop reaching its file, if any, and a note per directive it could not fix;
 // or a refusal sentence when two includers with edits are one document to
-// the editor.
+// the editor, or where a directive that names a moved file, or would name
+// one after the moves, may name two files (the include search), as tools
+// disagree which one it reads.
 struct IncludeUpdate {
   std::optional<protocol::WorkspaceEdit> edit;
   std::vector<std::string> notes;

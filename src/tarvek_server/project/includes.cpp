@@ -95,10 +95,10 @@ constexpr std::size_t kSourcesPerTask = 32;
 
 }  // namespace
 
-IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::span<const Source> sources,
+IncludeGraph IncludeGraph::build(SearchFolders folders, std::span<const Source> sources,
                                  const ExistsFn& exists, support::WorkerPool* pool) {
   IncludeGraph graph;
-  graph.include_dirs_ = std::move(include_dirs);
+  graph.folders_ = std::move(folders);
   std::vector<const Source*> distinct;
   // Sources come in path order but for a file list's and the open documents:
   // hinted at the end, most insertions take one comparison, not a dozen
@@ -114,16 +114,19 @@ IncludeGraph IncludeGraph::build(std::vector<std::string> include_dirs, std::spa
     if (!added) it->second.reset();
   }
   // Scanning reads every text (40 MB for 5,000 files); resolving looks at
-  // the graph and the disk, so it stays on this thread.
+  // the graph and the disk, so it stays on this thread, each directive form
+  // once.
   std::vector<std::vector<Include>> found(distinct.size());
   support::for_each_in_runs(pool, distinct.size(), kSourcesPerTask,
                             [&](std::size_t i) { found[i] = scan(distinct[i]->text); });
+  tarvek_core::include_search::Search search({graph.folders_.include_dirs, graph.folders_.working_folders});
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     const Source* source = distinct[i];
     std::vector<std::string> targets;
     for (const Include& include : found[i]) {
-      if (auto target = graph.resolve_as_if(source->path, include, exists))
-        targets.push_back(std::move(*target));
+      for (const std::string& target :
+           search.candidates(source->path, include.spelling, include.angle, exists))
+        targets.push_back(graph.as_the_index_spells_it(target));
     }
     if (!targets.empty()) graph.edges_.emplace(source->path, std::move(targets));
   }
@@ -142,26 +145,28 @@ std::string IncludeGraph::as_the_index_spells_it(std::string_view p) const {
   return *it->second;
 }
 
-std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string_view> includer,
-                                                       const Include& include, const ExistsFn& exists) const {
-  std::optional<std::string> found =
-      tarvek_core::include_search::find(includer, include.spelling, include.angle, include_dirs_, exists);
-  if (!found) return std::nullopt;
-  return as_the_index_spells_it(*found);
+std::vector<std::string> IncludeGraph::candidates(std::optional<std::string_view> includer,
+                                                  const Include& include, const ExistsFn& exists) const {
+  std::vector<std::string> out = tarvek_core::include_search::candidates(
+      includer, include.spelling, include.angle, {folders_.include_dirs, folders_.working_folders}, exists);
+  for (std::string& p : out) p = as_the_index_spells_it(p);
+  return out;
 }
 
-std::optional<std::string> IncludeGraph::resolve(std::optional<std::string_view> includer,
-                                                 const Include& include) const {
-  static const ExistsFn real = file_exists;
-  return resolve_as_if(includer, include, real);
+std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string_view> includer,
+                                                       const Include& include, const ExistsFn& exists) const {
+  std::vector<std::string> found = candidates(includer, include, exists);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
-                                      std::optional<std::string_view> document_path, std::string_view text) {
+                                      std::optional<std::string_view> document_path, std::string_view text,
+                                      const ExistsFn& exists) {
   std::vector<ResolvedInclude> out;
   for (Include& include : scan(text)) {
-    if (auto target = graph.resolve(document_path, include))
-      out.push_back({std::move(include), std::move(*target)});
+    std::vector<std::string> paths = graph.candidates(document_path, include, exists);
+    if (!paths.empty()) out.push_back({std::move(include), std::move(paths)});
   }
   return out;
 }
@@ -170,18 +175,20 @@ std::vector<protocol::DocumentLink> document_links(const std::vector<ResolvedInc
                                                    const convert::Positions& positions) {
   std::vector<protocol::DocumentLink> out;
   for (const ResolvedInclude& r : resolved) {
-    std::optional<std::string> target = uri::path_to_uri(r.path);
+    std::optional<std::string> target = uri::path_to_uri(r.paths.front());
     if (!target) continue;
     const vlog_parser::span::TextRange range = r.include.spelling_range;
-    out.push_back({positions.range(range), std::move(*target), r.path});
+    out.push_back({positions.range(range), std::move(*target), r.paths.front()});
   }
   return out;
 }
 
 PathSet reachable_from(const IncludeGraph& graph, std::optional<std::string_view> document_path,
-                       std::string_view text) {
+                       std::string_view text, const ExistsFn& exists) {
   std::vector<std::string> stack;
-  for (ResolvedInclude& r : resolved(graph, document_path, text)) stack.push_back(std::move(r.path));
+  for (ResolvedInclude& r : resolved(graph, document_path, text, exists)) {
+    for (std::string& p : r.paths) stack.push_back(std::move(p));
+  }
   PathSet reached;
   while (!stack.empty()) {
     std::string next = std::move(stack.back());

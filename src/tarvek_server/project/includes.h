@@ -60,6 +60,13 @@ struct Source {
   std::string_view text;
 };
 
+// Where the graph looks for included files besides the including file's
+// folder.
+struct SearchFolders {
+  std::vector<std::string> include_dirs;     // the build's +incdir+ folders, in order
+  std::vector<std::string> working_folders;  // the folders a tool may be run from
+};
+
 // The indexed files, their resolved include edges and their case-folded
 // names, as of the last index rebuild. Rebuilt whole, never changed.
 class IncludeGraph {
@@ -67,32 +74,37 @@ class IncludeGraph {
   IncludeGraph() = default;
 
   // The graph of `sources` (a repeated path counts once, its first text):
-  // every source's directives resolved with `exists` against the include
-  // directories, in the file list's order. With a pool the texts are
-  // scanned side by side.
-  static IncludeGraph build(std::vector<std::string> include_dirs, std::span<const Source> sources,
+  // every source's directives resolved with `exists` by the one include
+  // search (tarvek_core::include_search), each directive form once. With a
+  // pool the texts are scanned side by side.
+  static IncludeGraph build(SearchFolders folders, std::span<const Source> sources,
                             const ExistsFn& exists = file_exists, support::WorkerPool* pool = nullptr);
 
-  const std::vector<std::string>& include_dirs() const { return include_dirs_; }
+  const std::vector<std::string>& include_dirs() const { return folders_.include_dirs; }
+  const std::vector<std::string>& working_folders() const { return folders_.working_folders; }
   const PathSet& indexed() const { return indexed_; }
-  // The resolved includes of an indexed source in directive order; null when
-  // none of its directives resolved. Valid while the graph lives.
+  // Every file each directive of an indexed source may name, in directive
+  // order, the one most tools take first; null when none of its directives
+  // resolved. Valid while the graph lives.
   const std::vector<std::string>* edges_of(std::string_view path) const;
 
   // `path` itself when indexed; else the one indexed path that differs from
   // it only in letter case, when exactly one does; else `path`.
   std::string as_the_index_spells_it(std::string_view path) const;
 
-  // The file an include names under the test `exists`: an absolute spelling
-  // as it is (nothing else tried); else a quoted one beside `includer`, then
-  // along the include directories. The first candidate that exists wins and
-  // is normalised and spelled as the index spells it.
+  // Every file an include may name under the test `exists`, as the one
+  // include search finds them (beside `includer` for a quoted name, along
+  // the include directories, in the working folders; an absolute spelling
+  // alone), each spelled as the index spells it: the one most tools take
+  // first, two or more where tools disagree.
+  std::vector<std::string> candidates(std::optional<std::string_view> includer, const Include& include,
+                                      const ExistsFn& exists) const;
+  // The first of them, the file most tools take.
   std::optional<std::string> resolve_as_if(std::optional<std::string_view> includer, const Include& include,
                                            const ExistsFn& exists) const;
-  std::optional<std::string> resolve(std::optional<std::string_view> includer, const Include& include) const;
 
  private:
-  std::vector<std::string> include_dirs_;
+  SearchFolders folders_;
   std::map<std::string, std::vector<std::string>, PathLess> edges_;
   PathSet indexed_;
   std::unordered_map<std::string, std::optional<std::string>> folded_;  // none: ambiguous
@@ -100,23 +112,26 @@ class IncludeGraph {
 
 struct ResolvedInclude {
   Include include;
-  std::string path;
+  std::vector<std::string> paths;  // every file it may name, the one most tools take first; never empty
 };
 
-// The directives of a document's current text that resolve, in text order;
-// `document_path` is the includer (none for an unsaved buffer).
+// The directives of a document's current text that resolve under `exists`,
+// in text order; `document_path` is the includer (none for an unsaved
+// buffer).
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
-                                      std::optional<std::string_view> document_path, std::string_view text);
+                                      std::optional<std::string_view> document_path, std::string_view text,
+                                      const ExistsFn& exists = file_exists);
 
 // The links of resolved directives: each spelling's range (delimiters
-// included) to its file's URI, with the path as tooltip; a path without a
-// URI gives no link.
+// included) to the URI of the file most tools take, with its path as
+// tooltip; a path without a URI gives no link.
 std::vector<protocol::DocumentLink> document_links(const std::vector<ResolvedInclude>& resolved,
                                                    const convert::Positions& positions);
 
-// Every file the document includes directly or through a chain of includes
-// (following the graph's edges); the document itself only through a cycle.
+// Every file the document may include directly or through a chain of
+// includes (following the graph's edges); the document itself only through
+// a cycle.
 PathSet reachable_from(const IncludeGraph& graph, std::optional<std::string_view> document_path,
-                       std::string_view text);
+                       std::string_view text, const ExistsFn& exists = file_exists);
 
 }  // namespace tarvek_server::includes

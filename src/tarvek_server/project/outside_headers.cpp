@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "tarvek_server/project/includes.h"
@@ -23,12 +24,18 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
     std::string path = includes::normalize(*d.path);
     if (!open_only.contains(path)) documents.insert(std::move(path));
   }
+  const includes::ExistsFn on_disk = workspace.disk_files();
+  // A directive may name thousands of files, one of the include folders
+  // each, and every includer of its name names them all again: each path
+  // is decided once (bench_include_search).
+  std::unordered_set<std::string> asked;
   includes::PathSet reached;
   std::vector<std::string> found;  // in the order first reached
-  const auto reach = [&](std::string target) {
+  const auto reach = [&](const std::string& target) {
+    if (!asked.insert(target).second) return;
     if (documents.contains(target) || (graph.indexed().contains(target) && !open_only.contains(target)))
       return;
-    if (reached.insert(target).second) found.push_back(std::move(target));
+    if (reached.insert(target).second) found.push_back(target);
   };
   for (const std::string& source : graph.indexed()) {
     if (const std::vector<std::string>* edges = graph.edges_of(source)) {
@@ -37,15 +44,18 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
   }
   for (const auto& [uri, d] : workspace.documents) {
     if (!d.path || d.text->find("`include") == std::string::npos) continue;
-    for (includes::ResolvedInclude& r : includes::resolved(graph, *d.path, *d.text)) reach(std::move(r.path));
+    for (includes::ResolvedInclude& r : includes::resolved(graph, *d.path, *d.text, on_disk)) {
+      for (const std::string& p : r.paths) reach(p);
+    }
   }
   std::vector<state::CollectedSource> out;
   for (std::size_t k = 0; k < found.size(); ++k) {
     source_cache::SourceCache::Text text = workspace.shared_text_of(found[k]);
     if (!text.text) continue;
     if (text.text->find("`include") != std::string::npos) {
-      for (includes::ResolvedInclude& r : includes::resolved(graph, found[k], *text.text))
-        reach(std::move(r.path));
+      for (includes::ResolvedInclude& r : includes::resolved(graph, found[k], *text.text, on_disk)) {
+        for (const std::string& p : r.paths) reach(p);
+      }
     }
     out.push_back({found[k], std::move(text.text), text.hash});
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 
 #include "support/unicode.h"
 #include "tarvek_core/change_watch.h"
@@ -120,37 +121,35 @@ void add_walk_notes(const std::vector<std::string>& lookup_errors, const tarvek_
 }
 
 // The files that a file list's sources include, round by round of reading:
-// every file a directive may name for one tool or another (beside its file,
-// along the include directories, in a working folder), so that the
-// refactorings see each header that may stand in for another; each file
-// named once and never one the list names itself.
+// every file a directive may name for one tool or another (the one include
+// search), so that the refactorings see each header that may stand in for
+// another; each file named once and never one the list names itself.
 class HeaderFollower {
  public:
   HeaderFollower(const std::vector<std::string>& include_dirs,
                  const std::vector<std::string>& working_folders, const std::vector<std::string>& sources,
-                 support::WorkerPool& pool)
-      : include_dirs_(include_dirs), working_folders_(working_folders), pool_(pool) {
+                 includes::ExistsFn exists, support::WorkerPool& pool)
+      : search_({include_dirs, working_folders}), exists_(std::move(exists)), pool_(pool) {
     for (const std::string& p : sources) known_.insert(includes::normalize(p));
   }
 
   std::vector<std::string> operator()(std::span<const std::string> paths,
                                       std::span<const source_cache::SourceCache::Text> texts) {
-    std::vector<std::vector<std::string>> found(paths.size());
-    // A scan takes microseconds and a resolution a stat per candidate: a
-    // task handed out per file would spend as long again taking it.
+    std::vector<std::vector<includes::Include>> found(paths.size());
+    // A scan takes microseconds: a task handed out per file would spend as
+    // long again taking it. Resolving asks the search's memory and the
+    // folder listings, so it stays on this thread.
     support::for_each_in_runs(&pool_, paths.size(), kFilesPerTask, [&](std::size_t i) {
       if (texts[i].text == nullptr || texts[i].text->find("`include") == std::string::npos) return;
-      for (const includes::Include& include : includes::scan(*texts[i].text)) {
-        for (std::string& target :
-             tarvek_core::include_search::find_every(paths[i], include.spelling, include.angle, include_dirs_,
-                                                     working_folders_, includes::file_exists))
-          found[i].push_back(std::move(target));
-      }
+      found[i] = includes::scan(*texts[i].text);
     });
     std::vector<std::string> next;
-    for (std::vector<std::string>& targets : found) {
-      for (std::string& target : targets) {
-        if (known_.insert(target).second) next.push_back(std::move(target));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      for (const includes::Include& include : found[i]) {
+        for (const std::string& target :
+             search_.candidates(paths[i], include.spelling, include.angle, exists_)) {
+          if (known_.insert(target).second) next.push_back(target);
+        }
       }
     }
     return next;
@@ -158,9 +157,9 @@ class HeaderFollower {
 
  private:
   static constexpr std::size_t kFilesPerTask = 32;
-  const std::vector<std::string>& include_dirs_;
-  const std::vector<std::string>& working_folders_;
-  includes::PathSet known_;  // normalised
+  tarvek_core::include_search::Search search_;
+  includes::ExistsFn exists_;
+  std::unordered_set<std::string> known_;  // normalised
   support::WorkerPool& pool_;
 };
 
@@ -231,7 +230,8 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   if (list && !failure) {
     // The headers the list's sources include belong to the project as a
     // walk would find them, though the list names only what is compiled.
-    HeaderFollower headers(out.collected.include_dirs, out.collected.working_folders, paths, pool());
+    HeaderFollower headers(out.collected.include_dirs, out.collected.working_folders, paths, disk_files(),
+                           pool());
     texts = source_cache_.read(paths, pool(), std::ref(headers));
   } else {
     texts = source_cache_.read(paths, pool());
@@ -347,6 +347,11 @@ void Workspace::read_again(std::span<const std::string> paths) {
   kept_texts_.reset();
 }
 
+includes::ExistsFn Workspace::disk_files() const {
+  folder_files_->refresh();
+  return [files = folder_files_](const std::string& p) { return files->is_file(p); };
+}
+
 std::vector<std::string> Workspace::rebuild_index() {
   kept_texts_.reset();  // no old texts held past a change
   CollectedSources collected = collect_sources();
@@ -390,8 +395,9 @@ std::vector<std::string> Workspace::rebuild_index() {
   }
   sites.keep_only(index().files);
   candidates_updater_.update(index(), builder_.changes(), texts, candidates, &pool());
-  includes = includes::IncludeGraph::build(std::move(collected.include_dirs), graph_sources,
-                                           includes::file_exists, &pool());
+  includes =
+      includes::IncludeGraph::build({std::move(collected.include_dirs), std::move(collected.working_folders)},
+                                    graph_sources, disk_files(), &pool());
   for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());
   return std::move(collected.notes);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/worker_pool.h"
+#include "tarvek_core/folder_files.h"
 #include "tarvek_core/walk.h"
 #include "tarvek_server/project/analysis.h"
 #include "tarvek_server/project/candidates.h"
@@ -257,6 +258,12 @@ struct Workspace {
     return index().files.size() - std::min(included_only_, index().files.size());
   }
 
+  // Whether a path names a regular file on disk, as the include search asks:
+  // read from folder listings kept while the kernel reports no change in
+  // them, none older than this call. Valid while the workspace lives; for
+  // this thread only.
+  includes::ExistsFn disk_files() const;
+
   // The threads that work shared out per file or per task runs on: one per
   // processor this process may use, the main thread counted; started on first
   // use.
@@ -284,6 +291,9 @@ struct Workspace {
 
   // What collect_sources() last read from disk.
   mutable source_cache::SourceCache source_cache_;
+  // The listings of the folders include directives were looked for in.
+  std::shared_ptr<tarvek_core::folder_files::FolderFiles> folder_files_ =
+      std::make_shared<tarvek_core::folder_files::FolderFiles>();
   // The last walk of the roots with its texts, kept while the kernel reports
   // no change under the walked folders: a request then neither walks nor
   // stats the project. The files no watch sees change are looked up each time.

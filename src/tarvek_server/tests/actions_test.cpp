@@ -1010,6 +1010,82 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
   }
 }
 
+// Where a directive that names a moved file, before the moves or after
+// them, may name two files, tools disagree which one the design reads, and
+// no spelling of the directive serves them all: the update refuses, naming
+// both as the workspace names them. The layout of a file list with an
+// include folder, a class whose header stands beside it and in that folder,
+// and a test bench printing `get=203`; verilator reads inc/m.svh.
+TEST(WillRenameFiles, RefusesWhereAMovedFileSharesAnIncludeWithAnother) {
+  const std::vector<std::pair<std::string, std::string>> layout = {
+      {"files.f", "+incdir+inc\na/c.sv\ntb.sv\n"},
+      {"tarvek.toml", "filelist = \"files.f\"\n"},
+      {"a/c.sv", "class cbase; int q = 3; endclass class c extends cbase;\n`include \"m.svh\"\nendclass\n"},
+      {"tb.sv",
+       "module tb; initial begin c x = new; $display(\"get=%%0d\", x.get()); $finish; end endmodule\n"},
+      {"a/m.svh", "function int get(); return q + 100; endfunction\n"},
+      {"inc/m.svh", "function int get(); return q + 200; endfunction\n"},
+  };
+  const std::string both =
+      "the `include at a/c.sv:2 may name a/m.svh or inc/m.svh: tools look beside the including file, in the "
+      "folder they run from and along the include folders in orders of their own, so tarvek cannot tell "
+      "which "
+      "of them the design reads, nor spell the include so that it names the moved file alone; no edits were "
+      "made.";
+  struct Case {
+    std::string name;
+    std::vector<std::string> left_out;                         // files of the layout not written
+    std::vector<std::pair<std::string, std::string>> extra;    // more files
+    std::vector<std::pair<std::string, std::string>> renames;  // old, new
+    std::string refusal;                                       // empty: applies
+    std::vector<std::string> edits;
+  };
+  const std::vector<Case> cases = {
+      {"the header in the include folder moves", {}, {}, {{"inc/m.svh", "inc/m2.svh"}}, both, {}},
+      {"the header beside moves", {}, {}, {{"a/m.svh", "a/m2.svh"}}, both, {}},
+      {"the includer moves", {}, {}, {{"a/c.sv", "b/c.sv"}}, both, {}},
+      {"a header moved beside joins the one of the include folder",
+       {"a/m.svh"},
+       {{"x/m.svh", "function int get(); return q + 100; endfunction\n"}},
+       {{"x/m.svh", "a/m.svh"}},
+       both,
+       {}},
+      {"the one header in the include folder moves",
+       {"a/m.svh"},
+       {},
+       {{"inc/m.svh", "inc/m2.svh"}},
+       "",
+       {"a/c.sv 1:10-1:15 -> m2.svh"}},
+      {"the one header beside moves",
+       {"inc/m.svh"},
+       {},
+       {{"a/m.svh", "a/m2.svh"}},
+       "",
+       {"a/c.sv 1:10-1:15 -> m2.svh"}},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    for (const auto& [rel, text] : layout) {
+      if (std::find(c.left_out.begin(), c.left_out.end(), rel) == c.left_out.end()) p.write(rel, text);
+    }
+    for (const auto& [rel, text] : c.extra) p.write(rel, text);
+    p.index();
+    std::vector<params::FileRename> renames;
+    for (const auto& [from, to] : c.renames) renames.push_back({p.uri(from), p.uri(to)});
+    const auto result = file_ops::will_rename(p.server().workspace, renames);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), c.refusal) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    EXPECT_EQ(
+        result->edit ? p.edits(protocol::to_json(*result->edit, kChanges, {})) : std::vector<std::string>{},
+        c.edits)
+        << c.name;
+  }
+}
+
 TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
   Project p;
   p.write("rtl/defs.vh", "");

@@ -99,7 +99,7 @@ Include angled(std::string spelling) { return Include{std::move(spelling), {}, {
 IncludeGraph graph_of(std::vector<std::string> dirs, const std::vector<std::string>& indexed) {
   std::vector<Source> sources;
   for (const std::string& p : indexed) sources.push_back({p, ""});
-  return IncludeGraph::build(std::move(dirs), sources, [](const std::string&) { return false; });
+  return IncludeGraph::build({std::move(dirs), {}}, sources, [](const std::string&) { return false; });
 }
 
 TEST(IncludeResolve, AsIf) {
@@ -218,7 +218,7 @@ class IncludeProject : public testing::Test {
     texts = {{top, read(top)}, {a, read(a)}, {b, read(b)}, {c, read(c)}};
     std::vector<Source> sources;
     for (const auto& [p, t] : texts) sources.push_back({p, t});
-    graph = IncludeGraph::build({tree.path("inc")}, sources);
+    graph = IncludeGraph::build({{tree.path("inc")}, {}}, sources);
   }
 
   static std::string read(const std::string& p) { return tarvek_core::fs::read_text(p).value().text; }
@@ -255,13 +255,13 @@ TEST_F(IncludeProject, ResolvedDirectivesOfADocument) {
   const std::vector<ResolvedInclude> got = resolved(graph, top, texts[0].second);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(show(got[0].include), "\"a.vh s9-15 d0-15");
-  EXPECT_EQ(got[0].path, a);
+  EXPECT_EQ(got[0].paths, std::vector<std::string>{a});
   EXPECT_EQ(show(got[1].include), "<b.vh s27-33 d18-33");
-  EXPECT_EQ(got[1].path, b);
+  EXPECT_EQ(got[1].paths, std::vector<std::string>{b});
   // An unsaved buffer has no folder of its own: only the include directories.
   const std::vector<ResolvedInclude> unsaved = resolved(graph, std::nullopt, texts[0].second);
   ASSERT_EQ(unsaved.size(), 1u);
-  EXPECT_EQ(unsaved[0].path, b);
+  EXPECT_EQ(unsaved[0].paths, std::vector<std::string>{b});
 }
 
 TEST_F(IncludeProject, Reachability) {
@@ -293,7 +293,7 @@ TEST(IncludeExists, RegularFilesOnly) {
   const std::string defs = tree.write("inc/defs.vh", "`define D\n");
   const std::string text = "`include \"defs.vh\"\n";
   const std::vector<Source> sources = {{top, text}};
-  const IncludeGraph graph = IncludeGraph::build({tree.path("inc")}, sources);
+  const IncludeGraph graph = IncludeGraph::build({{tree.path("inc")}, {}}, sources);
   const std::vector<std::string>* edges = graph.edges_of(top);
   ASSERT_NE(edges, nullptr);
   EXPECT_EQ(*edges, std::vector<std::string>{defs});
@@ -314,8 +314,8 @@ TEST(IncludeGraphBuild, ScansOnAPoolAsOnOneThread) {
   sources.push_back({paths[5], "`include \"other.vh\"\n"});  // a repeat: the first text counts
   const auto exists = [](const std::string& p) { return p.starts_with("/p/inc/"); };
   support::WorkerPool pool(3);
-  const IncludeGraph alone = IncludeGraph::build({"/p/inc"}, sources, exists);
-  const IncludeGraph pooled = IncludeGraph::build({"/p/inc"}, sources, exists, &pool);
+  const IncludeGraph alone = IncludeGraph::build({{"/p/inc"}, {}}, sources, exists);
+  const IncludeGraph pooled = IncludeGraph::build({{"/p/inc"}, {}}, sources, exists, &pool);
   for (const std::string& p : paths) {
     const std::vector<std::string>* want = alone.edges_of(p);
     const std::vector<std::string>* got = pooled.edges_of(p);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/unicode.h"
+#include "tarvek_core/path.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/check/compiled_unread.h"
@@ -1214,24 +1215,43 @@ std::vector<Place> outside_places(const Scope& scope, std::string_view name) {
 
 namespace {
 
-// The first directive of `header` that may paste another file in its place.
-std::optional<std::string> ambiguity(Scope& scope, std::uint32_t header, std::string_view action,
+// Two headers of one name differ only in their folders: each is named as
+// the workspace names it.
+std::string shown(const Scope& scope, std::uint32_t file) {
+  return support::to_valid_utf8(tarvek_core::path::shown_below(scope.path_of(file), scope.working_folders()));
+}
+
+// Whether the reading of `found` cannot change the operation's answer: every
+// file it may paste is read, each holds the very same text, and the
+// operation edits none, so whichever a tool takes, the design reads the same
+// text before and after.
+bool same_answer(const Scope& scope, const Scope::AmbiguousInclude& found,
+                 const std::unordered_set<std::uint32_t>& edited) {
+  const std::string_view first = scope.text_of(found.headers.front());
+  return std::all_of(found.headers.begin(), found.headers.end(),
+                     [&](std::uint32_t h) { return !edited.contains(h) && scope.text_of(h) == first; });
+}
+
+// The first directive that may paste `header` or another file in its place
+// where it matters to the operation.
+std::optional<std::string> ambiguity(Scope& scope, std::uint32_t header,
+                                     const std::unordered_set<std::uint32_t>& edited, std::string_view action,
                                      std::string_view ending) {
-  const std::vector<Scope::AmbiguousInclude> found = scope.ambiguous_includes(header);
-  if (found.empty()) return std::nullopt;
-  const Scope::AmbiguousInclude& first = found.front();
-  std::vector<std::string> files;
-  for (const std::uint32_t h : first.headers) files.push_back(support::to_valid_utf8(scope.path_of(h)));
-  const std::string last = std::move(files.back());
-  files.pop_back();
-  const auto* tokens = scope.file_tokens(first.file);
-  const std::uint32_t line = tokens ? tokens->line_index().line_col(first.offset).first : 1;
-  return fmt::format(
-      "{} would change {} or a name it uses, and the `include at {}:{} may paste {} or {}: tools look "
-      "beside the including file, in the folder they run from and along the include folders in orders of "
-      "their own, so tarvek cannot tell which of them the design reads; {}",
-      action, support::to_valid_utf8(scope.path_of(header)),
-      support::to_valid_utf8(scope.path_of(first.file)), line, fmt::join(files, ", "), last, ending);
+  for (const Scope::AmbiguousInclude& found : scope.ambiguous_includes(header)) {
+    if (same_answer(scope, found, edited)) continue;
+    std::vector<std::string> files;
+    for (const std::uint32_t h : found.headers) files.push_back(shown(scope, h));
+    const std::string last = std::move(files.back());
+    files.pop_back();
+    const auto* tokens = scope.file_tokens(found.file);
+    const std::uint32_t line = tokens ? tokens->line_index().line_col(found.offset).first : 1;
+    return fmt::format(
+        "{} would change {} or a name it uses, and the `include at {}:{} may paste {} or {}: tools look "
+        "beside the including file, in the folder they run from and along the include folders in orders of "
+        "their own, so tarvek cannot tell which of them the design reads; {}",
+        action, shown(scope, header), shown(scope, found.file), line, fmt::join(files, ", "), last, ending);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -1239,6 +1259,7 @@ std::optional<std::string> ambiguity(Scope& scope, std::uint32_t header, std::st
 std::optional<std::string> refuse_ambiguous_header(Scope& scope, std::span<const std::uint32_t> edited,
                                                    std::span<const std::string_view> names,
                                                    std::string_view action, std::string_view ending) {
+  const std::unordered_set<std::uint32_t> edits(edited.begin(), edited.end());
   std::vector<std::uint32_t> touched(edited.begin(), edited.end());
   std::sort(touched.begin(), touched.end());
   for (const std::string_view name : names) {
@@ -1255,7 +1276,7 @@ std::optional<std::string> refuse_ambiguous_header(Scope& scope, std::span<const
   std::unordered_set<std::uint32_t> seen;
   for (const std::uint32_t h : touched) {
     if (!seen.insert(h).second) continue;
-    if (auto refusal = ambiguity(scope, h, action, ending)) return refusal;
+    if (auto refusal = ambiguity(scope, h, edits, action, ending)) return refusal;
   }
   return std::nullopt;
 }

@@ -90,9 +90,11 @@ std::vector<Place> outside_places(const scope::Scope& scope, std::string_view na
 // Why an operation may not touch a header that an include directive may
 // take or leave for another file of the scope (Scope::ambiguous_includes):
 // `edited` (the sources an operation edits, any order) holds one such
-// header, or one spells a name of `names` as a whole word. The sentence
-// opens with `action` ("renaming `q`") and ends with `ending` ("the rename
-// was abandoned."); none when no such header is touched.
+// header, or one spells a name of `names` as a whole word, and the reading
+// can matter: not every file the directive may paste holds the same text
+// left unedited. The sentence opens with `action` ("renaming `q`") and ends
+// with `ending` ("the rename was abandoned."), naming files below the
+// working folder that holds them; none when no such header is touched.
 std::optional<std::string> refuse_ambiguous_header(scope::Scope& scope, std::span<const std::uint32_t> edited,
                                                    std::span<const std::string_view> names,
                                                    std::string_view action, std::string_view ending);

@@ -94,22 +94,26 @@ void Scope::read_file_names() {
   }
 }
 
-std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
+std::vector<std::uint32_t> Scope::searched(std::uint32_t file, std::string_view directive) {
   const std::optional<std::string_view> spelling = included_file(directive);
   if (!spelling || spelling->empty()) return {};
   read_file_names();
-  std::optional<std::uint32_t> hit;
-  const auto held = [&](const std::string& candidate) {
-    const auto it = file_by_path_.find(tarvek_core::path::normalize(candidate));
-    if (it == file_by_path_.end()) return false;
-    hit = it->second;
-    return true;
+  if (!search_) search_.emplace(tarvek_core::include_search::Folders{include_dirs_, working_folders_});
+  const auto held = [this](const std::string& candidate) {
+    return file_by_path_.contains(tarvek_core::path::normalize(candidate));
   };
   const std::string includer = tarvek_core::path::normalize(path_of(file));
-  if (tarvek_core::include_search::find(includer, *spelling, in_angle_brackets(directive), include_dirs_,
-                                        held))
-    return {*hit};
   std::vector<std::uint32_t> out;
+  for (const std::string& p : search_->candidates(includer, *spelling, in_angle_brackets(directive), held))
+    out.push_back(file_by_path_.at(p));
+  return out;
+}
+
+std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
+  std::vector<std::uint32_t> out = searched(file, directive);
+  if (!out.empty()) return out;
+  const std::optional<std::string_view> spelling = included_file(directive);
+  if (!spelling || spelling->empty()) return {};
   if (const auto named = files_by_name_.find(display(*spelling)); named != files_by_name_.end()) {
     for (const std::uint32_t f : named->second) {
       if (f != file) out.push_back(f);
@@ -143,24 +147,14 @@ std::vector<Scope::AmbiguousInclude> Scope::ambiguous_named(const std::string& n
     if (outside_[o].text.find(name) != std::string_view::npos)
       files.push_back(static_cast<std::uint32_t>(sources_.size() + o));
   }
-  const auto held = [&](const std::string& candidate) {
-    return file_by_path_.contains(tarvek_core::path::normalize(candidate));
-  };
   for (const std::uint32_t f : files) {
     const TokenList* tokens = file_tokens(f);
     if (!tokens) continue;
-    const std::string includer = tarvek_core::path::normalize(path_of(f));
     for (const Token& t : *tokens) {
       const std::optional<std::string_view> spelling = is_include(t) ? included_file(t.text) : std::nullopt;
       if (!spelling || spelling->empty() || display(*spelling) != name) continue;
-      AmbiguousInclude found{f, t.start, {}};
-      for (const std::string& p : tarvek_core::include_search::find_every(
-               includer, *spelling, in_angle_brackets(t.text), include_dirs_, working_folders_, held)) {
-        const std::uint32_t h = file_by_path_.at(p);
-        if (std::find(found.headers.begin(), found.headers.end(), h) == found.headers.end())
-          found.headers.push_back(h);
-      }
-      if (found.headers.size() > 1) out.push_back(std::move(found));
+      std::vector<std::uint32_t> headers = searched(f, t.text);
+      if (headers.size() > 1) out.push_back({f, t.start, std::move(headers)});
     }
   }
   return out;

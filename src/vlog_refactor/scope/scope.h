@@ -19,6 +19,7 @@
 
 #include "support/result.h"
 #include "support/worker_pool.h"
+#include "tarvek_core/include_search.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
@@ -295,6 +296,8 @@ class Scope {
   bool more_predefined() const { return more_predefined_; }
   // The include folders of the project's build, as given.
   std::span<const std::string> include_dirs() const { return include_dirs_; }
+  // The folders a tool may be run from, as given.
+  std::span<const std::string> working_folders() const { return working_folders_; }
   // The files the build compiles as one unit, in its order, as given.
   std::span<const std::string> compile_order() const { return compile_order_; }
   // The `define and `undef directives of the files outside the project, in
@@ -345,11 +348,13 @@ class Scope {
   // the project's lexed once per scope. Null when the text does not lex.
   const vlog_parser::lexer::TokenList* file_tokens(std::uint32_t file);
   // The files that the include directive `directive` (its token's text) of
-  // `file` pastes: the one the compiler finds, beside `file` for a quoted
-  // name, then along the include folders; else every file but `file` whose
-  // final component is the one named, since an include folder the build
-  // passes and tarvek was not given may reach any of them. Empty for a file
-  // named through a macro, or that no file of the scope may be.
+  // `file` may paste: every one of the scope's files that the include search
+  // finds (tarvek_core::include_search, beside `file` for a quoted name,
+  // along the include folders, in the working folders), the one most tools
+  // take first; where it finds none, every file but `file` whose final
+  // component is the one named, since an include folder the build passes
+  // and tarvek was not given may reach any of them. Empty for a file named
+  // through a macro, or that no file of the scope may be.
   std::vector<std::uint32_t> included(std::uint32_t file, std::string_view directive);
   // An include directive that may paste more than one file of the scope.
   struct AmbiguousInclude {
@@ -585,6 +590,9 @@ class Scope {
   // The files of the scope by their normalised paths, the first of equal
   // ones, and by their final components; read when first asked for.
   void read_file_names();
+  // The files of the scope an include directive of `file` may paste, as the
+  // include search finds them (see included).
+  std::vector<std::uint32_t> searched(std::uint32_t file, std::string_view directive);
   // The top declarations named `name` of the headers pasted at the top of
   // the packages named `package`, or of one they export it from.
   // The indices of a file's include directives among its tokens, found once.
@@ -606,6 +614,8 @@ class Scope {
   std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                      // answers kept
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
   std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
+  // The include search over the scope's files, each directive form resolved once.
+  std::optional<tarvek_core::include_search::Search> search_;
   std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
