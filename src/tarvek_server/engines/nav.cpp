@@ -190,11 +190,13 @@ std::optional<ArgumentName> argument_at(const state::Workspace& workspace, const
   if (use == nullptr) return std::nullopt;
   const auto args = vlog_refactor::scope::macro_arguments(*use);
   if (!args) return std::nullopt;
-  for (const vlog_parser::token::Token& t : args->tokens) {
+  const auto tokens = args->tokens.tokens();
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const vlog_parser::token::Token& t = tokens[k];
     const TextRange range{args->base + t.start, args->base + t.end};
     if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
-    auto resolved = vlog_refactor::scope::resolve_at(d.semantics, workspace.index(), use->start,
-                                                     vlog_refactor::scope::plain_name(t.text));
+    auto resolved =
+        vlog_refactor::scope::resolve_argument(d.semantics, workspace.index(), tokens, k, use->start);
     if (!resolved.local && resolved.defs.empty()) return std::nullopt;
     return ArgumentName{range, resolved.local, std::move(resolved.defs)};
   }
@@ -210,10 +212,13 @@ std::vector<TextRange> document_occurrences(const state::Workspace& workspace, c
     if (!use.has_macro_args() || use.text.find(name) == std::string_view::npos) continue;
     const auto args = vlog_refactor::scope::macro_arguments(use);
     if (!args) continue;
-    for (const vlog_parser::token::Token& t : args->tokens) {
+    const auto tokens = args->tokens.tokens();
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+      const vlog_parser::token::Token& t = tokens[k];
       if (t.kind != vlog_parser::token::TokenKind::Ident || vlog_refactor::scope::plain_name(t.text) != name)
         continue;
-      const auto resolved = vlog_refactor::scope::resolve_at(d.semantics, workspace.index(), use.start, name);
+      const auto resolved =
+          vlog_refactor::scope::resolve_argument(d.semantics, workspace.index(), tokens, k, use.start);
       if (resolved.local == symbol) out.push_back({args->base + t.start, args->base + t.end});
     }
   }
@@ -350,7 +355,16 @@ bool scope_decides(const state::Document& d, std::uint32_t ref) {
     return false;
   for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
        s = d.semantics.scope(*s).parent) {
-    if (d.semantics.scope(*s).kind == model::ScopeKind::Class) return true;
+    const model::Scope& scope = d.semantics.scope(*s);
+    if (scope.kind == model::ScopeKind::Class) return true;
+    // A header pasted into a subroutine or block before the use may declare
+    // a local that hides what the document found.
+    const bool declares_locals = scope.kind == model::ScopeKind::Function ||
+                                 scope.kind == model::ScopeKind::Task ||
+                                 scope.kind == model::ScopeKind::Block;
+    const std::size_t at =
+        declares_locals ? d.text->find("`include", scope.range.start) : std::string_view::npos;
+    if (at != std::string_view::npos && at < r.range.start) return true;
   }
   return false;
 }

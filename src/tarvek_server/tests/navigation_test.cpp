@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1087,16 +1088,36 @@ TEST(Classes, AMemberOfABaseFurtherUpInAnotherFileHidesTheNameOutside) {
   }
 }
 
+// Some files, and a request asked of one of them with the answer wanted.
+struct Files {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> texts;
+};
+struct FilesCase {
+  const Files* files;
+  std::string doc, what;
+  Cursor at;
+  std::vector<std::string> want;
+};
+
+// Each case over a fresh project of its files.
+void expect_answers(std::span<const FilesCase> cases) {
+  for (const FilesCase& c : cases) {
+    Project p;
+    for (const auto& [rel, text] : c.files->texts) p.write(rel, text);
+    p.index();
+    const std::string doc = p.open(c.doc);
+    EXPECT_EQ(answer(p, doc, c.what, c.at), c.want)
+        << c.files->name << ": " << c.what << " at " << c.at.needle << " #" << c.at.nth;
+  }
+}
+
 // Every request at a name answers the declaration the name binds to as a
 // compiler binds it: a member of a base up the chain across files, or one a
 // header pasted into the class declares, before what the document alone
 // reads there. Highlights mark only the uses that bind to the declaration
 // asked for; a name bound in another file highlights nothing.
 TEST(Classes, EveryRequestAnswersTheDeclarationTheCompilerBinds) {
-  struct Files {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> texts;
-  };
   const std::string c_deep =
       "int deep;\nclass c extends b;\nfunction void f();\ndeep = 1;\nendfunction\nendclass\n";
   const Files two_bases_up = {"two_bases_up",
@@ -1136,14 +1157,7 @@ TEST(Classes, EveryRequestAnswersTheDeclarationTheCompilerBinds) {
   const std::string deep_here = "**variable** `deep`\n\n```systemverilog\nint deep;\n```";
   const std::string x_in_header =
       "**variable** `x` — declared in `d_members.svh:1`\n\n```systemverilog\nint x = 2;\n```";
-  using Want = std::vector<std::string>;
-  struct Case {
-    const Files* files;
-    std::string doc, what;
-    Cursor at;
-    Want want;
-  };
-  const Case cases[] = {
+  const FilesCase cases[] = {
       {&two_bases_up, "c.sv", "lights", {"", "deep;"}, {"c.sv 0:4-0:8"}},
       {&two_bases_up, "c.sv", "lights", {"", "deep ="}, {}},
       {&two_bases_up, "c.sv", "def", {"", "deep ="}, {"a.sv 0:13-0:17"}},
@@ -1186,14 +1200,65 @@ TEST(Classes, EveryRequestAnswersTheDeclarationTheCompilerBinds) {
       {&pasted_over_the_file, "c.sv", "def", {"", "hm ="}, {"m.svh 0:4-0:6"}},
       {&pasted_over_the_file, "c.sv", "refs", {"", "hm;"}, {"c.sv 0:4-0:6"}},
   };
-  for (const Case& c : cases) {
-    Project p;
-    for (const auto& [rel, text] : c.files->texts) p.write(rel, text);
-    p.index();
-    const std::string doc = p.open(c.doc);
-    EXPECT_EQ(answer(p, doc, c.what, c.at), c.want)
-        << c.files->name << ": " << c.what << " at " << c.at.needle << " #" << c.at.nth;
-  }
+  expect_answers(cases);
+}
+
+// A header pasted into a subroutine's or a block's body declares locals
+// there: a name used after the directive means the header's declaration, not
+// the member or signal of that name around the subroutine, for definition,
+// hover, references and highlights; before the directive it still means the
+// one around. `this.m` in a macro's arguments is the member, whatever
+// argument of the subroutine is named `m`.
+TEST(Classes, HeadersPastedIntoSubroutinesDeclareLocals) {
+  const std::string loc = "int x = 3;\n";
+  const Files function = {"function",
+                          {{"k.sv",
+                            "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn "
+                            "x;\nendfunction\nendclass\n"},
+                           {"loc.svh", loc}}};
+  const Files task = {
+      "task",
+      {{"k.sv",
+        "class k;\nint x = 1;\ntask fetch(output int v);\n`include \"loc.svh\"\nv = x;\nendtask\nendclass\n"},
+       {"loc.svh", loc}}};
+  const Files module = {"module",
+                        {{"m.sv",
+                          "module m;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn "
+                          "x;\nendfunction\nendmodule\n"},
+                         {"loc.svh", loc}}};
+  const Files before = {"before",
+                        {{"k.sv",
+                          "class k;\nint x = 1;\nfunction int get();\nint v = x;\n`include \"loc.svh\"\n"
+                          "return v + x;\nendfunction\nendclass\n"},
+                         {"loc.svh", loc}}};
+  const Files this_member = {
+      "this_member",
+      {{"c.sv",
+        "`define my_info(ID, MSG, V) $display(\"%s: %s\", ID, MSG);\nclass c;\nint mem = 3;\n"
+        "function void f(int mem);\n`my_info(\"shadow\", $sformatf(\"%0d %0d\", this.mem, mem), 1)\n"
+        "endfunction\nendclass\n"}}};
+  const std::string x_in_header =
+      "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
+  const FilesCase cases[] = {
+      {&function, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&function, "k.sv", "hover", {"", "x;"}, {x_in_header}},
+      {&function, "k.sv", "lights", {"", "x = 1"}, {"k.sv 1:4-1:5"}},
+      {&function, "k.sv", "lights", {"", "x;"}, {}},
+      {&function, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5"}},
+      {&function, "loc.svh", "refs", {"", "x = 3"}, {"k.sv 4:7-4:8", "loc.svh 0:4-0:5"}},
+      {&task, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&task, "k.sv", "lights", {"", "x = 1"}, {"k.sv 1:4-1:5"}},
+      {&module, "m.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&module, "m.sv", "hover", {"", "x;"}, {x_in_header}},
+      {&module, "m.sv", "lights", {"", "x = 1"}, {"m.sv 1:4-1:5"}},
+      {&before, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}},
+      {&before, "k.sv", "def", {"", "x;", 1}, {"loc.svh 0:4-0:5"}},
+      {&before, "k.sv", "lights", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 3:8-3:9"}},
+      {&this_member, "c.sv", "def", {"", "mem,"}, {"c.sv 2:4-2:7"}},
+      {&this_member, "c.sv", "def", {"", "mem)"}, {"c.sv 3:20-3:23"}},
+      {&this_member, "c.sv", "lights", {"", "mem = 3"}, {"c.sv 2:4-2:7", "c.sv 4:45-4:48"}},
+  };
+  expect_answers(cases);
 }
 
 // A class whose base is its own type parameter: a name it leaves to that base

@@ -47,7 +47,6 @@ using scope::MacroArguments;
 using scope::Occurrences;
 using scope::passes_through;
 using scope::plain_name;
-using scope::resolve_at;
 using scope::resolve_in;
 using scope::Resolved;
 using scope::Scope;
@@ -219,8 +218,9 @@ class Guard {
   }
   Meaning meaning_of_def(const ws::Def& d);
   // `ref`: the reference of `source` written so, where the name is one.
+  // `above`: the name is written after `super.`.
   Meaning inherited(std::uint32_t source, const model::resolution::Inherited& from, std::string_view name,
-                    std::optional<std::uint32_t> ref = std::nullopt);
+                    std::optional<std::uint32_t> ref = std::nullopt, bool above = false);
   View& view(std::uint32_t source);
   const std::string& name() const { return name_; }
 
@@ -521,9 +521,16 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
     return meaning_of_def(defs.front());
   };
   if (run.call) {
-    const Resolved r = resolve_at(sem, scope_.index(), *run.call, plain_name(t.text));
+    if (!scope::is_selected(run.tokens, i)) {
+      const auto pasted =
+          scope_.pasted_local(v.source, scope::scope_at(sem, *run.call), *run.call, plain_name(t.text));
+      if (pasted && is_target(pasted->first, pasted->second)) return {Meaning::Kind::Target, file_, symbol_};
+      if (pasted) return {Meaning::Kind::Symbol, pasted->first, pasted->second};
+    }
+    const Resolved r = scope::resolve_argument(sem, scope_.index(), run.tokens, i, *run.call);
     if (r.local) return local(*r.local);
-    if (r.inherited && r.inherited->from) return inherited(v.source, *r.inherited, plain_name(t.text));
+    if (r.inherited && r.inherited->from)
+      return inherited(v.source, *r.inherited, plain_name(t.text), std::nullopt, r.above);
     return external(r.defs);
   }
   const std::uint32_t at = run.base + t.start;
@@ -533,12 +540,11 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
                        [&](std::uint32_t k, std::uint32_t x) { return sem.references[k].range.start < x; });
   if (it != v.references.end() && sem.references[*it].range.start == at) {
     const model::Reference& ref = sem.references[*it];
-    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) {
-      const auto hidden = scope_.hidden_by_pasted(v.source, *it);
-      if (!hidden) return local(l->symbol);
+    if (const auto hidden = scope_.hidden_by_pasted(v.source, *it)) {
       if (is_target(hidden->first, hidden->second)) return {Meaning::Kind::Target, file_, symbol_};
       return {Meaning::Kind::Symbol, hidden->first, hidden->second};
     }
+    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) return local(l->symbol);
     if (std::holds_alternative<model::resolution::Paths>(ref.resolution)) {
       const ws::ExternalTarget* target = v.analysis->externals.get(model::ReferenceId{*it});
       if (!target) return {};
@@ -566,9 +572,11 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
 // A name left to the bases of its class: what the chain leads to, else what
 // the name means outside the class; open where a base cannot be followed.
 Meaning Guard::inherited(std::uint32_t source, const model::resolution::Inherited& from,
-                         std::string_view name, std::optional<std::uint32_t> ref) {
+                         std::string_view name, std::optional<std::uint32_t> ref, bool above) {
   const Scope::ClassBody cls(source, *from.from);
-  const auto member = ref ? scope_.member_seen(source, *ref, cls) : scope_.member_in(cls, name);
+  const auto member = ref     ? scope_.member_seen(source, *ref, cls)
+                      : above ? scope_.member_above(cls, name)
+                              : scope_.member_in(cls, name);
   if (!member) return {};
   std::optional<Scope::Declared> found = *member;
   if (!found && from.outer) found = Scope::Declared(source, *from.outer);

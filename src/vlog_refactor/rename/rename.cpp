@@ -21,6 +21,7 @@
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/rename/called_by_name.h"
 #include "vlog_refactor/rename/inherited_capture.h"
+#include "vlog_refactor/rename/local_capture.h"
 #include "vlog_refactor/rename/pasted_names.h"
 #include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
@@ -529,6 +530,8 @@ Refusable<RefactorEdit> Renamer::run() {
     return support::fail(std::move(r).error());
   if (auto r = refuse_outside_capture(scope_, renamed, new_); !r) return support::fail(std::move(r).error());
   add_argument_uses(scope_, located_, *occurrences, new_);
+  if (auto r = refuse_pasted_local_capture(scope_, located_, *occurrences, new_); !r)
+    return support::fail(std::move(r).error());
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
   auto p = plan(*occurrences);

@@ -97,16 +97,13 @@ model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t
   return best;
 }
 
-Resolved resolve_at(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
-                    std::uint32_t offset, std::string_view name) {
-  return resolve_in(semantics, index, scope_at(semantics, offset), name);
-}
+namespace {
 
-Resolved resolve_in(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
-                    model::ScopeId scope, std::string_view name) {
-  model::Resolution r = vlog_semantic::resolve::follow_bases(
-      semantics.scopes, semantics.symbols, name,
-      vlog_semantic::resolve::lexical(semantics.scopes, scope, name, true));
+// A lookup's answer, followed up the file's chain of bases.
+Resolved resolved(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
+                  std::string_view name, model::Resolution lookup) {
+  model::Resolution r =
+      vlog_semantic::resolve::follow_bases(semantics.scopes, semantics.symbols, name, std::move(lookup));
   Resolved out;
   if (auto* inherited = std::get_if<model::resolution::Inherited>(&r)) {
     out.inherited = std::move(*inherited);
@@ -118,6 +115,49 @@ Resolved resolve_in(const vlog_semantic::Semantics& semantics, const ws::Workspa
     if (const auto* several = std::get_if<ws::target::Multiple>(&t)) out.defs = several->defs;
   }
   return out;
+}
+
+}  // namespace
+
+Resolved resolve_in(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
+                    model::ScopeId scope, std::string_view name) {
+  return resolved(semantics, index, name,
+                  vlog_semantic::resolve::lexical(semantics.scopes, scope, name, true));
+}
+
+bool is_selected(std::span<const Token> tokens, std::size_t i) {
+  return i > 0 && (is_symbol(tokens[i - 1], ".") || is_symbol(tokens[i - 1], "::"));
+}
+
+// The lexer keeps `this`, `super` (as names) and the selectors as tokens of
+// their own, so the few tokens before the name tell how it is written.
+Resolved resolve_argument(const vlog_semantic::Semantics& semantics, const ws::WorkspaceIndex& index,
+                          std::span<const Token> tokens, std::size_t i, std::uint32_t call) {
+  namespace resolve = vlog_semantic::resolve;
+  const std::string_view name = plain_name(tokens[i].text);
+  const model::ScopeId scope = scope_at(semantics, call);
+  if (!is_selected(tokens, i)) return resolve_in(semantics, index, scope, name);
+  const bool dot = is_symbol(tokens[i - 1], ".");
+  const bool colons = !dot;
+  const Token* prefix = i > 1 ? &tokens[i - 2] : nullptr;
+  // A prefix that is itself selected (`a.this.m`, `q::p::m`) or indexed is
+  // read no further.
+  const bool chained = i > 2 && (is_symbol(tokens[i - 3], ".") || is_symbol(tokens[i - 3], "::"));
+  if (prefix == nullptr || chained) return {};
+  const auto spells = [&](std::string_view word) { return prefix->text == word && !prefix->is_macro(); };
+  if (dot && spells("this"))
+    return resolved(semantics, index, name, resolve::this_member(semantics.scopes, scope, name));
+  if (dot && spells("super")) {
+    Resolved out = resolved(semantics, index, name, resolve::super_member(semantics.scopes, scope));
+    out.above = out.inherited.has_value();
+    return out;
+  }
+  if (colons && prefix->kind == TokenKind::Ident && !prefix->is_macro()) {
+    return resolved(
+        semantics, index, name,
+        resolve::scoped(semantics.scopes, semantics.symbols, scope, plain_name(prefix->text), name));
+  }
+  return {};
 }
 
 bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std::uint32_t argument,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct MacroArguments {
 // its arguments do not lex.
 std::optional<MacroArguments> macro_arguments(const vlog_parser::token::Token& use);
 
-// What a name written at `offset` of an analysed file resolves to there: a
+// What a name written in an analysed file resolves to there: a
 // symbol of that file, or definitions in the index; neither when it is open,
 // as it is when it is left to a base of its class the file does not declare
 // (`inherited` then holds where the chain of bases leaves the file).
@@ -40,14 +41,29 @@ struct Resolved {
   std::optional<vlog_semantic::model::SymbolId> local;
   std::vector<vlog_semantic::workspace::Def> defs;
   std::optional<vlog_semantic::model::resolution::Inherited> inherited;
+  // The name is looked up above the class `inherited->from`, not in it: it
+  // is written after `super.`.
+  bool above = false;
 };
-Resolved resolve_at(const vlog_semantic::Semantics& semantics,
-                    const vlog_semantic::workspace::WorkspaceIndex& index, std::uint32_t offset,
-                    std::string_view name);
-// The same for a name written directly in the scope `scope`.
+// What `name`, written directly in the scope `scope`, resolves to.
 Resolved resolve_in(const vlog_semantic::Semantics& semantics,
                     const vlog_semantic::workspace::WorkspaceIndex& index,
                     vlog_semantic::model::ScopeId scope, std::string_view name);
+
+// What the name token `i` of `tokens` (a macro invocation's arguments,
+// lexed) means where the invocation at `call` stands, as the expansion reads
+// it: a bare name is looked up from there outward; after `this.` it is a
+// member of the class around the invocation, after `super.` one of its
+// bases', whatever the subroutine declares of that name; after `p::` what
+// the class or package `p` holds. After any other selection (`h.`, `x[i].`)
+// it is the member of a prefix whose type this does not read: neither.
+Resolved resolve_argument(const vlog_semantic::Semantics& semantics,
+                          const vlog_semantic::workspace::WorkspaceIndex& index,
+                          std::span<const vlog_parser::token::Token> tokens, std::size_t i,
+                          std::uint32_t call);
+
+// Whether the name token `i` of `tokens` is written after a `.` or a `::`.
+bool is_selected(std::span<const vlog_parser::token::Token> tokens, std::size_t i);
 
 // The innermost scope of `semantics` whose range holds `offset`.
 vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset);

@@ -469,10 +469,10 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
     const model::Reference& ref = sem.references[i];
     if (!holds(ref.range, offset)) continue;
     const std::string& name = ref.name;
+    if (const auto hidden = hidden_by_pasted(*source, i))
+      return declaration(hidden->first, hidden->second, ref.range);
     return std::visit(support::overloaded{
                           [&](const model::resolution::Local& l) -> Refusable<Located> {
-                            if (const auto hidden = hidden_by_pasted(*source, i))
-                              return declaration(hidden->first, hidden->second, ref.range);
                             return declaration(*source, l.symbol, ref.range);
                           },
                           [&](const model::resolution::Paths&) -> Refusable<Located> {
@@ -557,12 +557,25 @@ Refusable<Located> Scope::argument_declaration(std::uint32_t source, const vlog_
                                                std::uint32_t offset) {
   const std::optional<MacroArguments> args = macro_arguments(use);
   if (!args) return support::fail(std::string("there is no symbol to rename at this position."));
-  for (const vlog_parser::token::Token& t : args->tokens) {
+  const auto tokens = args->tokens.tokens();
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const vlog_parser::token::Token& t = tokens[k];
     const TextRange range{args->base + t.start, args->base + t.end};
     if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
     const std::string name(plain_name(t.text));
-    const Resolved r = resolve_at(*analysis(source)->semantics, index(), use.start, name);
+    const auto pasted =
+        is_selected(tokens, k)
+            ? std::nullopt
+            : pasted_local(source, scope_at(*analysis(source)->semantics, use.start), use.start, name);
+    if (pasted) return declaration(pasted->first, pasted->second, range);
+    const Resolved r = resolve_argument(*analysis(source)->semantics, index(), tokens, k, use.start);
     if (r.local) return declaration(source, *r.local, range);
+    if (r.inherited && r.inherited->from) {
+      const ClassBody cls(source, *r.inherited->from);
+      auto member = r.above ? member_above(cls, name) : member_in(cls, name);
+      if (!member) return support::fail(std::move(member).error());
+      if (*member) return declaration((*member)->first, (*member)->second, range);
+    }
     if (r.defs.size() == 1) return indexed_declaration(r.defs.front(), name, range);
     if (r.defs.size() > 1) return support::fail(fmt::format(fmt::runtime(kSeveral), name));
     return support::fail(fmt::format(fmt::runtime(kUnresolved), name));

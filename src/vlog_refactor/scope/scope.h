@@ -468,13 +468,28 @@ class Scope {
   // analysis resolved to a member of another class or to a name outside the
   // class, in a file that pastes a header. None otherwise.
   std::optional<ClassBody> chain_class(std::uint32_t source, std::uint32_t ref);
-  // What the analysis of a source resolves the reference `ref` to within
-  // its file, where the class the use stands in, or a base of the file on
-  // the way to the declaration, pastes a header that declares the name: the
-  // header's member, which the analysis does not read and which hides the
-  // declaration. None where nothing hides it, and for a name written after
-  // a handle (`h.x`), `super.` or `::`.
+  // What hides whatever the analysis of a source resolves the reference
+  // `ref` to, where a header it does not read declares the name nearer the
+  // use: a local of a subroutine or block around the use that pastes the
+  // header before it (pasted_local), for a use of any resolution; for one it
+  // resolves within its file, where the class the use stands in, or a base
+  // of the file on the way to the declaration, pastes a header that
+  // declares the name, the header's member. None where nothing hides it,
+  // and for a name written after a handle (`h.x`), `super.` or `::`.
   std::optional<Declared> hidden_by_pasted(std::uint32_t source, std::uint32_t ref);
+  // The declaration named `name` at the top of a header (or of one it pastes
+  // at its top, however deep) that a subroutine or block of a source pastes
+  // before byte `before`: a local of it, which a name used there after the
+  // directive means. Read from the scope `from` outward, the nearest first,
+  // up to `until` (not included; to the file's top without it). None where
+  // no header of the project declares it so.
+  std::optional<Declared> pasted_local(std::uint32_t source, vlog_semantic::model::ScopeId from,
+                                       std::uint32_t before, std::string_view name,
+                                       std::optional<vlog_semantic::model::ScopeId> until = std::nullopt);
+  // Where the text of the source `header` is pasted into a subroutine or a
+  // block, directly or through the top of other headers: each such body
+  // (its source and scope) with where its directive starts.
+  std::vector<std::pair<Body, std::uint32_t>> pasted_into_bodies(std::uint32_t header);
   // The reference's class, whose chain of bases its name is left to: none
   // for a reference that is not left to one.
   std::optional<ClassBody> inheriting_class(std::uint32_t source, std::uint32_t ref);

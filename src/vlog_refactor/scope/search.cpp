@@ -70,12 +70,12 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
     for (std::uint32_t k = 0; k < refs.size(); ++k) {
       if (model::plain_spelling(refs[k].name) != plain) continue;
       // What the file's analysis resolves may be hidden by a header pasted
-      // into a class on the way, which it does not read.
-      if (std::holds_alternative<model::resolution::Local>(refs[k].resolution)) {
-        if (const auto hidden = hidden_by_pasted(i, k); hidden && *hidden == wanted)
-          ranges.push_back(refs[k].range);
+      // into a subroutine or a class on the way, which it does not read.
+      if (const auto hidden = hidden_by_pasted(i, k)) {
+        if (*hidden == wanted) ranges.push_back(refs[k].range);
         continue;
       }
+      if (std::holds_alternative<model::resolution::Local>(refs[k].resolution)) continue;
       // Left to the bases of its class: the member the chain leads to, else
       // what the name means outside the class. Where a base cannot be
       // followed, the use may be the declaration: the rename would be a guess.

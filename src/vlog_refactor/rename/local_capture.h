@@ -1,0 +1,24 @@
+#pragma once
+
+// A rename beside a header pasted into a subroutine's or a block's body:
+// what the header declares at its top are locals there, which the file's
+// analysis does not read, so that neither the occurrence search nor the
+// meaning check sees a name they take.
+
+#include <string_view>
+
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::rename {
+
+// A refusal when a bare use among `occurrences` stands after such a header
+// that declares `new_name` (after the rename it would name that local), or
+// when `located` is declared at the top of such a header and a body pasting
+// it already spells `new_name` (a use there would then name the renamed
+// local, or the body would declare it twice).
+scope::Refusable<support::Unit> refuse_pasted_local_capture(scope::Scope& scope,
+                                                            const scope::Located& located,
+                                                            const scope::Occurrences& occurrences,
+                                                            std::string_view new_name);
+
+}  // namespace vlog_refactor::rename

@@ -1,0 +1,65 @@
+// Headers pasted into a subroutine's or a block's body: what they declare at
+// their top are locals there, which hide any declaration further out for the
+// names used after the directive.
+
+#include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+
+namespace model = vlog_semantic::model;
+
+namespace {
+
+// The scopes whose bodies hold declarations of their own that a header may
+// add to. Classes and packages are read through their members instead.
+bool declares_locals(model::ScopeKind kind) {
+  return kind == model::ScopeKind::Function || kind == model::ScopeKind::Task ||
+         kind == model::ScopeKind::Block;
+}
+
+}  // namespace
+
+// Most files paste no header below their top, which the range test tells
+// before any scope is looked up.
+std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::ScopeId from,
+                                                   std::uint32_t before, std::string_view name,
+                                                   std::optional<model::ScopeId> until) {
+  const std::vector<std::uint32_t>& includes = include_tokens(source);
+  if (includes.empty()) return std::nullopt;
+  const Analysis* a = analysis(source);
+  const vlog_parser::lexer::TokenList* tokens = file_tokens(source);
+  if (!a || !tokens) return std::nullopt;
+  const auto& sem = *a->semantics;
+  for (std::optional<model::ScopeId> s = from; s && s != until && model::index(*s) < sem.scopes.size();
+       s = sem.scope(*s).parent) {
+    const model::Scope& body = sem.scope(*s);
+    if (!declares_locals(body.kind)) continue;
+    for (const std::uint32_t k : includes) {
+      const vlog_parser::token::Token& t = (*tokens)[k];
+      if (t.start < body.range.start || t.start >= before || t.start >= body.range.end) continue;
+      if (scope_at(sem, t.start) != *s) continue;
+      for (const std::uint32_t h : included(source, t.text)) {
+        if (h >= sources_.size()) continue;
+        if (const auto found = declared_at_top(h, name)) return found;
+        for (const std::uint32_t deeper : pasted_at_top({h, model::kRootScope})) {
+          if (const auto found = declared_at_top(deeper, name)) return found;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<Scope::Body, std::uint32_t>> Scope::pasted_into_bodies(std::uint32_t header) {
+  std::vector<std::pair<Body, std::uint32_t>> out;
+  for (const auto& [file, at] : pasting(header)) {
+    const Analysis* a = file < sources_.size() ? analysis(file) : nullptr;
+    if (!a) continue;
+    const model::ScopeId s = scope_at(*a->semantics, at);
+    if (declares_locals(a->semantics->scope(s).kind)) out.emplace_back(Body{file, s}, at);
+  }
+  return out;
+}
+
+}  // namespace vlog_refactor::scope
