@@ -1,5 +1,7 @@
 #include "vlog_refactor/check/compile_order.h"
 
+#include "vlog_refactor/scope/include_directive.h"
+
 namespace vlog_refactor::check {
 
 namespace {
@@ -23,7 +25,7 @@ const std::vector<CompileOrder::Top>& CompileOrder::tops(std::uint32_t file, int
   // place.
   tops_.emplace(file, std::vector<Top>{});
   std::vector<Top> out;
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> pasting = scope_.pasting(file);
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pasting = includers(file);
   if (unit_.contains(file) || pasting.empty()) out.push_back({{file, 0}, true});
   for (const auto& [includer, at] : pasting) {
     if (depth >= kIncludeDepth) return tops_[file];
@@ -32,6 +34,29 @@ const std::vector<CompileOrder::Top>& CompileOrder::tops(std::uint32_t file, int
   std::vector<Top>& kept = tops_[file];
   kept = std::move(out);
   return kept;
+}
+
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& CompileOrder::includers(std::uint32_t file) {
+  if (!includers_) {
+    includers_.emplace();
+    std::vector<std::uint32_t> including = scope_.holding("`include");
+    const auto outside = scope_.outside();
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+      if (outside[k].text.find("`include") != std::string_view::npos)
+        including.push_back(static_cast<std::uint32_t>(scope_.sources().size() + k));
+    }
+    for (const std::uint32_t f : including) {
+      const vlog_parser::lexer::TokenList* tokens = scope_.file_tokens(f);
+      if (tokens == nullptr) continue;
+      for (const vlog_parser::token::Token& t : *tokens) {
+        if (!scope::is_include(t)) continue;
+        for (const std::uint32_t h : scope_.included(f, t.text)) (*includers_)[h].emplace_back(f, t.start);
+      }
+    }
+  }
+  static const std::vector<std::pair<std::uint32_t, std::uint32_t>> none;
+  const auto found = includers_->find(file);
+  return found == includers_->end() ? none : found->second;
 }
 
 std::vector<CompileOrder::Place> CompileOrder::places(std::uint32_t file, std::uint32_t offset) {

@@ -8,7 +8,9 @@
 // list) may be read before or after any other.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vlog_refactor/scope/scope.h"
@@ -45,8 +47,14 @@ class CompileOrder {
     bool own = false;
   };
   const std::vector<Top>& tops(std::uint32_t file, int depth = 0);
+  // The include directives that paste each file, as (file, directive
+  // start), read from every directive of the scope's files at the first
+  // question: one pass, however many files are asked about.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& includers(std::uint32_t file);
 
   scope::Scope& scope_;
+  std::optional<std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>>>
+      includers_;
   std::unordered_map<std::uint32_t, std::uint32_t> unit_;  // file to its place in the file list
   std::unordered_map<std::uint32_t, std::vector<Top>> tops_;
 };
