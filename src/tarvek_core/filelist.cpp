@@ -17,24 +17,42 @@ bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Calls `fn` with each word of `line` (split at Unicode white space) until it
-// returns false.
+// Calls `fn` with each word of `line` until it returns false: the word as
+// written, and as it stands for the option or file. Words split at Unicode
+// white space outside double quotes; as verilator reads its option files, a
+// quoted stretch stays in its word without its quotes
+// (`+define+M="a b"` defines `M` as `a b`), and `\"` stands for a quote.
 template <typename Fn>
 void for_each_word(std::string_view line, Fn&& fn) {
   std::size_t i = 0, start = 0;
-  bool in_word = false;
+  bool in_word = false, quoted = false;
+  std::string word;
   while (i < line.size()) {
     const support::DecodedChar c = support::decode_utf8(line, i);
-    if (support::is_unicode_whitespace(c.code_point)) {
-      if (in_word && !fn(line.substr(start, i - start))) return;
+    if (!quoted && support::is_unicode_whitespace(c.code_point)) {
+      if (in_word && !fn(line.substr(start, i - start), std::string_view(word))) return;
       in_word = false;
-    } else if (!in_word) {
+      word.clear();
+      i += c.length;
+      continue;
+    }
+    if (!in_word) {
       in_word = true;
       start = i;
     }
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
+      word.push_back('"');
+      i += 2;
+      continue;
+    }
+    if (line[i] == '"') {
+      quoted = !quoted;
+    } else {
+      word.append(line.substr(i, c.length));
+    }
     i += c.length;
   }
-  if (in_word) fn(line.substr(start));
+  if (in_word) fn(line.substr(start), std::string_view(word));
 }
 
 // Calls `fn` with each non-empty piece of `text` split at `+`.
@@ -117,9 +135,9 @@ void Reader::filelist(std::string_view path, std::string_view text) {
 
 void Reader::line(std::string_view base, std::string_view list, std::size_t number, std::string_view text) {
   Pending pending = Pending::none;
-  for_each_word(text, [&](std::string_view raw) {
+  for_each_word(text, [&](std::string_view raw, std::string_view unquoted) {
     if (is_comment(raw)) return false;
-    word(base, list, number, expand_env(list, number, raw), pending);
+    word(base, list, number, expand_env(list, number, unquoted), pending);
     return true;
   });
   // A nested list's name must stand on the line of its `-f`.

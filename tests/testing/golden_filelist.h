@@ -5,6 +5,7 @@
 // the folder's server opens it. Its defines are read as the server reads
 // them, and handed to verilator when a test lints the design.
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,24 @@ inline std::optional<tarvek_core::filelist::Filelist> golden_filelist(const std:
     if (read) return std::move(read).value();
   }
   return std::nullopt;
+}
+
+// `files` (placed path, text) with the file list's files first, in its
+// order, as the build compiles them one after another; the rest after them
+// as they came. Without a list, `files` as they came.
+inline std::vector<std::pair<std::string, std::string>> in_list_order(
+    std::vector<std::pair<std::string, std::string>> files, const std::filesystem::path& dir) {
+  const auto list = golden_filelist(dir);
+  if (!list) return files;
+  std::vector<std::string> order;
+  for (const std::string& f : list->files)
+    order.push_back(golden_placed(dir, std::filesystem::relative(f, dir)).generic_string());
+  const auto place = [&](const std::pair<std::string, std::string>& f) {
+    return std::find(order.begin(), order.end(), f.first) - order.begin();
+  };
+  std::stable_sort(files.begin(), files.end(),
+                   [&](const auto& a, const auto& b) { return place(a) < place(b); });
+  return files;
 }
 
 // The folder's file list and configuration files, at their placed paths

@@ -120,6 +120,13 @@ TEST(Filelist, ReadsOneList) {
        {},
        {},
        true},
+      // As verilator reads its lists, double quotes keep white space in a
+      // word and are dropped; `\"` is a quote.
+      {"+define+OVR=\"`undef L `define L .a(b), .c(d)\" \"sp ace.v\" +define+S=\\\"hi\\\" r\"tl/\"a.v",
+       {"{R}/sp ace.v", "{R}/rtl/a.v"},
+       {},
+       {},
+       {{"OVR", "`undef L `define L .a(b), .c(d)"}, {"S", "\"hi\""}}},
       {"-f\nrtl/a.v\n-f // sub/s.f\n-f # x",
        {"{R}/rtl/a.v"},
        {"{L}:1: `-f` names no filelist", "{L}:3: `-f` names no filelist", "{L}:4: `-f` names no filelist"}},

@@ -365,10 +365,13 @@ std::vector<Json> removal_actions(Session& session, const std::string& doc, cons
 // The edit applied adds no verilator finding beyond the folder's lint.txt.
 void lints_as_before(const Family& family, const Project& project, const Json& edit, const fs::path& dir) {
   if (!tarvek_testing::verilator_available()) return;
-  const std::vector<std::pair<std::string, std::string>> before(project.files().begin(),
-                                                                project.files().end());
+  // verilator reads the sources in the order it is given them, as the build
+  // reads its file list's.
+  const std::vector<std::pair<std::string, std::string>> before =
+      tarvek_testing::in_list_order({project.files().begin(), project.files().end()}, dir);
   const Files changed = edited(project, edit).first;
-  const std::vector<std::pair<std::string, std::string>> after(changed.begin(), changed.end());
+  const std::vector<std::pair<std::string, std::string>> after =
+      tarvek_testing::in_list_order({changed.begin(), changed.end()}, dir);
   std::string announced = tarvek_testing::read(dir / "lint.txt");
   while (!announced.empty() && announced.back() == '\n') announced.pop_back();
   const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));

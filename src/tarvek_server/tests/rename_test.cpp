@@ -167,8 +167,9 @@ TEST(Rename, MacrosAFileListDefinesAreReadAsDefinitions) {
        "the rename was abandoned."},
       {"+define+PRIM_DEFAULT_IMPL\n+define+RST=`FF\n",
        "`clk_i` may be read by the macro `RST` at cnt.sv:3, which invokes `FF`, whose definition tarvek did "
-       "not find; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold "
-       "the header that does, lets tarvek read it; the rename was abandoned."},
+       "not find; a file list (`filelist`) that names the file defining it, whose `+incdir+` folders hold "
+       "the header that does, or that defines it with `+define+`, lets tarvek read it; the rename was "
+       "abandoned."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.defines);

@@ -40,10 +40,12 @@ Missing first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread
     if (!missing) continue;
     const std::size_t at = item->start;
     const auto line = static_cast<std::uint32_t>(1 + std::count(text.begin(), text.begin() + at, '\n'));
-    return Missing{0,        static_cast<std::uint32_t>(at),    line,
-                   *missing, *missing != m ? m : std::string(), false};
+    return Missing{0,           static_cast<std::uint32_t>(at),    line,
+                   *missing,    *missing != m ? m : std::string(), false,
+                   std::nullopt};
   }
-  return Missing{0, 0, 1, pasted.headers.empty() ? std::string("?") : pasted.headers.front(), {}, true};
+  return Missing{0,  0,    1,           pasted.headers.empty() ? std::string("?") : pasted.headers.front(),
+                 {}, true, std::nullopt};
 }
 
 void add_compiled(scope::Scope& scope, std::uint32_t source, const TokenList& tokens, Unread& unread,

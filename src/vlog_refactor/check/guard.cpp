@@ -20,6 +20,7 @@
 #include "vlog_refactor/check/compiled_unread.h"
 #include "vlog_refactor/check/missing_include.h"
 #include "vlog_refactor/check/package_reach.h"
+#include "vlog_refactor/check/redefined.h"
 #include "vlog_refactor/check/unread.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/joined_macros.h"
@@ -1039,16 +1040,30 @@ std::vector<Missing> Guard::missing() {
 // reach, and, from inside a package, whatever a module alone holds
 // (package_reach.h). Such a text may still define or undefine any macro for
 // the text after it, so where one inside a package is passed over, no arm
-// that the project's defines leave out is taken for left out (`every_arm`).
+// that the project's defines leave out is taken for left out (`every_arm`),
+// and a macro invoked after it is as unread as it (redefined.h), wherever
+// the rules of what it may spell let the invocation stand; so is one invoked
+// after a macro whose code writes its definition.
 std::vector<Missing> Guard::compiled(bool& every_arm) {
   std::vector<Missing> out = compiled_unread(scope_, unread_);
-  if (!beyond_packages_) return out;
-  PackageReach reach(scope_);
-  const auto in_package = [&](const Missing& m) { return reach.stands_in(m.source, m.offset); };
-  if (std::none_of(out.begin(), out.end(), in_package)) return out;
-  every_arm = true;
-  out = compiled_unread(scope_, unread_, true);
-  std::erase_if(out, in_package);
+  std::vector<Missing> passed;
+  std::optional<PackageReach> reach;
+  const auto in_package = [&](const Missing& m) { return reach->stands_in(m.source, m.offset); };
+  if (beyond_packages_) {
+    reach.emplace(scope_);
+    if (std::any_of(out.begin(), out.end(), in_package)) {
+      every_arm = true;
+      out = compiled_unread(scope_, unread_, true);
+      const auto inside =
+          std::stable_partition(out.begin(), out.end(), [&](const Missing& m) { return !in_package(m); });
+      passed.assign(std::make_move_iterator(inside), std::make_move_iterator(out.end()));
+      out.erase(inside, out.end());
+    }
+  }
+  // Where a text refuses already, what it may redefine adds no reason.
+  if (!out.empty()) return out;
+  out = redefined_invocations(scope_, passed, every_arm);
+  if (reach) std::erase_if(out, in_package);
   return out;
 }
 
@@ -1155,50 +1170,81 @@ std::vector<Missing> missing_in_body(Scope& scope, const Located& module) {
   return Guard(scope, module, none, true).missing();
 }
 
-std::string describe_missing(Scope& scope, std::span<const Missing> missing) {
+namespace {
+
+// "cnt.sv:3": a place of a file of the scope, one past the sources in its
+// outside files, counted on from them.
+std::string shown_place(const Scope& scope, std::uint32_t source, std::uint32_t line) {
   const std::span<const FileText> sources = scope.sources();
   const std::span<const FileText> outside = scope.outside();
-  const auto where = [&](const Missing& m) {
-    const std::size_t past = m.source - std::min<std::size_t>(m.source, sources.size());
-    const std::string file = m.source < sources.size() ? display(sources[m.source].path)
-                             : past < outside.size()   ? display(outside[past].path)
-                                                       : "?";
-    return fmt::format("{}:{}", file, m.line);
+  const std::size_t past = source - std::min<std::size_t>(source, sources.size());
+  const std::string file = source < sources.size() ? display(sources[source].path)
+                           : past < outside.size() ? display(outside[past].path)
+                                                   : "?";
+  return fmt::format("{}:{}", file, line);
+}
+
+// "the macro `FF` at cnt.sv:3, whose definition tarvek did not find", and
+// how a file list lets tarvek read it, for a text tarvek did not find at
+// `at` ("cnt.sv:3"); `more` is put before the hint.
+std::pair<std::string, std::string> unread_text(Scope& scope, std::uint32_t source, const std::string& at,
+                                                std::string_view name, std::string_view through,
+                                                bool header) {
+  if (header) {
+    return {fmt::format("the header `{}` included at {}, which tarvek did not find", name, at),
+            "; a file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it"};
+  }
+  std::string text =
+      through.empty()
+          ? fmt::format("the macro `{}` at {}, whose definition tarvek did not find", name, at)
+          : fmt::format("the macro `{}` at {}, which invokes `{}`, whose definition tarvek did not find",
+                        through, at, name);
+  // A header missing where the macro is invoked most likely defines it;
+  // without one, the build may.
+  Unread unread(scope);
+  if (const std::optional<Missing> included = missing_include(scope, unread, source)) {
+    return {std::move(text),
+            fmt::format(
+                "; a file list (`filelist`) whose `+incdir+` folders hold the header `{}` included at {}, "
+                "or that names the file defining the macro, lets tarvek read it",
+                included->name, shown_place(scope, included->source, included->line))};
+  }
+  return {
+      std::move(text),
+      "; a file list (`filelist`) that names the file defining it, whose `+incdir+` folders hold the header "
+      "that does, or that defines it with `+define+`, lets tarvek read it"};
+}
+
+}  // namespace
+
+std::string describe_missing(Scope& scope, std::span<const Missing> missing) {
+  const auto where = [&](std::uint32_t source, std::uint32_t line) {
+    return shown_place(scope, source, line);
   };
   // A macro is named before a header: it is what writes the text, and a
   // header missing where it is invoked is most likely where it is defined.
   const auto is_macro = [](const Missing& m) { return !m.header; };
   const auto macro = std::find_if(missing.begin(), missing.end(), is_macro);
   const Missing& m = macro != missing.end() ? *macro : missing.front();
-  std::optional<Missing> header;
-  if (!m.header) {
-    Unread unread(scope);
-    header = missing_include(scope, unread, m.source);
-  }
   std::string out;
-  if (m.header) {
-    out = fmt::format("the header `{}` included at {}, which tarvek did not find", m.name, where(m));
-  } else if (m.through.empty()) {
-    out = fmt::format("the macro `{}` at {}, whose definition tarvek did not find", m.name, where(m));
+  std::string hint;
+  if (const std::optional<Redefiner>& r = m.redefined_by) {
+    std::string by;
+    if (r->writer) {
+      by = fmt::format("the macro `{}` at {}, which writes `define or `undef where it is invoked", r->name,
+                       where(r->source, r->line));
+    } else {
+      std::tie(by, hint) =
+          unread_text(scope, r->source, where(r->source, r->line), r->name, r->through, r->header);
+    }
+    out = fmt::format("the macro `{}` at {}, whose definition may be changed by {}", m.name,
+                      where(m.source, m.line), by);
   } else {
-    out = fmt::format("the macro `{}` at {}, which invokes `{}`, whose definition tarvek did not find",
-                      m.through, where(m), m.name);
+    std::tie(out, hint) = unread_text(scope, m.source, where(m.source, m.line), m.name, m.through, m.header);
   }
   if (missing.size() == 2) out += " (and 1 more such place)";
   if (missing.size() > 2) out += fmt::format(" (and {} more such places)", missing.size() - 1);
-  if (m.header) {
-    out += "; a file list (`filelist`) whose `+incdir+` folders hold that header lets tarvek read it";
-  } else if (header) {
-    out += fmt::format(
-        "; a file list (`filelist`) whose `+incdir+` folders hold the header `{}` included at {}, or that "
-        "names the file defining the macro, lets tarvek read it",
-        header->name, where(*header));
-  } else {
-    out +=
-        "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
-        "header that does, lets tarvek read it";
-  }
-  return out;
+  return out + hint;
 }
 
 std::vector<Place> outside_places(const Scope& scope, std::string_view name) {

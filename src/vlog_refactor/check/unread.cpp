@@ -220,13 +220,14 @@ std::optional<Missing> Unread::missing_at(const vlog_parser::token::Token& t) {
     if (file && !missing_header(*file)) return std::nullopt;
     const std::string_view named =
         file ? *file : support::trim(t.text.substr(std::string_view("`include").size()));
-    return Missing{0, t.start, 0, std::string(named), {}, true};
+    return Missing{0, t.start, 0, std::string(named), {}, true, std::nullopt};
   }
   if (!t.is_macro()) return std::nullopt;
   std::optional<std::string> macro = missing_in(t.text);
   if (!macro) return std::nullopt;
   const std::string_view invoked = vlog_parser::defines::directive_word(t.text);
-  return Missing{0, t.start, 0, *macro, invoked != *macro ? std::string(invoked) : std::string(), false};
+  return Missing{0,     t.start,     0, *macro, invoked != *macro ? std::string(invoked) : std::string(),
+                 false, std::nullopt};
 }
 
 const scope::ProjectDefines& Unread::defines() { return scope_.project_defines(); }

@@ -22,10 +22,26 @@
 
 namespace vlog_refactor::check {
 
+// A text compiled before a macro invocation that may define or undefine
+// the invoked macro there: a text tarvek did not find (a Missing), or the
+// invocation of a macro whose code writes `define or `undef, which tarvek
+// does not read as a definition of the macros it names.
+struct Redefiner {
+  std::uint32_t source = 0;
+  std::uint32_t line = 0;  // 1-based
+  std::string name;        // as Missing names it, or the writing macro
+  std::string through;     // as Missing has it
+  bool header = false;
+  bool writer = false;  // the invocation of a macro tarvek reads, whose code writes directives
+
+  friend bool operator==(const Redefiner&, const Redefiner&) = default;
+};
+
 // A text tarvek did not find, pasted where it stands, which may therefore
 // spell any name there: the invocation of a macro whose definition (or that
 // of a macro its definition or arguments invoke) is in no file tarvek holds,
-// or the include of a header that is none of them.
+// the include of a header that is none of them, or the invocation of a
+// macro whose definition a text before it may change (`redefined_by`).
 struct Missing {
   std::uint32_t source = 0;
   std::uint32_t offset = 0;  // of the invocation or the include directive
@@ -33,6 +49,7 @@ struct Missing {
   std::string name;          // the macro without a definition, or the header as the directive names it
   std::string through;       // the macro invoked there, when that is another that pastes `name`
   bool header = false;
+  std::optional<Redefiner> redefined_by;
 
   friend bool operator==(const Missing&, const Missing&) = default;
 };

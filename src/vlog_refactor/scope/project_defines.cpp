@@ -51,6 +51,8 @@ const ProjectDefines& Scope::project_defines() {
   }
   std::vector<const vlog_parser::defines::Define*> definitions(macros().all().begin(), macros().all().end());
   for (const vlog_parser::defines::Define& d : outside_defines()) definitions.push_back(&d);
+  // A build's `+define+` may hold directives too (`+define+M="`define X"`).
+  for (const vlog_parser::defines::Define& d : predefined_) definitions.push_back(&d);
   // Which arms are compiled is what this decides, so every invocation
   // hands its words to the pasted names that may write directives.
   JoinedMacros joined(*this, JoinedMacros::Counted::Every);

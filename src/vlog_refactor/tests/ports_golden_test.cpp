@@ -175,7 +175,10 @@ TEST(PortsGolden, AppliedEditsLintAsTheOriginal) {
     std::string announced = tarvek_testing::read(dir / "lint.txt");
     while (!announced.empty() && announced.back() == '\n') announced.pop_back();
     const std::string flags = tarvek_testing::verilator_defines(tarvek_testing::golden_filelist(dir));
-    const auto [judged_before, judged_after] = tarvek_testing::judged_files(before, after, flags);
+    // verilator reads the sources in the order it is given them, as the build
+    // reads its file list's.
+    const auto [judged_before, judged_after] = tarvek_testing::judged_files(
+        tarvek_testing::in_list_order(before, dir), tarvek_testing::in_list_order(after, dir), flags);
     EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(judged_before, false, flags),
                                            tarvek_testing::verilator_findings(judged_after, false, flags)),
               announced);

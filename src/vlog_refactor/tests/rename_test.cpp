@@ -523,8 +523,8 @@ TEST(Rename, MacrosTheBuildDefinesAreReadAsDefinitions) {
       "else; "
       "the rename was abandoned.";
   const std::string hint =
-      "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
-      "header that does, lets tarvek read it";
+      "; a file list (`filelist`) that names the file defining it, whose `+incdir+` folders hold the "
+      "header that does, or that defines it with `+define+`, lets tarvek read it";
   const std::vector<Case> cases = {
       {"none",
        {},

@@ -451,9 +451,9 @@ TEST(Unread, DescribesTheFirstAndCountsTheRest) {
   const std::vector<Source> sources = {
       {"rtl/cnt.sv", "module cnt;\n\n`FF\n`FLOP\n`include \"flops.svh\"\nendmodule\n"}};
   scope::Scope scope = scope::Scope::build(sources);
-  const Missing ff{0, 0, 3, "FF", "", false};
-  const Missing through{0, 0, 4, "FF", "FLOP", false};
-  const Missing header{0, 0, 5, "flops.svh", "", true};
+  const Missing ff{0, 0, 3, "FF", "", false, std::nullopt};
+  const Missing through{0, 0, 4, "FF", "FLOP", false, std::nullopt};
+  const Missing header{0, 0, 5, "flops.svh", "", true, std::nullopt};
   const std::string macro_hint =
       "; a file list (`filelist`) whose `+incdir+` folders hold the header `flops.svh` included at cnt.sv:5, "
       "or that names the file defining the macro, lets tarvek read it";
@@ -479,8 +479,8 @@ TEST(Unread, DescribesTheFirstAndCountsTheRest) {
 // includes: a header another file includes does not reach the invocation.
 TEST(Unread, HintNamesAHeaderTheInvokingFileIncludes) {
   const std::string none =
-      "; a file list (`filelist`) that names the file defining it, or whose `+incdir+` folders hold the "
-      "header that does, lets tarvek read it";
+      "; a file list (`filelist`) that names the file defining it, whose `+incdir+` folders hold the "
+      "header that does, or that defines it with `+define+`, lets tarvek read it";
   const auto naming = [](const std::string& where) {
     return "; a file list (`filelist`) whose `+incdir+` folders hold the header `prim_assert.sv` included "
            "at " +
@@ -515,8 +515,8 @@ TEST(Unread, HintNamesAHeaderTheInvokingFileIncludes) {
     const auto at = static_cast<std::uint32_t>(
         1 + std::count(text.begin(), text.begin() + text.find("`ASSERT_INIT"), '\n'));
     // The header another file includes stands first in the list.
-    const Missing elsewhere{0, 0, 2, "uvm_macros.svh", "", true};
-    const Missing macro{*top, 0, at, "ASSERT_INIT", "", false};
+    const Missing elsewhere{0, 0, 2, "uvm_macros.svh", "", true, std::nullopt};
+    const Missing macro{*top, 0, at, "ASSERT_INIT", "", false, std::nullopt};
     EXPECT_EQ(describe_missing(scope, std::vector{elsewhere, macro}),
               "the macro `ASSERT_INIT` at top.sv:" + std::to_string(at) +
                   ", whose definition tarvek did not find (and 1 more such place)" + c.hint)
