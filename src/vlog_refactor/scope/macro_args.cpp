@@ -19,7 +19,8 @@ using vlog_parser::token::TokenKind;
 namespace {
 
 // Whether the body of one definition hands `param` through as whole tokens
-// and never spells `name` itself.
+// and never spells `name` itself. A parameter invoked as the whole name
+// (`K) hands on no token: its argument names the macro invoked.
 bool whole_tokens(std::string_view body, std::string_view param, std::string_view name) {
   bool stringified = false;  // inside `" ... `"
   for (std::size_t i = 0; i < body.size();) {
@@ -45,6 +46,7 @@ bool whole_tokens(std::string_view body, std::string_view param, std::string_vie
     const std::string_view word = body.substr(i, end - i);
     const bool pasted_before = i >= 2 && body.substr(i - 2, 2) == "``";
     const bool macro_use = i > 0 && body[i - 1] == '`' && !pasted_before;
+    if (macro_use && word == param) return false;  // the argument names the macro it invokes
     if (!macro_use && word == param) {
       if (pasted_before || body.substr(end, 2) == "``" || stringified) return false;
     } else if (!macro_use && word == name) {
