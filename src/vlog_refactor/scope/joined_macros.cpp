@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/joined_macros.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 #include "support/unicode.h"
@@ -14,7 +15,6 @@ namespace vlog_refactor::scope {
 namespace {
 
 using vlog_parser::defines::Define;
-using vlog_parser::token::is_identifier_byte;
 
 // A parameter takes at most this many words, and a pasted name joins into at
 // most this many names, before they count as unbounded.
@@ -253,24 +253,42 @@ DefinedNames::DefinedNames(std::vector<std::string_view> names) : read_(true), n
   names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
 }
 
-std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
-  if (!read_) {
-    read_ = true;
-    for (const Define* def : scope_->macros().all()) names_.push_back(def->name);
-    for (const Define& def : scope_->predefined()) names_.push_back(def.name);
-    for (const Define& def : scope_->outside_defines()) names_.push_back(def.name);
-    std::sort(names_.begin(), names_.end());
-    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
-  }
-  const std::vector<std::string> runs = literal_runs(d, name);
+void DefinedNames::read() {
+  if (read_) return;
+  read_ = true;
+  for (const Define* def : scope_->macros().all()) names_.push_back(def->name);
+  for (const Define& def : scope_->predefined()) names_.push_back(def.name);
+  for (const Define& def : scope_->outside_defines()) names_.push_back(def.name);
+  std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+}
+
+std::vector<std::string_view> DefinedNames::joining(const std::vector<std::string>& runs, std::size_t most) {
+  read();
   // The literal pieces before the first open one are the names' prefix.
   const std::string_view prefix = runs.front();
   std::vector<std::string_view> out;
   for (auto it = std::lower_bound(names_.begin(), names_.end(), prefix);
-       it != names_.end() && it->starts_with(prefix); ++it) {
+       it != names_.end() && it->starts_with(prefix) && out.size() <= most; ++it) {
     if (joins_into(*it, runs)) out.push_back(*it);
   }
   return out;
+}
+
+std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
+  return joining(literal_runs(d, name), std::numeric_limits<std::size_t>::max());
+}
+
+const std::vector<std::string_view>* DefinedNames::bounded(const Define* d, const Invoked& name) {
+  const std::vector<std::string> runs = literal_runs(d, name);
+  std::string key;
+  for (const std::string& run : runs) key += run + '`';
+  auto [it, fresh] = bounded_.try_emplace(std::move(key));
+  if (fresh) {
+    std::vector<std::string_view> joined = joining(runs, kMostJoined);
+    if (joined.size() <= kMostJoined) it->second = std::move(joined);
+  }
+  return it->second ? &*it->second : nullptr;
 }
 
 JoinedMacros::JoinedMacros(Scope& scope, Counted counted) : scope_(scope), counted_(counted) {}
@@ -285,6 +303,11 @@ std::optional<std::vector<std::string>> JoinedMacros::invoked(const Define* d, c
 std::vector<std::string_view> JoinedMacros::any_word(const Define* d, const Invoked& name) {
   if (!defined_) defined_ = std::make_unique<DefinedNames>(scope_);
   return defined_->matching(d, name);
+}
+
+const std::vector<std::string_view>* JoinedMacros::bounded_any_word(const Define* d, const Invoked& name) {
+  if (!defined_) defined_ = std::make_unique<DefinedNames>(scope_);
+  return defined_->bounded(d, name);
 }
 
 bool JoinedMacros::left_out(std::uint32_t s, std::size_t offset) {
@@ -319,6 +342,25 @@ void JoinedMacros::read() {
       for (const std::string& p : *d->params) add(p);
     }
   }
+}
+
+// Every backtick is read once: an alias chain's levels each ask for the
+// invocations of their macro in the texts that spell it, which reading each
+// text once per macro made quadratic in the chain's length.
+const JoinedMacros::Invocations& JoinedMacros::invocations(std::uint32_t s) {
+  const auto [it, fresh] = invocations_.try_emplace(s);
+  if (!fresh) return it->second;
+  const auto sources = static_cast<std::uint32_t>(scope_.sources().size());
+  const bool outside = s >= sources;
+  const std::string_view text = outside ? scope_.outside()[s - sources].text : scope_.sources()[s].text;
+  DirectiveLines lines(text);
+  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
+    const std::size_t end = vlog_parser::token::identifier_end(text, at + 1);
+    if (end == at + 1 || text.substr(end, 2) == "``" || (at > 0 && text[at - 1] == '`')) continue;
+    if (lines.in_definition(at) || (!outside && left_out(s, at))) continue;
+    it->second[text.substr(at + 1, end - at - 1)].push_back(end);
+  }
+  return it->second;
 }
 
 // The parameters that hand words on to the one asked for make a graph (a
@@ -413,23 +455,20 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
       }
     }
     // The texts' own invocations, outside any definition, and those in the
-    // arguments of others, found by their letters: a request reads the
-    // texts that spell the macro, lexing none but those that do, for their
-    // arms: an invocation in an arm the design leaves out hands nothing.
-    const std::string spelled = "`" + macro;
-    const auto read_text = [&](std::string_view text, std::optional<std::uint32_t> source) {
-      DirectiveLines lines(text);
-      for (std::size_t at = find_spelling(text, spelled); at != std::string_view::npos;
-           at = find_spelling(text, spelled, at + 1)) {
-        const std::size_t end = at + spelled.size();
-        if (end < text.size() && (is_identifier_byte(text[end]) || text.substr(end, 2) == "``")) continue;
-        if ((at > 0 && text[at - 1] == '`') || lines.in_definition(at)) continue;
-        if (source && left_out(*source, at)) continue;
-        handed(id, nullptr, false, text, end);
+    // arguments of others: a request reads the texts that spell the macro,
+    // each once for all the macros asked about, lexing none but those that
+    // do, for their arms: an invocation in an arm the design leaves out
+    // hands nothing.
+    const auto read_text = [&](std::uint32_t s, std::string_view text) {
+      const Invocations& spelled = invocations(s);
+      if (const auto it = spelled.find(macro); it != spelled.end()) {
+        for (const std::size_t end : it->second) handed(id, nullptr, false, text, end);
       }
     };
-    for (const std::uint32_t s : scope_.holding(macro)) read_text(scope_.sources()[s].text, s);
-    for (const FileText& f : scope_.outside()) read_text(f.text, std::nullopt);
+    for (const std::uint32_t s : scope_.holding_word(macro)) read_text(s, scope_.sources()[s].text);
+    const auto sources = static_cast<std::uint32_t>(scope_.sources().size());
+    for (std::uint32_t k = 0; k < scope_.outside().size(); ++k)
+      read_text(sources + k, scope_.outside()[k].text);
   }
   // The words flow from each node to those it feeds.
   std::vector<std::size_t> pending(nodes.size());

@@ -96,6 +96,10 @@ class JoinedMacros {
   // when each piece a parameter stands for may be any word: a bound of
   // invoked() that needs no invocation read.
   std::vector<std::string_view> any_word(const vlog_parser::defines::Define* d, const Invoked& name);
+  // any_word() within DefinedNames::kMostJoined: none past it, where the
+  // name may as well invoke any macro. Valid while this lives.
+  const std::vector<std::string_view>* bounded_any_word(const vlog_parser::defines::Define* d,
+                                                        const Invoked& name);
 
  private:
   using Define = vlog_parser::defines::Define;
@@ -115,8 +119,15 @@ class JoinedMacros {
   // The words a parameter takes; none when they cannot be bounded.
   using Words = std::optional<std::unordered_set<std::string>>;
 
+  // By macro name: where each of its invocations in a text ends, outside
+  // definitions and the arms the design leaves out, in text order.
+  using Invocations = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+
   void read();
   const Words& words(const Param& p);
+  // The invocations of source `s` (of the outside header `s` past the
+  // sources), read once a text, however many macros are asked about.
+  const Invocations& invocations(std::uint32_t s);
   // Whether the byte at `offset` of source `s` stands in an arm the design
   // leaves out.
   bool left_out(std::uint32_t s, std::size_t offset);
@@ -130,6 +141,7 @@ class JoinedMacros {
   std::unordered_map<std::string_view, std::vector<const Define*>> invokers_;
   std::unordered_map<Param, Words, ParamHash> words_;
   std::unordered_map<std::uint32_t, std::optional<Arms>> arms_;  // by source, as asked for
+  std::unordered_map<std::uint32_t, Invocations> invocations_;   // by text, as asked for
   std::unique_ptr<DefinedNames> defined_;                        // made on first use
 };
 
@@ -153,10 +165,29 @@ class DefinedNames {
   // parameters' pieces, 24 to 44 ms cold.
   std::vector<std::string_view> matching(const vlog_parser::defines::Define* d, const Invoked& name);
 
+  // Past this many names a pasted name may join into, it may as well invoke
+  // any macro: generated headers hold thousands of macros that each may
+  // join into the same thousands of names, which kept one by one cost
+  // quadratic time and memory.
+  static constexpr std::size_t kMostJoined = 1024;
+
+  // matching() within kMostJoined: none past it. Each pattern of literal
+  // pieces is matched once, however many definitions write it; the answer
+  // stays valid while this lives.
+  const std::vector<std::string_view>* bounded(const vlog_parser::defines::Define* d, const Invoked& name);
+
  private:
+  void read();
+  // The names the pattern of literal runs joins into, the first `most` + 1
+  // at most.
+  std::vector<std::string_view> joining(const std::vector<std::string>& runs, std::size_t most);
+
   Scope* scope_ = nullptr;  // null where the names were handed in
   bool read_ = false;
   std::vector<std::string_view> names_;  // sorted, each once
+  // bounded()'s answers, by pattern: its literal runs, each ended by a
+  // backtick, which no run holds.
+  std::unordered_map<std::string, std::optional<std::vector<std::string_view>>> bounded_;
 };
 
 // Calls `visit` with each macro name that the invocations of `text`, the
@@ -171,6 +202,24 @@ void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, 
       visit(i.written);
     } else {
       for (const std::string_view m : reading.any_word(d, i)) visit(m);
+    }
+    return false;
+  });
+}
+
+// As above, but a pasted name that may join into more defined names than
+// DefinedNames::kMostJoined calls `anything` instead: it may invoke any
+// macro.
+template <typename Visit, typename Anything>
+void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, std::string_view text,
+                  const Visit& visit, const Anything& anything) {
+  each_invoked(text, [&](const Invoked& i) {
+    if (!i.pasted()) {
+      visit(i.written);
+    } else if (const std::vector<std::string_view>* joined = reading.bounded_any_word(d, i)) {
+      for (const std::string_view m : *joined) visit(m);
+    } else {
+      anything();
     }
     return false;
   });
