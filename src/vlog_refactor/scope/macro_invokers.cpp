@@ -12,6 +12,9 @@ void add_once(std::vector<const vlog_parser::defines::Define*>& list, const vlog
 
 }  // namespace
 
+// A rename beside 16,000 macros pasting one pattern that joins into 16,000
+// names: 0.3 s and 53 MB at the peak, where keeping each definition under
+// each name took 211 s and 4 GB (bench_macro_costs).
 void MacroInvokers::add(const Define& d) {
   const auto read = [&](std::string_view text) {
     each_invoked(text, [&](const Invoked& i) {
