@@ -46,6 +46,8 @@ const std::unordered_set<std::string>& MacroWrites::words(std::string_view macro
   if (const auto it = words_.find(key); it != words_.end()) return it->second;
   std::unordered_set<std::string> out;
   std::unordered_set<std::string_view> reached{macro};
+  std::unordered_set<const std::vector<std::string_view>*> patterns;
+  bool reached_all = false;
   std::vector<std::string_view> pending{macro};
   while (!pending.empty()) {
     const std::string_view m = pending.back();
@@ -61,12 +63,20 @@ const std::unordered_set<std::string>& MacroWrites::words(std::string_view macro
         reach(word);
       });
       // A pasted name's pieces are words of the code, but the macro it
-      // invokes is none of them, nor is a parameter invoked as the whole name.
+      // invokes is none of them, nor is a parameter invoked as the whole
+      // name; past the bound of the names it may join into, it may invoke any.
       vlog_refactor::scope::each_invoked(
           d->code(),
           [&](const vlog_refactor::scope::Invoked& i) {
-            if (i.built()) {
-              for (const std::string_view joined : defined_->matching(d, i)) reach(joined);
+            if (!i.built()) return false;
+            if (const std::vector<std::string_view>* joined = defined_->bounded(d, i)) {
+              // Thousands of macros may paste one pattern: its names are reached once.
+              if (patterns.insert(joined).second) {
+                for (const std::string_view name : *joined) reach(name);
+              }
+            } else if (!reached_all) {
+              reached_all = true;
+              for (const auto& [name, _] : named_) reach(name);
             }
             return false;
           },

@@ -18,6 +18,7 @@
 #include "testing/corpus.h"
 #include "testing/temp_tree.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/scope/joined_macros.h"
 
 namespace tarvek_server {
 namespace hierarchy_test {
@@ -277,6 +278,27 @@ TEST(CallHierarchy, InstancesMacrosInvokedByPastedNamesWriteAreCalls) {
             (std::vector<std::string>{"mid mid.sv 1:7-1:10: 2:2-2:7", "top top.sv 1:7-1:10: 2:2-2:5"}));
   EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("other", "")), "from"),
             (std::vector<std::string>{}));
+}
+
+// A pasted name that may join into more defined macros than the loose
+// reading's bound may invoke any macro, and so write what any writes.
+TEST(CallHierarchy, PastedNamesPastTheLooseBoundMayWriteAnyInstance) {
+  for (const std::size_t names : {vlog_refactor::scope::DefinedNames::kMostJoined,
+                                  vlog_refactor::scope::DefinedNames::kMostJoined + 1}) {
+    Project p;
+    p.write("leaf.sv", "module leaf;\nendmodule\n");
+    std::string defs = "`define MK_LEAF leaf u_leaf();\n`define NONE(K) `NO_``K\n";
+    for (std::size_t i = 0; i < names; ++i) defs += fmt::format("`define NO_{} 1'b0\n", i);
+    p.write("defs.svh", defs);
+    p.write("top.sv", "`include \"defs.svh\"\nmodule top;\n  `NONE(other)\nendmodule\n");
+    p.index();
+    const std::vector<std::string> expected = names > vlog_refactor::scope::DefinedNames::kMostJoined
+                                                  ? std::vector<std::string>{"top top.sv 1:7-1:10: 2:2-2:7"}
+                                                  : std::vector<std::string>{};
+    EXPECT_EQ(calls(p, server::handle_incoming_calls(p.server().workspace, about("leaf", "")), "from"),
+              expected)
+        << names;
+  }
 }
 
 std::vector<std::string> lenses(const Project& p, const server::Outcome& outcome) {

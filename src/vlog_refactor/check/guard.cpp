@@ -26,6 +26,7 @@
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/macro_invokers.h"
 #include "vlog_refactor/scope/token_pasting.h"
 #include "vlog_refactor/scope/word_index.h"
 #include "vlog_semantic/external.h"
@@ -401,36 +402,26 @@ void Guard::expanding_macros() {
   // where another definition invokes it, along chains of any length: a
   // worklist over who invokes whom, never a walk on the call stack. A name
   // joined by pasting (`dv_``SEV_) invokes each defined one it may join into.
-  std::unordered_map<std::string_view, std::vector<const Define*>> invokers;
   scope::JoinedMacros reading(scope_);
-  const auto index_invoker = [&](const Define& d) {
-    if (!considered(d) || d.undef) return;
-    const auto add = [&](std::string_view text) {
-      scope::each_reached(reading, &d, text, [&](std::string_view m) {
-        std::vector<const Define*>& list = invokers[m];
-        if (list.empty() || list.back() != &d) list.push_back(&d);
-      });
-    };
-    add(d.code());
-    if (d.params) {
-      for (const std::string& p : *d.params) add(p);
-    }
-  };
+  scope::MacroInvokers invokers(reading);
   if (!expanding_.empty()) {
     // Only definitions that hold a backtick can use another macro.
-    for (const Define* d : macros.invoking()) index_invoker(*d);
-    for (const Define& d : scope_.predefined()) index_invoker(d);
+    for (const Define* d : macros.invoking()) {
+      if (considered(*d) && !d->undef) invokers.add(*d);
+    }
+    for (const Define& d : scope_.predefined()) {
+      if (considered(d) && !d.undef) invokers.add(d);
+    }
   }
   const auto close = [&](std::unordered_set<std::string>& set) {
     std::vector<std::string> pending(set.begin(), set.end());
+    scope::MacroInvokers::Walk walk;
     while (!pending.empty()) {
       const std::string m = std::move(pending.back());
       pending.pop_back();
-      const auto found = invokers.find(m);
-      if (found == invokers.end()) continue;
-      for (const Define* d : found->second) {
-        if (set.insert(d->name).second) pending.push_back(d->name);
-      }
+      invokers.each_invoker(m, walk, [&](const Define& d) {
+        if (set.insert(d.name).second) pending.push_back(d.name);
+      });
     }
   };
   close(expanding_);

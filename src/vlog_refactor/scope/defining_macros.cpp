@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,10 +27,12 @@ struct Piece {
   std::optional<Directive> directive;
   std::string invoked;  // when no directive; a pasted name as written, with its backtick
   // For a name built by pasting (`DEF_``K): the defined names it may join
-  // into whatever words its parameters take. Which of them it joins is read
-  // only for the macros that may reach a writer through it.
+  // into whatever words its parameters take, kept once for every definition
+  // of the pattern; null past their bound, where it may invoke any macro.
+  // Which of them it joins is read only for the macros that may reach a
+  // writer through it.
   bool pasted = false;  // or a parameter standing for the whole name
-  std::vector<std::string> may_join;
+  const std::vector<std::string_view>* may_join = nullptr;
 };
 struct Code {
   bool anything = false;
@@ -76,7 +79,7 @@ Code read_code(const Define& d, JoinedMacros& joined) {
       Piece p{std::nullopt, std::string(invoked.written), invoked.built(), {}};
       if (invoked.built()) {
         p.invoked = "`" + p.invoked;
-        for (const std::string_view m : joined.any_word(&d, invoked)) p.may_join.emplace_back(m);
+        p.may_join = joined.bounded_any_word(&d, invoked);
       }
       out.pieces.push_back(std::move(p));
       continue;
@@ -147,8 +150,9 @@ class Resolver {
   // into writes, where they all agree (a name no definition holds writes
   // nothing); anything where they differ or its pieces cannot be bounded.
   std::optional<Writes> joined_writes(const Code& code, const Piece& p, int depth) {
-    const bool reaches = std::any_of(p.may_join.begin(), p.may_join.end(),
-                                     [&](const std::string& m) { return writes(m, depth + 1).has_value(); });
+    const bool reaches =
+        !p.may_join || std::any_of(p.may_join->begin(), p.may_join->end(),
+                                   [&](std::string_view m) { return writes(m, depth + 1).has_value(); });
     if (!reaches) return std::nullopt;
     const std::optional<MacroItem> invoked = MacroText(p.invoked, code.definition).next();
     const std::optional<std::vector<std::string>> names =
@@ -179,26 +183,48 @@ Writers writers_among(std::span<const Define* const> definitions, JoinedMacros& 
     if (!d->undef && writes_directives(d->code())) direct.insert(d->name);
   }
   if (direct.empty()) return out;
-  // The macros that reach a direct writer through the macros they invoke.
-  std::unordered_map<std::string_view, std::vector<Code>> codes;
+  // The macros that reach a direct writer through the macros they invoke:
+  // by name, by the pattern a pasted name joins (thousands of generated
+  // macros may paste one), or any macro past the pattern's bound.
   std::unordered_map<std::string, std::vector<std::string_view>> invokers;  // by the macro invoked
+  using Pattern = const std::vector<std::string_view>*;
+  std::unordered_map<Pattern, std::vector<std::string_view>> pattern_invokers;
+  std::unordered_map<std::string_view, std::vector<Pattern>> joined_by;
+  std::vector<std::string_view> any_invokers;
   for (const Define* d : definitions) {
     if (d->undef) continue;
     Code code = d->code().find('`') == std::string_view::npos ? Code{} : read_code(*d, joined);
     for (const Piece& p : code.pieces) {
       if (p.directive) continue;
-      if (!p.pasted) invokers[p.invoked].push_back(d->name);
-      for (const std::string& m : p.may_join) invokers[m].push_back(d->name);
+      if (!p.pasted) {
+        invokers[p.invoked].push_back(d->name);
+      } else if (!p.may_join) {
+        any_invokers.push_back(d->name);
+      } else {
+        const auto [it, fresh] = pattern_invokers.try_emplace(p.may_join);
+        if (fresh) {
+          for (const std::string_view m : *p.may_join) joined_by[m].push_back(p.may_join);
+        }
+        it->second.push_back(d->name);
+      }
     }
     codes[d->name].push_back(std::move(code));
   }
   std::vector<std::string_view> reaching(direct.begin(), direct.end());
   std::unordered_set<std::string_view> seen(direct.begin(), direct.end());
-  for (std::size_t k = 0; k < reaching.size(); ++k) {
-    const auto by = invokers.find(std::string(reaching[k]));
-    if (by == invokers.end()) continue;
-    for (const std::string_view name : by->second) {
+  std::unordered_set<Pattern> patterns_seen;
+  const auto reach = [&](std::span<const std::string_view> names) {
+    for (const std::string_view name : names) {
       if (seen.insert(name).second) reaching.push_back(name);
+    }
+  };
+  reach(any_invokers);
+  for (std::size_t k = 0; k < reaching.size(); ++k) {
+    if (const auto by = invokers.find(std::string(reaching[k])); by != invokers.end()) reach(by->second);
+    if (const auto by = joined_by.find(reaching[k]); by != joined_by.end()) {
+      for (const Pattern pattern : by->second) {
+        if (patterns_seen.insert(pattern).second) reach(pattern_invokers[pattern]);
+      }
     }
   }
   std::erase_if(codes, [&](const auto& c) { return !seen.contains(c.first); });

@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/joined_macros.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 #include "support/unicode.h"
@@ -83,24 +84,42 @@ DefinedNames::DefinedNames(std::vector<std::string_view> names) : read_(true), n
   names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
 }
 
-std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
-  if (!read_) {
-    read_ = true;
-    for (const Define* def : scope_->macros().all()) names_.push_back(def->name);
-    for (const Define& def : scope_->predefined()) names_.push_back(def.name);
-    for (const Define& def : scope_->outside_defines()) names_.push_back(def.name);
-    std::sort(names_.begin(), names_.end());
-    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
-  }
-  const std::vector<std::string> runs = literal_runs(d, name);
+void DefinedNames::read() {
+  if (read_) return;
+  read_ = true;
+  for (const Define* def : scope_->macros().all()) names_.push_back(def->name);
+  for (const Define& def : scope_->predefined()) names_.push_back(def.name);
+  for (const Define& def : scope_->outside_defines()) names_.push_back(def.name);
+  std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+}
+
+std::vector<std::string_view> DefinedNames::joining(const std::vector<std::string>& runs, std::size_t most) {
+  read();
   // The literal pieces before the first open one are the names' prefix.
   const std::string_view prefix = runs.front();
   std::vector<std::string_view> out;
   for (auto it = std::lower_bound(names_.begin(), names_.end(), prefix);
-       it != names_.end() && it->starts_with(prefix); ++it) {
+       it != names_.end() && it->starts_with(prefix) && out.size() <= most; ++it) {
     if (joins_into(*it, runs)) out.push_back(*it);
   }
   return out;
+}
+
+std::vector<std::string_view> DefinedNames::matching(const Define* d, const Invoked& name) {
+  return joining(literal_runs(d, name), std::numeric_limits<std::size_t>::max());
+}
+
+const std::vector<std::string_view>* DefinedNames::bounded(const Define* d, const Invoked& name) {
+  const std::vector<std::string> runs = literal_runs(d, name);
+  std::string key;
+  for (const std::string& run : runs) key += run + '`';
+  auto [it, fresh] = bounded_.try_emplace(std::move(key));
+  if (fresh) {
+    std::vector<std::string_view> joined = joining(runs, kMostJoined);
+    if (joined.size() <= kMostJoined) it->second = std::move(joined);
+  }
+  return it->second ? &*it->second : nullptr;
 }
 
 JoinedMacros::JoinedMacros(Scope& scope, Counted counted) : scope_(scope), counted_(counted) {}
@@ -115,6 +134,11 @@ std::optional<std::vector<std::string>> JoinedMacros::invoked(const Define* d, c
 std::vector<std::string_view> JoinedMacros::any_word(const Define* d, const Invoked& name) {
   if (!defined_) defined_ = std::make_unique<DefinedNames>(scope_);
   return defined_->matching(d, name);
+}
+
+const std::vector<std::string_view>* JoinedMacros::bounded_any_word(const Define* d, const Invoked& name) {
+  if (!defined_) defined_ = std::make_unique<DefinedNames>(scope_);
+  return defined_->bounded(d, name);
 }
 
 bool JoinedMacros::left_out(std::uint32_t s, std::size_t offset) {
@@ -264,7 +288,7 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
       }
     };
     const auto sources = scope_.sources();
-    for (const std::uint32_t s : scope_.holding(macro)) read_text(sources[s].text, s, s);
+    for (const std::uint32_t s : scope_.holding_word(macro)) read_text(sources[s].text, s, s);
     const auto outside = scope_.outside();
     for (std::size_t k = 0; k < outside.size(); ++k)
       read_text(outside[k].text, static_cast<std::uint32_t>(sources.size() + k), std::nullopt);

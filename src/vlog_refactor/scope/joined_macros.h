@@ -67,6 +67,10 @@ class JoinedMacros {
   // when each piece a parameter stands for may be any word: a bound of
   // invoked() that needs no invocation read.
   std::vector<std::string_view> any_word(const vlog_parser::defines::Define* d, const Invoked& name);
+  // any_word() within DefinedNames::kMostJoined: none past it, where the
+  // name may as well invoke any macro. Valid while this lives.
+  const std::vector<std::string_view>* bounded_any_word(const vlog_parser::defines::Define* d,
+                                                        const Invoked& name);
 
  private:
   using Define = vlog_parser::defines::Define;
@@ -135,10 +139,29 @@ class DefinedNames {
   // parameters' pieces, 24 to 44 ms cold.
   std::vector<std::string_view> matching(const vlog_parser::defines::Define* d, const Invoked& name);
 
+  // Past this many names a pasted name may join into, it may as well invoke
+  // any macro: generated headers hold thousands of macros that each may
+  // join into the same thousands of names, which kept one by one cost
+  // quadratic time and memory.
+  static constexpr std::size_t kMostJoined = 1024;
+
+  // matching() within kMostJoined: none past it. Each pattern of literal
+  // pieces is matched once, however many definitions write it; the answer
+  // stays valid while this lives.
+  const std::vector<std::string_view>* bounded(const vlog_parser::defines::Define* d, const Invoked& name);
+
  private:
+  void read();
+  // The names the pattern of literal runs joins into, the first `most` + 1
+  // at most.
+  std::vector<std::string_view> joining(const std::vector<std::string>& runs, std::size_t most);
+
   Scope* scope_ = nullptr;  // null where the names were handed in
   bool read_ = false;
   std::vector<std::string_view> names_;  // sorted, each once
+  // bounded()'s answers, by pattern: its literal runs, each ended by a
+  // backtick, which no run holds.
+  std::unordered_map<std::string, std::optional<std::vector<std::string_view>>> bounded_;
 };
 
 // Calls `visit` with each macro name that the invocations of `text`, the
@@ -156,6 +179,27 @@ void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, 
           visit(i.written);
         } else {
           for (const std::string_view m : reading.any_word(d, i)) visit(m);
+        }
+        return false;
+      },
+      d);
+}
+
+// As above, but a name that may join into more defined names than
+// DefinedNames::kMostJoined calls `anything` instead: it may invoke any
+// macro.
+template <typename Visit, typename Anything>
+void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, std::string_view text,
+                  const Visit& visit, const Anything& anything) {
+  each_invoked(
+      text,
+      [&](const Invoked& i) {
+        if (!i.built()) {
+          visit(i.written);
+        } else if (const std::vector<std::string_view>* joined = reading.bounded_any_word(d, i)) {
+          for (const std::string_view m : *joined) visit(m);
+        } else {
+          anything();
         }
         return false;
       },

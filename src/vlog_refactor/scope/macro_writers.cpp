@@ -7,6 +7,7 @@
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/macro_invokers.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
@@ -61,35 +62,18 @@ std::vector<std::string> macros_writing(Scope& scope, std::span<const std::strin
   // A definition that pastes a macro's name (`dv_``SEV_), or invokes a
   // parameter as the whole name (`K), spells none of the names it may
   // invoke: it invokes each defined one it may join into.
-  std::unordered_map<std::string_view, std::vector<const Define*>> joining;
   JoinedMacros reading(scope);
-  const auto index_joining = [&](const Define& d) {
-    const auto add = [&](std::string_view text) {
-      each_invoked(
-          text,
-          [&](const Invoked& i) {
-            if (!i.built()) return false;
-            for (const std::string_view m : reading.any_word(&d, i)) joining[m].push_back(&d);
-            return false;
-          },
-          &d);
-    };
-    add(d.code());
-    if (d.params) {
-      for (const std::string& p : *d.params) add(p);
-    }
-  };
-  for (const Define* d : macros.building()) index_joining(*d);
+  MacroInvokers joining(reading);
+  for (const Define* d : macros.building()) joining.add(*d);
   for (const Define& d : scope.predefined()) {
-    if (holds_backtick(d)) index_joining(d);
+    if (holds_backtick(d)) joining.add(d);
   }
   for (const std::string& name : names) spelled_by_all(plain_name(name));
   invoking = true;
+  MacroInvokers::Walk walk;
   for (std::size_t k = 0; k < queue.size(); ++k) {
     spelled_by_all(queue[k]);
-    if (const auto it = joining.find(queue[k]); it != joining.end()) {
-      for (const Define* d : it->second) add(*d);
-    }
+    joining.each_invoker(queue[k], walk, add);
   }
   std::sort(queue.begin(), queue.end());
   return std::vector<std::string>(queue.begin(), queue.end());

@@ -242,6 +242,17 @@ std::vector<std::uint32_t> Scope::holding(std::string_view part) {
   return words().holding(part);
 }
 
+// Without a cache of the caller's, a few words are found by reading every
+// text; an alias chain asks one a link, and past this many questions
+// reading each text's words once costs less.
+constexpr std::size_t kWordsAskedBeforeIndex = 64;
+
+std::vector<std::uint32_t> Scope::holding_word(std::string_view word) {
+  if (!is_word(word) || (owned_ && ++words_asked_ <= kWordsAskedBeforeIndex)) return holding(word);
+  const std::string asked(word);
+  return words().holding_any(std::span(&asked, 1));
+}
+
 const WordIndex& Scope::words() {
   if (!cache_->words_) cache_->words_ = std::make_unique<WordIndex>();
   if (!cache_->layout_.words_read) {

@@ -520,6 +520,11 @@ class Scope {
   // caller's, found in its index of each source's words, which reads only
   // the texts it has not read before; else by reading every text.
   std::vector<std::uint32_t> holding(std::string_view part);
+  // The sources that may hold `word` as a whole word, ascending: one
+  // look-up in the cache's index of words, however many words it holds;
+  // without a cache of the caller's, those that `holding` finds for the
+  // first questions, the index made past them.
+  std::vector<std::uint32_t> holding_word(std::string_view word);
   // The sources that hold one of `words` as a whole word, ascending, found
   // as `holding` finds them, in one pass however many the words are.
   std::vector<std::uint32_t> holding_any(std::span<const std::string> words);
@@ -681,6 +686,7 @@ class Scope {
   // By source whose class bases were read: its references in the order of their starts.
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
   std::unique_ptr<Cache> owned_;  // when the caller gave no cache
+  std::size_t words_asked_ = 0;   // holding_word's questions, without a cache of the caller's
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };

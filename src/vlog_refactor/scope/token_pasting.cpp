@@ -4,6 +4,7 @@
 
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/macro_invokers.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
@@ -45,11 +46,11 @@ bool may_stand_after_selection(std::string_view text) {
 
 }  // namespace
 
-template <typename Visit>
-void TokenPasting::each_reached_by(const Define& d, const Visit& visit) {
-  each_reached(reading_, &d, d.code(), visit);
+template <typename Visit, typename Anything>
+void TokenPasting::each_reached_by(const Define& d, const Visit& visit, const Anything& anything) {
+  each_reached(reading_, &d, d.code(), visit, anything);
   if (!d.params) return;
-  for (const std::string& p : *d.params) each_reached(reading_, &d, p, visit);
+  for (const std::string& p : *d.params) each_reached(reading_, &d, p, visit, anything);
 }
 
 std::vector<const Define*> TokenPasting::definitions(std::string_view macro) const {
@@ -67,11 +68,7 @@ void TokenPasting::read_invokers() {
   invokers_read_ = true;
   read();
   const auto index_invoker = [&](const Define& d) {
-    if (d.undef) return;
-    each_reached_by(d, [&](std::string_view m) {
-      std::vector<std::string_view>& list = invokers_[m];
-      if (list.empty() || list.back() != d.name) list.push_back(d.name);
-    });
+    if (!d.undef) invokers_.add(d);
   };
   for (const Define* d : scope_.macros().invoking()) index_invoker(*d);
   for (const auto& [name, defs] : around_) {
@@ -104,12 +101,11 @@ void TokenPasting::read() {
   }
   if (found.empty()) return;
   read_invokers();
+  MacroInvokers::Walk walk;
   while (!pending.empty()) {
     const std::string_view m = pending.back();
     pending.pop_back();
-    const auto it = invokers_.find(m);
-    if (it == invokers_.end()) continue;
-    for (const std::string_view by : it->second) add(by);
+    invokers_.each_invoker(m, walk, [&](const Define& by) { add(by.name); });
   }
   macros_.assign(found.begin(), found.end());
   std::sort(macros_.begin(), macros_.end());
@@ -190,14 +186,13 @@ void TokenPasting::read_parts(std::string_view name) {
       if (const auto it = around_words_.find(part); it != around_words_.end()) {
         for (const Define* d : it->second) add(d);
       }
+      MacroInvokers::Walk walk;
       while (!pending.empty()) {
         const std::string_view m = pending.back();
         pending.pop_back();
-        const auto it = invokers_.find(m);
-        if (it == invokers_.end()) continue;
-        for (const std::string_view by : it->second) {
-          if (reached.insert(by).second) pending.push_back(by);
-        }
+        invokers_.each_invoker(m, walk, [&](const Define& by) {
+          if (reached.insert(by.name).second) pending.push_back(by.name);
+        });
       }
       parts_.emplace(part, std::move(reached));
     }
@@ -239,12 +234,35 @@ bool TokenPasting::selects(std::string_view macro) {
             out = out || may_stand_after_selection(*fallback);
         }
       }
-      each_reached_by(*d, [&](std::string_view inner) {
-        if (reached.emplace(inner).second) pending.emplace_back(inner);
-      });
+      each_reached_by(
+          *d,
+          [&](std::string_view inner) {
+            if (reached.emplace(inner).second) pending.emplace_back(inner);
+          },
+          [&] { out = out || any_selects(); });
     }
   }
   return selects_.emplace(key, out).first->second;
+}
+
+bool TokenPasting::any_selects() {
+  if (any_selects_) return *any_selects_;
+  const auto stands_after = [](const Define& d) {
+    if (d.undef) return false;
+    if (may_stand_after_selection(d.code())) return true;
+    return d.params && std::any_of(d.params->begin(), d.params->end(), [](const std::string& p) {
+             const std::optional<std::string_view> fallback = parameter_default(p);
+             return fallback && may_stand_after_selection(*fallback);
+           });
+  };
+  read();
+  bool out = std::any_of(scope_.macros().all().begin(), scope_.macros().all().end(),
+                         [&](const Define* d) { return stands_after(*d); });
+  for (const auto& [name, defs] : around_) {
+    out = out || std::any_of(defs.begin(), defs.end(), [&](const Define* d) { return stands_after(*d); });
+  }
+  any_selects_ = out;
+  return out;
 }
 
 bool TokenPasting::may_select(std::string_view invocation) {

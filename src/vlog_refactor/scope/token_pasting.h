@@ -9,6 +9,7 @@
 // `CAT(`PFX, af) a piece comes from the macro `PFX.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_refactor/scope/joined_macros.h"
+#include "vlog_refactor/scope/macro_invokers.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -68,11 +70,15 @@ class TokenPasting {
   // or invoke one that does, however deep.
   void read_parts(std::string_view name);
   bool selects(std::string_view macro);
+  // Whether any definition's code or parameter default may stand after a
+  // selection: what a macro that may invoke any macro may reach.
+  bool any_selects();
 
   // Calls `visit` with each macro the definition's code and parameters may
-  // invoke, a pasted name as each defined name it may join into.
-  template <typename Visit>
-  void each_reached_by(const Define& d, const Visit& visit);
+  // invoke, a pasted name as each defined name it may join into, and
+  // `anything` for a pasted name that may invoke any macro.
+  template <typename Visit, typename Anything>
+  void each_reached_by(const Define& d, const Visit& visit, const Anything& anything);
 
   Scope& scope_;
   JoinedMacros reading_;
@@ -83,8 +89,8 @@ class TokenPasting {
   std::unordered_map<std::string_view, std::vector<const Define*>> around_;
   std::vector<std::string> macros_;
   std::unordered_set<std::string> pasting_;  // macros_, to look up
-  // By macro: the macros whose definitions invoke it.
-  std::unordered_map<std::string_view, std::vector<std::string_view>> invokers_;
+  MacroInvokers invokers_{reading_};         // who invokes whom among the definitions
+  std::optional<bool> any_selects_;
   // The predefined and outside definitions by the words their code spells.
   std::unordered_map<std::string_view, std::vector<const Define*>> around_words_;
   // For the name asked last: by part of it, the macros that reach a

@@ -216,5 +216,74 @@ TEST(JoinedMacros, NamesFromTheWordsHanded) {
   EXPECT_EQ(in_other.invoked(&d, MacroText(d.code()).next()->invoked), std::nullopt);
 }
 
+// The words handed to a pasted name are read from each text once for all
+// the macros asked about: only an invocation of the macro itself hands it
+// words (not a longer name, a pasted one or a name after a join), wherever
+// it stands outside definitions, in every source and outside header that
+// spells it, with or without a cache of the texts' words, and through a
+// chain of aliases long enough that a scope without a cache comes to index
+// the texts' words.
+TEST(JoinedMacros, WordsHandedFromEveryTextThatInvokes) {
+  std::string defs = "`define M_a 1\n`define PICK(S) `M_``S\n`define A0 `PICK\n`define PICK_LONGER(S) S\n";
+  for (int i = 1; i < 100; ++i) defs += fmt::format("`define A{} `A{}\n", i, i - 1);
+  const std::vector<Source> sources = {
+      {"rtl/defs.svh", defs},
+      {"rtl/one.sv",
+       "module one;\n"
+       "  int a = `PICK(a);\n"
+       "  int b = `PICK_LONGER(longer);\n"
+       "  int c = `PICK``X(pasted);\n"
+       "  int d = ``PICK(joined);\n"
+       "  int e = `A99(aliased);\n"
+       "endmodule\n"},
+      {"rtl/two.sv", "module two;\n  int a = `PICK(second_file);\nendmodule\n"},
+      {"rtl/none.sv", "module none;\n  int a = PICK(not_invoked);\nendmodule\n"},
+  };
+  const std::vector<Source> outside = {{"outside/o.svh", "int o = `PICK(outside);\n"}};
+  const std::vector<FileText> texts = file_texts(sources);
+  const std::vector<FileText> beside = file_texts(outside);
+  for (const bool cached : {false, true}) {
+    Cache cache;
+    Scope scope = Scope::build(Project{texts, nullptr, cached ? &cache : nullptr, beside});
+    const vlog_parser::defines::Define& pick = scope.index().defines.front()[1];
+    ASSERT_EQ(pick.name, "PICK");
+    JoinedMacros joined(scope);
+    EXPECT_EQ(joined.invoked(&pick, *detail::invoked_at(pick.code(), 0)),
+              (std::vector<std::string>{"M_a", "M_aliased", "M_outside", "M_second_file"}))
+        << (cached ? "with a cache" : "without");
+  }
+}
+
+// What a macro may write reads a pasted name as every defined name it may
+// join into, up to DefinedNames::kMostJoined of them; past that it may
+// invoke any macro. One pattern is matched once for every definition that
+// writes it.
+TEST(JoinedMacros, LooseReadingPastItsBound) {
+  for (const std::size_t names : {DefinedNames::kMostJoined, DefinedNames::kMostJoined + 1}) {
+    std::string defs = "`define W(A) `p``A``_zz\n`define V(B) `p``B``_zz\n`define p_zy x\n";
+    for (std::size_t i = 0; i < names; ++i) defs += fmt::format("`define p{}_zz x\n", i);
+    const std::vector<Source> sources = {{"dv/defs.svh", defs}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    const auto& defined = scope.index().defines.front();
+    JoinedMacros joined(scope);
+    const auto pasted = [](const vlog_parser::defines::Define& d) {
+      return *detail::invoked_at(d.code(), 0);
+    };
+    const std::vector<std::string_view>* w = joined.bounded_any_word(&defined[0], pasted(defined[0]));
+    const std::vector<std::string_view>* v = joined.bounded_any_word(&defined[1], pasted(defined[1]));
+    EXPECT_EQ(w, v) << names;
+    if (names > DefinedNames::kMostJoined) {
+      EXPECT_EQ(w, nullptr);
+    } else {
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(*w, joined.any_word(&defined[0], pasted(defined[0])));
+      EXPECT_EQ(w->size(), names);
+    }
+    // The exact reading keeps every name.
+    EXPECT_EQ(joined.any_word(&defined[0], pasted(defined[0])).size(), names);
+  }
+}
+
 }  // namespace joined_macros_test
 }  // namespace vlog_refactor::scope

@@ -7,6 +7,7 @@
 
 #include "testing/long_chains.h"
 #include "vlog_refactor/check/print.h"
+#include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/text_hash.h"
 #include "vlog_semantic/workspace_dump.h"
@@ -593,6 +594,31 @@ TEST(Rename, UnreadMacrosInArmsTheBuildDecides) {
     project.more_predefined = c.more;
     const auto r = rename(project, "rtl/leaf.sv", at(leaf, "en_i"), "enable_i");
     EXPECT_EQ(r.ok(), c.applies) << (r.ok() ? std::string("applied") : r.error());
+  }
+}
+
+// A pasted name that may join into more defined names than the bound of
+// the loose reading may invoke any macro: where one whose definition spells
+// the name exists, its invocation where the name is visible may spell it
+// too, and the rename refuses; within the bound it joins only names that
+// spell nothing renamed.
+TEST(Rename, PastedNamesPastTheLooseBoundMaySpellTheName) {
+  for (const std::size_t names : {scope::DefinedNames::kMostJoined, scope::DefinedNames::kMostJoined + 1}) {
+    std::string defs = "`define SPELL data\n`define W(A) `p``A``_zz\n";
+    for (std::size_t i = 0; i < names; ++i) defs += "`define p" + std::to_string(i) + "_zz 1'b0\n";
+    const std::vector<Source> sources = {
+        {"rtl/defs.svh", defs},
+        {"rtl/top.sv",
+         "`include \"defs.svh\"\n"
+         "module top(input logic en, output logic q);\n"
+         "  logic data;\n"
+         "  assign data = en;\n"
+         "  assign q = data | `W(0);\n"
+         "endmodule\n"},
+    };
+    const auto r = rename(sources, "rtl/top.sv", at(sources[1].second, "data;"), "sample");
+    EXPECT_EQ(r.ok(), names <= scope::DefinedNames::kMostJoined)
+        << names << ": " << (r.ok() ? "" : r.error());
   }
 }
 
