@@ -672,6 +672,30 @@ TEST(DocumentLinks, ResolvedDirectivesOnly) {
   }
 }
 
+// A directive that may name two files (beside its file and in an include
+// folder, which verilator reads) leads to both, the one found first leading;
+// its link opens that one. A directive only the workspace folder holds the
+// file of, as a tool run from there reads it, leads there.
+TEST(DocumentLinks, DefinitionAtADirectiveOfTwoFilesOffersBoth) {
+  Project p;
+  p.write("files.f", "+incdir+inc\na/c.sv\n");
+  p.write("a/c.sv", "class c;\n`include \"m.svh\"\n`include \"w.svh\"\nendclass\n");
+  p.write("a/m.svh", "function int get(); return 100; endfunction\n");
+  p.write("inc/m.svh", "function int get(); return 200; endfunction\n");
+  p.write("w.svh", "int w;\n");
+  p.server().workspace.settings.filelist = "files.f";
+  p.index();
+  const std::string c = p.open("a/c.sv");
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(c, "m.svh")))),
+            (std::vector<std::string>{"a/m.svh 0:0-0:0", "inc/m.svh 0:0-0:0"}));
+  EXPECT_EQ(p.locations(ok(handle_definition(p.server(), p.at(c, "w.svh")))),
+            (std::vector<std::string>{"w.svh 0:0-0:0"}));
+  const Json links = ok(handle_document_link(p.server().workspace, {{c}}));
+  ASSERT_EQ(links.size(), 2u) << links.dump();
+  EXPECT_EQ(p.short_uri(links[0]["target"]), "a/m.svh");
+  EXPECT_EQ(p.short_uri(links[1]["target"]), "w.svh");
+}
+
 // --- Hover -------------------------------------------------------------------------------------
 
 vlog_parser::defines::Define define(std::optional<std::vector<std::string>> params, std::string body) {
