@@ -183,6 +183,7 @@ Writers writers_among(std::span<const Define* const> definitions, JoinedMacros& 
     if (!d->undef && writes_directives(d->code())) direct.insert(d->name);
   }
   if (direct.empty()) return out;
+  std::unordered_map<std::string_view, std::vector<Code>> codes;
   // The macros that reach a direct writer through the macros they invoke:
   // by name, by the pattern a pasted name joins (thousands of generated
   // macros may paste one), or any macro past the pattern's bound.

@@ -248,7 +248,7 @@ TEST(JoinedMacros, WordsHandedFromEveryTextThatInvokes) {
     const vlog_parser::defines::Define& pick = scope.index().defines.front()[1];
     ASSERT_EQ(pick.name, "PICK");
     JoinedMacros joined(scope);
-    EXPECT_EQ(joined.invoked(&pick, *detail::invoked_at(pick.code(), 0)),
+    EXPECT_EQ(joined.invoked(&pick, MacroText(pick.code(), &pick).next()->invoked),
               (std::vector<std::string>{"M_a", "M_aliased", "M_outside", "M_second_file"}))
         << (cached ? "with a cache" : "without");
   }
@@ -268,7 +268,7 @@ TEST(JoinedMacros, LooseReadingPastItsBound) {
     const auto& defined = scope.index().defines.front();
     JoinedMacros joined(scope);
     const auto pasted = [](const vlog_parser::defines::Define& d) {
-      return *detail::invoked_at(d.code(), 0);
+      return MacroText(d.code(), &d).next()->invoked;
     };
     const std::vector<std::string_view>* w = joined.bounded_any_word(&defined[0], pasted(defined[0]));
     const std::vector<std::string_view>* v = joined.bounded_any_word(&defined[1], pasted(defined[1]));
