@@ -497,7 +497,7 @@ TEST(Rename, AHeaderPastedIntoAClassOrAPackageIsTheOneTheCompilerFinds) {
        43,
        "g",
        {},
-       "the `include at <p>/a/a_pkg.sv:2 may paste <p>/a/fns.svh or <p>/inc_b/fns.svh"},
+       "the `include at a/a_pkg.sv:2 may paste a/fns.svh or inc_b/fns.svh"},
       {"a package's header, renamed at its use, the other one's spelled so that only it answers",
        packages("../a/fns.svh"),
        "top.sv",

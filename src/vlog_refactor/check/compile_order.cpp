@@ -50,7 +50,8 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& CompileOrder::includ
       if (tokens == nullptr) continue;
       for (const vlog_parser::token::Token& t : *tokens) {
         if (!scope::is_include(t)) continue;
-        for (const std::uint32_t h : scope_.included(f, t.text)) (*includers_)[h].emplace_back(f, t.start);
+        for (const std::uint32_t h : scope_.every_included(f, t.text))
+          (*includers_)[h].emplace_back(f, t.start);
       }
     }
   }

@@ -350,7 +350,7 @@ std::optional<std::pair<std::uint32_t, Search::Pasted>> Search::through_includes
     t.headers.clear();
     t.next_header = 0;
     if (file) {
-      for (const std::uint32_t h : scope_.included(static_cast<std::uint32_t>(t.file), directive))
+      for (const std::uint32_t h : scope_.every_included(static_cast<std::uint32_t>(t.file), directive))
         t.headers.push_back(h);
     }
     if (t.headers.empty()) return found(fmt::format("{}, which tarvek cannot find", t.named));

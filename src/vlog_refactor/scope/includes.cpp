@@ -109,7 +109,7 @@ std::vector<std::uint32_t> Scope::searched(std::uint32_t file, std::string_view 
   return out;
 }
 
-std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
+std::vector<std::uint32_t> Scope::every_included(std::uint32_t file, std::string_view directive) {
   std::vector<std::uint32_t> out = searched(file, directive);
   if (!out.empty()) return out;
   const std::optional<std::string_view> spelling = included_file(directive);
@@ -119,6 +119,15 @@ std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view 
       if (f != file) out.push_back(f);
     }
   }
+  return out;
+}
+
+// Where tools disagree, what the body reads is taken from the file most of
+// them paste: the refactorings that may touch either refuse on their own
+// (ambiguous_includes), and navigation answers as that file declares.
+std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
+  std::vector<std::uint32_t> out = every_included(file, directive);
+  if (!out.empty() && !searched(file, directive).empty()) out.resize(1);
   return out;
 }
 
@@ -257,7 +266,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
       if (!tokens) continue;
       for (const Token& t : *tokens) {
         if (!is_include(t) || t.text.find(name) == std::string_view::npos) continue;
-        const std::vector<std::uint32_t> reached = included(f, t.text);
+        const std::vector<std::uint32_t> reached = every_included(f, t.text);
         if (std::find(reached.begin(), reached.end(), target) == reached.end()) continue;
         out.emplace_back(f, t.start);
         const Analysis* a = f < sources_.size() ? analysis(f) : nullptr;

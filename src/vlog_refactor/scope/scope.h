@@ -355,6 +355,10 @@ class Scope {
   // component is the one named, since an include folder the build passes
   // and tarvek was not given may reach any of them. Empty for a file named
   // through a macro, or that no file of the scope may be.
+  std::vector<std::uint32_t> every_included(std::uint32_t file, std::string_view directive);
+  // What a body that holds the directive reads: the first of those the
+  // search finds, the file most tools take (every_included where it finds
+  // none).
   std::vector<std::uint32_t> included(std::uint32_t file, std::string_view directive);
   // An include directive that may paste more than one file of the scope.
   struct AmbiguousInclude {
