@@ -109,11 +109,10 @@ std::vector<std::uint32_t> Scope::searched(std::uint32_t file, std::string_view 
   return out;
 }
 
-std::vector<std::uint32_t> Scope::every_included(std::uint32_t file, std::string_view directive) {
-  std::vector<std::uint32_t> out = searched(file, directive);
-  if (!out.empty()) return out;
+std::vector<std::uint32_t> Scope::named_alike(std::uint32_t file, std::string_view directive) const {
+  std::vector<std::uint32_t> out;
   const std::optional<std::string_view> spelling = included_file(directive);
-  if (!spelling || spelling->empty()) return {};
+  if (!spelling || spelling->empty()) return out;
   if (const auto named = files_by_name_.find(display(*spelling)); named != files_by_name_.end()) {
     for (const std::uint32_t f : named->second) {
       if (f != file) out.push_back(f);
@@ -122,12 +121,18 @@ std::vector<std::uint32_t> Scope::every_included(std::uint32_t file, std::string
   return out;
 }
 
+std::vector<std::uint32_t> Scope::every_included(std::uint32_t file, std::string_view directive) {
+  std::vector<std::uint32_t> out = searched(file, directive);
+  return out.empty() ? named_alike(file, directive) : out;
+}
+
 // Where tools disagree, what the body reads is taken from the file most of
 // them paste: the refactorings that may touch either refuse on their own
 // (ambiguous_includes), and navigation answers as that file declares.
 std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
-  std::vector<std::uint32_t> out = every_included(file, directive);
-  if (!out.empty() && !searched(file, directive).empty()) out.resize(1);
+  std::vector<std::uint32_t> out = searched(file, directive);
+  if (out.empty()) return named_alike(file, directive);
+  out.resize(1);
   return out;
 }
 

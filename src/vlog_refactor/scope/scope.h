@@ -617,6 +617,9 @@ class Scope {
   // The files of the scope an include directive of `file` may paste, as the
   // include search finds them (see included).
   std::vector<std::uint32_t> searched(std::uint32_t file, std::string_view directive);
+  // Every file but `file` whose final component the directive names: what
+  // an include folder the build passes and tarvek was not given may reach.
+  std::vector<std::uint32_t> named_alike(std::uint32_t file, std::string_view directive) const;
   // The top declarations named `name` of the headers pasted at the top of
   // the packages named `package`, or of one they export it from.
   // The indices of a file's include directives among its tokens, found once.
