@@ -1,9 +1,13 @@
 #include "tarvek_server/engines/macro_writes.h"
 
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace tarvek_server::macro_writes {
+
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
 
 namespace {
 
@@ -65,9 +69,9 @@ const std::unordered_set<std::string>& MacroWrites::words(std::string_view macro
       // A pasted name's pieces are words of the code, but the macro it
       // invokes is none of them, nor is a parameter invoked as the whole
       // name; past the bound of the names it may join into, it may invoke any.
-      vlog_refactor::scope::each_invoked(
+      each_invoked(
           d->code(),
-          [&](const vlog_refactor::scope::Invoked& i) {
+          [&](const Invoked& i) {
             if (!i.built()) return false;
             if (const std::vector<std::string_view>* joined = defined_->bounded(d, i)) {
               // Thousands of macros may paste one pattern: its names are reached once.

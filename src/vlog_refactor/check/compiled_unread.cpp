@@ -6,11 +6,14 @@
 #include <string_view>
 
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/scope/include_directive.h"
-#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::check {
+
+using vlog_parser::macro_text::MacroItem;
+using vlog_parser::macro_text::MacroText;
 
 namespace {
 
@@ -31,9 +34,9 @@ bool names_missing(const scope::Pasted& pasted, Unread& unread) {
 // letters name and tarvek did not find: nothing of it can be read, so that
 // place stands for the text.
 Missing first_unlexed(std::string_view text, const scope::Pasted& pasted, Unread& unread) {
-  scope::MacroText reading(text);
-  for (std::optional<scope::MacroItem> item = reading.next(); item; item = reading.next()) {
-    if (item->kind != scope::MacroItem::Kind::Invocation) continue;
+  MacroText reading(text);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->kind != MacroItem::Kind::Invocation) continue;
     const std::string m(item->invoked.pieces.front());
     if (!std::binary_search(pasted.macros.begin(), pasted.macros.end(), m)) continue;
     std::optional<std::string> missing = unread.missing_macro(m);

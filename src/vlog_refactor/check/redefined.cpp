@@ -8,12 +8,16 @@
 #include <unordered_set>
 
 #include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/check/compile_order.h"
 #include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_index.h"
 
 namespace vlog_refactor::check {
+
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
 
 namespace {
 
@@ -156,8 +160,8 @@ bool defined_above(std::span<const Token> tokens, std::size_t at, std::uint32_t 
       const vlog_parser::defines::DefineTable d = vlog_parser::defines::collect_defines(tokens.subspan(j, 1));
       if (d.empty() || d.front().name != macro) continue;
       if (d.front().undef || closed > 0) return false;
-      return !scope::each_invoked(d.front().code(),
-                                  [](const scope::Invoked& i) { return !needs_no_definition(i.written); });
+      return !each_invoked(d.front().code(),
+                           [](const Invoked& i) { return !needs_no_definition(i.written); });
     }
   }
   return false;
@@ -224,7 +228,7 @@ std::vector<Missing> redefined_invocations(scope::Scope& scope, std::span<const 
   std::unordered_set<std::uint64_t> changing;  // the changers' own places
   for (const Changer& c : changers) changing.insert(std::uint64_t{c.source} << 32 | c.offset);
   std::optional<scope::JoinedMacros> joined;  // for a pasted name, made at the first
-  const auto reached = [&](const Changer& c, const scope::Invoked& i) {
+  const auto reached = [&](const Changer& c, const Invoked& i) {
     if (c.any) return true;
     if (!i.pasted()) return std::binary_search(changed.begin(), changed.end(), i.written);
     if (!joined) joined.emplace(scope);
@@ -247,7 +251,7 @@ std::vector<Missing> redefined_invocations(scope::Scope& scope, std::span<const 
           if (!before) continue;
           const Changer& c = changers[p.changer];
           const std::uint32_t above = c.source == f ? c.offset : 0;
-          const bool redefined = scope::each_invoked(t.text, [&](const scope::Invoked& i) {
+          const bool redefined = each_invoked(t.text, [&](const Invoked& i) {
             if (needs_no_definition(i.written) || !reached(c, i)) return false;
             return i.pasted() || !defined_above(tokens.tokens(), k, above, i.written);
           });

@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_index.h"
 
 namespace vlog_refactor::check {
+
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
 
 bool needs_no_definition(std::string_view word) {
   // Sorted, for the binary search: the macros the language defines, the
@@ -84,9 +88,9 @@ bool needs_no_definition(std::string_view word) {
 
 void Unread::add_invoked(const vlog_parser::defines::Define* d, std::string_view text,
                          std::vector<std::string>& out) {
-  scope::each_invoked(
+  each_invoked(
       text,
-      [&](const scope::Invoked& i) {
+      [&](const Invoked& i) {
         std::optional<std::vector<std::string>> names = joined_.invoked(d, i);
         if (!names) {
           out.emplace_back(i.written);  // may name anything: no definition holds it

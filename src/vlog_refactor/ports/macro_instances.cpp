@@ -9,6 +9,7 @@
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/ports/unread_items.h"
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_args.h"
@@ -18,6 +19,8 @@
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::ports {
+
+using vlog_parser::macro_text::invocation_extent;
 
 namespace {
 
@@ -87,7 +90,7 @@ Refusable<support::Unit> check_macro_instances(scope::Scope& scope, Trees& trees
       const std::optional<Invocation> use = invocation_of(i);
       if (!use) return false;
       // From the file's text: the arguments may stand on the lines below.
-      const std::string_view invocation = scope::invocation_extent(file.text.substr(use->start));
+      const std::string_view invocation = invocation_extent(file.text.substr(use->start));
       macro = vlog_parser::defines::directive_word(invocation);
       const std::string_view args = invocation.substr(1 + macro.size());
       // A macro tarvek cannot read is the unread-text proof's to judge.

@@ -6,10 +6,13 @@
 
 #include "support/unicode.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/include_directive.h"
-#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
 
 namespace {
 

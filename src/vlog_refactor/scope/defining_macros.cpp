@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/joined_macros.h"
-#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::Invoked;
+using vlog_parser::macro_text::MacroItem;
+using vlog_parser::macro_text::MacroText;
 
 namespace {
 

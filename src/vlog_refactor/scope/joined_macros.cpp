@@ -5,11 +5,18 @@
 #include <span>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::arguments_at;
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
+using vlog_parser::macro_text::MacroItem;
+using vlog_parser::macro_text::MacroText;
 
 namespace {
 

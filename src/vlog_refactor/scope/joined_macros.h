@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "vlog_parser/lexer/defines.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/arms.h"
-#include "vlog_refactor/scope/macro_text.h"
 
 namespace vlog_refactor::scope {
+
+namespace macro_text = vlog_parser::macro_text;
 
 class Scope;
 class DefinedNames;
@@ -58,19 +60,22 @@ class JoinedMacros {
   // pasted, else the names its pieces may join into, each once and sorted
   // (empty where a parameter it pastes is handed nothing anywhere); none when
   // a piece may take a word that cannot be bounded: it may invoke any macro.
-  std::optional<std::vector<std::string>> invoked(const vlog_parser::defines::Define* d, const Invoked& name);
+  std::optional<std::vector<std::string>> invoked(const vlog_parser::defines::Define* d,
+                                                  const macro_text::Invoked& name);
 
   // The names the pasted name `name` may join into, as invoked() reads it.
-  std::optional<std::vector<std::string>> names(const vlog_parser::defines::Define* d, const Invoked& name);
+  std::optional<std::vector<std::string>> names(const vlog_parser::defines::Define* d,
+                                                const macro_text::Invoked& name);
 
   // The defined names (views of the definitions') that `name` may invoke
   // when each piece a parameter stands for may be any word: a bound of
   // invoked() that needs no invocation read.
-  std::vector<std::string_view> any_word(const vlog_parser::defines::Define* d, const Invoked& name);
+  std::vector<std::string_view> any_word(const vlog_parser::defines::Define* d,
+                                         const macro_text::Invoked& name);
   // any_word() within DefinedNames::kMostJoined: none past it, where the
   // name may as well invoke any macro. Valid while this lives.
   const std::vector<std::string_view>* bounded_any_word(const vlog_parser::defines::Define* d,
-                                                        const Invoked& name);
+                                                        const macro_text::Invoked& name);
 
  private:
   using Define = vlog_parser::defines::Define;
@@ -137,7 +142,8 @@ class DefinedNames {
   // to split it: with bench_joined_macros (shared machine under load), an
   // added port beside 16,000 names of 32 letters and a name of twelve
   // parameters' pieces, 24 to 44 ms cold.
-  std::vector<std::string_view> matching(const vlog_parser::defines::Define* d, const Invoked& name);
+  std::vector<std::string_view> matching(const vlog_parser::defines::Define* d,
+                                         const macro_text::Invoked& name);
 
   // Past this many names a pasted name may join into, it may as well invoke
   // any macro: generated headers hold thousands of macros that each may
@@ -148,7 +154,8 @@ class DefinedNames {
   // matching() within kMostJoined: none past it. Each pattern of literal
   // pieces is matched once, however many definitions write it; the answer
   // stays valid while this lives.
-  const std::vector<std::string_view>* bounded(const vlog_parser::defines::Define* d, const Invoked& name);
+  const std::vector<std::string_view>* bounded(const vlog_parser::defines::Define* d,
+                                               const macro_text::Invoked& name);
 
  private:
   void read();
@@ -172,9 +179,9 @@ class DefinedNames {
 template <typename Visit>
 void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, std::string_view text,
                   const Visit& visit) {
-  each_invoked(
+  macro_text::each_invoked(
       text,
-      [&](const Invoked& i) {
+      [&](const macro_text::Invoked& i) {
         if (!i.built()) {
           visit(i.written);
         } else {
@@ -191,9 +198,9 @@ void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, 
 template <typename Visit, typename Anything>
 void each_reached(JoinedMacros& reading, const vlog_parser::defines::Define* d, std::string_view text,
                   const Visit& visit, const Anything& anything) {
-  each_invoked(
+  macro_text::each_invoked(
       text,
-      [&](const Invoked& i) {
+      [&](const macro_text::Invoked& i) {
         if (!i.built()) {
           visit(i.written);
         } else if (const std::vector<std::string_view>* joined = reading.bounded_any_word(d, i)) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
-#include "vlog_refactor/scope/macro_text.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
 
 namespace {
 

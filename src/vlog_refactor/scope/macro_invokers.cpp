@@ -1,6 +1,11 @@
 #include "vlog_refactor/scope/macro_invokers.h"
 
+#include "vlog_parser/lexer/macro_text.h"
+
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::Invoked;
 
 namespace {
 

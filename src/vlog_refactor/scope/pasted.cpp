@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/include_directive.h"
-#include "vlog_refactor/scope/macro_text.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::MacroItem;
+using vlog_parser::macro_text::MacroText;
 
 Pasted pasted_by(std::string_view text) {
   Pasted out;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/macro_invokers.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::invocation_extent;
 
 namespace {
 

@@ -10,9 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
+
+using vlog_parser::macro_text::arguments_at;
+using vlog_parser::macro_text::each_invoked;
+using vlog_parser::macro_text::invocation_extent;
+using vlog_parser::macro_text::Invoked;
+using vlog_parser::macro_text::MacroText;
 namespace joined_macros_test {
 
 TEST(JoinedMacros, InvocationsWithTheirPieces) {

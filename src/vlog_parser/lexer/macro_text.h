@@ -25,7 +25,7 @@
 
 #include "vlog_parser/lexer/defines.h"
 
-namespace vlog_refactor::scope {
+namespace vlog_parser::macro_text {
 
 // One macro invocation in a text: the name as written (without its
 // backtick, pieces and ` `` ` joins included) and its pieces.
@@ -69,7 +69,7 @@ struct MacroItem {
 // text is: its parameters' names, invoked whole, stand for what they take.
 class MacroText {
  public:
-  explicit MacroText(std::string_view text, const vlog_parser::defines::Define* definition = nullptr)
+  explicit MacroText(std::string_view text, const defines::Define* definition = nullptr)
       : text_(text), definition_(definition) {}
 
   // The next item, none past the text's end. Linear in the text over all
@@ -84,7 +84,7 @@ class MacroText {
   bool continued(std::size_t line_end) const;
 
   std::string_view text_;
-  const vlog_parser::defines::Define* definition_;
+  const defines::Define* definition_;
   std::size_t at_ = 0;
   bool in_define_ = false;
 };
@@ -94,8 +94,7 @@ class MacroText {
 // invocation with its arguments), in text order, until it returns true;
 // whether one did.
 template <typename Visit>
-bool each_invoked(std::string_view text, const Visit& visit,
-                  const vlog_parser::defines::Define* definition = nullptr) {
+bool each_invoked(std::string_view text, const Visit& visit, const defines::Define* definition = nullptr) {
   MacroText reading(text, definition);
   for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
     if (item->kind == MacroItem::Kind::Invocation && visit(item->invoked)) return true;
@@ -115,4 +114,4 @@ std::string_view invocation_extent(std::string_view text);
 // reads the arguments of a macro that takes them.
 std::optional<std::vector<std::string_view>> arguments_at(std::string_view text, std::size_t at);
 
-}  // namespace vlog_refactor::scope
+}  // namespace vlog_parser::macro_text

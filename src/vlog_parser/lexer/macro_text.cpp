@@ -1,4 +1,4 @@
-#include "vlog_refactor/scope/macro_text.h"
+#include "vlog_parser/lexer/macro_text.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/lexer.h"
 
-namespace vlog_refactor::scope {
+namespace vlog_parser::macro_text {
 
 namespace {
 
@@ -256,4 +256,4 @@ std::optional<std::vector<std::string_view>> arguments_at(std::string_view text,
   return out;
 }
 
-}  // namespace vlog_refactor::scope
+}  // namespace vlog_parser::macro_text

@@ -1,7 +1,7 @@
 // The one reading of macro text: what it meets in a file's text or a
 // definition's code, and where a definition's text ends.
 
-#include "vlog_refactor/scope/macro_text.h"
+#include "vlog_parser/lexer/macro_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "vlog_parser/lexer/lexer.h"
-#include "vlog_refactor/scope/scope.h"
 
-namespace vlog_refactor::scope {
+namespace vlog_parser::macro_text {
 namespace macro_text_test {
 
 // Each item as one word: `define:NAME` for a directive (its word alone when
 // it names nothing), `NAME` for an invocation (`=NAME` where a parameter
 // stands for it), `"` for a string, `/` for a comment; a `+` before it
 // where it stands in a definition's text.
-std::string read(std::string_view text, const vlog_parser::defines::Define* d = nullptr) {
+std::string read(std::string_view text, const defines::Define* d = nullptr) {
   std::string out;
   MacroText reading(text, d);
   for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
@@ -81,37 +80,13 @@ TEST(MacroText, ItemsOfAText) {
 // In a definition's code, a parameter's name invoked whole stands for what
 // the parameter takes; a pasted piece or another name does not.
 TEST(MacroText, ParametersInvokedAsTheWholeName) {
-  const auto lexed = vlog_parser::lexer::tokenize("`define CALL(K, L=DEF) `K `L `K``_x `KK\n");
+  const auto lexed = lexer::tokenize("`define CALL(K, L=DEF) `K `L `K``_x `KK\n");
   ASSERT_TRUE(lexed);
-  const vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
+  const defines::DefineTable table = defines::collect_defines(lexed->tokens());
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(read(table[0].code(), &table[0]), "=K =L K``_x KK");
   EXPECT_EQ(read(table[0].code()), "K L K``_x KK");
 }
 
-// What a text may paste: a definition that invokes nothing needs nothing
-// else, wherever its lines end; strings and comments paste nothing.
-TEST(MacroText, WhatATextMayPaste) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> macros;
-    std::vector<std::string> headers;
-  };
-  const Case cases[] = {
-      {"`define A 1\n`A `B\n", {"B"}, {}},
-      {"`define A 1 \\\r `GONE\r`A\n", {"A", "GONE"}, {}},
-      {"`define A 1 \\\r\n `GONE\r\n`A\n", {"A", "GONE"}, {}},
-      {"`define A 1\r`GONE\r`A\r", {"GONE"}, {}},
-      {"`define A \"`GONE\"\n`A\n", {}, {}},
-      {"$display(\"`X `include \\\"h.svh\\\"\"); // `Y\n`include \"i.svh\"\r`Z", {"Z"}, {"i.svh"}},
-      {"`define D `define X\n`D\n", {"D"}, {}},
-  };
-  for (const Case& c : cases) {
-    const Pasted p = pasted_by(c.text);
-    EXPECT_EQ(p.macros, c.macros) << c.text;
-    EXPECT_EQ(p.headers, c.headers) << c.text;
-  }
-}
-
 }  // namespace macro_text_test
-}  // namespace vlog_refactor::scope
+}  // namespace vlog_parser::macro_text
