@@ -141,6 +141,27 @@ bool selects(std::string_view text, std::string_view word) {
   return false;
 }
 
+// Whether `text` spells `word` as a whole word other than as a member
+// selection: right after a `.` that follows a name, an index or a call. A
+// dot after anything else (`(`, `,`) may open a named connection, which
+// counts.
+bool spells_unselected(std::string_view text, std::string_view word) {
+  const auto back_over_blanks = [&](std::size_t p) {
+    while (p > 0 && is_blank_or_continuation(text, p - 1)) --p;
+    return p;
+  };
+  for (std::size_t at = scope::find_word(text, word); at != std::string_view::npos;
+       at = scope::find_word(text, word, at + word.size())) {
+    const std::size_t dot = back_over_blanks(at);
+    if (dot == 0 || text[dot - 1] != '.') return true;
+    const std::size_t from = back_over_blanks(dot - 1);
+    if (from == 0) return true;
+    const char before = text[from - 1];
+    if (!vlog_parser::token::is_identifier_byte(before) && before != ')' && before != ']') return true;
+  }
+  return false;
+}
+
 bool is_root(const Token& t) { return t.kind == TokenKind::SystemIdent && t.text == "$root"; }
 
 // Taken by its text: a lexer that does not reserve the word gives an identifier.
@@ -1302,19 +1323,22 @@ std::optional<std::string> ambiguity(Scope& scope, std::uint32_t header,
 }  // namespace
 
 std::optional<std::string> refuse_ambiguous_header(Scope& scope, std::span<const std::uint32_t> edited,
-                                                   std::span<const std::string_view> names,
+                                                   std::span<const std::string_view> names, Spelled spelled,
                                                    std::string_view action, std::string_view ending) {
   const std::unordered_set<std::uint32_t> edits(edited.begin(), edited.end());
   std::vector<std::uint32_t> touched(edited.begin(), edited.end());
   std::sort(touched.begin(), touched.end());
+  const auto spells = [&](std::string_view text, std::string_view plain) {
+    return spelled == Spelled::Anywhere ? contains_word(text, plain) : spells_unselected(text, plain);
+  };
   for (const std::string_view name : names) {
     const std::string_view plain = model::plain_spelling(name);
     for (const std::uint32_t s : scope.holding(plain)) {
-      if (contains_word(scope.sources()[s].text, plain)) touched.push_back(s);
+      if (spells(scope.sources()[s].text, plain)) touched.push_back(s);
     }
     const auto outside = scope.outside();
     for (std::size_t k = 0; k < outside.size(); ++k) {
-      if (contains_word(outside[k].text, plain))
+      if (spells(outside[k].text, plain))
         touched.push_back(static_cast<std::uint32_t>(scope.sources().size() + k));
     }
   }

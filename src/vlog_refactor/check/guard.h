@@ -87,16 +87,29 @@ void add_argument_uses(scope::Scope& scope, const scope::Located& target, scope:
 // is source `sources().size() + k`.
 std::vector<Place> outside_places(const scope::Scope& scope, std::string_view name);
 
+// Which whole-word spellings of a name make a header one an operation may
+// change.
+enum class Spelled {
+  // Every one: a rename rewrites `h.m` as it rewrites `m`.
+  Anywhere,
+  // All but a member selection (`h.m`, `a[i].m`, `f().m`): a port operation
+  // never rewrites one, and its own check of paths judges those that may
+  // reach the port.
+  Unselected,
+};
+
 // Why an operation may not touch a header that an include directive may
 // take or leave for another file of the scope (Scope::ambiguous_includes):
 // `edited` (the sources an operation edits, any order) holds one such
-// header, or one spells a name of `names` as a whole word, and the reading
+// header, or one spells a name of `names` as `spelled` says, and the reading
 // can matter: not every file the directive may paste holds the same text
 // left unedited. The sentence opens with `action` ("renaming `q`") and ends
 // with `ending` ("the rename was abandoned."), naming files below the
 // working folder that holds them; none when no such header is touched.
+// Operations ask it after their other checks, so that what holds an edit
+// back inside the design is what the user reads first.
 std::optional<std::string> refuse_ambiguous_header(scope::Scope& scope, std::span<const std::uint32_t> edited,
-                                                   std::span<const std::string_view> names,
+                                                   std::span<const std::string_view> names, Spelled spelled,
                                                    std::string_view action, std::string_view ending);
 
 // "top.sv:4, top.sv:9 (in `ASSERT`) and 3 more": up to five places. A place

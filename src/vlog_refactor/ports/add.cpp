@@ -410,11 +410,9 @@ Refusable<Finished> add_port(const scope::Project& project, const ModuleTarget& 
     if (auto outside = check_outside(scope, name, action); !outside)
       return support::fail(std::move(outside).error());
   }
-  const std::string_view port_name[] = {port->name};
-  if (auto refused = check::refuse_ambiguous_header(scope, {}, port_name, action, "no edits were made."))
-    return support::fail(std::move(*refused));
   auto plan = plan_add(scope, *located, *port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
+  plan->port = port->name;
   return finish(scope, std::move(*plan), located->name, action, &trees);
 }
 

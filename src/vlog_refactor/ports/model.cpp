@@ -190,13 +190,6 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
           action, scope::display(sources[g.first].path)));
     }
   }
-  // A header the edits or the module's instances reach that another file
-  // may stand in for would leave the design reading the other one unedited.
-  std::vector<std::uint32_t> touched;
-  for (const EditGroup& g : *settled) touched.push_back(g.first);
-  const std::string_view names[] = {module};
-  if (auto refused = check::refuse_ambiguous_header(scope, touched, names, action, "no edits were made."))
-    return support::fail(std::move(*refused));
   check::UneditedFn unedited;
   if (trees != nullptr) {
     unedited = [&](std::uint32_t source) -> std::optional<check::Unedited> {
@@ -240,6 +233,21 @@ Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view modu
           fmt::format("{} would not leave {} with the signature tarvek intended; no edits were made.", action,
                       scope::display(sources[source].path)));
     }
+  }
+  // A header the edits or the module's instances reach that another file
+  // may stand in for would leave the design reading the other one unedited.
+  // Asked last: what holds the edit back inside the design is read first.
+  std::vector<std::uint32_t> touched;
+  for (const EditGroup& g : *settled) touched.push_back(g.first);
+  const std::string_view names[] = {module};
+  if (auto refused = check::refuse_ambiguous_header(scope, touched, names, check::Spelled::Anywhere, action,
+                                                    "no edits were made."))
+    return support::fail(std::move(*refused));
+  if (!plan.port.empty()) {
+    const std::string_view port[] = {plan.port};
+    if (auto refused = check::refuse_ambiguous_header(scope, {}, port, check::Spelled::Unselected, action,
+                                                      "no edits were made."))
+      return support::fail(std::move(*refused));
   }
   Finished out;
   for (auto& [source, edits] : *settled) {

@@ -81,6 +81,9 @@ struct Plan {
   std::vector<std::pair<std::uint32_t, Shape>> shapes;
   // How many instantiations' connection lists the operation edits.
   std::uint32_t instantiations = 0;
+  // The port the operation adds or removes, empty when it only connects: a
+  // header that spells it outside a member selection may read it.
+  std::string port;
 
   // Adds `edits` to the entry of `source` (made when missing); an empty list adds nothing.
   void add(std::uint32_t source, std::vector<TextEdit> edits);
@@ -158,8 +161,10 @@ Refusable<std::vector<EditGroup>> settle(std::vector<EditGroup> edits);
 
 // Settles `plan`, proves its edits with the splice verification (`module` is
 // the word whose files are watched, `action` opens the refusal sentences),
-// checks each expected signature, and answers the edits by file, files
-// sorted by path, with the plan's notes; or exactly one refusal sentence.
+// checks each expected signature, refuses a header the edits, the module's
+// instances or the plan's port reach that another file may stand in for, and
+// answers the edits by file, files sorted by path, with the plan's notes; or
+// exactly one refusal sentence.
 // `trees`, when given, holds the operation's parses of the unedited texts,
 // which the verification then does not make again.
 Refusable<Finished> finish(scope::Scope& scope, Plan plan, std::string_view module, std::string_view action,

@@ -662,11 +662,9 @@ Refusable<Removal> removal(const scope::Project& project, std::string_view path,
   // A bind there may connect the port with `.*`, which no spelling of the port shows.
   if (auto outside = check_outside(scope, name, action); !outside)
     return support::fail(std::move(outside).error());
-  const std::string_view port_name[] = {at->port};
-  if (auto refused = check::refuse_ambiguous_header(scope, {}, port_name, action, "no edits were made."))
-    return support::fail(std::move(*refused));
   auto plan = plan_remove(scope, *located, at->port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
+  plan->port = at->port;
   auto finished = finish(scope, std::move(*plan), name, action, &trees);
   if (!finished) return support::fail(std::move(finished).error());
   return Removal{std::move(finished->edit), std::move(at->port), finished->instantiations};

@@ -122,6 +122,7 @@ class Renamer {
                                          const std::vector<std::pair<std::string, std::string>>& edited,
                                          const check::Shifts& shifts);
   Refusable<support::Unit> refuse_unchanged(const Plan& plan);
+  Refusable<support::Unit> refuse_ambiguous_header(const Plan& plan);
 
   Scope& scope_;
   Located located_;
@@ -458,11 +459,6 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     edited.push_back(source);
     for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }
-  std::vector<std::string_view> names{old_};
-  for (const Located& other : tied_) names.push_back(other.name);
-  if (auto refused = check::refuse_ambiguous_header(scope_, edited, names, fmt::format("renaming `{}`", old_),
-                                                    "the rename was abandoned."))
-    return support::fail(std::move(*refused));
   std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
   // A use that names a tied declaration is as stale as one of the renamed.
   for (const Located& other : tied_) {
@@ -489,6 +485,21 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
   if (missing.empty()) return support::Unit{};
   return support::fail(fmt::format("`{}` may be read by {}; the rename was abandoned.", old_,
                                    check::describe_missing(scope_, missing)));
+}
+
+// A header the rename edits or that spells a renamed name, which another
+// file may stand in for. Asked after every other check, so that what holds
+// the rename back inside the design is what the user reads first.
+Refusable<support::Unit> Renamer::refuse_ambiguous_header(const Plan& plan) {
+  std::vector<std::uint32_t> edited;
+  for (const auto& [source, edits] : plan.groups) edited.push_back(source);
+  std::vector<std::string_view> names{old_};
+  for (const Located& other : tied_) names.push_back(other.name);
+  if (auto refused =
+          check::refuse_ambiguous_header(scope_, edited, names, check::Spelled::Anywhere,
+                                         fmt::format("renaming `{}`", old_), "the rename was abandoned."))
+    return support::fail(std::move(*refused));
+  return support::Unit{};
 }
 
 // The places of the declarations tied to the renamed one join its own.
@@ -552,6 +563,7 @@ Refusable<RefactorEdit> Renamer::run() {
     if (auto r = check_tokens(p->groups[k], edited[k].second); !r) return support::fail(std::move(r).error());
   }
   if (auto r = check_meaning(*p, edited, shifts); !r) return support::fail(std::move(r).error());
+  if (auto r = refuse_ambiguous_header(*p); !r) return support::fail(std::move(r).error());
 
   RefactorEdit out;
   for (auto& [source, edits] : p->groups)
