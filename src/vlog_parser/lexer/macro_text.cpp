@@ -81,12 +81,13 @@ std::size_t skip_to_arguments(std::string_view text, std::size_t at) {
   return at;
 }
 
-MacroItem item(MacroItem::Kind kind, std::size_t start, std::size_t end, bool in_define) {
+MacroItem item(MacroItem::Kind kind, std::size_t start, std::size_t end, bool in_define, bool quoted) {
   MacroItem out;
   out.kind = kind;
   out.start = start;
   out.end = end;
   out.in_define = in_define;
+  out.quoted = quoted;
   return out;
 }
 
@@ -105,8 +106,18 @@ bool MacroText::continued(std::size_t line_end) const {
   return before > 0 && text_[before - 1] == '\\';
 }
 
+bool MacroText::next_line_holds(std::size_t line_end) const {
+  if (line_end >= text_.size()) return false;
+  const std::size_t from = past_line_break(text_, line_end);
+  const std::size_t to = line_end_from(text_, from);
+  return text_.substr(from, to - from).find_first_not_of(" \t\f\v") != std::string_view::npos;
+}
+
 void MacroText::line_ended(std::size_t at) {
-  if (in_define_ && !continued(at)) in_define_ = false;
+  if (in_define_ && !continued(at)) {
+    in_define_ = false;
+    quoted_ = false;  // what a definition quotes ends with it
+  }
 }
 
 std::optional<MacroItem> MacroText::next() {
@@ -124,22 +135,25 @@ std::optional<MacroItem> MacroText::next() {
         continue;
       }
       at_ = past;
-      MacroItem out = item(MacroItem::Kind::String, i, past, in_define_);
+      MacroItem out = item(MacroItem::Kind::String, i, past, in_define_, quoted_);
       return out;
     } else if (c == '/') {
       const std::string_view opener = text_.substr(i, 2);
       if (opener == "//") {
-        // A line comment ends a definition at its line, whatever it ends in.
+        // A line comment ends a definition at its line, as the lexer reads
+        // it; a backslash ending it with more below is read either way.
         const std::size_t end = line_end_from(text_, i);
-        MacroItem out = item(MacroItem::Kind::Comment, i, end, in_define_);
+        MacroItem out = item(MacroItem::Kind::Comment, i, end, in_define_, quoted_);
+        out.disputed = in_define_ && continued(end) && next_line_holds(end);
         in_define_ = false;
+        quoted_ = false;
         at_ = end;
         return out;
       }
       if (opener == "/*") {
         const std::size_t close = text_.find("*/", i + 2);
         const std::size_t end = close == std::string_view::npos ? text_.size() : close + 2;
-        MacroItem out = item(MacroItem::Kind::Comment, i, end, in_define_);
+        MacroItem out = item(MacroItem::Kind::Comment, i, end, in_define_, quoted_);
         // A line the comment spans that no backslash continues ends the
         // definition there.
         for (std::size_t b = text_.find_first_of("\r\n", i); in_define_ && b < end;
@@ -156,8 +170,15 @@ std::optional<MacroItem> MacroText::next() {
       std::size_t k = i + 1;
       while (k < text_.size() && text_[k] != '`' && !ends_escaped_name(text_[k])) ++k;
       at_ = k;
-    } else if (text_.substr(i, 2) == "``" || text_.substr(i, 2) == "`\"") {  // a join, a quote
+    } else if (text_.substr(i, 2) == "``") {  // a join
       at_ = i + 2;
+    } else if (text_.substr(i, 2) == "`\"") {
+      at_ = i + 2;
+      // Only a definition's text quotes so; elsewhere it is a stray mark.
+      if (!in_define_ && definition_ == nullptr) continue;
+      MacroItem out = item(MacroItem::Kind::Quote, i, i + 2, in_define_, quoted_);
+      quoted_ = !quoted_;
+      return out;
     } else if (text_.substr(i, 4) == "`\\`\"") {  // the quote a definition escapes
       at_ = i + 4;
     } else {
@@ -178,7 +199,8 @@ std::optional<MacroItem> MacroText::next() {
 }
 
 std::optional<MacroItem> MacroText::directive(std::size_t at, std::string_view word) {
-  MacroItem out = item(MacroItem::Kind::Directive, at, at + 1 + word.size(), in_define_);
+  MacroItem out = item(MacroItem::Kind::Directive, at, at + 1 + word.size(), in_define_, quoted_);
+  out.disputed = quoted_;
   out.word = word;
   out.line_end = line_end_from(text_, at);
   // The name after the word: past blanks and continued line breaks.
@@ -209,7 +231,7 @@ std::optional<MacroItem> MacroText::directive(std::size_t at, std::string_view w
 }
 
 std::optional<MacroItem> MacroText::invocation(std::size_t at) {
-  MacroItem out = item(MacroItem::Kind::Invocation, at, 0, in_define_);
+  MacroItem out = item(MacroItem::Kind::Invocation, at, 0, in_define_, quoted_);
   Invoked& i = out.invoked;
   std::size_t end = identifier_end(text_, at + 1);
   i.pieces.push_back(text_.substr(at + 1, end - at - 1));

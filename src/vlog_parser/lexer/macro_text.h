@@ -9,11 +9,16 @@
 // - a string literal is text: a backtick inside one neither invokes nor
 //   directs (`define MSG $display("`define X") defines nothing), while the
 //   quotes a definition writes (`" and `\`") enclose invocations that count;
+// - where compilers read a text differently, the item is disputed: a
+//   directive between the quotes a definition writes (one prints it as
+//   text, another runs it), and a line comment in a definition that ends in
+//   a backslash with more on the next line (one goes on with the definition
+//   there, another ends it at the comment);
 // - a comment is text;
 // - a line ends at a line feed, a carriage return and line feed, or a
 //   carriage return alone, and a backslash at its end (blanks after it
 //   aside) continues a definition onto the next; a line comment ends the
-//   definition at its line, whatever follows it;
+//   definition at its line (disputed where a backslash ends it);
 // - inside a definition, an invocation whose whole name is one of its
 //   parameters (`define CALL(K) `K) invokes what the parameter takes.
 
@@ -46,7 +51,8 @@ struct Invoked {
 
 // One thing the reading meets.
 struct MacroItem {
-  enum class Kind : std::uint8_t { Directive, Invocation, String, Comment };
+  // Quote: the `" a definition writes, opening or closing what it quotes.
+  enum class Kind : std::uint8_t { Directive, Invocation, String, Comment, Quote };
   Kind kind = Kind::Directive;
   std::size_t start = 0;  // the backtick, the opening quote or the comment's first byte
   // Past the item: a directive's name (its word where it names none), an
@@ -55,6 +61,11 @@ struct MacroItem {
   // Whether it stands in the text of a `define directive, its continued
   // lines too (the directive itself does not).
   bool in_define = false;
+  // Whether it stands between the quotes a definition writes.
+  bool quoted = false;
+  // Whether compilers read it differently, so that what it does (a
+  // directive) or where its definition ends (a comment) cannot be told.
+  bool disputed = false;
   // For a directive: its word (`define` reads "define"), the macro a
   // define, undef or condition names (empty where it names none or builds
   // the name by pasting), and where its first line ends.
@@ -82,11 +93,15 @@ class MacroText {
   // Past a line end at `at`: whether a definition read goes on below it.
   void line_ended(std::size_t at);
   bool continued(std::size_t line_end) const;
+  // Whether the line after the one ending at `line_end` holds more than
+  // blanks.
+  bool next_line_holds(std::size_t line_end) const;
 
   std::string_view text_;
   const defines::Define* definition_;
   std::size_t at_ = 0;
   bool in_define_ = false;
+  bool quoted_ = false;  // between the quotes a definition writes
 };
 
 // Calls `visit` with each macro invocation of `text` (a definition's code or

@@ -15,14 +15,17 @@ namespace macro_text_test {
 
 // Each item as one word: `define:NAME` for a directive (its word alone when
 // it names nothing), `NAME` for an invocation (`=NAME` where a parameter
-// stands for it), `"` for a string, `/` for a comment; a `+` before it
-// where it stands in a definition's text.
+// stands for it), `"` for a string, `/` for a comment, `q` for a quote a
+// definition writes; a `+` before it where it stands in a definition's
+// text, a `'` where it stands between such quotes, a `!` after it where
+// compilers read it differently.
 std::string read(std::string_view text, const defines::Define* d = nullptr) {
   std::string out;
   MacroText reading(text, d);
   for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
     if (!out.empty()) out += ' ';
     if (item->in_define) out += '+';
+    if (item->quoted) out += '\'';
     switch (item->kind) {
       case MacroItem::Kind::Directive:
         out += std::string(item->word) + (item->name.empty() ? "" : ":" + std::string(item->name));
@@ -36,7 +39,11 @@ std::string read(std::string_view text, const defines::Define* d = nullptr) {
       case MacroItem::Kind::Comment:
         out += '/';
         break;
+      case MacroItem::Kind::Quote:
+        out += 'q';
+        break;
     }
+    if (item->disputed) out += '!';
   }
   return out;
 }
@@ -61,20 +68,59 @@ TEST(MacroText, ItemsOfAText) {
       {"`define A x \\  \t\n `B\n`C", "define:A +B C"},
       // A line comment ends it at its line, a backslash after it aside; a
       // block comment over a line no backslash continues ends it there.
-      {"`define A x // c \\\n `B", "define:A +/ B"},
+      {"`define A x // c \\\n `B", "define:A +/! B"},
       {"`define A x /* c \\\n c */ `B\n`C", "define:A +/ +B C"},
       {"`define A x /* c\n */ `B", "define:A +/ B"},
       // A definition in a definition's text opens no other.
       {"`define DEF_X `define X\n`Y", "define:DEF_X +define:X Y"},
       // A pasted name, names built by pasting after a directive's word, the
       // quotes a definition writes.
-      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +P_``n undef ifdef"},
+      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +q +'P_``n +'q undef ifdef"},
       // An escaped name's quote opens nothing; a backtick ends it.
       {"\\a\"b `FOO \"c\"", "FOO \""},
       // A quote whose line ends first opens nothing.
       {"x = \"open\n`NEXT", "NEXT"},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.text), c.items) << c.text;
+}
+
+// Where compilers read a text differently the reading says so: a directive
+// between the quotes a definition writes, a definition's line comment that
+// a backslash ends with more on the next line. Nothing else is disputed.
+TEST(MacroText, PlacesCompilersReadDifferently) {
+  struct Case {
+    std::string text;
+    std::string items;
+    bool code = false;  // read the code of the text's first definition
+  };
+  const Case cases[] = {
+      {"`define MSG $display(`\"pre `define X`\");\n`MSG\n", "define:MSG +q +'define:X! +'q MSG"},
+      {"`define X\n`define MSG $display(`\"pre `undef X`\");\n`ifndef X\n",
+       "define:X define:MSG +q +'undef:X! +'q ifndef:X"},
+      {"`define MSG(m) $display(`\"m `ifdef X`\");\n", "q 'ifdef:X! 'q", true},
+      {"`define MSG $display(\"pre\"); // note \\\n`define X\n", "define:MSG +\" +/! define:X"},
+      {"`define MSG 1 // note \\\r\n`define X\r\n", "define:MSG +/! define:X"},
+      // A blank line after it, or none, continues nothing either way.
+      {"`define MSG 1 // note \\\n  \n`define X\n", "define:MSG +/ define:X"},
+      {"`define MSG 1 // note \\", "define:MSG +/"},
+      {"// note \\\n`define X\n", "/ define:X"},
+      // What a definition quotes ends with it; outside one the mark quotes nothing.
+      {"`define A `\"x\n`define B\n", "define:A +q define:B"},
+      {"x `\" `define Y", "define:Y"},
+      // The escaped quote neither opens nor closes.
+      {"`define A `\"a `\\`\" `B`\"\n`C", "define:A +q +'B +'q C"},
+  };
+  for (const Case& c : cases) {
+    if (!c.code) {
+      EXPECT_EQ(read(c.text), c.items) << c.text;
+      continue;
+    }
+    const auto lexed = lexer::tokenize(c.text);
+    ASSERT_TRUE(lexed) << c.text;
+    const defines::DefineTable table = defines::collect_defines(lexed->tokens());
+    ASSERT_FALSE(table.empty()) << c.text;
+    EXPECT_EQ(read(table[0].code(), &table[0]), c.items) << c.text;
+  }
 }
 
 // In a definition's code, a parameter's name invoked whole stands for what

@@ -12,6 +12,7 @@
 
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_parser/tree/chain.h"
 #include "vlog_refactor/ports/call_drivers.h"
 #include "vlog_refactor/ports/directions.h"
@@ -24,6 +25,7 @@ namespace vlog_refactor::ports {
 
 namespace ast = vlog_parser::ast;
 using scope::is_symbol;
+using vlog_parser::macro_text::MacroItem;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
 
@@ -389,14 +391,15 @@ bool Search::macro_writes(std::string_view macro, bool unknown_writes) {
           (d->params && std::any_of(d->params->begin(), d->params->end(), spells_name)))
         return true;
       if (d->code().find('`') == std::string_view::npos) continue;
-      const auto lexed = vlog_parser::lexer::tokenize(d->code());
-      if (!lexed) {
-        if (unknown_writes) return true;  // what it invokes cannot be told
-        continue;
-      }
-      for (const Token& t : lexed->tokens()) {
-        if (!t.is_macro()) continue;
-        std::string invoked(vlog_parser::defines::directive_word(t.text));
+      // A name built from what the parameters take invokes a macro tarvek
+      // cannot name, as one it cannot find does; what follows a `define in
+      // the code is the body of the macro it defines, run only where that
+      // one is invoked.
+      vlog_parser::macro_text::MacroText reading(d->code(), d);
+      for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+        if (item->kind != MacroItem::Kind::Invocation || item->in_define) continue;
+        if (item->invoked.built() && unknown_writes) return true;
+        std::string invoked(item->invoked.pieces.front());
         if (seen.insert(invoked).second) pending.push_back(std::move(invoked));
       }
     }

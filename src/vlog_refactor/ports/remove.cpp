@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
@@ -17,7 +21,10 @@
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_items.h"
 #include "vlog_refactor/ports/unspelled_uses.h"
+#include "vlog_refactor/scope/macro_writers.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_refactor/scope/token_pasting.h"
+#include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::ports {
 
@@ -283,9 +290,27 @@ bool may_select_word(std::string_view text, std::string_view word) {
   return false;
 }
 
+// The sources that may select `port` through a macro (`t.u.`PORT): those
+// that invoke a macro whose code, however deep, spells it, or that may
+// paste it (`t.u.`CAT(en, _i)). Their tokens are read as those that spell
+// the selection are; the word search alone would skip them.
+std::vector<std::uint32_t> selecting_through_macros(scope::Scope& scope, scope::TokenPasting& pasting,
+                                                    std::span<const std::string> writers) {
+  std::vector<std::string> words;
+  for (const std::string& w : writers) {
+    if (scope::is_word(w)) words.push_back(w);
+  }
+  std::vector<std::uint32_t> out;
+  if (!words.empty()) out = scope.holding_any(words);
+  const std::vector<std::uint32_t> pasted = pasting.sources();
+  out.insert(out.end(), pasted.begin(), pasted.end());
+  return out;
+}
+
 // Selections of the port through a path (`u.port`, `top.u.port`, `bus.port`)
 // anywhere in the project that may reach it: its removal would leave them
-// naming nothing.
+// naming nothing. The port may stand there as written or as a macro that
+// may write it.
 // The texts are read side by side on `pool` when one is given, and only those
 // that changed since the scope's cache last read them for this port: a short
 // port name stops the search at nearly every name of every text (a port `a`
@@ -293,28 +318,44 @@ bool may_select_word(std::string_view text, std::string_view word) {
 Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view module, std::string_view port,
                                      support::WorkerPool* pool) {
   const auto sources = scope.sources();
-  const std::vector<std::uint32_t> selecting = scope.passing(
+  std::vector<std::uint32_t> selecting = scope.passing(
       fmt::format("may select {}", port), [&](std::string_view text) { return may_select_word(text, port); },
       pool);
+  const std::string name(port);
+  const std::vector<std::string> writers = scope::macros_writing(scope, std::span(&name, 1));
+  scope::TokenPasting pasting(scope);
+  const std::vector<std::uint32_t> more = selecting_through_macros(scope, pasting, writers);
+  selecting.insert(selecting.end(), more.begin(), more.end());
+  std::sort(selecting.begin(), selecting.end());
+  selecting.erase(std::unique(selecting.begin(), selecting.end()), selecting.end());
+  // Whether the token `t` of source `s` spells the port, or is a macro that may write it.
+  const auto spells = [&](std::uint32_t s, const Token& t) {
+    if (!t.is_macro()) return t.kind == TokenKind::Ident && t.text == port;
+    const std::string_view macro = vlog_parser::defines::directive_word(t.text);
+    return std::binary_search(writers.begin(), writers.end(), macro) ||
+           pasting.may_write(sources[s].text.substr(t.start), port);
+  };
   std::vector<std::string> places;
-  std::size_t more = 0;
+  std::size_t more_places = 0;
   for (const std::uint32_t s : selecting) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
     for (std::size_t i = 0; i < tokens->size(); ++i) {
       const Token& t = (*tokens)[i];
-      if (t.kind != TokenKind::Ident || t.text != port) continue;
+      if (t.kind != TokenKind::Ident || i < 2 || !is_symbol((*tokens)[i - 1], ".") || !spells(s, t)) continue;
       const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
       if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
       if (places.size() == 5) {
-        ++more;
+        ++more_places;
         continue;
       }
-      places.push_back(fmt::format("{}:{}", scope::display(sources[s].path), tokens->line_column(t).first));
+      const std::string place =
+          fmt::format("{}:{}", scope::display(sources[s].path), tokens->line_column(t).first);
+      places.push_back(t.is_macro() ? fmt::format("{} (through `{}`)", place, first_line(t.text)) : place);
     }
   }
   if (places.empty()) return support::Unit{};
-  const std::string rest = more == 0 ? std::string() : fmt::format(" and {} more", more);
+  const std::string rest = more_places == 0 ? std::string() : fmt::format(" and {} more", more_places);
   return support::fail(
       fmt::format("`{}` is still named through a hierarchical path at {}{}, which would then name nothing; "
                   "remove those uses first.",

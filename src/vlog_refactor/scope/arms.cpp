@@ -13,6 +13,8 @@ namespace vlog_refactor::scope {
 
 using vlog_parser::macro_text::each_invoked;
 using vlog_parser::macro_text::Invoked;
+using vlog_parser::macro_text::MacroItem;
+using vlog_parser::macro_text::MacroText;
 
 namespace {
 
@@ -59,6 +61,24 @@ bool hands_on_writer(const Token& use, const Writers& writers) {
       return std::string_view(w.first).starts_with(i.pieces.front());
     });
   });
+}
+
+// Whether compilers read the definition `t` differently: a line comment
+// ends its line in a backslash with more on the next line, which one
+// compiler reads as the definition's and another as the text's. `next` is
+// the token after it.
+bool disputed_definition(const Token& t, const Token* next) {
+  const vlog_parser::token::Comment* comment = t.trailing();
+  if (comment == nullptr || next == nullptr || !comment->text.ends_with('\\') || next->start < t.end)
+    return false;
+  // The definition's text up to the token below it, where both stand in one text.
+  const auto at = [](const Token& k) { return reinterpret_cast<std::uintptr_t>(k.text.data()); };
+  if (at(*next) - at(t) != next->start - t.start) return false;
+  MacroText reading(std::string_view(t.text.data(), next->start - t.start + next->text.size()));
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->disputed) return true;
+  }
+  return false;
 }
 
 bool is_condition(Kind k) {
@@ -193,7 +213,8 @@ Tri told_nothing(std::string_view) { return std::nullopt; }
 
 Directives directives_of(std::span<const Token> tokens, const Writers* writers) {
   Directives out;
-  for (const Token& t : tokens) {
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const Token& t = tokens[k];
     if (writers != nullptr && !writers->empty() && t.is_macro()) {
       const auto w = writers->find(vlog_parser::defines::directive_word(t.text));
       if (w != writers->end()) {
@@ -219,6 +240,8 @@ Directives directives_of(std::span<const Token> tokens, const Writers* writers) 
     const std::string_view name = rest.substr(0, n);
     if (*kind == Kind::Define || *kind == Kind::Undef) {
       if (!name.empty()) out.push_back({*kind, t.start, t.end, std::string(name)});
+      if (*kind == Kind::Define && disputed_definition(t, k + 1 < tokens.size() ? &tokens[k + 1] : nullptr))
+        out.push_back({Kind::Rewrites, t.start, t.end, {}});
       continue;
     }
     Directive d{*kind, t.start, t.end, std::string(name)};

@@ -50,7 +50,9 @@ struct Directive {
     Undef,
     Include,
     Undefineall,
-    // The invocation of a macro that may define or undefine any macro.
+    // The invocation of a macro that may define or undefine any macro, or
+    // a definition compilers end at different lines, so that what is
+    // defined below it differs between them.
     Rewrites,
     // A condition whose line holds more than the reading follows (text
     // after its macro's name): nothing after it is decided.

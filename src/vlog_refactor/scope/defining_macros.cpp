@@ -76,6 +76,9 @@ Code read_code(const Define& d, JoinedMacros& joined) {
   }
   MacroText reading(text, &d);
   for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    // A directive compilers read differently (one runs it, another prints
+    // it as text) writes what tarvek cannot name.
+    if (item->disputed) out.anything = true;
     // What follows a `define is the body of the macro it defines: run only
     // where that macro is invoked, which tarvek does not follow.
     if (item->kind == MacroItem::Kind::Invocation && !item->in_define) {
@@ -238,6 +241,14 @@ Writers writers_among(std::span<const Define* const> definitions, JoinedMacros& 
     if (std::optional<Writes> w = resolver.writes(name)) out.emplace(std::string(name), std::move(*w));
   }
   return out;
+}
+
+bool writes_disputed(const Define& d) {
+  MacroText reading(d.code(), &d);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->disputed) return true;
+  }
+  return false;
 }
 
 }  // namespace vlog_refactor::scope

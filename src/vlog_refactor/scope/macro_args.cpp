@@ -1,8 +1,13 @@
 #include "vlog_refactor/scope/macro_args.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/joined_macros.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/class_chains.h"
@@ -18,44 +23,96 @@ using vlog_parser::token::TokenKind;
 
 namespace {
 
-// Whether the body of one definition hands `param` through as whole tokens
-// and never spells `name` itself. A parameter invoked as the whole name
-// (`K) hands on no token: its argument names the macro invoked.
-bool whole_tokens(std::string_view body, std::string_view param, std::string_view name) {
-  bool stringified = false;  // inside `" ... `"
-  for (std::size_t i = 0; i < body.size();) {
-    const char c = body[i];
-    if (c == '`' && i + 1 < body.size() && body[i + 1] == '"') {
-      stringified = !stringified;
-      i += 2;
-      continue;
-    }
-    if (c == '"' && !stringified) {  // a string literal: nothing in it is substituted
-      for (++i; i < body.size() && body[i] != '"'; ++i) {
-        if (body[i] == '\\') ++i;
-      }
-      ++i;
-      continue;
-    }
-    if (!vlog_parser::token::is_identifier_byte(c)) {
+// Whether `param` stands in [from, to) of `code` (a stretch of a
+// definition's code between the items the one reading yields) only as whole
+// tokens, and `name` not at all; `quoted` tells whether the stretch stands
+// between the quotes the definition writes.
+bool whole_in(std::string_view code, std::size_t from, std::size_t to, std::string_view param,
+              std::string_view name, bool quoted) {
+  for (std::size_t i = from; i < to;) {
+    if (!vlog_parser::token::is_identifier_byte(code[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < body.size() && vlog_parser::token::is_identifier_byte(body[end])) ++end;
-    const std::string_view word = body.substr(i, end - i);
-    const bool pasted_before = i >= 2 && body.substr(i - 2, 2) == "``";
-    const bool macro_use = i > 0 && body[i - 1] == '`' && !pasted_before;
-    if (macro_use && word == param) return false;  // the argument names the macro it invokes
-    if (!macro_use && word == param) {
-      if (pasted_before || body.substr(end, 2) == "``" || stringified) return false;
-    } else if (!macro_use && word == name) {
-      return false;
-    }
+    while (end < to && vlog_parser::token::is_identifier_byte(code[end])) ++end;
+    const std::string_view word = code.substr(i, end - i);
+    const bool pasted = (i >= 2 && code.substr(i - 2, 2) == "``") || code.substr(end, 2) == "``";
+    if (word == param && (pasted || quoted)) return false;
+    if (word == name && word != param) return false;
     i = end;
   }
   return true;
 }
+
+// Whether a name handed to a macro's argument reaches its expansion as the
+// same whole tokens, followed through every macro the argument is handed on
+// to. Each macro and argument is read once; a chain deeper than kDepth, or
+// one that comes round to a macro being read, is not known to pass whole.
+class Handing {
+ public:
+  Handing(const ws::WorkspaceIndex& index, std::string_view name) : index_(index), name_(name) {}
+
+  bool passes(std::string_view macro, std::uint32_t argument, int depth = 0) {
+    const std::pair<std::string_view, std::uint32_t> key{macro, argument};
+    if (const auto known = known_.find(key); known != known_.end()) return known->second;
+    constexpr int kDepth = 32;
+    if (depth > kDepth || !open_.insert(key).second) return false;
+    bool any = false;
+    bool whole = true;
+    for (const auto& [file, define] : index_.find_define(macro)) {
+      if (define->undef) continue;
+      const bool has = define->params && argument < define->params->size();
+      const std::string_view param = has ? parameter_name((*define->params)[argument]) : std::string_view();
+      whole = !param.empty() && whole_tokens(*define, param, depth);
+      if (!whole) break;
+      any = true;
+    }
+    open_.erase(key);
+    return known_[key] = whole && any;
+  }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const std::pair<std::string_view, std::uint32_t>& k) const {
+      return std::hash<std::string_view>{}(k.first) ^ (k.second * 31);
+    }
+  };
+
+  // Whether definition `d` hands its parameter `param` through as whole
+  // tokens and never spells the name itself: not pasted, not between the
+  // quotes it writes, not invoked as the whole name (its argument then
+  // names the macro invoked), and passed whole by each macro it hands the
+  // parameter on to.
+  bool whole_tokens(const vlog_parser::defines::Define& d, std::string_view param, int depth) {
+    using Item = vlog_parser::macro_text::MacroItem;
+    const std::string_view code = d.code();
+    vlog_parser::macro_text::MacroText reading(code, &d);
+    std::size_t from = 0;
+    bool quoted = false;
+    for (std::optional<Item> item = reading.next(); item; item = reading.next()) {
+      if (!whole_in(code, from, item->start, param, name_, quoted)) return false;
+      from = item->end;
+      if (item->kind == Item::Kind::Quote) quoted = !item->quoted;
+      if (item->kind != Item::Kind::Invocation) continue;
+      const vlog_parser::macro_text::Invoked& invoked = item->invoked;
+      if (std::find(invoked.pieces.begin(), invoked.pieces.end(), param) != invoked.pieces.end())
+        return false;
+      const auto args = vlog_parser::macro_text::arguments_at(code, invoked.end);
+      if (!args) continue;
+      for (std::uint32_t k = 0; k < args->size(); ++k) {
+        if (!contains_word((*args)[k], param)) continue;
+        if (invoked.built() || !passes(invoked.written, k, depth + 1)) return false;
+      }
+    }
+    return whole_in(code, from, code.size(), param, name_, quoted);
+  }
+
+  const ws::WorkspaceIndex& index_;
+  std::string_view name_;
+  std::unordered_map<std::pair<std::string_view, std::uint32_t>, bool, KeyHash> known_;
+  std::unordered_set<std::pair<std::string_view, std::uint32_t>, KeyHash> open_;
+};
 
 }  // namespace
 
@@ -164,15 +221,7 @@ Resolved resolve_argument(const vlog_semantic::Semantics& semantics, const ws::W
 
 bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std::uint32_t argument,
                     std::string_view name) {
-  bool any = false;
-  for (const auto& [file, define] : index.find_define(macro)) {
-    if (define->undef) continue;
-    if (!define->params || argument >= define->params->size()) return false;
-    const std::string_view param = parameter_name((*define->params)[argument]);
-    if (param.empty() || !whole_tokens(define->code(), param, name)) return false;
-    any = true;
-  }
-  return any;
+  return Handing(index, name).passes(macro, argument);
 }
 
 }  // namespace vlog_refactor::scope

@@ -70,8 +70,10 @@ vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics
 
 // Whether every definition of `macro` that the index holds (there must be
 // one) hands its parameter number `argument` through as whole tokens (never
-// pasted with ``, never inside `"...`") and does not itself spell `name`, so
-// that a name written in that argument is the name the expansion uses.
+// pasted with ``, never inside `"...`", and whole again in every macro it
+// hands the parameter on to, however deep) and does not itself spell
+// `name`, so that a name written in that argument is the name the expansion
+// uses.
 bool passes_through(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view macro,
                     std::uint32_t argument, std::string_view name);
 

@@ -7,6 +7,7 @@
 
 #include "support/worker_pool.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/scope/defining_macros.h"
 #include "vlog_refactor/scope/macro_index.h"
@@ -18,6 +19,17 @@ namespace {
 
 namespace ws = vlog_semantic::workspace;
 
+// Whether a definition in `text` ends where compilers differ (a line
+// comment ending in a backslash, with more on the next line).
+bool ends_disputed(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return false;
+  vlog_parser::macro_text::MacroText reading(text);
+  for (std::optional<vlog_parser::macro_text::MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->kind == vlog_parser::macro_text::MacroItem::Kind::Comment && item->disputed) return true;
+  }
+  return false;
+}
+
 // The directives of a text whose define table is `table`: a text with no
 // `ifdef, `ifndef or `undefineall, and no invocation of one of `writers`
 // (`invokes`), has no stretch to leave out, so its defines and undefs, read
@@ -27,7 +39,7 @@ Directives directives_in(std::string_view text, const vlog_parser::defines::Defi
   const bool conditional =
       text.find("`if") != std::string_view::npos || text.find("`undefineall") != std::string_view::npos;
   Directives out;
-  if (conditional || invokes || table == nullptr) {
+  if (conditional || invokes || table == nullptr || ends_disputed(text)) {
     if (const auto lexed = vlog_parser::lexer::tokenize(text)) out = directives_of(lexed->tokens(), &writers);
     return out;
   }

@@ -77,6 +77,13 @@ TEST(Arms, DecidedByTheProjectsDefines) {
       // macro it does not know undecided, but not one a text undefines.
       {"`ifdef CHK\np1\n`else\np2\n`endif", {}, {}, "UU", true},
       {"`undef CHK\n`ifdef CHK\np1\n`endif", {}, {}, "I", true},
+      // A definition whose line comment a backslash ends, with more on the
+      // next line, ends where compilers differ: what it defines below, and
+      // what it defines everywhere, is not told.
+      {"`define MSG 1 // note \\\n`define X\n`ifdef X\np1\n`endif", {}, {}, "U"},
+      {"`ifdef Z\np1\n`endif", {"`define MSG 1 // note \\\r\n`undef Y"}, {}, "U"},
+      {"`define MSG 1 // note\n`define X\n`ifdef X\np1\n`endif", {}, {}, "A"},
+      {"`define MSG 1 // note \\\n\n`define X\n`ifdef X\np1\n`endif", {}, {}, "A"},
   };
   for (const Case& c : cases) {
     std::vector<Define> built;
@@ -234,6 +241,10 @@ TEST(Arms, ProjectDefinesFollowTheProject) {
   EXPECT_STREQ(wide(left_out, {}, true, {}), "undecided");
   EXPECT_STREQ(wide(left_out, {}, false, outside), "undecided");
   EXPECT_STREQ(wide(left_out + "`undefineall\n", built, false, {}), "undecided");
+  // A text with no condition tells what it defines through its define
+  // table, unless a definition in it ends where compilers differ.
+  EXPECT_STREQ(wide("`define MSG 1 // note \\\n`undef OTHER\n", {}, false, {}), "undecided");
+  EXPECT_STREQ(wide("`define MSG 1 // note\n`undef OTHER\n", {}, false, {}), "undefined");
   EXPECT_STREQ(wide(left_out, {}, false, {}), "undefined");
 }
 

@@ -61,6 +61,12 @@ TEST(DefiningMacros, WhatEachInvocationWrites) {
       {"`define MSG initial $display(\"`define X\");\n", ""},
       {"`define MSG $display(\"`undef X\"); `undef Y\n", "MSG: -Y\n"},
       {"`define MSG $display(\"`include \\\"a.svh\\\"\"); `undef Y\n", "MSG: -Y\n"},
+      // A directive between the quotes a definition writes is one compilers
+      // read differently (one prints it, another runs it): anything, and so
+      // for a macro that invokes it.
+      {"`define MSG $display(`\"pre `define X`\");\n", "MSG: *\n"},
+      {"`define MSG $display(`\"pre `undef X`\"); `undef Y\n`define CALL `MSG\n", "CALL: *\nMSG: *\n"},
+      {"`define MSG(m) $display(`\"m`\"); `undef Y\n", "MSG: -Y\n"},
       // A conditional beside a writer it invokes: anything, as it is read on.
       {"`define W `undef A\n`define C `ifdef B `W `endif\n", "C: *\nW: -A\n"},
   };

@@ -126,13 +126,20 @@ TEST(DriverIn, FindsMacroInvocationsThatMaySpellTheSignal) {
   const std::vector<Source> others = {
       {"defs.svh",
        "`define FLOP(q, d) always_ff @(posedge a) q <= d;\n`define DRIVE_X assign x = a;\n"
-       "`define OUTER `DRIVE_X\n`define QUIET(v) initial $display(v);\n"}};
+       "`define OUTER `DRIVE_X\n`define QUIET(v) initial $display(v);\n"
+       "`define CALL(K) `K\n`define PASTE(s) `DRIVE_``s\n`define LATER `define INNER `DRIVE_X\n"}};
   const std::vector<Case> cases = {
       {"logic x;\n  `FLOP(x, a)", "an invocation of macro `FLOP`"},
       {"logic x, y;\n  `FLOP(y, a)", ""},
       {"logic x;\n  `DRIVE_X", "an invocation of macro `DRIVE_X`"},
       {"logic x;\n  `OUTER", "an invocation of macro `OUTER`"},
       {"logic x;\n  `QUIET(a)", ""},
+      // A name built from the arguments invokes a macro tarvek cannot name;
+      // a definition in the code runs only where its macro is invoked.
+      {"logic x;\n  `CALL(DRIVE_X)", "an invocation of macro `CALL`"},
+      {"logic x;\n  `PASTE(X)", "an invocation of macro `PASTE`"},
+      {"logic x, y;\n  assign y = `PASTE(X);", ""},
+      {"logic x;\n  `LATER", ""},
       {"logic x;\n  `UNSEEN", "an invocation of macro `UNSEEN`"},
       {"logic x, y;\n  assign y = `UNSEEN;", ""},
       {"logic [`UNSEEN-1:0] x;", ""},

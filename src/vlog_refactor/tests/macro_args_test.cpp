@@ -1,0 +1,65 @@
+// Whether a name written in a macro's argument reaches its expansion as the
+// same whole tokens, however many macros hand the argument on.
+
+#include "vlog_refactor/scope/macro_args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+namespace macro_args_test {
+
+TEST(MacroArgs, PassesThroughAtAnyDepth) {
+  struct Case {
+    std::string defines;  // the macro asked about is `M`, its first argument
+    bool passes;
+  };
+  const Case cases[] = {
+      {"`define M(x) (x + 1)\n", true},
+      {"`define M(x) x``_q\n", false},
+      {"`define M(x) $display(`\"x`\")\n", false},
+      {"`define M(x) $display(\"x\"); x\n", true},
+      {"`define M(x) `x\n", false},
+      {"`define M(x) a + x\n", false},  // the macro spells the name itself
+      // Handed on: whole where every macro down the chain keeps it whole.
+      {"`define N(y) y``_q\n`define M(x) `N(x)\n", false},
+      {"`define N(y) y``_q\n`define L(w) `N(w)\n`define M(x) `L(x)\n", false},
+      {"`define N(y) (y)\n`define L(w) `N(w)\n`define M(x) `L(x)\n", true},
+      {"`define N(y) `\"y`\"\n`define M(x) `N(x + 1)\n", false},
+      {"`define N(u, y) u + y``_q\n`define M(x) `N(x, b)\n", true},
+      {"`define N(u, y) u + y``_q\n`define M(x) `N(b, x)\n", false},
+      {"`define N(y) y\n`define M(x) `N(a)\n", false},  // it spells the name in what it hands on
+      {"`define M(x) `UNKNOWN(x)\n", false},
+      {"`define M(x) `P_``Q(x)\n", false},  // a built name: which macro takes it is not read
+      // A cycle, or a chain past the depth followed, is not known to pass.
+      {"`define M(x) `M(x)\n", false},
+      {"`define N(y) `M(y)\n`define M(x) `N(x)\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Source> sources = {{"t.sv", c.defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    EXPECT_EQ(passes_through(scope.index(), "M", 0, "a"), c.passes) << c.defines;
+  }
+  // A long chain that keeps the argument whole is followed to its end, and
+  // one past the depth followed is not.
+  const auto chain = [](int links) {
+    std::string out = "`define C0(x) (x)\n";
+    for (int k = 1; k <= links; ++k)
+      out += "`define C" + std::to_string(k) + "(x) `C" + std::to_string(k - 1) + "(x)\n";
+    return out;
+  };
+  for (const auto& [links, passes] : {std::pair{8, true}, std::pair{64, false}}) {
+    const std::vector<Source> sources = {{"t.sv", chain(links)}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    EXPECT_EQ(passes_through(scope.index(), "C" + std::to_string(links), 0, "a"), passes) << links;
+  }
+}
+
+}  // namespace macro_args_test
+}  // namespace vlog_refactor::scope
