@@ -109,12 +109,42 @@ void MacroText::line_ended(std::size_t at) {
   if (in_define_ && !continued(at)) in_define_ = false;
 }
 
+std::optional<std::size_t> MacroText::quoted_close(std::size_t at) const {
+  for (std::size_t i = at + 2; i < text_.size(); ++i) {
+    if (is_line_break(text_[i])) {
+      if (!continued(i)) return std::nullopt;
+    } else if (text_.compare(i, 4, "`\\`\"") == 0) {
+      i += 3;  // the quote a definition escapes stays inside
+    } else if (text_.compare(i, 2, "`\"") == 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<MacroItem> MacroText::next() {
   while (at_ < text_.size()) {
-    const std::size_t i = text_.find_first_of(in_define_ ? "`\"/\\\r\n" : "`\"/\\", at_);
+    // Inside a `"...`" only backticks and line ends matter: its comment
+    // openers and quotes are the string's own text.
+    const bool quoted = quoted_end_ != std::string_view::npos;
+    const char* stops = quoted ? "`\r\n" : in_define_ ? "`\"/\\\r\n" : "`\"/\\";
+    const std::size_t i = text_.find_first_of(stops, at_);
+    if (quoted && i >= quoted_end_) {
+      at_ = quoted_end_ + 2;
+      quoted_end_ = std::string_view::npos;
+      continue;
+    }
     if (i == std::string_view::npos) break;
     const char c = text_[i];
-    if (is_line_break(c)) {
+    if (text_.compare(i, 2, "`\"") == 0 && !quoted && (in_define_ || definition_ != nullptr)) {
+      // A definition's `"...`" that closes is a string; one that does not
+      // is a quote as before.
+      at_ = i + 2;
+      if (const std::optional<std::size_t> close = quoted_close(i)) {
+        quoted_end_ = *close;
+        return item(MacroItem::Kind::String, i, *close + 2, in_define_);
+      }
+    } else if (is_line_break(c)) {
       line_ended(i);
       at_ = past_line_break(text_, i);
     } else if (c == '"') {

@@ -9,6 +9,8 @@
 // - a string literal is text: a backtick inside one neither invokes nor
 //   directs (`define MSG $display("`define X") defines nothing), while the
 //   quotes a definition writes (`" and `\`") enclose invocations that count;
+//   a `"...`" a definition writes is a string too, met before what it holds:
+//   its comment openers and quotes are text, its invocations count;
 // - a comment is text;
 // - a line ends at a line feed, a carriage return and line feed, or a
 //   carriage return alone, and a backslash at its end (blanks after it
@@ -83,10 +85,15 @@ class MacroText {
   void line_ended(std::size_t at);
   bool continued(std::size_t line_end) const;
 
+  // Where the `"...`" that opens at `at` closes (its closing backtick), when
+  // it does before the definition's text ends.
+  std::optional<std::size_t> quoted_close(std::size_t at) const;
+
   std::string_view text_;
   const defines::Define* definition_;
   std::size_t at_ = 0;
   bool in_define_ = false;
+  std::size_t quoted_end_ = std::string_view::npos;  // the closing backtick of the `"...`" read in
 };
 
 // Calls `visit` with each macro invocation of `text` (a definition's code or

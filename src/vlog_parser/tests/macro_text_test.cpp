@@ -68,7 +68,15 @@ TEST(MacroText, ItemsOfAText) {
       {"`define DEF_X `define X\n`Y", "define:DEF_X +define:X Y"},
       // A pasted name, names built by pasting after a directive's word, the
       // quotes a definition writes.
-      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +P_``n undef ifdef"},
+      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +\" +P_``n undef ifdef"},
+      // A `"...`" a definition writes is a string before what it holds: a
+      // comment opener or a quote inside is its text, an escaped quote stays
+      // inside, and one its definition's text does not close is no string.
+      {"`define Q `\"a//b \" `X /*`\" `Y // c\n`Z", "define:Q +\" +X +Y +/ Z"},
+      {"`define Q `\"a `\\`\"// `\\`\"`\" `Y\n`Z", "define:Q +\" +Y Z"},
+      {"`define Q `\"a \\\n  // b`\"\n`Z", "define:Q +\" Z"},
+      {"`define Q `\"a // b\n`Z`\"", "define:Q +/ Z"},
+      {"`\"a // b`\"", "/"},
       // An escaped name's quote opens nothing; a backtick ends it.
       {"\\a\"b `FOO \"c\"", "FOO \""},
       // A quote whose line ends first opens nothing.
