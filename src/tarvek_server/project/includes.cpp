@@ -69,8 +69,10 @@ std::string fold_case(std::string_view text) {
 // place that does.
 std::vector<Include> scan(std::string_view text, std::vector<vlog_parser::span::TextRange>* named_by_macro) {
   std::vector<Include> out;
-  const std::size_t last = text.rfind(kDirective);
+  // Forward finds, as rfind compares at every byte.
+  std::size_t last = text.find(kDirective);
   if (last == std::string_view::npos) return out;
+  for (std::size_t at = last; at != std::string_view::npos; at = text.find(kDirective, at + 1)) last = at;
   vlog_parser::macro_text::MacroText reading(text);
   for (std::optional<MacroItem> item = reading.next(); item && item->start <= last; item = reading.next()) {
     if (item->kind != MacroItem::Kind::Directive || item->word != "include") continue;

@@ -101,6 +101,7 @@ TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
       {"`define Q $display(`\"a//b`\"); // c\nx", "Directive:`define Q $display(`\"a//b`\"); Ident:x"},
       {"`define Q `\"a`\\`\"//b`\\`\"`\" // c\nx", "Directive:`define Q `\"a`\\`\"//b`\\`\"`\" Ident:x"},
       {"`include \"a//b.svh\" // c\nx", "Directive:`include \"a//b.svh\" Ident:x"},
+      {"`define A a /* c */ \"//\" b // d\nx", "Directive:`define A a /* c */ \"//\" b Ident:x"},
       // A quote that opens no string on the line hides no comment.
       {"`define A \"a // c\nx", "Directive:`define A \"a Ident:x"},
       // A lone carriage return ends a line comment and a directive's line, as a line feed does.
