@@ -1147,14 +1147,20 @@ TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
     p.index();
     const auto result =
         file_ops::will_rename(p.server().workspace, {{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}});
+    // The request answers with the edit or fails, never with null.
+    const Outcome answer =
+        handle_will_rename_files(p.server(), {{{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}}});
     if (!c.refusal.empty()) {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error(), c.refusal) << c.name;
+      EXPECT_FALSE(answer) << c.name;
       continue;
     }
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     ASSERT_TRUE(result->edit) << c.name;
     EXPECT_EQ(p.edits(protocol::to_json(*result->edit, kChanges, {})), c.edits) << c.name;
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_FALSE(answer->is_null()) << c.name;
   }
 }
 
