@@ -81,8 +81,8 @@ std::vector<std::pair<ws::FileId, const vlog_parser::defines::Define*>> current_
 
 // The files the include directive whose text holds `offset` may name, the
 // one most tools take first: where tools disagree, each is a definition.
-// A directive lies on one line and a line holds at most one, so only the
-// line of the offset is scanned: a request on a large file stays cheap.
+// A directive lies on one line, so only the line of the offset is scanned:
+// a request on a large file stays cheap.
 std::vector<protocol::Location> include_at(const state::Workspace& workspace, const state::Document& d,
                                            std::uint32_t offset) {
   const std::string_view text = *d.text;

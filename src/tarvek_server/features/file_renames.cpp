@@ -102,59 +102,93 @@ struct Rewrite {
   std::string_view text;
   std::string_view includer_after;
 
-  // Whether `candidate` in place of the directive's spelling still reads as
-  // that one include directive and names `target` alone once the moves are
-  // done.
+  // Whether `candidate` in place of the directive's spelling still reads,
+  // in the whole text, as that one include directive of the candidate and
+  // names `target` alone once the moves are done.
   bool reaches(const includes::Include& include, const std::string& candidate,
                std::string_view target) const {
     const std::uint32_t start = include.directive_range.start;
-    const std::size_t line_break = text.rfind('\n', start == 0 ? 0 : start - 1);
-    const std::size_t line_start = start == 0 || line_break == std::string_view::npos ? 0 : line_break + 1;
-    std::size_t line_end = text.find('\n', include.directive_range.end);
-    if (line_end == std::string_view::npos) line_end = text.size();
     const std::uint32_t open_end = include.spelling_range.start + 1;
     const std::uint32_t close_start = std::max(include.spelling_range.end - 1, open_end);
-    std::string line(text.substr(line_start, open_end - line_start));
-    line += candidate;
-    line += text.substr(close_start, line_end - close_start);
+    std::string changed(text.substr(0, open_end));
+    changed += candidate;
+    changed += text.substr(close_start);
 
-    const auto found = includes::scan(line);
-    if (found.size() != 1 || found[0].spelling != candidate || found[0].angle != include.angle) return false;
-    auto tokens = vlog_parser::lexer::tokenize(line);
+    const auto found = includes::scan(changed);
+    const auto same = std::find_if(found.begin(), found.end(), [&](const includes::Include& i) {
+      return i.directive_range.start == start;
+    });
+    if (same == found.end() || same->spelling != candidate || same->angle != include.angle) return false;
+    auto tokens = vlog_parser::lexer::tokenize(changed);
     if (!tokens) return false;
-    std::size_t count = 0;
-    bool directive = false;
-    for (const auto& t : tokens->tokens()) {
-      if (t.kind == vlog_parser::token::TokenKind::Eof) continue;
-      ++count;
-      std::string_view body = t.text;
-      while (!body.empty() && support::is_unicode_whitespace(static_cast<unsigned char>(body.front()))) {
-        body.remove_prefix(1);
-      }
-      directive = t.kind == vlog_parser::token::TokenKind::Directive && body.starts_with("`include");
-    }
-    if (count != 1 || !directive) return false;
-    const std::vector<std::string> after = graph.candidates(includer_after, found[0], after_moves);
+    // The lexer takes the rest of a directive's line into its token, a
+    // second directive on the line too.
+    const bool directive = std::any_of(tokens->tokens().begin(), tokens->tokens().end(), [&](const auto& t) {
+      return t.kind == vlog_parser::token::TokenKind::Directive && t.start <= start && start < t.end;
+    });
+    if (!directive) return false;
+    const std::vector<std::string> after = graph.candidates(includer_after, *same, after_moves);
     return after.size() == 1 && after.front() == target;
   }
 };
+
+// The includer as the workspace shows it, and the line of a directive's backtick.
+std::string place(const includes::IncludeGraph& graph, std::string_view includer, std::string_view text,
+                  std::uint32_t offset) {
+  return fmt::format("{}:{}", support::to_valid_utf8(path::shown_below(includer, graph.working_folders())),
+                     line_of(text, offset));
+}
 
 // Why a move may not go on where an include directive it touches may name
 // two files, before the moves (`today`) or after them (`after`).
 std::string ambiguous_include(const includes::IncludeGraph& graph, std::string_view includer,
                               std::string_view text, const includes::Include& include,
                               const std::vector<std::string>& files) {
-  const std::vector<std::string>& roots = graph.working_folders();
   std::vector<std::string> shown;
-  for (const std::string& f : files) shown.push_back(support::to_valid_utf8(path::shown_below(f, roots)));
+  for (const std::string& f : files)
+    shown.push_back(support::to_valid_utf8(path::shown_below(f, graph.working_folders())));
   const std::string last = std::move(shown.back());
   shown.pop_back();
   return fmt::format(
-      "the `include at {}:{} may name {} or {}: tools look beside the including file, in the folder they run "
+      "the `include at {} may name {} or {}: tools look beside the including file, in the folder they run "
       "from and along the include folders in orders of their own, so tarvek cannot tell which of them the "
       "design reads, nor spell the include so that it names the moved file alone; no edits were made.",
-      support::to_valid_utf8(path::shown_below(includer, roots)),
-      line_of(text, include.directive_range.start), fmt::join(shown, ", "), last);
+      place(graph, includer, text, include.directive_range.start), fmt::join(shown, ", "), last);
+}
+
+// Why a move may not go on where a directive names its file through a
+// macro, and the moves may touch the file it names.
+std::string named_by_macro(const includes::IncludeGraph& graph, std::string_view includer,
+                           std::string_view text, vlog_parser::span::TextRange directive) {
+  return fmt::format(
+      "the `include at {} names its file through a macro ({}), which may name a moved file: tarvek cannot "
+      "tell which file it reads, nor spell it anew; no edits were made.",
+      place(graph, includer, text, directive.start),
+      support::to_valid_utf8(text.substr(directive.start, directive.end - directive.start)));
+}
+
+// Why a move may not go on where a directive in a macro's text may name a moved file.
+std::string in_define(const includes::IncludeGraph& graph, std::string_view includer, std::string_view text,
+                      const includes::Include& include) {
+  return fmt::format(
+      "the `include at {} stands in a `define: tools read it where the macro is invoked, beside the file "
+      "that invokes it, so tarvek cannot tell which file it names once the files move, nor spell it anew; no "
+      "edits were made.",
+      place(graph, includer, text, include.directive_range.start));
+}
+
+// Why a move may not go on where no spelling of a directive reaches its file after it.
+std::string unreachable(const includes::IncludeGraph& graph, std::string_view includer, std::string_view text,
+                        const includes::Include& include, std::string_view target) {
+  const char* open = include.angle ? "<" : "\"";
+  const char* close = include.angle ? ">" : "\"";
+  return fmt::format(
+      "the `include {}{}{} at {} would no longer name its file, and no include path reaches {}, so no "
+      "spelling "
+      "of it can; no edits were made.",
+      open, support::to_valid_utf8(include.spelling), close,
+      place(graph, includer, text, include.directive_range.start),
+      support::to_valid_utf8(path::shown_below(target, graph.working_folders())));
 }
 
 }  // namespace
@@ -246,6 +280,14 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
   const state::CollectedSources collected = workspace.collect_sources();
+  std::optional<bool> spelled;
+  const auto moves_spelled = [&] {
+    if (!spelled) {
+      spelled = std::any_of(collected.sources.begin(), collected.sources.end(),
+                            [&](const state::CollectedSource& s) { return moves.named_in(*s.text); });
+    }
+    return *spelled;
+  };
   for (const state::CollectedSource& source : collected.sources) {
     const std::string& includer = source.path;
     const std::string& text = *source.text;
@@ -261,11 +303,22 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
     }
     const Rewrite rewrite{graph, after_moves, text, includer_after};
     std::vector<std::pair<vlog_parser::span::TextRange, std::string>> edits;
-    for (const includes::Include& include : includes::scan(text)) {
+    std::vector<vlog_parser::span::TextRange> by_macro;
+    const std::vector<includes::Include> found = includes::scan(text, &by_macro);
+    // A macro may name any file the project spells, or the includer's
+    // neighbour that stays behind when it moves.
+    if (!by_macro.empty() && (includer_after != includer || moves_spelled()))
+      return support::fail(named_by_macro(graph, includer, text, by_macro.front()));
+    for (const includes::Include& include : found) {
       const std::vector<std::string> today = graph.candidates(includer, include, now);
-      if (today.empty()) continue;
       const bool moved = std::any_of(today.begin(), today.end(),
                                      [&](const std::string& p) { return moves.after(p).has_value(); });
+      // Read where the macro is invoked, a directive in a macro's text may
+      // name a moved file from there whatever it names from here.
+      if (include.in_define && (moved || includer_after != includer || moves.may_land(include.spelling) ||
+                                moves.named_in(include.spelling)))
+        return support::fail(in_define(graph, includer, text, include));
+      if (today.empty()) continue;
       // A directive that names no moved file may come to name one.
       if (!moved && includer_after == includer && !moves.may_land(include.spelling)) continue;
       const std::string target = moves.after(today.front()).value_or(today.front());
@@ -295,25 +348,16 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
         fixed = true;
         break;
       }
-      if (!fixed) {
-        const char* open = include.angle ? "<" : "\"";
-        const char* close = include.angle ? ">" : "\"";
-        out.notes.push_back(
-            fmt::format("{}:{}: `include {}{}{} still names the old location \u2014 no include path reaches "
-                        "{}, so it was "
-                        "left unchanged",
-                        support::to_valid_utf8(includer), line_of(text, include.directive_range.start), open,
-                        include.spelling, close, support::to_valid_utf8(target)));
-      }
+      if (!fixed) return support::fail(unreachable(graph, includer, text, include, target));
     }
     if (edits.empty()) continue;
     const std::optional<std::string> file_uri = uri::path_to_uri(includer);
     if (!file_uri) {
-      out.notes.push_back(fmt::format(
-          "{} holds `include`s of a renamed file but could not be addressed as a document; they were left "
-          "unchanged",
-          support::to_valid_utf8(includer)));
-      continue;
+      return support::fail(fmt::format(
+          "the `include at {} must be spelled anew, but tarvek cannot address {} as a document to the "
+          "editor; "
+          "no edits were made.",
+          place(graph, includer, text, edits.front().first.start - 1), support::to_valid_utf8(includer)));
     }
     // Two spellings of one file would otherwise lose one's edits in the map.
     const auto [seen, fresh] = path_of_uri.emplace(*file_uri, includer);

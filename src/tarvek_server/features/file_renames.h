@@ -54,11 +54,16 @@ std::vector<std::string> candidate_spellings(const includes::IncludeGraph& graph
                                              std::string_view target);
 
 // The edit that re-spells every include directive of the project that would
-// stop reaching its file, if any, and a note per directive it could not fix;
-// or a refusal sentence when two includers with edits are one document to
-// the editor, or where a directive that names a moved file, or would name
-// one after the moves, may name two files (the include search), as tools
-// disagree which one it reads.
+// stop reaching its file, if any; or a refusal sentence naming the first
+// directive the update cannot serve (file:line): one that would stop
+// reaching its file that no spelling reaches again, or in a file the editor
+// cannot address; one that names its file through a macro where the moves
+// may touch that file; one in a macro's text that may name a moved file
+// where the macro is invoked; one that names a moved file, or would name
+// one after the moves, and may name two files (the include search), as
+// tools disagree which one it reads; or two includers with edits that are
+// one document to the editor. Never an answer without the edit where the
+// moves break a directive the scan reads.
 struct IncludeUpdate {
   std::optional<protocol::WorkspaceEdit> edit;
   std::vector<std::string> notes;

@@ -10,31 +10,33 @@
 #include "tarvek_core/fs.h"
 #include "tarvek_core/include_search.h"
 #include "tarvek_server/protocol/uri.h"
+#include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/macro_text.h"
 
 namespace tarvek_server::includes {
 
 namespace {
 
 namespace path = tarvek_core::path;
+using vlog_parser::macro_text::MacroItem;
 using vlog_parser::span::TextRange;
 
 constexpr std::string_view kDirective = "`include";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
-// The directive at the start of one line (no "\n" in it), or none.
-std::optional<Include> scan_line(std::string_view line, std::size_t line_start) {
-  const std::string_view body = support::trim_start(line);
-  if (body.substr(0, kDirective.size()) != kDirective) return std::nullopt;
-  const std::size_t backtick = line_start + (line.size() - body.size());
-  const std::string_view after = body.substr(kDirective.size());
-  const std::string_view name = support::trim_start(after);
+// The directive whose word ends at `after`: its file name in quotes or
+// angle brackets on the same line, or none.
+std::optional<Include> named_file(std::string_view text, std::size_t backtick, std::size_t after,
+                                  std::size_t line_end) {
+  const std::string_view rest = text.substr(after, line_end - after);
+  const std::string_view name = support::trim_start(rest);
   if (name.empty() || (name.front() != '"' && name.front() != '<')) return std::nullopt;
   const bool angle = name.front() == '<';
   const std::size_t close = name.find(angle ? '>' : '"', 1);
   if (close == std::string_view::npos || close == 1) return std::nullopt;
-  const std::size_t open = backtick + kDirective.size() + (after.size() - name.size());
+  const std::size_t open = after + (rest.size() - name.size());
   return Include{std::string(name.substr(1, close - 1)),
                  {u32(open), u32(open + close + 1)},
                  {u32(backtick), u32(open + close + 1)},
@@ -62,20 +64,31 @@ std::string fold_case(std::string_view text) {
 
 }  // namespace
 
-// Only a line that holds "`include" can hold a directive, so the scan jumps
-// from one to the next and looks at its line alone: every index rebuild scans
-// the whole project. Lines end as the lexer ends them, at a lone "\r" too, so
-// that a file whose lines end in lone "\r"s is read line by line as well.
-std::vector<Include> scan(std::string_view text) {
+// Every index rebuild scans the whole project: a text that never spells the
+// directive is passed over at once, and the reading stops past the last
+// place that does.
+std::vector<Include> scan(std::string_view text, std::vector<vlog_parser::span::TextRange>* named_by_macro) {
   std::vector<Include> out;
-  for (std::size_t at = text.find(kDirective); at != std::string_view::npos; at = text.find(kDirective, at)) {
-    const std::size_t before = at == 0 ? std::string_view::npos : text.find_last_of("\r\n", at - 1);
-    std::size_t start = before == std::string_view::npos ? 0 : before + 1;
-    // A byte-order mark opening the file is no text before the directive.
-    if (start == 0 && text.starts_with(kByteOrderMark)) start = kByteOrderMark.size();
-    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-    if (auto include = scan_line(text.substr(start, end - start), start)) out.push_back(std::move(*include));
-    at = end;
+  // Forward finds, as rfind compares at every byte.
+  std::size_t last = text.find(kDirective);
+  if (last == std::string_view::npos) return out;
+  for (std::size_t at = last; at != std::string_view::npos; at = text.find(kDirective, at + 1)) last = at;
+  vlog_parser::macro_text::MacroText reading(text);
+  for (std::optional<MacroItem> item = reading.next(); item && item->start <= last; item = reading.next()) {
+    if (item->kind != MacroItem::Kind::Directive || item->word != "include") continue;
+    if (auto include = named_file(text, item->start, item->end, item->line_end)) {
+      include->in_define = item->in_define;
+      out.push_back(std::move(*include));
+      continue;
+    }
+    const std::string_view rest = text.substr(item->end, item->line_end - item->end);
+    const std::string_view name = support::trim_start(rest);
+    if (named_by_macro == nullptr || !name.starts_with('`')) continue;
+    const std::size_t at = item->end + (rest.size() - name.size());
+    const std::size_t word = vlog_parser::token::identifier_end(text, at + 1);
+    if (word == at + 1 || vlog_parser::lexer::is_directive_name(text.substr(at + 1, word - at - 1))) continue;
+    const std::size_t end = at + vlog_parser::macro_text::invocation_extent(text.substr(at)).size();
+    named_by_macro->push_back({u32(item->start), u32(end)});
   }
   return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Include directives found by a line scan (files are parsed alone, so the
-// parser never follows them), their resolution to files, and the include
-// graph of the indexed sources.
+// Include directives found by the one reading of macro text (files are
+// parsed alone, so the parser never follows them), their resolution to
+// files, and the include graph of the indexed sources.
 
 #include <functional>
 #include <map>
@@ -28,14 +28,21 @@ struct Include {
   vlog_parser::span::TextRange spelling_range;   // the spelling with both delimiters
   vlog_parser::span::TextRange directive_range;  // from the backtick to after the closing delimiter
   bool angle = false;                            // <name> rather than "name"
+  // Whether it stands in the text of a `define: it is read where the macro
+  // is invoked, beside the file that invokes it.
+  bool in_define = false;
 
   friend bool operator==(const Include&, const Include&) = default;
 };
 
-// The directives that begin a line (after white space), at most one per line,
-// in text order. Comments, strings and conditional compilation are not
-// considered, and a file name given by a macro use is not found.
-std::vector<Include> scan(std::string_view text);
+// The include directives of a text as a compiler's preprocessor meets them
+// (the one reading of macro text): anywhere on a line, several on one,
+// none inside a string or a comment; conditional compilation is not
+// considered. `named_by_macro`, when given, receives the directives whose
+// file is named through a macro ("`include `DEFS"), from the backtick to
+// the macro's end, which no scan can resolve.
+std::vector<Include> scan(std::string_view text,
+                          std::vector<vlog_parser::span::TextRange>* named_by_macro = nullptr);
 
 // The path normalised lexically ("." dropped, ".." removing the component
 // before it, kept at the start of a relative path); nothing is looked up.

@@ -915,6 +915,7 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
     std::vector<std::pair<std::string, std::string>> renames;  // old, new (rel, or a whole URI)
     std::vector<std::string> edits;
     std::vector<std::string> notes;  // {root} for the tree
+    std::string refusal = {};        // empty: applies
   };
   const std::string top = "`include \"defs.vh\"\nmodule top;\nendmodule\n";
   const std::vector<Case> cases = {
@@ -957,6 +958,8 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
        {{"rtl/in", "rtl/deep/in"}},
        {"rtl/in/user.sv 0:10-0:17 -> ../../x.vh", "rtl/top.sv 0:10-0:20 -> deep/in/defs.vh"},
        {}},
+      // The move breaks the directive and no spelling mends it: no answer
+      // without the edit, but a refusal naming it.
       {"an angle include leaving the include directories",
        {{"rtl/top.sv", "`include <defs.vh>\n"},
         {"inc/defs.vh", ""},
@@ -964,8 +967,9 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
        "files.f",
        {{"inc/defs.vh", "other/defs.vh"}},
        {},
-       {"{root}/rtl/top.sv:1: `include <defs.vh> still names the old location \u2014 no include path reaches "
-        "{root}/other/defs.vh, so it was left unchanged"}},
+       {},
+       "the `include <defs.vh> at rtl/top.sv:1 would no longer name its file, and no include path reaches "
+       "other/defs.vh, so no spelling of it can; no edits were made."},
       {"still reached from another include directory",
        {{"rtl/top.sv", "`include <defs.vh>\n"},
         {"inc1/defs.vh", ""},
@@ -995,6 +999,11 @@ TEST(WillRenameFiles, RewritesIncludesThatWouldStopReachingTheirFile) {
                          to.find(':') != std::string::npos ? to : p.uri(to)});
     }
     const auto result = file_ops::will_rename(p.server().workspace, renames);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), c.refusal) << c.name;
+      continue;
+    }
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     const file_ops::IncludeUpdate& got = *result;
     EXPECT_EQ(got.edit ? p.edits(protocol::to_json(*got.edit, kChanges, {})) : std::vector<std::string>{},
@@ -1083,6 +1092,75 @@ TEST(WillRenameFiles, RefusesWhereAMovedFileSharesAnIncludeWithAnother) {
         result->edit ? p.edits(protocol::to_json(*result->edit, kChanges, {})) : std::vector<std::string>{},
         c.edits)
         << c.name;
+  }
+}
+
+// An include directive is read wherever a compiler reads one: after other
+// code or a comment on its line, two on one line; none inside a string or a
+// comment. A directive the update cannot spell anew refuses, naming it: one
+// whose file a macro names, one in a macro's text. The package of a design
+// whose top takes a width from it: after the move and the edit, verilator
+// lints the layout clean.
+TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
+  struct Case {
+    std::string name;
+    std::string package;  // rtl/p.sv
+    std::vector<std::string> edits;
+    std::string refusal;  // empty: applies
+  };
+  const std::vector<Case> cases = {
+      {"after other code",
+       "package p; `include \"m.svh\"\nendpackage\n",
+       {"rtl/p.sv 0:21-0:26 -> m2.svh"},
+       ""},
+      {"two on one line",
+       "package p; `include \"n.svh\" `include \"m.svh\"\nendpackage\n",
+       {"rtl/p.sv 0:38-0:43 -> m2.svh"},
+       ""},
+      {"after a block comment on its line",
+       "package p;\n/* w */ `include \"m.svh\"\nendpackage\n",
+       {"rtl/p.sv 1:18-1:23 -> m2.svh"},
+       ""},
+      {"in a string and a comment, not edited",
+       "package p; `include \"m.svh\" // `include \"m.svh\"\n"
+       "  localparam string S = \"`include \\\"m.svh\\\"\";\nendpackage\n",
+       {"rtl/p.sv 0:21-0:26 -> m2.svh"},
+       ""},
+      {"a file named through a macro",
+       "`define M_SVH \"m.svh\"\npackage p; `include `M_SVH\nendpackage\n",
+       {},
+       "the `include at rtl/p.sv:2 names its file through a macro (`include `M_SVH), which may name a moved "
+       "file: tarvek cannot tell which file it reads, nor spell it anew; no edits were made."},
+      {"one in a macro's text",
+       "`define INC_M `include \"m.svh\"\npackage p; `INC_M\nendpackage\n",
+       {},
+       "the `include at rtl/p.sv:1 stands in a `define: tools read it where the macro is invoked, beside the "
+       "file that invokes it, so tarvek cannot tell which file it names once the files move, nor spell it "
+       "anew; no edits were made."},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.write("rtl/m.svh", "localparam int W = 4;\n");
+    p.write("rtl/n.svh", "localparam int V = 5;\n");
+    p.write("rtl/p.sv", c.package);
+    p.write("rtl/top.sv", "module top(output logic [p::W-1:0] o); assign o = 0; endmodule\n");
+    p.index();
+    const auto result =
+        file_ops::will_rename(p.server().workspace, {{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}});
+    // The request answers with the edit or fails, never with null.
+    const Outcome answer =
+        handle_will_rename_files(p.server(), {{{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}}});
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error(), c.refusal) << c.name;
+      EXPECT_FALSE(answer) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    ASSERT_TRUE(result->edit) << c.name;
+    EXPECT_EQ(p.edits(protocol::to_json(*result->edit, kChanges, {})), c.edits) << c.name;
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_FALSE(answer->is_null()) << c.name;
   }
 }
 

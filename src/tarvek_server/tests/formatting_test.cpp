@@ -789,6 +789,35 @@ TEST(FormattingRequests, KeepTheBlanksBetweenABackslashAndItsLineEnd) {
   }
 }
 
+// A string in a define body is the macro's text: neither the whole
+// document nor the define's line alone is laid out with a blank inside it,
+// and verilator reads the same design before and after. The exact texts of
+// a report, "http://" answered as "http: //" and "// x" printed as " // x".
+TEST(FormattingRequests, KeepStringsOfADefineBody) {
+  const std::string cases[] = {
+      "`define URL \"http://example.com/x\"\nmodule m;\ninitial $display(`URL);\nendmodule\n",
+      "`define S $display(\"// x\");\nmodule t;\ninitial begin\n`S\n$finish;\nend\nendmodule\n",
+      "`define S $display(\"a//b\");\nmodule t;\ninitial begin\n`S\n$finish;\nend\nendmodule\n",
+      "`define S $display(`\"// x`\");\nmodule t;\ninitial begin\n`S\n$finish;\nend\nendmodule\n",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    Fixture f;
+    const std::string u = f.open("s.sv", text);
+    const std::string define_line = text.substr(0, text.find('\n') + 1);
+    const std::string whole = applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    EXPECT_TRUE(whole.starts_with(define_line)) << ::testing::PrintToString(whole);
+    const params::Range first{{0, 0}, {0, static_cast<std::uint32_t>(define_line.size() - 1)}};
+    const std::string ranged =
+        applied(text, answer(handle_range_formatting(*f.server, {{u}, first, spaces(2)})));
+    EXPECT_EQ(ranged, text);
+    if (tarvek_testing::verilator_available()) {
+      EXPECT_EQ(tarvek_testing::verilator_reading(whole), tarvek_testing::verilator_reading(text));
+    }
+    EXPECT_TRUE(f.messages().empty());
+  }
+}
+
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {
   Fixture f;
   const std::string u = f.open("m.sv", kMessy);

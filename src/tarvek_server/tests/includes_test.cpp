@@ -1,5 +1,6 @@
 #include "tarvek_server/project/includes.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,9 @@ namespace tarvek_server::includes {
 namespace includes_test {
 
 std::string show(const Include& i) {
-  return (i.angle ? "<" : "\"") + i.spelling + " s" + std::to_string(i.spelling_range.start) + "-" +
-         std::to_string(i.spelling_range.end) + " d" + std::to_string(i.directive_range.start) + "-" +
-         std::to_string(i.directive_range.end);
+  return std::string(i.in_define ? "+" : "") + (i.angle ? "<" : "\"") + i.spelling + " s" +
+         std::to_string(i.spelling_range.start) + "-" + std::to_string(i.spelling_range.end) + " d" +
+         std::to_string(i.directive_range.start) + "-" + std::to_string(i.directive_range.end);
 }
 
 std::string show(const std::vector<Include>& includes) {
@@ -42,8 +43,8 @@ TEST(IncludeScan, Table) {
       {"\t`include  \"x\" // why\r\n", "\"x s11-14 d1-14\n"},  // the rest of the line is ignored
       {"\xE2\x80\x83`include \"x\"", "\"x s12-15 d3-15\n"},    // Unicode white space before it
       {"`include \"x\"\n`include <y>", "\"x s9-12 d0-12\n<y s22-25 d13-25\n"},
-      {"`include \"a\" `include \"b\"", "\"a s9-12 d0-12\n"},  // at most one per line
-      {"`include \"\"", ""},                                   // empty spelling
+      {"`include \"a\" `include \"b\"", "\"a s9-12 d0-12\n\"b s22-25 d13-25\n"},  // two on one line
+      {"`include \"\"", ""},                                                      // empty spelling
       {"`include <>", ""},
       {"`include \"a.vh\n\"", ""},  // closed on the next line only
       {"`include <a.vh", ""},
@@ -52,9 +53,16 @@ TEST(IncludeScan, Table) {
       {"`include", ""},
       {"`includes \"x\"", ""},
       {"`INCLUDE \"x\"", ""},
-      {"wire w; `include \"x\"", ""},  // after other code
+      {"wire w; `include \"x\"", "\"x s17-20 d8-20\n"},  // after other code
+      {"package p; `include \"m.svh\"\nendpackage", "\"m.svh s20-27 d11-27\n"},
+      {"/* c */ `include \"x\"", "\"x s17-20 d8-20\n"},  // after a comment on its line
+      // Comments and strings are text.
       {"// `include \"x\"", ""},
-      {"/*\n`include \"in_comment\"\n*/", "\"in_comment s12-24 d3-24\n"},  // comments are not known
+      {"/*\n`include \"in_comment\"\n*/", ""},
+      {"$display(\"`include \\\"x\\\"\"); `include \"y\"", "\"y s37-40 d28-40\n"},
+      // One in a macro's text, continued lines too.
+      {"`define INC `include \"x\"\n`include \"y\"", "+\"x s21-24 d12-24\n\"y s34-37 d25-37\n"},
+      {"`define INC \\\n  `include \"x\"\n", "+\"x s25-28 d16-28\n"},
       {"`include \"a>b\"", "\"a>b s9-14 d0-14\n"},  // each delimiter closes only itself
       {"`include <a\"b>", "<a\"b s9-14 d0-14\n"},
   };
@@ -66,10 +74,10 @@ TEST(IncludeScan, Table) {
 // judged on its own line, whatever precedes it on earlier lines.
 TEST(IncludeScan, OccurrencesOnManyLines) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"wire w; `include \"x\"\n  `include \"y\"", "\"y s32-35 d23-35\n"},
+      {"wire w; `include \"x\"\n  `include \"y\"", "\"x s17-20 d8-20\n\"y s32-35 d23-35\n"},
       {"\n`include \"x\"", "\"x s10-13 d1-13\n"},
-      {"`include `include \"x\"\n`include <z>", "<z s31-34 d22-34\n"},
-      {"a\n\n\n b `include \"x\"\n\n`include", ""},
+      {"`include `include \"x\"\n`include <z>", "\"x s18-21 d9-21\n<z s31-34 d22-34\n"},
+      {"a\n\n\n b `include \"x\"\n\n`include", "\"x s16-19 d7-19\n"},
       {"`include \"x\"\n\n\t`include \"y\"\n", "\"x s9-12 d0-12\n\"y s24-27 d15-27\n"},
       // A lone "\r" ends a line, as a "\n" or "\r\n" does.
       {"`include \"x\"\r  `include \"y\"\r", "\"x s9-12 d0-12\n\"y s24-27 d15-27\n"},
@@ -78,6 +86,26 @@ TEST(IncludeScan, OccurrencesOnManyLines) {
   };
   for (const auto& [text, want] : cases)
     EXPECT_EQ(show(scan(text)), want) << "text=" << testing::PrintToString(text);
+}
+
+// A directive whose file a macro names is no include the scan resolves:
+// it is reported apart, from the backtick through the macro and its
+// arguments.
+TEST(IncludeScan, FilesNamedThroughAMacro) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"`include `DEFS\n`include \"x\"", "0-14"},
+      {"x; `include `PATH(a, \"b\") // c\n", "3-25"},
+      {"`define I `include `F\n", "10-21"},
+      {"`include `include \"x\"", ""},  // a directive is no macro
+      {"// `include `DEFS\n", ""},
+  };
+  for (const auto& [text, want] : cases) {
+    std::vector<vlog_parser::span::TextRange> by_macro;
+    (void)scan(text, &by_macro);
+    std::string got;
+    for (const auto& r : by_macro) got += (got.empty() ? "" : " ") + fmt::format("{}-{}", r.start, r.end);
+    EXPECT_EQ(got, want) << "text=" << testing::PrintToString(text);
+  }
 }
 
 TEST(IncludeNormalize, Table) {

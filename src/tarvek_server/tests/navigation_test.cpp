@@ -145,6 +145,29 @@ TEST(Definition, WithinAFileAcrossFilesAndThroughIncludes) {
   }
 }
 
+// Definition at an include directive that does not open its line, or
+// shares it with another, leads to the file that one names; one in a
+// comment leads nowhere.
+TEST(Definition, AtIncludesThatDoNotOpenTheirLine) {
+  Project p;
+  p.write("inc/a.svh", "localparam int A = 1;\n");
+  p.write("inc/b.svh", "localparam int B = 2;\n");
+  p.write("q.sv",
+          "package q; /* c */ `include \"inc/a.svh\" `include \"inc/b.svh\" // `include \"inc/a.svh\"\n"
+          "endpackage\n");
+  p.index();
+  const std::string q = p.open("q.sv");
+  const std::pair<int, std::vector<std::string>> cases[] = {
+      {0, {"inc/a.svh 0:0-0:0"}},
+      {1, {"inc/b.svh 0:0-0:0"}},
+      {2, {}},
+  };
+  for (const auto& [nth, want] : cases) {
+    const Json got = ok(handle_definition(p.server(), p.at(q, "`include", nth)));
+    EXPECT_EQ(p.locations(got), want) << nth;
+  }
+}
+
 // A name that a package passes on by `export` leads, from where an importer
 // of that package uses it, to its declaration in the package it comes from,
 // through a chain of such packages too.
@@ -660,9 +683,11 @@ TEST(DocumentLinks, ResolvedDirectivesOnly) {
     p.index();
     const std::string top = p.open("rtl/top.sv");
     const Json links = ok(handle_document_link(p.server().workspace, {{top}}));
-    ASSERT_EQ(links.size(), 2u) << links.dump();
+    // A directive after other code on its line is one too.
+    ASSERT_EQ(links.size(), 3u) << links.dump();
     EXPECT_EQ(Project::range(links[0]["range"]), "0:9-0:19");
     EXPECT_EQ(Project::range(links[1]["range"]), "2:11-2:21");
+    EXPECT_EQ(Project::range(links[2]["range"]), "3:11-3:21");
     for (const Json& l : links) {
       EXPECT_EQ(p.short_uri(l["target"]), "rtl/defs.svh");
       EXPECT_EQ(l["tooltip"], p.uri("rtl/defs.svh").substr(7));

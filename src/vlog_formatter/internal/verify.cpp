@@ -10,6 +10,7 @@
 #include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/escape.h"
 #include "vlog_parser/lexer/line_ends.h"
+#include "vlog_parser/lexer/macro_text.h"
 
 namespace vlog_formatter::verify {
 
@@ -546,47 +547,21 @@ Item comment_item(std::string_view text, std::uint32_t line, std::uint32_t colum
 }
 
 std::vector<bool> line_starts_inside_string(std::string_view text) {
-  enum class State { Code, String, LineComment, BlockComment };
-  State st = State::Code;
-  std::vector<bool> out;
-  out.push_back(false);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (st) {
-      case State::Code:
-        if (c == '"') {
-          st = State::String;
-        } else if (c == '/' && next == '*') {
-          st = State::BlockComment;
-          ++i;
-        } else if (c == '/' && next == '/') {
-          st = State::LineComment;
-          ++i;
-        }
-        break;
-      case State::String:
-        if (c == '"') {
-          st = State::Code;
-        } else if (c == '\\' && i + 1 < text.size()) {
-          // The escaped character is skipped, but a newline still ends its line.
-          ++i;
-          if (next == '\n') out.push_back(true);
-        }
-        break;
-      case State::LineComment:
-        if (c == '\n') st = State::Code;
-        break;
-      case State::BlockComment:
-        if (c == '*' && next == '/') {
-          st = State::Code;
-          ++i;
-        }
-        break;
-    }
-    if (c == '\n') out.push_back(st == State::String);
+  // Strings as the one reading of macro text finds them, so that a `"...`"
+  // a define writes is one, and a quote that no string opens is none.
+  using vlog_parser::macro_text::MacroItem;
+  std::vector<std::pair<std::size_t, std::size_t>> strings;
+  vlog_parser::macro_text::MacroText reading(text);
+  for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->kind == MacroItem::Kind::String) strings.emplace_back(item->start, item->end);
   }
-  out.push_back(st == State::String);
+  std::vector<bool> out{false};
+  std::size_t s = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', nl + 1)) {
+    while (s < strings.size() && strings[s].second <= nl + 1) ++s;
+    out.push_back(s < strings.size() && strings[s].first <= nl);
+  }
+  out.push_back(false);
   return out;
 }
 

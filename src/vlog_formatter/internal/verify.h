@@ -87,8 +87,9 @@ std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& 
 Item comment_item(std::string_view text, std::uint32_t line, std::uint32_t column);
 
 // One entry per line plus one: entry i (i >= 1) is true when line i (0-based)
-// begins inside a string literal; entry 0 is false; the last entry tells
-// whether the text ends inside one.
+// begins inside a string literal (a `"...`" a define writes too); entry 0 is
+// false; the last entry tells whether the text ends inside one, which a
+// string that does not close never does.
 std::vector<bool> line_starts_inside_string(std::string_view text);
 
 }  // namespace vlog_formatter::verify

@@ -75,6 +75,64 @@ TEST(FormatFile, Table) {
   }
 }
 
+// A string in a define body is the macro's text: a comment opener inside
+// one ("//", "/*", in "..." or in a `"...`" the macro writes) is no comment
+// to space apart, whether the whole file is laid out or the define's line
+// alone. Each input prints the same under verilator -E before and after.
+TEST(FormatFile, KeepsStringsOfADefineBodyAsWritten) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+    LineRange define_line;
+  };
+  const Case cases[] = {
+      {"a URL",
+       "`define URL \"http://example.com/x\"\nmodule m;\ninitial $display(`URL);\nendmodule\n",
+       "`define URL \"http://example.com/x\"\nmodule m;\n  initial $display(`URL);\nendmodule\n",
+       {1, 1}},
+      {"a line comment opener alone",
+       "`define S $display(\"// x\");\nmodule t;\ninitial begin\n`S\n$finish;\nend\nendmodule\n",
+       "`define S $display(\"// x\");\nmodule t;\n  initial begin\n    `S\n    $finish;\n  end\nendmodule\n",
+       {1, 1}},
+      {"inside a word",
+       "`define S $display(\"a//b\");\nmodule t;\ninitial `S\nendmodule\n",
+       "`define S $display(\"a//b\");\nmodule t;\n  initial `S\nendmodule\n",
+       {1, 1}},
+      {"in the quotes a macro writes",
+       "`define S $display(`\"// x`\");\n`define P(v) $display(`\"v//b /* c */`\");\nmodule t;\n"
+       "initial begin `S `P(a) end\nendmodule\n",
+       "`define S $display(`\"// x`\");\n`define P(v) $display(`\"v//b /* c */`\");\nmodule t;\n"
+       "  initial begin\n    `S\n    `P(a)\n  end\nendmodule\n",
+       {1, 2}},
+      {"a define indented in a module",
+       "module t;\n    `define S $display(\"// x\"); // note\ninitial `S\nendmodule\n",
+       "module t;\n  `define S $display(\"// x\"); // note\n  initial `S\nendmodule\n",
+       {2, 2}},
+      {"quotes a macro writes over continued lines keep their blanks",
+       "module t;\n      `define Q(v) $display(`\"v \\\n        b`\");\ninitial `Q(a)\nendmodule\n",
+       "module t;\n  `define Q(v) $display(`\"v \\\n        b`\");\n  initial `Q(a)\nendmodule\n",
+       {2, 3}},
+  };
+  for (const Case& c : cases) {
+    auto got = format_file(c.input, kOptions);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().display();
+    EXPECT_EQ(got.value(), c.expected) << c.name;
+    // The define's lines alone: laid out as in the whole file, the rest copied.
+    const std::vector<LineRange> lines{c.define_line};
+    auto ranged = format_lines(c.input, kOptions, lines);
+    ASSERT_TRUE(ranged.ok()) << c.name << ": " << ranged.error().display();
+    for (std::uint32_t line = c.define_line.first; line <= c.define_line.second; ++line) {
+      const auto nth = [line](const std::string& text) {
+        std::size_t at = 0;
+        for (std::uint32_t i = 1; i < line; ++i) at = text.find('\n', at) + 1;
+        return text.substr(at, text.find('\n', at) - at);
+      };
+      EXPECT_EQ(nth(ranged.value()), nth(c.expected)) << c.name << " line " << line;
+    }
+  }
+}
+
 // An else-if ladder of any length is laid out link after link, one branch a
 // line, as short ones are.
 TEST(FormatFile, ProceduralLadderOfAnyLength) {

@@ -68,6 +68,15 @@ TEST(VerifyEquivalence, Table) {
                   "\"`m(\\\"x\\\\\\ny\\\")\" at 1:1"},
       {"string continued inside macro arguments unchanged", "  `m(\"x\\\n   y\",\n      z)\n",
        "`m(\"x\\\n   y\",\nz)\n", ""},
+      // A string in a define body is the body's text: one spaced anew is another macro.
+      {"string re-spaced in a define body", "`define URL \"http://example.com/x\"\n",
+       "`define URL \"http: //example.com/x\"\n",
+       diverges + "0: input has directive \"`define URL \\\"http://example.com/x\\\"\" at 1:1, output has "
+                  "directive \"`define URL \\\"http: //example.com/x\\\"\" at 1:1"},
+      {"quoted string re-spaced in a define body", "`define S $display(`\"a//b`\");\n",
+       "`define S $display(`\"a //b`\");\n",
+       diverges + "0: input has directive \"`define S $display(`\\\"a//b`\\\");\" at 1:1, output has "
+                  "directive \"`define S $display(`\\\"a //b`\\\");\" at 1:1"},
       {"output no longer lexes", "x = \"a\";", "x = \"a;",
        "verification failed: cannot re-lex the output: " + lex_message("x = \"a;")},
       {"input does not lex", "x = \"a;", "x = \"a\";",
@@ -178,7 +187,13 @@ TEST(Verify, LineStartsInsideString) {
       {"", {false, false}},
       {"a\nb", {false, false, false}},
       {"\"a\\\nb\"\nc", {false, true, false, false}},
-      {"\"open", {false, true}},
+      // A quote that no string closes on its line opens none.
+      {"\"open", {false, false}},
+      // A define's `"...`" is a string over the lines it continues; elsewhere
+      // it is none, nor is a quote inside an escaped name.
+      {"`define A `\"x \\\n  y`\"\n", {false, true, false, false}},
+      {"`\"x \\\n  y`\"\n", {false, false, false, false}},
+      {"\\a\"b c\nx", {false, false, false}},
       {"// \"\nx", {false, false, false}},
       {"/* \" */ \"a\\\n\"", {false, true, false}},
       {"\"a\\\"\\\nb\"", {false, true, false}},

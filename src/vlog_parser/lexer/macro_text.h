@@ -9,6 +9,8 @@
 // - a string literal is text: a backtick inside one neither invokes nor
 //   directs (`define MSG $display("`define X") defines nothing), while the
 //   quotes a definition writes (`" and `\`") enclose invocations that count;
+//   a `"...`" a definition writes is a string too, met before what it holds:
+//   its comment openers and quotes are text, its invocations count;
 // - where compilers read a text differently, the item is disputed: a
 //   directive between the quotes a definition writes (one prints it as
 //   text, another runs it), and a line comment in a definition that ends in
@@ -51,8 +53,7 @@ struct Invoked {
 
 // One thing the reading meets.
 struct MacroItem {
-  // Quote: the `" a definition writes, opening or closing what it quotes.
-  enum class Kind : std::uint8_t { Directive, Invocation, String, Comment, Quote };
+  enum class Kind : std::uint8_t { Directive, Invocation, String, Comment };
   Kind kind = Kind::Directive;
   std::size_t start = 0;  // the backtick, the opening quote or the comment's first byte
   // Past the item: a directive's name (its word where it names none), an
@@ -97,11 +98,16 @@ class MacroText {
   // blanks.
   bool next_line_holds(std::size_t line_end) const;
 
+  // Where the `"...`" that opens at `at` closes (its closing backtick), when
+  // it does before the definition's text ends.
+  std::optional<std::size_t> quoted_close(std::size_t at) const;
+  bool in_quotes() const { return quoted_end_ != std::string_view::npos; }
+
   std::string_view text_;
   const defines::Define* definition_;
   std::size_t at_ = 0;
   bool in_define_ = false;
-  bool quoted_ = false;  // between the quotes a definition writes
+  std::size_t quoted_end_ = std::string_view::npos;  // the closing backtick of the `"...`" read in
 };
 
 // Calls `visit` with each macro invocation of `text` (a definition's code or

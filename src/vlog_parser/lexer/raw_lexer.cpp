@@ -8,6 +8,7 @@
 #include "support/unicode.h"
 #include "vlog_parser/lexer/keyword_set.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/macro_text.h"
 
 namespace vlog_parser::lexer {
 
@@ -374,20 +375,41 @@ std::optional<std::uint32_t> RawLexer::body_comments_end(std::uint32_t p) const 
 }
 
 // Where a directive's first line ends: at its line end, a comment or the
-// text end. In a define, block comments with more of the body after them
-// belong to the body.
-std::uint32_t RawLexer::directive_line_end(std::uint32_t p, bool define) const {
+// text end, its backtick being at `start`. Its strings are read as the one
+// reading of macro text reads them, so that a "//" inside one ("http://",
+// or a `"...`" a define writes) is the string's text. In a define, block
+// comments with more of the body after them belong to the body.
+std::uint32_t RawLexer::directive_line_end(std::uint32_t start, bool define) const {
+  const auto line_end_from = [&](std::uint32_t p) {
+    while (p < size_ && !line_end(p)) ++p;
+    return p;
+  };
+  // Most directive lines hold no comment opener, or a line comment before
+  // any quote or escaped name, and need no reading: a define's line with a
+  // string and a line comment read costs about 0.4 us more (release).
+  std::uint32_t p = start;
+  bool plain = true;  // no quote nor backslash before p
   while (p < size_ && !line_end(p)) {
-    if (text_[p] == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*')) {
-      const std::optional<std::uint32_t> after =
-          define && text_[p + 1] == '*' ? body_comments_end(p) : std::nullopt;
-      if (!after) break;
-      p = *after;
-      continue;
-    }
+    const char c = text_[p];
+    if (c == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*')) break;
+    plain = plain && c != '"' && c != '\\';
     ++p;
   }
-  return p;
+  if (p >= size_ || line_end(p) || (plain && text_[p + 1] == '/')) return p;
+  std::uint32_t end = line_end_from(p);
+  std::uint32_t body = start;  // past the comments a define's body reads on after
+  macro_text::MacroText reading(text_.substr(start));
+  for (auto item = reading.next(); item && start + item->start < end; item = reading.next()) {
+    const auto at = static_cast<std::uint32_t>(start + item->start);
+    if (item->kind == macro_text::MacroItem::Kind::String && start + item->end > end) break;
+    if (item->kind != macro_text::MacroItem::Kind::Comment || at < body) continue;
+    const std::optional<std::uint32_t> after =
+        define && text_[at + 1] == '*' ? body_comments_end(at) : std::nullopt;
+    if (!after) return at;
+    body = *after;
+    end = line_end_from(body);
+  }
+  return end;
 }
 
 // Takes a whole directive with its continuation lines; when the backtick word
@@ -403,7 +425,7 @@ bool RawLexer::lex_directive() {
     ++pos_;
     return false;
   }
-  std::uint32_t p = directive_line_end(start + 1, word == "define");
+  std::uint32_t p = directive_line_end(start, word == "define");
   for (;;) {
     std::uint32_t q = p;
     while (q > start && (text_[q - 1] == ' ' || text_[q - 1] == '\t' || text_[q - 1] == '\r')) --q;

@@ -95,6 +95,15 @@ TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
       {"`define A a /* x \\\n y */ + 1\nx", "Directive:`define A a /* x \\\n y */ + 1 Ident:x"},
       {"`define A a /* x\n y */ + 1\nx", "Directive:`define A a Symbol:+ Number:1 Ident:x"},
       {"`ifdef A /* c */ B\nx", "Directive:`ifdef A Ident:B Ident:x"},
+      // A comment opener inside a string of the directive's line is the string's text.
+      {"`define URL \"http://example.com/x\"\nx", "Directive:`define URL \"http://example.com/x\" Ident:x"},
+      {"`define S $display(\"/* x\"); // c\nx", "Directive:`define S $display(\"/* x\"); Ident:x"},
+      {"`define Q $display(`\"a//b`\"); // c\nx", "Directive:`define Q $display(`\"a//b`\"); Ident:x"},
+      {"`define Q `\"a`\\`\"//b`\\`\"`\" // c\nx", "Directive:`define Q `\"a`\\`\"//b`\\`\"`\" Ident:x"},
+      {"`include \"a//b.svh\" // c\nx", "Directive:`include \"a//b.svh\" Ident:x"},
+      {"`define A a /* c */ \"//\" b // d\nx", "Directive:`define A a /* c */ \"//\" b Ident:x"},
+      // A quote that opens no string on the line hides no comment.
+      {"`define A \"a // c\nx", "Directive:`define A \"a Ident:x"},
       // A lone carriage return ends a line comment and a directive's line, as a line feed does.
       {"a // c\rb // d\r\nc", "Ident:a Ident:b Ident:c"},
       {"`define A 1\rx", "Directive:`define A 1 Ident:x"},

@@ -15,10 +15,10 @@ namespace macro_text_test {
 
 // Each item as one word: `define:NAME` for a directive (its word alone when
 // it names nothing), `NAME` for an invocation (`=NAME` where a parameter
-// stands for it), `"` for a string, `/` for a comment, `q` for a quote a
-// definition writes; a `+` before it where it stands in a definition's
-// text, a `'` where it stands between such quotes, a `!` after it where
-// compilers read it differently.
+// stands for it), `"` for a string, `/` for a comment; a `+` before it
+// where it stands in a definition's text, a `'` where it stands between the
+// quotes a definition writes, a `!` after it where compilers read it
+// differently.
 std::string read(std::string_view text, const defines::Define* d = nullptr) {
   std::string out;
   MacroText reading(text, d);
@@ -38,9 +38,6 @@ std::string read(std::string_view text, const defines::Define* d = nullptr) {
         break;
       case MacroItem::Kind::Comment:
         out += '/';
-        break;
-      case MacroItem::Kind::Quote:
-        out += 'q';
         break;
     }
     if (item->disputed) out += '!';
@@ -75,7 +72,15 @@ TEST(MacroText, ItemsOfAText) {
       {"`define DEF_X `define X\n`Y", "define:DEF_X +define:X Y"},
       // A pasted name, names built by pasting after a directive's word, the
       // quotes a definition writes.
-      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +q +'P_``n +'q undef ifdef"},
+      {"`define S(n) `\"`P_``n`\"\n`undef W_``n\n`ifdef", "define:S +\" +'P_``n undef ifdef"},
+      // A `"...`" a definition writes is a string before what it holds: a
+      // comment opener or a quote inside is its text, an escaped quote stays
+      // inside, and one its definition's text does not close is no string.
+      {"`define Q `\"a//b \" `X /*`\" `Y // c\n`Z", "define:Q +\" +'X +Y +/ Z"},
+      {"`define Q `\"a `\\`\"// `\\`\"`\" `Y\n`Z", "define:Q +\" +Y Z"},
+      {"`define Q `\"a \\\n  // b`\"\n`Z", "define:Q +\" Z"},
+      {"`define Q `\"a // b\n`Z`\"", "define:Q +/ Z"},
+      {"`\"a // b`\"", "/"},
       // An escaped name's quote opens nothing; a backtick ends it.
       {"\\a\"b `FOO \"c\"", "FOO \""},
       // A quote whose line ends first opens nothing.
@@ -94,10 +99,10 @@ TEST(MacroText, PlacesCompilersReadDifferently) {
     bool code = false;  // read the code of the text's first definition
   };
   const Case cases[] = {
-      {"`define MSG $display(`\"pre `define X`\");\n`MSG\n", "define:MSG +q +'define:X! +'q MSG"},
+      {"`define MSG $display(`\"pre `define X`\");\n`MSG\n", "define:MSG +\" +'define:X! MSG"},
       {"`define X\n`define MSG $display(`\"pre `undef X`\");\n`ifndef X\n",
-       "define:X define:MSG +q +'undef:X! +'q ifndef:X"},
-      {"`define MSG(m) $display(`\"m `ifdef X`\");\n", "q 'ifdef:X! 'q", true},
+       "define:X define:MSG +\" +'undef:X! ifndef:X"},
+      {"`define MSG(m) $display(`\"m `ifdef X`\");\n", "\" 'ifdef:X!", true},
       {"`define MSG $display(\"pre\"); // note \\\n`define X\n", "define:MSG +\" +/! define:X"},
       {"`define MSG 1 // note \\\r\n`define X\r\n", "define:MSG +/! define:X"},
       // A blank line after it, or none, continues nothing either way.
@@ -105,10 +110,10 @@ TEST(MacroText, PlacesCompilersReadDifferently) {
       {"`define MSG 1 // note \\", "define:MSG +/"},
       {"// note \\\n`define X\n", "/ define:X"},
       // What a definition quotes ends with it; outside one the mark quotes nothing.
-      {"`define A `\"x\n`define B\n", "define:A +q define:B"},
+      {"`define A `\"x\n`define B\n", "define:A define:B"},
       {"x `\" `define Y", "define:Y"},
       // The escaped quote neither opens nor closes.
-      {"`define A `\"a `\\`\" `B`\"\n`C", "define:A +q +'B +'q C"},
+      {"`define A `\"a `\\`\" `B`\"\n`C", "define:A +\" +'B C"},
   };
   for (const Case& c : cases) {
     if (!c.code) {

@@ -89,11 +89,13 @@ class Handing {
     const std::string_view code = d.code();
     vlog_parser::macro_text::MacroText reading(code, &d);
     std::size_t from = 0;
-    bool quoted = false;
     for (std::optional<Item> item = reading.next(); item; item = reading.next()) {
-      if (!whole_in(code, from, item->start, param, name_, quoted)) return false;
+      // What a `"...`" holds is read with it, as its text.
+      if (item->quoted) continue;
+      if (!whole_in(code, from, item->start, param, name_, false)) return false;
       from = item->end;
-      if (item->kind == Item::Kind::Quote) quoted = !item->quoted;
+      const bool quotes = item->kind == Item::Kind::String && code.compare(item->start, 2, "`\"") == 0;
+      if (quotes && !whole_in(code, item->start + 2, item->end - 2, param, name_, true)) return false;
       if (item->kind != Item::Kind::Invocation) continue;
       const vlog_parser::macro_text::Invoked& invoked = item->invoked;
       if (std::find(invoked.pieces.begin(), invoked.pieces.end(), param) != invoked.pieces.end())
@@ -105,7 +107,7 @@ class Handing {
         if (invoked.built() || !passes(invoked.written, k, depth + 1)) return false;
       }
     }
-    return whole_in(code, from, code.size(), param, name_, quoted);
+    return whole_in(code, from, code.size(), param, name_, false);
   }
 
   const ws::WorkspaceIndex& index_;

@@ -76,7 +76,7 @@ class RawLexer {
   token::TokenKind lex_operator_or_error();
   bool lex_macro_args();
   bool lex_directive();
-  std::uint32_t directive_line_end(std::uint32_t p, bool define) const;
+  std::uint32_t directive_line_end(std::uint32_t start, bool define) const;
   std::optional<std::uint32_t> body_comments_end(std::uint32_t p) const;
   bool continued_lines(std::uint32_t from, std::uint32_t to) const;
   std::uint32_t line_comment_end(std::uint32_t from);
