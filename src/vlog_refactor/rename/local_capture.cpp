@@ -66,4 +66,20 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(Scope& scope, const 
   return support::Unit{};
 }
 
+scope::Refusable<support::Unit> refuse_undecided_paste(Scope& scope,
+                                                       std::span<const std::string_view> names) {
+  for (const std::string_view name : names) {
+    const std::span<const Scope::UndecidedPaste> met = scope.undecided_pastes(model::plain_spelling(name));
+    if (met.empty()) continue;
+    const Scope::UndecidedPaste& first = met.front();
+    const auto [file, symbol] = first.declared;
+    return support::fail(fmt::format(
+        "`{}` is declared at {} in a stretch that tarvek cannot tell is compiled where {} pastes it, so what "
+        "`{}` names there is unknown; the rename was abandoned.",
+        name, where(scope, file, scope.analysis(file)->semantics->symbol(symbol).name_range.start),
+        where(scope, first.site.file, first.site.offset), name));
+  }
+  return support::Unit{};
+}
+
 }  // namespace vlog_refactor::rename
