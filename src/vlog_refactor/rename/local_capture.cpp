@@ -72,12 +72,11 @@ scope::Refusable<support::Unit> refuse_undecided_paste(Scope& scope,
     const std::span<const Scope::UndecidedPaste> met = scope.undecided_pastes(model::plain_spelling(name));
     if (met.empty()) continue;
     const Scope::UndecidedPaste& first = met.front();
-    const auto [file, symbol] = first.declared;
     return support::fail(fmt::format(
-        "`{}` is declared at {} in a stretch that tarvek cannot tell is compiled where {} pastes it, so what "
-        "`{}` names there is unknown; the rename was abandoned.",
-        name, where(scope, file, scope.analysis(file)->semantics->symbol(symbol).name_range.start),
-        where(scope, first.site.file, first.site.offset), name));
+        "tarvek cannot tell whether {} pastes the declaration of `{}` at {}, so what `{}` names there is "
+        "unknown; the rename was abandoned.",
+        where(scope, first.site.file, first.site.offset), name, where(scope, first.header, first.offset),
+        name));
   }
   return support::Unit{};
 }

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
 
+namespace model = vlog_semantic::model;
 using Kind = Directive::Kind;
 
 const Directives& Scope::own_directives(std::uint32_t file) {
@@ -167,18 +169,37 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
   return kept->second.at(offset).arm;
 }
 
+// A header may declare a name once in each arm of a condition, which its
+// analysis reads as one declaration and uses of it: where the first stands
+// in an arm left out, a use of it at the header's top in another arm may be
+// the declaration the compiler reads, which tarvek cannot tell from a use.
 std::optional<Scope::Declared> Scope::declared_in_paste(const Paste& paste, std::string_view name) {
   const std::optional<Declared> found = declared_at_top(paste.header, name);
   if (!found) return std::nullopt;
-  const std::uint32_t at = analysis(found->first)->semantics->symbol(found->second).name_range.start;
+  const vlog_semantic::Semantics& sem = *analysis(paste.header)->semantics;
+  const std::uint32_t at = sem.symbol(found->second).name_range.start;
   const Arm arm = pasted_arm(paste, at);
-  if (arm == Arm::Inactive) return std::nullopt;
-  if (arm == Arm::Undecided && !paste.chain.empty()) {
-    std::vector<UndecidedPaste>& met = undecided_pastes_[std::string(name)];
-    const UndecidedPaste undecided{paste.chain.front(), *found};
-    if (std::find(met.begin(), met.end(), undecided) == met.end()) met.push_back(undecided);
+  if (arm == Arm::Active) return found;
+  if (arm == Arm::Undecided) {
+    undecided(paste, name, at);
+    return found;
   }
-  return found;
+  for (const model::Reference& r : sem.references) {
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    if (!local || local->symbol != found->second || r.scope != model::kRootScope) continue;
+    if (pasted_arm(paste, r.range.start) != Arm::Inactive) {
+      undecided(paste, name, r.range.start);
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+void Scope::undecided(const Paste& paste, std::string_view name, std::uint32_t offset) {
+  if (paste.chain.empty()) return;
+  std::vector<UndecidedPaste>& met = undecided_pastes_[std::string(name)];
+  const UndecidedPaste u{paste.chain.front(), paste.header, offset};
+  if (std::find(met.begin(), met.end(), u) == met.end()) met.push_back(u);
 }
 
 std::span<const Scope::UndecidedPaste> Scope::undecided_pastes(std::string_view name) const {

@@ -411,10 +411,12 @@ class Scope {
   std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> declared_in_paste(
       const Paste& paste, std::string_view name);
   // A declaration a lookup answered whose arm where it is pasted is
-  // undecided, and the body's include directive that pastes it.
+  // undecided: the body's include directive that pastes it, and where the
+  // header declares the name so.
   struct UndecidedPaste {
     PasteSite site;
-    std::pair<std::uint32_t, vlog_semantic::model::SymbolId> declared;
+    std::uint32_t header = 0;
+    std::uint32_t offset = 0;
     friend bool operator==(const UndecidedPaste&, const UndecidedPaste&) = default;
   };
   // Those met by the lookups of `name` so far, in the order met. Valid until
@@ -681,6 +683,8 @@ class Scope {
   // dropped), for the reading of pasted headers; each kept once read.
   const Directives& own_directives(std::uint32_t file);
   const Directives& pasted_directives(std::uint32_t file);
+  // Keeps an undecided declaration of `name` at byte `offset` of a paste's header.
+  void undecided(const Paste& paste, std::string_view name, std::uint32_t offset);
   // Those of `file` that start before byte `before`, read so.
   Directives read_in_place(std::uint32_t file, std::uint32_t before);
   // The directives that reach an include directive, read as above.

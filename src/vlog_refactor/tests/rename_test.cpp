@@ -607,14 +607,13 @@ TEST(Rename, HeadersPastedIntoFunctionsReadTheirArmsWhereTheyArePasted) {
   const std::string body =
       "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn x;\nendfunction\nendclass\n";
   const std::string dead = "`ifdef FOO\nint x = 3;\n`endif\n";
+  const std::string two_arms = "`ifdef FOO\nint x = 3;\n`else\nint x = 4;\n`endif\n";
   const std::string guarded = "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n";
   const std::string other_pastes =
       "class o;\nfunction int f();\n`include \"loc.svh\"\nreturn 0;\nendfunction\nendclass\n";
   const auto undecided = [](int line) {
-    return "`x` is declared at loc.svh:" + std::to_string(line) +
-           " in a stretch that tarvek cannot tell is compiled where k.sv:4 pastes it, so what `x` names "
-           "there "
-           "is unknown; the rename was abandoned.";
+    return "tarvek cannot tell whether k.sv:4 pastes the declaration of `x` at loc.svh:" +
+           std::to_string(line) + ", so what `x` names there is unknown; the rename was abandoned.";
   };
   struct Case {
     const char* what;
@@ -633,6 +632,7 @@ TEST(Rename, HeadersPastedIntoFunctionsReadTheirArmsWhereTheyArePasted) {
       {"another file defines it, in no known order", "", dead, "`define FOO\n", {}, {}, undecided(2)},
       {"the list compiles that file first", "", dead, "`define FOO\n", {"rtl/other.sv", "rtl/k.sv"}, {}, "1"},
       {"the list compiles it after", "", dead, "`define FOO\n", {"rtl/k.sv", "rtl/other.sv"}, {}, "2"},
+      {"a declaration in each arm", "", two_arms, "", {}, {}, undecided(4)},
       {"a guard nothing set", "", guarded, "", {}, {}, "1"},
       {"a guard the build sets", "", guarded, "", {}, {"LOC_SVH"}, "2"},
       {"a guard set above", "`define LOC_SVH\n", guarded, "", {}, {}, "2"},
