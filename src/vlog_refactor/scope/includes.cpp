@@ -211,7 +211,7 @@ const std::vector<std::uint32_t>& Scope::include_tokens(std::uint32_t file) {
 // Kept per body: a class's unresolved names ask again for each use. A
 // header pasted twice is read at each directive, since its guard may leave
 // the second paste empty.
-std::vector<Scope::Paste> Scope::pasted_at_top(Body body) {
+const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
   auto [kept, fresh] = pasted_at_top_.try_emplace(body);
   if (!fresh) return kept->second;
   std::vector<Paste>& out = kept->second;

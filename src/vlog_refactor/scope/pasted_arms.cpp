@@ -33,6 +33,11 @@ namespace {
 // byte of the header read after it.
 Directive dropped_offsets(const Directive& d) { return {d.kind, 0, 0, d.name}; }
 
+// Headers that paste one another many times over may read more directives
+// in place than any design holds; past this many the reading stops, and
+// nothing after is decided.
+constexpr std::size_t kMostInPlace = std::size_t{1} << 20;
+
 }  // namespace
 
 // A header read in place of its directive must be the one file every tool
@@ -59,6 +64,10 @@ Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before) {
       continue;
     }
     const Directives& pasted = pasted_directives(headers[0]);
+    if (out.size() + pasted.size() > kMostInPlace) {
+      out.push_back({Kind::Unfollowed, 0, 0, {}});
+      break;
+    }
     out.insert(out.end(), pasted.begin(), pasted.end());
   }
   expanding_.pop_back();

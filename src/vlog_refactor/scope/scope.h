@@ -396,7 +396,8 @@ class Scope {
   // belong to the body `body`: the headers that the include directives
   // standing directly in it paste, then those that the include directives
   // at the top of these paste, however deep; each once per directive.
-  std::vector<Paste> pasted_at_top(Body body);
+  // Valid while the scope lives.
+  const std::vector<Paste>& pasted_at_top(Body body);
   // The arm the byte `offset` of a header stands in where `paste` pastes
   // it: decided by the defines in force at its directive (what the texts
   // compiled before the body's file leave, that file's directives above the
