@@ -1288,6 +1288,19 @@ TEST(Classes, HeadersPastedIntoSubroutinesDeclareLocals) {
         "endfunction\nendclass\n"}}};
   const std::string x_in_header =
       "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
+  // A header declares only what its arms compile where it is pasted: the
+  // guard its first paste defines leaves the second empty.
+  const Files dead_arm = {"dead_arm",
+                          {{"k.sv",
+                            "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn "
+                            "x;\nendfunction\nendclass\n"},
+                           {"loc.svh", "`ifdef NEVER_SET\nint x = 3;\n`endif\n"}}};
+  const Files guarded_twice = {
+      "guarded_twice",
+      {{"k.sv",
+        "class k;\nint x = 1;\nfunction int get1();\n`include \"loc.svh\"\nreturn x;\nendfunction\n"
+        "function int get2();\n`include \"loc.svh\"\nreturn x;\nendfunction\nendclass\n"},
+       {"loc.svh", "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n"}}};
   const FilesCase cases[] = {
       {&function, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
       {&function, "k.sv", "hover", {"", "x;"}, {x_in_header}},
@@ -1306,6 +1319,13 @@ TEST(Classes, HeadersPastedIntoSubroutinesDeclareLocals) {
       {&this_member, "c.sv", "def", {"", "mem,"}, {"c.sv 2:4-2:7"}},
       {&this_member, "c.sv", "def", {"", "mem)"}, {"c.sv 3:20-3:23"}},
       {&this_member, "c.sv", "lights", {"", "mem = 3"}, {"c.sv 2:4-2:7", "c.sv 4:45-4:48"}},
+      {&dead_arm, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}},
+      {&dead_arm, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 4:7-4:8"}},
+      {&guarded_twice, "k.sv", "def", {"", "x;"}, {"loc.svh 2:4-2:5"}},
+      {&guarded_twice, "k.sv", "def", {"", "x;", 1}, {"k.sv 1:4-1:5"}},
+      {&guarded_twice, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 8:7-8:8"}},
+      {&guarded_twice, "loc.svh", "refs", {"", "x = 3"}, {"k.sv 4:7-4:8", "loc.svh 2:4-2:5"}},
+      {&guarded_twice, "k.sv", "lights", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 8:7-8:8"}},
   };
   expect_answers(cases);
 }

@@ -66,4 +66,19 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(Scope& scope, const 
   return support::Unit{};
 }
 
+scope::Refusable<support::Unit> refuse_undecided_paste(Scope& scope,
+                                                       std::span<const std::string_view> names) {
+  for (const std::string_view name : names) {
+    const std::span<const Scope::UndecidedPaste> met = scope.undecided_pastes(model::plain_spelling(name));
+    if (met.empty()) continue;
+    const Scope::UndecidedPaste& first = met.front();
+    return support::fail(fmt::format(
+        "tarvek cannot tell whether {} pastes the declaration of `{}` at {}, so what `{}` names there is "
+        "unknown; the rename was abandoned.",
+        where(scope, first.site.file, first.site.offset), name, where(scope, first.header, first.offset),
+        name));
+  }
+  return support::Unit{};
+}
+
 }  // namespace vlog_refactor::rename

@@ -5,6 +5,7 @@
 // analysis does not read, so that neither the occurrence search nor the
 // meaning check sees a name they take.
 
+#include <span>
 #include <string_view>
 
 #include "vlog_refactor/scope/scope.h"
@@ -20,5 +21,11 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(scope::Scope& scope,
                                                             const scope::Located& located,
                                                             const scope::Occurrences& occurrences,
                                                             std::string_view new_name);
+
+// A refusal when a lookup of one of `names` met a declaration of a pasted
+// header whose stretch the defines in force at the paste leave undecided:
+// whether the name means it there is unknown either way.
+scope::Refusable<support::Unit> refuse_undecided_paste(scope::Scope& scope,
+                                                       std::span<const std::string_view> names);
 
 }  // namespace vlog_refactor::rename

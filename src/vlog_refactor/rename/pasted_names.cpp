@@ -38,8 +38,8 @@ scope::Refusable<support::Unit> refuse_taken_beside_pasted(Scope& scope, const s
     const auto& declaring = *scope.analysis(body.first)->semantics;
     std::optional<std::pair<std::uint32_t, model::SymbolId>> taken;
     if (const auto own = declaring.scope(body.second).find(new_name)) taken.emplace(body.first, *own);
-    for (const std::uint32_t h : scope.pasted_at_top(body)) {
-      if (!taken) taken = scope.declared_at_top(h, new_name);
+    for (const Scope::Paste& p : scope.pasted_at_top(body)) {
+      if (!taken) taken = scope.declared_in_paste(p, new_name);
     }
     if (!taken) continue;
     const std::optional<model::SymbolId> owner = declaring.scope(body.second).owner;

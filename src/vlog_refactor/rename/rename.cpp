@@ -547,6 +547,8 @@ Refusable<RefactorEdit> Renamer::run() {
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
   auto p = plan(*occurrences);
   if (!p) return support::fail(std::move(p).error());
+  const std::string_view names[] = {old_, new_};
+  if (auto r = refuse_undecided_paste(scope_, names); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_unchanged(*p); !r) return support::fail(std::move(r).error());
 
   const auto sources = scope_.sources();

@@ -347,6 +347,10 @@ std::optional<bool> ProjectDefines::defined(std::string_view name) const {
   return std::nullopt;
 }
 
+bool ProjectDefines::defined_by_texts_only(std::string_view name) const {
+  return !built_.contains(name) && !compiler_defines(name) && !more_predefined_ && !define_any_;
+}
+
 bool ProjectDefines::defined_somewhere(std::string_view name) const {
   return define_any_ || defined_.contains(name);
 }
@@ -398,7 +402,11 @@ Arms::Arms(std::span<const Token> tokens, const ProjectDefines& defines, const C
     : Arms(directives_of(tokens, &defines.writers()), defines, unit, k) {}
 
 Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* unit,
-           std::uint32_t k) {
+           std::uint32_t k)
+    : Arms(directives, defines,
+           [&](std::string_view name) { return unit != nullptr ? unit->before(k, name) : std::nullopt; }) {}
+
+Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Before& before) {
   stretches_.push_back({0, {}});
   read_arms(
       directives, defines,
@@ -409,8 +417,7 @@ Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines,
           stretches_.push_back({from, at});
         }
       },
-      [](const Directive&) {},
-      [&](std::string_view name) { return unit != nullptr ? unit->before(k, name) : std::nullopt; });
+      [](const Directive&) {}, before);
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

@@ -115,6 +115,9 @@ class ProjectDefines {
   bool defined_somewhere(std::string_view name) const;
   // Whether an `undef (or `undefineall) that counts may undefine `name`.
   bool undefined_somewhere(std::string_view name) const;
+  // Whether nothing but a `define of the project's texts may define `name`:
+  // not its build, nor a compiler, nor a macro that may define any.
+  bool defined_by_texts_only(std::string_view name) const;
   // The macros whose invocations write defines, as given.
   const Writers& writers() const { return writers_; }
 
@@ -191,6 +194,11 @@ class Arms {
        const Carried* unit = nullptr, std::uint32_t k = 0);
   Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Carried* unit = nullptr,
        std::uint32_t k = 0);
+  // What a reading that knows more than the unit tells of a macro before
+  // the text: none where it does not tell.
+  using Before = std::function<std::optional<bool>(std::string_view)>;
+  // Reads `directives` with `before` telling what stands before them.
+  Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Before& before);
 
   struct At {
     Arm arm = Arm::Active;

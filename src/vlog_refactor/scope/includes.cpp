@@ -4,6 +4,7 @@
 // pastes it, and to no other that pastes a header of the same name.
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 #include <variant>
 
@@ -50,8 +51,8 @@ std::optional<Declared> Scope::class_member(ClassBody cls, std::string_view name
   const Analysis* a = analysis(cls.first);
   if (!a) return std::nullopt;
   if (const auto own = a->semantics->scope(cls.second).find(name)) return Declared(cls.first, *own);
-  for (const std::uint32_t h : pasted_at_top(cls)) {
-    if (const auto found = declared_at_top(h, name)) return found;
+  for (const Paste& p : pasted_at_top(cls)) {
+    if (const auto found = declared_in_paste(p, name)) return found;
   }
   return std::nullopt;
 }
@@ -207,13 +208,15 @@ const std::vector<std::uint32_t>& Scope::include_tokens(std::uint32_t file) {
   return kept->second;
 }
 
-// Kept per body: a class's unresolved names ask again for each use.
-std::vector<std::uint32_t> Scope::pasted_at_top(Body body) {
+// Kept per body: a class's unresolved names ask again for each use. A
+// header pasted twice is read at each directive, since its guard may leave
+// the second paste empty.
+const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
   auto [kept, fresh] = pasted_at_top_.try_emplace(body);
   if (!fresh) return kept->second;
-  std::vector<std::uint32_t>& out = kept->second;
-  std::unordered_set<std::uint32_t> seen{body.first};
-  const auto read = [&](std::uint32_t from, model::ScopeId at) {
+  std::vector<Paste>& out = kept->second;
+  std::set<std::pair<PasteSite, std::uint32_t>> seen;
+  const auto read = [&](std::uint32_t from, model::ScopeId at, const std::vector<PasteSite>& above) {
     const std::vector<std::uint32_t>& includes = include_tokens(from);
     if (includes.empty()) return;
     const TokenList* tokens = file_tokens(from);
@@ -222,13 +225,22 @@ std::vector<std::uint32_t> Scope::pasted_at_top(Body body) {
     for (const std::uint32_t k : includes) {
       const Token& t = (*tokens)[k];
       if (scope_at(*a->semantics, t.start) != at) continue;
+      const PasteSite site{from, t.start};
       for (const std::uint32_t h : included(from, t.text)) {
-        if (h < sources_.size() && seen.insert(h).second) out.push_back(h);
+        const bool on_chain = h == body.first || std::any_of(above.begin(), above.end(),
+                                                             [&](const PasteSite& s) { return s.file == h; });
+        if (h >= sources_.size() || on_chain || !seen.emplace(site, h).second) continue;
+        Paste p{h, above};
+        p.chain.push_back(site);
+        out.push_back(std::move(p));
       }
     }
   };
-  read(body.first, body.second);
-  for (std::size_t k = 0; k < out.size(); ++k) read(out[k], model::kRootScope);
+  read(body.first, body.second, {});
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const Paste p = out[k];
+    read(p.header, model::kRootScope, p.chain);
+  }
   return out;
 }
 
@@ -325,14 +337,14 @@ std::vector<Declared> Scope::package_pasted(std::string_view package, std::strin
             d.kind == model::SymbolKind::Package ? indexed_symbol(d) : std::nullopt;
         const model::Symbol* sym = p ? &analysis(p->first)->semantics->symbol(p->second) : nullptr;
         if (!sym || !sym->body) continue;
-        for (const std::uint32_t h : pasted_at_top({p->first, *sym->body})) {
-          if (std::find(headers->second.begin(), headers->second.end(), h) == headers->second.end())
-            headers->second.push_back(h);
-        }
+        const std::vector<Paste> pasted = pasted_at_top({p->first, *sym->body});
+        headers->second.insert(headers->second.end(), pasted.begin(), pasted.end());
       }
     }
-    for (const std::uint32_t h : headers->second) {
-      if (const auto found = declared_at_top(h, name)) out.push_back(*found);
+    for (const Paste& h : headers->second) {
+      if (const auto found = declared_in_paste(h, name)) {
+        if (std::find(out.begin(), out.end(), *found) == out.end()) out.push_back(*found);
+      }
     }
     if (const std::vector<ws::Export>* exports = index().exports_of(order[k])) {
       for (const ws::Export& e : *exports) {
@@ -370,8 +382,8 @@ std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uin
   if (!std::holds_alternative<model::resolution::Unresolved>(r.resolution)) return std::nullopt;
   const auto in_headers = [&](Body body) {
     std::vector<Declared> found;
-    for (const std::uint32_t h : pasted_at_top(body)) {
-      if (const auto d = declared_at_top(h, r.name)) found.push_back(*d);
+    for (const Paste& p : pasted_at_top(body)) {
+      if (const auto d = declared_in_paste(p, r.name)) found.push_back(*d);
     }
     return found;
   };

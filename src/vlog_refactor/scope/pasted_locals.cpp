@@ -41,9 +41,13 @@ std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::
       if (scope_at(sem, t.start) != *s) continue;
       for (const std::uint32_t h : included(source, t.text)) {
         if (h >= sources_.size()) continue;
-        if (const auto found = declared_at_top(h, name)) return found;
-        for (const std::uint32_t deeper : pasted_at_top({h, model::kRootScope})) {
-          if (const auto found = declared_at_top(deeper, name)) return found;
+        const Paste here{h, {PasteSite{source, t.start}}};
+        if (const auto found = declared_in_paste(here, name)) return found;
+        for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
+          Paste through = here;
+          through.header = deeper.header;
+          through.chain.insert(through.chain.end(), deeper.chain.begin(), deeper.chain.end());
+          if (const auto found = declared_in_paste(through, name)) return found;
         }
       }
     }

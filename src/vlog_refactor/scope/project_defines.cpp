@@ -139,7 +139,14 @@ const ProjectDefines& Scope::project_defines() {
 
 Arms Scope::arms(std::uint32_t source, std::span<const vlog_parser::token::Token> tokens) {
   const ProjectDefines& defines = project_defines();
-  if (compile_order_.empty() || source >= sources_.size()) return Arms(tokens, defines);
+  const std::optional<std::uint32_t> k = unit_place(source);
+  if (!k) return Arms(tokens, defines);
+  return Arms(tokens, defines, &carried_->unit, *k);
+}
+
+std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
+  if (compile_order_.empty() || source >= sources_.size()) return std::nullopt;
+  const ProjectDefines& defines = project_defines();
   if (!carried_) {
     // The unit's files in its order, each read from what those before it
     // left. A text read from its define table alone, or not read, holds no
@@ -166,8 +173,8 @@ Arms Scope::arms(std::uint32_t source, std::span<const vlog_parser::token::Token
   // A listed file that another includes is compiled there too, where other
   // defines may be in force.
   const std::optional<std::uint32_t> k = carried_->at[source];
-  if (!k || !carried_->unit.carries(*k) || included_elsewhere(source)) return Arms(tokens, defines);
-  return Arms(tokens, defines, &carried_->unit, *k);
+  if (!k || !carried_->unit.carries(*k) || included_elsewhere(source)) return std::nullopt;
+  return k;
 }
 
 }  // namespace vlog_refactor::scope

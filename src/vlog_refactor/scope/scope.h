@@ -379,11 +379,50 @@ class Scope {
   std::vector<std::uint32_t> pasted_into(std::uint32_t file, std::optional<TextRange> range = std::nullopt);
   // A class's or a package's body: its source and its scope there.
   using Body = std::pair<std::uint32_t, vlog_semantic::model::ScopeId>;
+  // An include directive: the file that holds it and where it starts.
+  struct PasteSite {
+    std::uint32_t file = 0;
+    std::uint32_t offset = 0;
+    friend auto operator<=>(const PasteSite&, const PasteSite&) = default;
+  };
+  // A header as one body reads it: the header and the directives that paste
+  // it there, the body's own first, then each at the top of the header the
+  // one before it pastes.
+  struct Paste {
+    std::uint32_t header = 0;
+    std::vector<PasteSite> chain;
+  };
   // The sources (never files outside the project) whose top declarations
-  // belong to the class or package `body`: the headers that the include
-  // directives standing directly in it paste, then those that the include
-  // directives at the top of these paste, however deep; each once.
-  std::vector<std::uint32_t> pasted_at_top(Body body);
+  // belong to the body `body`: the headers that the include directives
+  // standing directly in it paste, then those that the include directives
+  // at the top of these paste, however deep; each once per directive.
+  // Valid while the scope lives.
+  const std::vector<Paste>& pasted_at_top(Body body);
+  // The arm the byte `offset` of a header stands in where `paste` pastes
+  // it: decided by the defines in force at its directive (what the texts
+  // compiled before the body's file leave, that file's directives above the
+  // directive with the headers it pasted there read in their place, those
+  // of each header on the chain above its next directive) and then by the
+  // header's own. Read once per paste and kept while the scope lives.
+  Arm pasted_arm(const Paste& paste, std::uint32_t offset);
+  // The declaration named `name` at the top of the header of `paste`, as the
+  // compiler reads the header there: none where its arm is left out. One in
+  // an arm left undecided there is answered, and its paste is kept for
+  // undecided_pastes.
+  std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> declared_in_paste(
+      const Paste& paste, std::string_view name);
+  // A declaration a lookup answered whose arm where it is pasted is
+  // undecided: the body's include directive that pastes it, and where the
+  // header declares the name so.
+  struct UndecidedPaste {
+    PasteSite site;
+    std::uint32_t header = 0;
+    std::uint32_t offset = 0;
+    friend bool operator==(const UndecidedPaste&, const UndecidedPaste&) = default;
+  };
+  // Those met by the lookups of `name` so far, in the order met. Valid until
+  // the next lookup.
+  std::span<const UndecidedPaste> undecided_pastes(std::string_view name) const;
   // Where the text of `header` stands: each include directive that pastes
   // it, as (file, directive start), then, for each that stands at the top of
   // its file, those that paste that file, however far up; each once, the
@@ -411,7 +450,8 @@ class Scope {
   // first that declares it, as pasted_at_top orders them); none otherwise.
   std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> class_member(Body cls,
                                                                                        std::string_view name);
-  // The declaration named `name` at the top of a source.
+  // The declaration named `name` at the top of a source, whatever arm it
+  // stands in (declared_in_paste reads a pasted one).
   std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> declared_at_top(
       std::uint32_t source, std::string_view name);
 
@@ -637,9 +677,35 @@ class Scope {
   std::unordered_map<std::string, std::uint32_t> file_by_path_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> files_by_name_;
   std::unordered_map<std::uint32_t, std::optional<vlog_parser::lexer::TokenList>> outside_tokens_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> package_headers_;   // by package name
-  std::map<Body, std::vector<std::uint32_t>> pasted_at_top_;                      // answers kept
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
+  std::unordered_map<std::string, std::vector<Paste>> package_headers_;  // by package name
+  std::map<Body, std::vector<Paste>> pasted_at_top_;                     // answers kept
+  // A file's directives as the arms read them (directives_of), with its
+  // include directives read in place of the headers they paste (offsets
+  // dropped), for the reading of pasted headers; each kept once read.
+  const Directives& own_directives(std::uint32_t file);
+  const Directives& pasted_directives(std::uint32_t file);
+  // Keeps an undecided declaration of `name` at byte `offset` of a paste's header.
+  void undecided(const Paste& paste, std::string_view name, std::uint32_t offset);
+  // Those of `file` that start before byte `before`, read so.
+  Directives read_in_place(std::uint32_t file, std::uint32_t before);
+  // The directives that reach an include directive, read as above.
+  const Directives& reaching(const PasteSite& site);
+  // Whether `name` is surely undefined where its first `define could be
+  // pasted into the file `root`: every text that defines it is `root` or a
+  // header pasted nowhere but there, however deep.
+  bool defined_only_within(std::string_view name, std::uint32_t root);
+  // The place of a source in the unit its arms read (Scope::arms), none when
+  // what the unit carries does not count there.
+  std::optional<std::uint32_t> unit_place(std::uint32_t source);
+  std::unordered_map<std::uint32_t, Directives> own_directives_;
+  std::unordered_map<std::uint32_t, Directives> pasted_directives_;
+  std::vector<std::uint32_t> expanding_;  // the files whose directives are being read in place
+  std::map<PasteSite, Directives> reaching_;
+  std::map<std::vector<std::uint32_t>, Arms>
+      pasted_arms_;  // by the chain's files and offsets, then the header
+  std::unordered_map<std::string, bool> defined_only_within_;                      // by name and root
+  std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;   // by file: token indices
   std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
   // The include search over the scope's files, each directive form resolved once.
   std::optional<tarvek_core::include_search::Search> search_;

@@ -597,6 +597,69 @@ TEST(Rename, UnreadMacrosInArmsTheBuildDecides) {
   }
 }
 
+// What a header pasted into a function declares is what its arms compile
+// where it is pasted: the build's defines, the includer's text above the
+// include, the files the list compiles before it, and whether another text
+// may paste a guarded header first decide them. The member's rename edits
+// `return x` only where the header declares nothing there, and refuses
+// where that cannot be told.
+TEST(Rename, HeadersPastedIntoFunctionsReadTheirArmsWhereTheyArePasted) {
+  const std::string body =
+      "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn x;\nendfunction\nendclass\n";
+  const std::string dead = "`ifdef FOO\nint x = 3;\n`endif\n";
+  const std::string two_arms = "`ifdef FOO\nint x = 3;\n`else\nint x = 4;\n`endif\n";
+  const std::string guarded = "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n";
+  const std::string other_pastes =
+      "class o;\nfunction int f();\n`include \"loc.svh\"\nreturn 0;\nendfunction\nendclass\n";
+  const auto undecided = [](int line) {
+    return "tarvek cannot tell whether k.sv:4 pastes the declaration of `x` at loc.svh:" +
+           std::to_string(line) + ", so what `x` names there is unknown; the rename was abandoned.";
+  };
+  struct Case {
+    const char* what;
+    std::string above;               // k.sv's text before the class
+    std::string header;              // loc.svh
+    std::string other;               // other.sv, when not empty
+    std::vector<std::string> order;  // the file list's order, when given
+    std::vector<std::string> built;  // the build's defines
+    std::string expected;            // the edits of k.sv, or the refusal
+  };
+  const std::vector<Case> cases = {
+      {"nothing defines the arm's macro", "", dead, "", {}, {}, "2"},
+      {"the build defines it", "", dead, "", {}, {"FOO"}, "1"},
+      {"built, then undefined above the class", "`undef FOO\n", dead, "", {}, {"FOO"}, "2"},
+      {"defined above the class", "`define FOO\n", dead, "", {}, {}, "1"},
+      {"another file defines it, in no known order", "", dead, "`define FOO\n", {}, {}, undecided(2)},
+      {"the list compiles that file first", "", dead, "`define FOO\n", {"rtl/other.sv", "rtl/k.sv"}, {}, "1"},
+      {"the list compiles it after", "", dead, "`define FOO\n", {"rtl/k.sv", "rtl/other.sv"}, {}, "2"},
+      {"a declaration in each arm", "", two_arms, "", {}, {}, undecided(4)},
+      {"a guard nothing set", "", guarded, "", {}, {}, "1"},
+      {"a guard the build sets", "", guarded, "", {}, {"LOC_SVH"}, "2"},
+      {"a guard set above", "`define LOC_SVH\n", guarded, "", {}, {}, "2"},
+      {"a guard another file may set first", "", guarded, other_pastes, {}, {}, undecided(3)},
+      {"a guard the list sets after", "", guarded, other_pastes, {"rtl/k.sv", "rtl/other.sv"}, {}, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Source> sources = {{"rtl/k.sv", c.above + body}, {"rtl/loc.svh", c.header}};
+    if (!c.other.empty()) sources.emplace_back("rtl/other.sv", c.other);
+    const std::vector<FileText> files = file_texts(sources);
+    std::vector<vlog_parser::defines::Define> built;
+    for (const std::string& name : c.built) built.push_back(scope::predefine(name, std::nullopt));
+    Project project{files};
+    project.predefined = built;
+    project.compile_order = c.order;
+    const auto r = rename(project, "rtl/k.sv", at(sources[0].second, "x = 1"), "zq");
+    std::string edits = "none";
+    if (r.ok()) {
+      for (const auto& [path, e] : r->edits) {
+        if (path == "rtl/k.sv") edits = std::to_string(e.size());
+      }
+    }
+    EXPECT_EQ(r.ok() ? edits : r.error(), c.expected);
+  }
+}
+
 // A pasted name that may join into more defined names than the bound of
 // the loose reading may invoke any macro: where one whose definition spells
 // the name exists, its invocation where the name is visible may spell it
