@@ -242,6 +242,8 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   if (moves.empty()) return out;
   const includes::IncludeGraph& graph = workspace.includes;
   const includes::ExistsFn now = workspace.disk_files();
+  // Every directive of the project is asked about: each a look-up by name.
+  tarvek_core::include_search::Search search_now = graph.search_with(workspace.disk_index());
   const includes::ExistsFn after_moves = [&](const std::string& p) { return moves.resolves_to(p, now); };
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
@@ -262,7 +264,7 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
     const Rewrite rewrite{graph, after_moves, text, includer_after};
     std::vector<std::pair<vlog_parser::span::TextRange, std::string>> edits;
     for (const includes::Include& include : includes::scan(text)) {
-      const std::vector<std::string> today = graph.candidates(includer, include, now);
+      const std::vector<std::string> today = graph.candidates(includer, include, now, search_now);
       if (today.empty()) continue;
       const bool moved = std::any_of(today.begin(), today.end(),
                                      [&](const std::string& p) { return moves.after(p).has_value(); });

@@ -96,7 +96,8 @@ constexpr std::size_t kSourcesPerTask = 32;
 }  // namespace
 
 IncludeGraph IncludeGraph::build(SearchFolders folders, std::span<const Source> sources,
-                                 const ExistsFn& exists, support::WorkerPool* pool) {
+                                 const ExistsFn& exists, support::WorkerPool* pool,
+                                 tarvek_core::include_search::Index* index) {
   IncludeGraph graph;
   graph.folders_ = std::move(folders);
   std::vector<const Source*> distinct;
@@ -119,7 +120,8 @@ IncludeGraph IncludeGraph::build(SearchFolders folders, std::span<const Source> 
   std::vector<std::vector<Include>> found(distinct.size());
   support::for_each_in_runs(pool, distinct.size(), kSourcesPerTask,
                             [&](std::size_t i) { found[i] = scan(distinct[i]->text); });
-  tarvek_core::include_search::Search search({graph.folders_.include_dirs, graph.folders_.working_folders});
+  tarvek_core::include_search::Search search({graph.folders_.include_dirs, graph.folders_.working_folders},
+                                             index);
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     const Source* source = distinct[i];
     std::vector<std::string> targets;
@@ -151,6 +153,19 @@ std::vector<std::string> IncludeGraph::candidates(std::optional<std::string_view
       includer, include.spelling, include.angle, {folders_.include_dirs, folders_.working_folders}, exists);
   for (std::string& p : out) p = as_the_index_spells_it(p);
   return out;
+}
+
+std::vector<std::string> IncludeGraph::candidates(std::optional<std::string_view> includer,
+                                                  const Include& include, const ExistsFn& exists,
+                                                  tarvek_core::include_search::Search& search) const {
+  std::vector<std::string> out = search.candidates(includer, include.spelling, include.angle, exists);
+  for (std::string& p : out) p = as_the_index_spells_it(p);
+  return out;
+}
+
+tarvek_core::include_search::Search IncludeGraph::search_with(
+    tarvek_core::include_search::Index& index) const {
+  return tarvek_core::include_search::Search({folders_.include_dirs, folders_.working_folders}, &index);
 }
 
 std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string_view> includer,

@@ -38,6 +38,11 @@ class Project : public ProjectServer {
   // Everything the server has sent the client so far, parsed.
   std::vector<Json> sent() { return memory_client::sent_json(peer_); }
   void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
+  // Points `rel` at `target` (relative to the link's folder), as `ln -sfn` does.
+  void link(const std::string& target, const std::string& rel) {
+    tree_.remove(rel);
+    tree_.symlink(target, rel);
+  }
   void index() { server_->workspace.rebuild_index(); }
   std::string open(const std::string& rel) {
     const std::string u = uri(rel);
@@ -1084,6 +1089,47 @@ TEST(WillRenameFiles, RefusesWhereAMovedFileSharesAnIncludeWithAnother) {
         c.edits)
         << c.name;
   }
+}
+
+// An include folder reached through a link retargeted between two requests
+// of one session: the next request reads the folder the link names now, as
+// a server started afresh does. Before, the kept listing of the old target
+// made the directive lead to one file and the move edit it to a name
+// verilator could not find.
+TEST(WillRenameFiles, ReadsAnIncludeFolderThroughARetargetedLink) {
+  Project p;
+  p.write("files.f", "+incdir+ip/inc\nrtl/top.sv\n");
+  p.write("tarvek.toml", "filelist = \"files.f\"\n");
+  p.write("rtl/top.sv", "module top;\n`include \"h.svh\"\nendmodule\n");
+  p.write("rtl/h.svh", "localparam int W = 4;\n");
+  p.write("ip/v1/other.svh", "localparam int V = 1;\n");
+  p.write("ip/v2/h.svh", "localparam int W = 8;\n");
+  p.link("v1", "ip/inc");
+  p.index();
+  const std::string top = p.open("rtl/top.sv");
+  const auto definition = [&] {
+    const Json at = p.position("rtl/top.sv", "h.svh");
+    const Json found = ok(handle_definition(
+        p.server(), {{top}, {at["line"].get<std::uint32_t>(), at["character"].get<std::uint32_t>()}}));
+    std::vector<std::string> out;
+    const std::string prefix = p.uri("") + "/";
+    for (const Json& l : found) out.push_back(l["uri"].get<std::string>().substr(prefix.size()));
+    return out;
+  };
+  const std::vector<params::FileRename> move = {{p.uri("rtl/h.svh"), p.uri("rtl/h2.svh")}};
+  EXPECT_EQ(definition(), (std::vector<std::string>{"rtl/h.svh"}));
+  ASSERT_TRUE(file_ops::will_rename(p.server().workspace, move));
+
+  p.link("v2", "ip/inc");
+  EXPECT_EQ(definition(), (std::vector<std::string>{"rtl/h.svh", "ip/inc/h.svh"}));
+  const auto moved = file_ops::will_rename(p.server().workspace, move);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(
+      moved.error(),
+      "the `include at rtl/top.sv:2 may name rtl/h.svh or ip/inc/h.svh: tools look beside the including "
+      "file, in the folder they run from and along the include folders in orders of their own, so tarvek "
+      "cannot tell which of them the design reads, nor spell the include so that it names the moved file "
+      "alone; no edits were made.");
 }
 
 TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
