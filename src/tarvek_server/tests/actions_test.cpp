@@ -12,6 +12,7 @@
 
 #include "memory_client.h"
 #include "project_server.h"
+#include "tarvek_core/include_search.h"
 #include "tarvek_server/features/file_renames.h"
 #include "tarvek_server/features/port_commands.h"
 #include "tarvek_server/project/sync.h"
@@ -1130,6 +1131,37 @@ TEST(WillRenameFiles, ReadsAnIncludeFolderThroughARetargetedLink) {
       "file, in the folder they run from and along the include folders in orders of their own, so tarvek "
       "cannot tell which of them the design reads, nor spell the include so that it names the moved file "
       "alone; no edits were made.");
+}
+
+// N include folders each holding its own header, each included by its own
+// file: indexing the project and moving a header ask about a few files per
+// directive, not about every folder for each.
+TEST(WillRenameFiles, LooksEachDirectiveUpAmongManyFolders) {
+  constexpr std::size_t kFolders = 2000;
+  Project p;
+  std::string list;
+  for (std::size_t k = 0; k < kFolders; ++k) list += fmt::format("+incdir+inc{}\n", k);
+  for (std::size_t k = 0; k < kFolders; ++k) {
+    p.write(fmt::format("inc{0}/h{0}.svh", k), fmt::format("localparam int W{} = 1;\n", k));
+    p.write(fmt::format("u{}.sv", k), fmt::format("module u{0};\n`include \"h{0}.svh\"\nendmodule\n", k));
+    list += fmt::format("u{}.sv\n", k);
+  }
+  p.write("files.f", list);
+  p.write("tarvek.toml", "filelist = \"files.f\"\n");
+  const std::uint64_t before = tarvek_core::include_search::counts().probes;
+  p.index();
+  const std::uint64_t indexed = tarvek_core::include_search::counts().probes;
+  EXPECT_LE(indexed - before, 4 * kFolders);
+  const auto moved =
+      file_ops::will_rename(p.server().workspace, {{p.uri("inc7/h7.svh"), p.uri("inc7/h7b.svh")}});
+  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_TRUE(moved->edit);
+  EXPECT_EQ(p.edits(protocol::to_json(*moved->edit, kChanges, {})),
+            std::vector<std::string>{"u7.sv 1:10-1:16 -> h7b.svh"});
+  // The headers the list reaches are read again, each directive asked
+  // about once, and the moved file's directive along every folder after
+  // the move.
+  EXPECT_LE(tarvek_core::include_search::counts().probes - indexed, 8 * kFolders);
 }
 
 TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
