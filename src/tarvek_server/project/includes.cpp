@@ -177,10 +177,11 @@ std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string
 
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
                                       std::optional<std::string_view> document_path, std::string_view text,
-                                      const ExistsFn& exists) {
+                                      const ExistsFn& exists, tarvek_core::include_search::Search* search) {
   std::vector<ResolvedInclude> out;
   for (Include& include : scan(text)) {
-    std::vector<std::string> paths = graph.candidates(document_path, include, exists);
+    std::vector<std::string> paths = search ? graph.candidates(document_path, include, exists, *search)
+                                            : graph.candidates(document_path, include, exists);
     if (!paths.empty()) out.push_back({std::move(include), std::move(paths)});
   }
   return out;

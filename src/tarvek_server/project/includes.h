@@ -129,10 +129,12 @@ struct ResolvedInclude {
 
 // The directives of a document's current text that resolve under `exists`,
 // in text order; `document_path` is the includer (none for an unsaved
-// buffer).
+// buffer). With `search` (IncludeGraph::search_with), each looked up in its
+// index.
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
                                       std::optional<std::string_view> document_path, std::string_view text,
-                                      const ExistsFn& exists = file_exists);
+                                      const ExistsFn& exists = file_exists,
+                                      tarvek_core::include_search::Search* search = nullptr);
 
 // The links of resolved directives: each spelling's range (delimiters
 // included) to the URI of the file most tools take, with its path as
