@@ -6,6 +6,10 @@
 //   `` `define WI 4 ``; `top.sv` and 16 more files include "h.svh"): the
 //   rename of a signal of `top`, at N = 250, 1,000, 4,000 and 16,000.
 //   Target: 4 times the folders at most about 5 times the time.
+// - N header names in N include folders (`incI/hI.svh`, each included by its
+//   own `uI.sv`): the rename of a signal of `top`, at N = 500, 2,000, 8,000
+//   and 16,000. Target: about linear time, each name a look-up rather than
+//   a probe of every folder.
 // - A file list like a large open-source SoC's: 300 include folders, 2,000
 //   files, 750 header names, 1,900 includes: an added port and a rename in
 //   its most instantiated module. Target: at most 3 s on 2 cores and fewer
@@ -124,6 +128,36 @@ BENCHMARK(BM_RenameUnderOneHeaderNameInNFolders)
     ->Arg(250)
     ->Arg(1000)
     ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRounds);
+
+// --- N header names in N include folders ----------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> own_name_in_folders(std::size_t folders) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string list;
+  for (std::size_t i = 0; i < folders; ++i) list += fmt::format("+incdir+inc{}\n", i);
+  for (std::size_t i = 0; i < folders; ++i) {
+    out.emplace_back(fmt::format("inc{0}/h{0}.svh", i), fmt::format("`define W{} 4\n", i));
+    out.emplace_back(fmt::format("u{}.sv", i),
+                     fmt::format("`include \"h{0}.svh\"\nmodule u{0};\nendmodule\n", i));
+    list += fmt::format("u{}.sv\n", i);
+  }
+  out.emplace_back("top.sv", std::string(kTop.substr(kTop.find('\n') + 1)));
+  list += "top.sv\n";
+  out.emplace_back("files.f", list);
+  return out;
+}
+
+void BM_RenameOverNNamesInNFolders(benchmark::State& state) {
+  ListedProject p(own_name_in_folders(static_cast<std::size_t>(state.range(0))), "top.sv");
+  warm(state, p, [&] { return rename_in(p, "sig_a", "sig_b"); });
+}
+BENCHMARK(BM_RenameOverNNamesInNFolders)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kRounds);

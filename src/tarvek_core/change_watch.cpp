@@ -82,6 +82,14 @@ void ChangeWatch::clear() {
 }
 
 bool ChangeWatch::watch(const std::string& dir, Relevant relevant) {
+  if (add(dir, relevant)) return true;
+  changed_ = true;
+  return false;
+}
+
+bool ChangeWatch::watch_if_possible(const std::string& dir, Relevant relevant) { return add(dir, relevant); }
+
+bool ChangeWatch::add(const std::string& dir, Relevant& relevant) {
 #ifdef __linux__
   if (dirs_.contains(dir)) return true;
   if (fd_ < 0) {
@@ -103,7 +111,6 @@ bool ChangeWatch::watch(const std::string& dir, Relevant relevant) {
   (void)dir;
   (void)relevant;
 #endif
-  changed_ = true;
   return false;
 }
 

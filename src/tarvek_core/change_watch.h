@@ -42,6 +42,9 @@ class ChangeWatch {
   // on a file system not known to be local, or the system's limit of
   // watches is reached; `changed` then stays true until `clear`.
   bool watch(const std::string& dir, Relevant relevant = {});
+  // As `watch`, but a directory that cannot be watched leaves `changed` as
+  // it was, for a caller that checks it another way.
+  bool watch_if_possible(const std::string& dir, Relevant relevant = {});
   // Whether `dir` is watched under exactly this path.
   bool watches(const std::string& dir) const { return dirs_.contains(dir); }
 
@@ -52,6 +55,7 @@ class ChangeWatch {
 
  private:
   void drain();
+  bool add(const std::string& dir, Relevant& relevant);
 
   int fd_ = -1;
   bool changed_ = true;

@@ -4,10 +4,15 @@
 
 namespace tarvek_core::folder_files {
 
+// A folder's watch follows the directory, not its path: a parent renamed
+// or replaced, or a link retargeted, puts another directory at the path
+// with no event in the one watched. Parents are watched for the entry that
+// leads down; a folder reached through a link is compared by identity on
+// each refresh instead, its target's path being anyone's.
 const FolderFiles::Entries& FolderFiles::entries_of(const std::string& folder) {
   auto [it, fresh] = folders_.try_emplace(folder);
   if (!fresh) return it->second;
-  auto listing = fs::list_dir(folder);
+  auto listing = fs::list_dir(folder, fs::Links::noted);
   // A folder that appears later is only seen by listing it again.
   if (!listing) {
     unwatched_ = true;
@@ -16,7 +21,27 @@ const FolderFiles::Entries& FolderFiles::entries_of(const std::string& folder) {
   for (std::size_t k = 0; k < listing->names.size(); ++k)
     it->second.emplace(std::move(listing->names[k]), listing->kinds[k]);
   if (!watch_.watch(folder)) unwatched_ = true;
+  if (listing->through_link || !watch_parents(folder)) linked_.emplace_back(folder, listing->identity);
   return it->second;
+}
+
+bool FolderFiles::watch_parents(const std::string& folder) {
+  std::string_view below = folder;
+  for (std::optional<std::string_view> up = path::parent(below); up; below = *up, up = path::parent(*up)) {
+    const std::string_view entry = path::file_name(below);
+    if (entry.empty() || entry == "..") return true;  // above the current folder's parent: not ours to move
+    const std::string parent(up->empty() ? "." : *up);
+    auto [names, fresh] = leading_.try_emplace(parent);
+    if (fresh) names->second = std::make_unique<std::unordered_set<std::string>>();
+    names->second->emplace(entry);
+    const std::unordered_set<std::string>* leading = names->second.get();
+    const auto relevant = [leading](std::string_view name, bool) {
+      return leading->contains(std::string(name));
+    };
+    if (!parents_.watch_if_possible(parent, relevant)) return false;
+    if (up->empty()) return true;
+  }
+  return true;
 }
 
 bool FolderFiles::is_file(const std::string& path) {
@@ -32,11 +57,29 @@ bool FolderFiles::is_file(const std::string& path) {
   return fs::kind_of(normal) == fs::Kind::regular;
 }
 
-void FolderFiles::refresh() {
-  if (!unwatched_ && !watch_.changed()) return;
+std::span<const std::uint32_t> FolderFiles::holding(std::uint32_t list, std::string_view name) {
+  return names_.holding(list, name, [this](const std::string& folder, const auto& add) {
+    for (const auto& [entry, kind] : entries_of(folder)) {
+      if (!kind || *kind == fs::Kind::regular) add(entry);
+    }
+  });
+}
+
+void FolderFiles::forget() {
   folders_.clear();
+  linked_.clear();
   watch_.clear();
+  parents_.clear();
+  leading_.clear();
   unwatched_ = false;
+  names_.forget();
+}
+
+void FolderFiles::refresh() {
+  if (unwatched_ || watch_.changed() || (!leading_.empty() && parents_.changed())) return forget();
+  for (const auto& [folder, identity] : linked_) {
+    if (fs::identity_of(folder) != identity) return forget();
+  }
 }
 
 }  // namespace tarvek_core::folder_files

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "support/unicode.h"
+#include "tarvek_core/path.h"
 
 namespace tarvek_core::fs {
 
@@ -108,6 +110,13 @@ bool is_link(const std::string& path) {
   return !has_nul(path) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  count_call();
+  struct stat st {};
+  if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
 std::optional<std::uint64_t> size_of(const std::string& path) {
   count_call();
   struct stat st {};
@@ -143,7 +152,21 @@ std::optional<Kind> kind_of_entry(unsigned char type) {
 
 }  // namespace
 
-support::Result<Listing, std::string> list_dir(const std::string& path) {
+namespace {
+
+// The path resolved by the system differs from the path made absolute
+// lexically: some component is a link (or a `..` after one).
+bool reached_through_link(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return true;
+  const std::string resolved(real);
+  std::free(real);
+  return resolved != path::absolute(path::is_absolute(path) ? "/" : current_dir(), path);
+}
+
+}  // namespace
+
+support::Result<Listing, std::string> list_dir(const std::string& path, Links links) {
   count_call();
   if (has_nul(path)) return support::fail(std::string(kNulPath));
   DIR* dir = ::opendir(path.c_str());
@@ -160,6 +183,7 @@ support::Result<Listing, std::string> list_dir(const std::string& path) {
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {
       if (errno != 0) return support::fail(error_text(errno));
+      if (links == Links::noted) listing.through_link = reached_through_link(path);
       return listing;
     }
     const std::string_view name = entry->d_name;

@@ -58,6 +58,10 @@ Kind kind_of(const std::string& path);
 // True when `path` itself is a symbolic link (not followed).
 bool is_link(const std::string& path);
 
+// The identity of what `path` names now (symbolic links followed), of any
+// kind; none when its metadata cannot be read.
+std::optional<FileIdentity> identity_of(const std::string& path);
+
 // The size in bytes of `path` (symbolic links followed) when it is a regular
 // file; none otherwise.
 std::optional<std::uint64_t> size_of(const std::string& path);
@@ -83,10 +87,18 @@ struct Listing {
   // For each name, its kind when the listing tells it without a look-up (not
   // for symbolic links): what kind_of would say of it.
   std::vector<std::optional<Kind>> kinds;
+  // Whether the directory is reached through a symbolic link (any component
+  // of the path, or the path cannot be resolved), when the listing was
+  // asked to note it: a retargeted link names another directory with no
+  // change to the one listed.
+  bool through_link = false;
 };
 
-// Lists the directory `path` (symbolic links followed).
-support::Result<Listing, std::string> list_dir(const std::string& path);
+enum class Links : std::uint8_t { ignored, noted };
+
+// Lists the directory `path` (symbolic links followed), noting whether it
+// is reached through one when `links` asks.
+support::Result<Listing, std::string> list_dir(const std::string& path, Links links = Links::ignored);
 
 // The process's current directory, or "." when it cannot be read.
 std::string current_dir();

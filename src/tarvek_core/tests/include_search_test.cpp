@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tarvek_core/path.h"
+
 namespace tarvek_core::include_search {
 namespace include_search_test {
 
@@ -172,10 +174,95 @@ TEST(IncludeSearch, KeepsManyCandidatesInOrder) {
   for (int k = 0; k < 3000; ++k) dirs.push_back("inc" + std::to_string(k));
   dirs.push_back("inc7");
   const Exists exists = [](const std::string&) { return true; };
+  const std::uint64_t compared = counts().compared;
   const std::vector<std::string> got = candidates("top.sv", "h.svh", true, {dirs, {}}, exists);
+  // Kept once by hashing: a scan of the candidates kept would compare
+  // millions of paths.
+  EXPECT_LE(counts().compared - compared, 2 * dirs.size());
   ASSERT_EQ(got.size(), 3000u);
   EXPECT_EQ(got.front(), "inc0/h.svh");
   EXPECT_EQ(got.back(), "inc2999/h.svh");
+}
+
+// A search that looks names up in an index finds the files a probe of
+// every folder finds, in the same order, under every form of spelling.
+TEST(IncludeSearch, AnIndexFindsWhatProbingFinds) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> includer;
+    std::string spelling;
+    bool angle;
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;  // normalised
+  };
+  const std::vector<std::string> two = {"rtl/inc", "rtl/more"};
+  const Case cases[] = {
+      {"beside, the folders, the working folder",
+       "rtl/a/top.sv",
+       "m.svh",
+       false,
+       two,
+       {"rtl/a/m.svh", "rtl/more/m.svh", "rtl/inc/m.svh", "rtl/m.svh", "rtl/b/m.svh"}},
+      {"angle brackets", "rtl/a/top.sv", "m.svh", true, two, {"rtl/a/m.svh", "rtl/more/m.svh"}},
+      {"one folder spelled three ways",
+       "rtl/a/top.sv",
+       "m.svh",
+       false,
+       {"rtl/a/", "rtl/a", "rtl/./a"},
+       {"rtl/a/m.svh"}},
+      {"the includer's folder among the folders",
+       "rtl/inc/top.sv",
+       "m.svh",
+       false,
+       two,
+       {"rtl/inc/m.svh", "rtl/more/m.svh"}},
+      {"a subfolder",
+       "rtl/a/top.sv",
+       "x/m.svh",
+       false,
+       two,
+       {"rtl/inc/x/m.svh", "rtl/more/x/m.svh", "rtl/x/m.svh"}},
+      {"a parent step", "rtl/a/top.sv", "../m.svh", false, {"rtl/a/x"}, {"rtl/m.svh", "rtl/a/m.svh"}},
+      {"a current-folder step", "rtl/a/top.sv", "./m.svh", false, two, {"rtl/a/m.svh", "rtl/inc/m.svh"}},
+      {"an unsaved includer", std::nullopt, "m.svh", false, two, {"m.svh", "rtl/more/m.svh"}},
+      {"a bare includer", "top.sv", "m.svh", false, {"."}, {"m.svh"}},
+      {"absolute", "rtl/a/top.sv", "/x/m.svh", false, two, {"/x/m.svh"}},
+      {"a folder, not a file", "rtl/a/top.sv", "inc", false, {"rtl"}, {"rtl/inc/m.svh"}},
+      {"found nowhere", "rtl/a/top.sv", "m.svh", false, two, {"rtl/b/m.svh"}},
+  };
+  for (const Case& c : cases) {
+    const auto exists = [&](const std::string& p) {
+      return std::find(c.files.begin(), c.files.end(), path::normalize(p)) != c.files.end();
+    };
+    const std::vector<std::string> working = {"rtl"};
+    HeldFiles held;
+    for (const std::string& f : c.files) held.add(f);
+    Search search({c.dirs, working}, &held);
+    EXPECT_EQ(search.candidates(c.includer, c.spelling, c.angle, exists),
+              candidates(c.includer, c.spelling, c.angle, {c.dirs, working}, exists))
+        << c.name;
+  }
+}
+
+// N include folders each holding its own header, each included once: with
+// an index a directive asks about the file beside its includer and the one
+// folder that holds its name, not about every folder.
+TEST(IncludeSearch, LooksANameUpRatherThanProbingEveryFolder) {
+  constexpr std::size_t kFolders = 2000;
+  std::vector<std::string> dirs;
+  HeldFiles held;
+  for (std::size_t k = 0; k < kFolders; ++k) {
+    dirs.push_back("inc" + std::to_string(k));
+    held.add("inc" + std::to_string(k) + "/h" + std::to_string(k) + ".svh");
+  }
+  const Exists exists = [](const std::string&) { return true; };
+  Search search({dirs, {}}, &held);
+  const std::uint64_t probes = counts().probes;
+  for (std::size_t k = 0; k < kFolders; ++k) {
+    const std::string name = "h" + std::to_string(k) + ".svh";
+    ASSERT_EQ(search.candidates("u.sv", name, true, exists), std::vector<std::string>{dirs[k] + "/" + name});
+  }
+  EXPECT_LE(counts().probes - probes, kFolders);
 }
 
 }  // namespace include_search_test

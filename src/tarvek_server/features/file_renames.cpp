@@ -276,6 +276,8 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   if (moves.empty()) return out;
   const includes::IncludeGraph& graph = workspace.includes;
   const includes::ExistsFn now = workspace.disk_files();
+  // Every directive of the project is asked about: each a look-up by name.
+  tarvek_core::include_search::Search search_now = graph.search_with(workspace.disk_index());
   const includes::ExistsFn after_moves = [&](const std::string& p) { return moves.resolves_to(p, now); };
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
@@ -310,7 +312,7 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
     if (!by_macro.empty() && (includer_after != includer || moves_spelled()))
       return support::fail(named_by_macro(graph, includer, text, by_macro.front()));
     for (const includes::Include& include : found) {
-      const std::vector<std::string> today = graph.candidates(includer, include, now);
+      const std::vector<std::string> today = graph.candidates(includer, include, now, search_now);
       const bool moved = std::any_of(today.begin(), today.end(),
                                      [&](const std::string& p) { return moves.after(p).has_value(); });
       // Read where the macro is invoked, a directive in a macro's text may

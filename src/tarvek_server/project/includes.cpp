@@ -109,7 +109,8 @@ constexpr std::size_t kSourcesPerTask = 32;
 }  // namespace
 
 IncludeGraph IncludeGraph::build(SearchFolders folders, std::span<const Source> sources,
-                                 const ExistsFn& exists, support::WorkerPool* pool) {
+                                 const ExistsFn& exists, support::WorkerPool* pool,
+                                 tarvek_core::include_search::Index* index) {
   IncludeGraph graph;
   graph.folders_ = std::move(folders);
   std::vector<const Source*> distinct;
@@ -132,7 +133,8 @@ IncludeGraph IncludeGraph::build(SearchFolders folders, std::span<const Source> 
   std::vector<std::vector<Include>> found(distinct.size());
   support::for_each_in_runs(pool, distinct.size(), kSourcesPerTask,
                             [&](std::size_t i) { found[i] = scan(distinct[i]->text); });
-  tarvek_core::include_search::Search search({graph.folders_.include_dirs, graph.folders_.working_folders});
+  tarvek_core::include_search::Search search({graph.folders_.include_dirs, graph.folders_.working_folders},
+                                             index);
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     const Source* source = distinct[i];
     std::vector<std::string> targets;
@@ -166,6 +168,19 @@ std::vector<std::string> IncludeGraph::candidates(std::optional<std::string_view
   return out;
 }
 
+std::vector<std::string> IncludeGraph::candidates(std::optional<std::string_view> includer,
+                                                  const Include& include, const ExistsFn& exists,
+                                                  tarvek_core::include_search::Search& search) const {
+  std::vector<std::string> out = search.candidates(includer, include.spelling, include.angle, exists);
+  for (std::string& p : out) p = as_the_index_spells_it(p);
+  return out;
+}
+
+tarvek_core::include_search::Search IncludeGraph::search_with(
+    tarvek_core::include_search::Index& index) const {
+  return tarvek_core::include_search::Search({folders_.include_dirs, folders_.working_folders}, &index);
+}
+
 std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string_view> includer,
                                                        const Include& include, const ExistsFn& exists) const {
   std::vector<std::string> found = candidates(includer, include, exists);
@@ -175,10 +190,11 @@ std::optional<std::string> IncludeGraph::resolve_as_if(std::optional<std::string
 
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
                                       std::optional<std::string_view> document_path, std::string_view text,
-                                      const ExistsFn& exists) {
+                                      const ExistsFn& exists, tarvek_core::include_search::Search* search) {
   std::vector<ResolvedInclude> out;
   for (Include& include : scan(text)) {
-    std::vector<std::string> paths = graph.candidates(document_path, include, exists);
+    std::vector<std::string> paths = search ? graph.candidates(document_path, include, exists, *search)
+                                            : graph.candidates(document_path, include, exists);
     if (!paths.empty()) out.push_back({std::move(include), std::move(paths)});
   }
   return out;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/worker_pool.h"
+#include "tarvek_core/include_search.h"
 #include "tarvek_core/path.h"
 #include "tarvek_server/protocol/convert.h"
 #include "tarvek_server/protocol/results.h"
@@ -82,10 +83,12 @@ class IncludeGraph {
 
   // The graph of `sources` (a repeated path counts once, its first text):
   // every source's directives resolved with `exists` by the one include
-  // search (tarvek_core::include_search), each directive form once. With a
-  // pool the texts are scanned side by side.
+  // search (tarvek_core::include_search), each directive form once, and
+  // looked up in `index` when given (it must know the files `exists`
+  // accepts). With a pool the texts are scanned side by side.
   static IncludeGraph build(SearchFolders folders, std::span<const Source> sources,
-                            const ExistsFn& exists = file_exists, support::WorkerPool* pool = nullptr);
+                            const ExistsFn& exists = file_exists, support::WorkerPool* pool = nullptr,
+                            tarvek_core::include_search::Index* index = nullptr);
 
   const std::vector<std::string>& include_dirs() const { return folders_.include_dirs; }
   const std::vector<std::string>& working_folders() const { return folders_.working_folders; }
@@ -106,6 +109,15 @@ class IncludeGraph {
   // first, two or more where tools disagree.
   std::vector<std::string> candidates(std::optional<std::string_view> includer, const Include& include,
                                       const ExistsFn& exists) const;
+  // As above, asked of `search`, a search over this graph's folders (made
+  // by `search_with`) that resolves each directive form once and looks
+  // names up in its index: for a caller asking about every directive.
+  std::vector<std::string> candidates(std::optional<std::string_view> includer, const Include& include,
+                                      const ExistsFn& exists,
+                                      tarvek_core::include_search::Search& search) const;
+  // A search over this graph's folders looking names up in `index`, which
+  // must outlive it, as must the graph.
+  tarvek_core::include_search::Search search_with(tarvek_core::include_search::Index& index) const;
   // The first of them, the file most tools take.
   std::optional<std::string> resolve_as_if(std::optional<std::string_view> includer, const Include& include,
                                            const ExistsFn& exists) const;
@@ -124,10 +136,12 @@ struct ResolvedInclude {
 
 // The directives of a document's current text that resolve under `exists`,
 // in text order; `document_path` is the includer (none for an unsaved
-// buffer).
+// buffer). With `search` (IncludeGraph::search_with), each looked up in its
+// index.
 std::vector<ResolvedInclude> resolved(const IncludeGraph& graph,
                                       std::optional<std::string_view> document_path, std::string_view text,
-                                      const ExistsFn& exists = file_exists);
+                                      const ExistsFn& exists = file_exists,
+                                      tarvek_core::include_search::Search* search = nullptr);
 
 // The links of resolved directives: each spelling's range (delimiters
 // included) to the URI of the file most tools take, with its path as

@@ -25,6 +25,7 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
     if (!open_only.contains(path)) documents.insert(std::move(path));
   }
   const includes::ExistsFn on_disk = workspace.disk_files();
+  tarvek_core::include_search::Search search = graph.search_with(workspace.disk_index());
   // A directive may name thousands of files, one of the include folders
   // each, and every includer of its name names them all again: each path
   // is decided once (bench_include_search).
@@ -44,7 +45,7 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
   }
   for (const auto& [uri, d] : workspace.documents) {
     if (!d.path || d.text->find("`include") == std::string::npos) continue;
-    for (includes::ResolvedInclude& r : includes::resolved(graph, *d.path, *d.text, on_disk)) {
+    for (includes::ResolvedInclude& r : includes::resolved(graph, *d.path, *d.text, on_disk, &search)) {
       for (const std::string& p : r.paths) reach(p);
     }
   }
@@ -53,7 +54,7 @@ std::vector<state::CollectedSource> find(const state::Workspace& workspace) {
     source_cache::SourceCache::Text text = workspace.shared_text_of(found[k]);
     if (!text.text) continue;
     if (text.text->find("`include") != std::string::npos) {
-      for (includes::ResolvedInclude& r : includes::resolved(graph, found[k], *text.text, on_disk)) {
+      for (includes::ResolvedInclude& r : includes::resolved(graph, found[k], *text.text, on_disk, &search)) {
         for (const std::string& p : r.paths) reach(p);
       }
     }

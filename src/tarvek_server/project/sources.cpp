@@ -128,8 +128,9 @@ class HeaderFollower {
  public:
   HeaderFollower(const std::vector<std::string>& include_dirs,
                  const std::vector<std::string>& working_folders, const std::vector<std::string>& sources,
-                 includes::ExistsFn exists, support::WorkerPool& pool)
-      : search_({include_dirs, working_folders}), exists_(std::move(exists)), pool_(pool) {
+                 includes::ExistsFn exists, tarvek_core::include_search::Index& index,
+                 support::WorkerPool& pool)
+      : search_({include_dirs, working_folders}, &index), exists_(std::move(exists)), pool_(pool) {
     for (const std::string& p : sources) known_.insert(includes::normalize(p));
   }
 
@@ -231,7 +232,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
     // The headers the list's sources include belong to the project as a
     // walk would find them, though the list names only what is compiled.
     HeaderFollower headers(out.collected.include_dirs, out.collected.working_folders, paths, disk_files(),
-                           pool());
+                           *folder_files_, pool());
     texts = source_cache_.read(paths, pool(), std::ref(headers));
   } else {
     texts = source_cache_.read(paths, pool());
@@ -397,7 +398,7 @@ std::vector<std::string> Workspace::rebuild_index() {
   candidates_updater_.update(index(), builder_.changes(), texts, candidates, &pool());
   includes =
       includes::IncludeGraph::build({std::move(collected.include_dirs), std::move(collected.working_folders)},
-                                    graph_sources, disk_files(), &pool());
+                                    graph_sources, disk_files(), &pool(), folder_files_.get());
   for (auto& [uri, d] : documents) d.external = analysis::resolve_external(d.semantics, index());
   return std::move(collected.notes);
 }

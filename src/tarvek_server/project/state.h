@@ -263,6 +263,9 @@ struct Workspace {
   // them, none older than this call. Valid while the workspace lives; for
   // this thread only.
   includes::ExistsFn disk_files() const;
+  // The index of names of the listings disk_files() reads, for a search
+  // over many directives: ask it after disk_files(), which refreshes them.
+  tarvek_core::include_search::Index& disk_index() const { return *folder_files_; }
 
   // The threads that work shared out per file or per task runs on: one per
   // processor this process may use, the main thread counted; started on first

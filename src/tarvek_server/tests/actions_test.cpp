@@ -12,6 +12,7 @@
 
 #include "memory_client.h"
 #include "project_server.h"
+#include "tarvek_core/include_search.h"
 #include "tarvek_server/features/file_renames.h"
 #include "tarvek_server/features/port_commands.h"
 #include "tarvek_server/project/sync.h"
@@ -38,6 +39,11 @@ class Project : public ProjectServer {
   // Everything the server has sent the client so far, parsed.
   std::vector<Json> sent() { return memory_client::sent_json(peer_); }
   void write(const std::string& rel, const std::string& text) { tree_.write(rel, text); }
+  // Points `rel` at `target` (relative to the link's folder), as `ln -sfn` does.
+  void link(const std::string& target, const std::string& rel) {
+    tree_.remove(rel);
+    tree_.symlink(target, rel);
+  }
   void index() { server_->workspace.rebuild_index(); }
   std::string open(const std::string& rel) {
     const std::string u = uri(rel);
@@ -1162,6 +1168,78 @@ TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
     ASSERT_TRUE(answer) << c.name;
     EXPECT_FALSE(answer->is_null()) << c.name;
   }
+}
+
+// An include folder reached through a link retargeted between two requests
+// of one session: the next request reads the folder the link names now, as
+// a server started afresh does. Before, the kept listing of the old target
+// made the directive lead to one file and the move edit it to a name
+// verilator could not find.
+TEST(WillRenameFiles, ReadsAnIncludeFolderThroughARetargetedLink) {
+  Project p;
+  p.write("files.f", "+incdir+ip/inc\nrtl/top.sv\n");
+  p.write("tarvek.toml", "filelist = \"files.f\"\n");
+  p.write("rtl/top.sv", "module top;\n`include \"h.svh\"\nendmodule\n");
+  p.write("rtl/h.svh", "localparam int W = 4;\n");
+  p.write("ip/v1/other.svh", "localparam int V = 1;\n");
+  p.write("ip/v2/h.svh", "localparam int W = 8;\n");
+  p.link("v1", "ip/inc");
+  p.index();
+  const std::string top = p.open("rtl/top.sv");
+  const auto definition = [&] {
+    const Json at = p.position("rtl/top.sv", "h.svh");
+    const Json found = ok(handle_definition(
+        p.server(), {{top}, {at["line"].get<std::uint32_t>(), at["character"].get<std::uint32_t>()}}));
+    std::vector<std::string> out;
+    const std::string prefix = p.uri("") + "/";
+    for (const Json& l : found) out.push_back(l["uri"].get<std::string>().substr(prefix.size()));
+    return out;
+  };
+  const std::vector<params::FileRename> move = {{p.uri("rtl/h.svh"), p.uri("rtl/h2.svh")}};
+  EXPECT_EQ(definition(), (std::vector<std::string>{"rtl/h.svh"}));
+  ASSERT_TRUE(file_ops::will_rename(p.server().workspace, move));
+
+  p.link("v2", "ip/inc");
+  EXPECT_EQ(definition(), (std::vector<std::string>{"rtl/h.svh", "ip/inc/h.svh"}));
+  const auto moved = file_ops::will_rename(p.server().workspace, move);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(
+      moved.error(),
+      "the `include at rtl/top.sv:2 may name rtl/h.svh or ip/inc/h.svh: tools look beside the including "
+      "file, in the folder they run from and along the include folders in orders of their own, so tarvek "
+      "cannot tell which of them the design reads, nor spell the include so that it names the moved file "
+      "alone; no edits were made.");
+}
+
+// N include folders each holding its own header, each included by its own
+// file: indexing the project and moving a header ask about a few files per
+// directive, not about every folder for each.
+TEST(WillRenameFiles, LooksEachDirectiveUpAmongManyFolders) {
+  constexpr std::size_t kFolders = 2000;
+  Project p;
+  std::string list;
+  for (std::size_t k = 0; k < kFolders; ++k) list += fmt::format("+incdir+inc{}\n", k);
+  for (std::size_t k = 0; k < kFolders; ++k) {
+    p.write(fmt::format("inc{0}/h{0}.svh", k), fmt::format("localparam int W{} = 1;\n", k));
+    p.write(fmt::format("u{}.sv", k), fmt::format("module u{0};\n`include \"h{0}.svh\"\nendmodule\n", k));
+    list += fmt::format("u{}.sv\n", k);
+  }
+  p.write("files.f", list);
+  p.write("tarvek.toml", "filelist = \"files.f\"\n");
+  const std::uint64_t before = tarvek_core::include_search::counts().probes;
+  p.index();
+  const std::uint64_t indexed = tarvek_core::include_search::counts().probes;
+  EXPECT_LE(indexed - before, 4 * kFolders);
+  const auto moved =
+      file_ops::will_rename(p.server().workspace, {{p.uri("inc7/h7.svh"), p.uri("inc7/h7b.svh")}});
+  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_TRUE(moved->edit);
+  EXPECT_EQ(p.edits(protocol::to_json(*moved->edit, kChanges, {})),
+            std::vector<std::string>{"u7.sv 1:10-1:16 -> h7b.svh"});
+  // The headers the list reaches are read again, each directive asked
+  // about once, and the moved file's directive along every folder after
+  // the move.
+  EXPECT_LE(tarvek_core::include_search::counts().probes - indexed, 8 * kFolders);
 }
 
 TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {

@@ -87,11 +87,14 @@ const TokenList* Scope::file_tokens(std::uint32_t file) {
 // A header the editor has open is a source and a file outside the project
 // at once: it is found as the source.
 void Scope::read_file_names() {
-  if (!file_by_path_.empty()) return;
+  if (held_) return;
+  held_ = std::make_unique<tarvek_core::include_search::HeldFiles>();
   const auto total = static_cast<std::uint32_t>(sources_.size() + outside_.size());
   for (std::uint32_t f = 0; f < total; ++f) {
-    if (file_by_path_.try_emplace(tarvek_core::path::normalize(path_of(f)), f).second)
-      files_by_name_[display(path_of(f))].push_back(f);
+    const auto [it, fresh] = file_by_path_.try_emplace(tarvek_core::path::normalize(path_of(f)), f);
+    if (!fresh) continue;
+    files_by_name_[display(path_of(f))].push_back(f);
+    held_->add(it->first);
   }
 }
 
@@ -99,7 +102,8 @@ std::vector<std::uint32_t> Scope::searched(std::uint32_t file, std::string_view 
   const std::optional<std::string_view> spelling = included_file(directive);
   if (!spelling || spelling->empty()) return {};
   read_file_names();
-  if (!search_) search_.emplace(tarvek_core::include_search::Folders{include_dirs_, working_folders_});
+  if (!search_)
+    search_.emplace(tarvek_core::include_search::Folders{include_dirs_, working_folders_}, held_.get());
   const auto held = [this](const std::string& candidate) {
     return file_by_path_.contains(tarvek_core::path::normalize(candidate));
   };

@@ -327,6 +327,7 @@ const JoinedMacros::Words& JoinedMacros::words(const Param& asked) {
 const std::vector<JoinedMacros::Use>& JoinedMacros::uses_in(std::string_view text, std::uint32_t number) {
   const auto [it, fresh] = uses_.try_emplace(number);
   if (!fresh) return it->second;
+  ++texts_read_;
   MacroText reading(text);
   for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
     if (item->kind != MacroItem::Kind::Invocation || item->in_define || item->invoked.built()) continue;

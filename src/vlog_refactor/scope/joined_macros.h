@@ -77,6 +77,10 @@ class JoinedMacros {
   const std::vector<std::string_view>* bounded_any_word(const vlog_parser::defines::Define* d,
                                                         const macro_text::Invoked& name);
 
+  // How many texts were read for their invocations: each once, however
+  // many macros they hand words to.
+  std::size_t texts_read() const { return texts_read_; }
+
  private:
   using Define = vlog_parser::defines::Define;
   // A parameter of a macro, by name and position. For a macro that takes
@@ -121,7 +125,8 @@ class JoinedMacros {
   std::unordered_map<Param, Words, ParamHash> words_;
   std::unordered_map<std::uint32_t, std::optional<Arms>> arms_;  // by source, as asked for
   std::unordered_map<std::uint32_t, std::vector<Use>> uses_;     // by text number, as asked for
-  std::unique_ptr<DefinedNames> defined_;                        // made on first use
+  std::size_t texts_read_ = 0;
+  std::unique_ptr<DefinedNames> defined_;  // made on first use
 };
 
 // The defined macros, by name, for the reading of what a macro may write:

@@ -707,7 +707,10 @@ class Scope {
   std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;   // by file: token indices
   std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
-  // The include search over the scope's files, each directive form resolved once.
+  // The include search over the scope's files, each directive form resolved
+  // once and looked up by name; the index is held apart so that it stays
+  // where the search points when the scope moves.
+  std::unique_ptr<tarvek_core::include_search::HeldFiles> held_;
   std::optional<tarvek_core::include_search::Search> search_;
   std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
   std::span<const vlog_parser::defines::Define> predefined_;

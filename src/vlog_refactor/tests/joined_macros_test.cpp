@@ -258,6 +258,8 @@ TEST(JoinedMacros, WordsHandedFromEveryTextThatInvokes) {
     EXPECT_EQ(joined.invoked(&pick, MacroText(pick.code(), &pick).next()->invoked),
               (std::vector<std::string>{"M_a", "M_aliased", "M_outside", "M_second_file"}))
         << (cached ? "with a cache" : "without");
+    // A hundred aliases spelled in one text read it once.
+    EXPECT_LE(joined.texts_read(), sources.size() + outside.size());
   }
 }
 
@@ -266,7 +268,13 @@ TEST(JoinedMacros, WordsHandedFromEveryTextThatInvokes) {
 // invoke any macro. One pattern is matched once for every definition that
 // writes it.
 TEST(JoinedMacros, LooseReadingPastItsBound) {
-  for (const std::size_t names : {DefinedNames::kMostJoined, DefinedNames::kMostJoined + 1}) {
+  // Generated headers join past a thousand names: the bound stays below
+  // them rather than rising to keep them one by one.
+  const struct {
+    std::size_t names;
+    bool bounded;
+  } rows[] = {{DefinedNames::kMostJoined, true}, {DefinedNames::kMostJoined + 1, false}, {1025, false}};
+  for (const auto& [names, bounded] : rows) {
     std::string defs = "`define W(A) `p``A``_zz\n`define V(B) `p``B``_zz\n`define p_zy x\n";
     for (std::size_t i = 0; i < names; ++i) defs += fmt::format("`define p{}_zz x\n", i);
     const std::vector<Source> sources = {{"dv/defs.svh", defs}};
@@ -280,8 +288,8 @@ TEST(JoinedMacros, LooseReadingPastItsBound) {
     const std::vector<std::string_view>* w = joined.bounded_any_word(&defined[0], pasted(defined[0]));
     const std::vector<std::string_view>* v = joined.bounded_any_word(&defined[1], pasted(defined[1]));
     EXPECT_EQ(w, v) << names;
-    if (names > DefinedNames::kMostJoined) {
-      EXPECT_EQ(w, nullptr);
+    if (!bounded) {
+      EXPECT_EQ(w, nullptr) << names;
     } else {
       ASSERT_NE(w, nullptr);
       EXPECT_EQ(*w, joined.any_word(&defined[0], pasted(defined[0])));

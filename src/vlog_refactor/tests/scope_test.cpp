@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvek_core/include_search.h"
 #include "vlog_refactor/scope/word_index.h"
 
 namespace vlog_refactor::scope {
@@ -151,6 +152,31 @@ TEST(Scope, IncludedIsTheFileTheCompilerFinds) {
   EXPECT_EQ(scope.included(*top, "`include \"../../outside/o.svh\"").front(), scope.sources().size());
   // A header the editor has open is outside the project and a source: the source.
   EXPECT_LT(scope.included(*top, "`include \"m.svh\"").front(), scope.sources().size());
+}
+
+// N include folders each holding its own header, each included by its own
+// file: a directive asks about the file beside its includer and the one
+// folder holding its name, not about every folder.
+TEST(Scope, IncludedLooksANameUpAmongManyFolders) {
+  constexpr std::size_t kFolders = 2000;
+  std::vector<Source> sources;
+  std::vector<std::string> dirs;
+  for (std::size_t k = 0; k < kFolders; ++k) {
+    dirs.push_back("inc" + std::to_string(k));
+    sources.push_back({dirs.back() + "/h" + std::to_string(k) + ".svh", "\n"});
+    sources.push_back({"u" + std::to_string(k) + ".sv", "\n"});
+  }
+  const std::vector<FileText> files = file_texts(sources);
+  Scope scope = Scope::build(Project{files, nullptr, nullptr, {}, {}, false, dirs});
+  const std::uint64_t probes = tarvek_core::include_search::counts().probes;
+  for (std::size_t k = 0; k < kFolders; ++k) {
+    const std::string header = "h" + std::to_string(k) + ".svh";
+    const std::vector<std::uint32_t> got =
+        scope.included(*scope.index_of("u" + std::to_string(k) + ".sv"), "`include \"" + header + "\"");
+    ASSERT_EQ(got.size(), 1u) << header;
+    EXPECT_EQ(scope.path_of(got.front()), dirs[k] + "/" + header);
+  }
+  EXPECT_LE(tarvek_core::include_search::counts().probes - probes, 2 * kFolders);
 }
 
 // One small project per refusal of locate; the position is the first byte of
