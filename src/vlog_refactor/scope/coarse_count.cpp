@@ -144,27 +144,28 @@ void ProjectDefines::count_coarsely(std::span<const Directives* const> texts) {
     Nesting& n = nestings[k];
     const Nesting::Group& group = n.groups[g];
     if (group.outer != kTop && !n.arms[group.outer].open) return;
-    Tri taken = false;
+    // Whether an earlier arm of the group was compiled: surely, surely not,
+    // or (neither) cannot tell. Two flags rather than a Tri, which GCC 12's
+    // optimiser reads as used before it is set.
+    bool surely = false;
+    bool never = true;
     for (const std::uint32_t a : group.arms) {
       const Directive& d = (*texts[k])[n.arms[a].condition];
       Tri compiled;
       if (d.kind == Kind::Ifdef || d.kind == Kind::Ifndef) {
         compiled = d.kind == Kind::Ifdef ? defined(d.name) : negated(defined(d.name));
-        taken = compiled;
+        surely = compiled == true;
+        never = compiled == false;
       } else if (d.kind == Kind::Elsif) {
         const Tri cond = defined(d.name);
-        compiled = taken == true    ? Tri(false)
-                   : taken == false ? cond
-                                    : (cond == false ? Tri(false) : std::nullopt);
-        // Left false only where both were false.
-        if (taken == true || cond == true) {
-          taken = true;
-        } else if (taken != false || cond != false) {
-          taken = std::nullopt;
-        }
+        compiled = surely ? Tri(false) : never ? cond : (cond == false ? Tri(false) : std::nullopt);
+        // Left surely not only where both were.
+        surely = surely || cond == true;
+        never = never && cond == false;
       } else {
-        compiled = negated(taken);
-        taken = true;
+        compiled = surely ? Tri(false) : never ? Tri(true) : std::nullopt;
+        surely = true;
+        never = false;
       }
       if (compiled != false && !n.arms[a].open) open(k, a);
     }

@@ -137,8 +137,7 @@ std::vector<std::uint32_t> Scope::every_included(std::uint32_t file, std::string
 std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view directive) {
   std::vector<std::uint32_t> out = searched(file, directive);
   if (out.empty()) return named_alike(file, directive);
-  out.resize(1);
-  return out;
+  return {out.front()};
 }
 
 // Every candidate shares the final component of the directive's spelling,
