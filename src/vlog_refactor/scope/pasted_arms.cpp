@@ -44,12 +44,13 @@ constexpr std::size_t kMostInPlace = std::size_t{1} << 20;
 // takes, lex, and not be one being read already (a header pasting itself
 // stops at its guard, which the reading follows only so far): else the
 // directive stays, and past it what something may change is not told.
-Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before) {
+Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before, std::vector<std::size_t>* starts) {
   expanding_.push_back(file);
   Directives out;
   const std::string_view text = text_of(file);
   for (const Directive& d : own_directives(file)) {
     if (d.start >= before) break;
+    if (starts != nullptr) starts->push_back(out.size());
     if (d.kind != Kind::Include) {
       out.push_back(dropped_offsets(d));
       continue;
@@ -80,10 +81,18 @@ const Directives& Scope::pasted_directives(std::uint32_t file) {
   return pasted_directives_.insert_or_assign(file, std::move(out)).first->second;
 }
 
-const Directives& Scope::reaching(const PasteSite& site) {
-  if (const auto kept = reaching_.find(site); kept != reaching_.end()) return kept->second;
-  Directives out = read_in_place(site.file, site.offset);
-  return reaching_.emplace(site, std::move(out)).first->second;
+std::span<const Directive> Scope::reaching(const PasteSite& site) {
+  auto [kept, fresh] = in_place_.try_emplace(site.file);
+  InPlace& whole = kept->second;
+  if (fresh) whole.directives = read_in_place(site.file, UINT32_MAX, &whole.starts);
+  // The own directives before the site, each read with what it pastes; a
+  // reading cut short holds all it read.
+  const Directives& own = own_directives(site.file);
+  const auto first_past =
+      std::partition_point(own.begin(), own.end(), [&](const Directive& d) { return d.start < site.offset; });
+  const auto k = static_cast<std::size_t>(first_past - own.begin());
+  const std::size_t length = k < whole.starts.size() ? whole.starts[k] : whole.directives.size();
+  return std::span<const Directive>(whole.directives).first(length);
 }
 
 // A header's guard is the common case: the header alone defines it, so it
@@ -159,7 +168,7 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
   if (kept == pasted_arms_.end()) {
     Directives stream;
     for (const PasteSite& site : paste.chain) {
-      const Directives& above = reaching(site);
+      const std::span<const Directive> above = reaching(site);
       stream.insert(stream.end(), above.begin(), above.end());
     }
     const Directives& own = own_directives(paste.header);

@@ -686,10 +686,14 @@ class Scope {
   const Directives& pasted_directives(std::uint32_t file);
   // Keeps an undecided declaration of `name` at byte `offset` of a paste's header.
   void undecided(const Paste& paste, std::string_view name, std::uint32_t offset);
-  // Those of `file` that start before byte `before`, read so.
-  Directives read_in_place(std::uint32_t file, std::uint32_t before);
-  // The directives that reach an include directive, read as above.
-  const Directives& reaching(const PasteSite& site);
+  // Those of `file` that start before byte `before`, read so; `starts`, when
+  // given, gets where the reading of each of its own directives begins.
+  Directives read_in_place(std::uint32_t file, std::uint32_t before,
+                           std::vector<std::size_t>* starts = nullptr);
+  // The directives that reach an include directive, read as above: a prefix
+  // of its file's whole reading, made once per file however many of its
+  // directives paste headers.
+  std::span<const Directive> reaching(const PasteSite& site);
   // Whether `name` is surely undefined where its first `define could be
   // pasted into the file `root`: every text that defines it is `root` or a
   // header pasted nowhere but there, however deep.
@@ -700,7 +704,13 @@ class Scope {
   std::unordered_map<std::uint32_t, Directives> own_directives_;
   std::unordered_map<std::uint32_t, Directives> pasted_directives_;
   std::vector<std::uint32_t> expanding_;  // the files whose directives are being read in place
-  std::map<PasteSite, Directives> reaching_;
+  // A file's whole reading in place, and where that of each of its own
+  // directives begins in it.
+  struct InPlace {
+    Directives directives;
+    std::vector<std::size_t> starts;
+  };
+  std::unordered_map<std::uint32_t, InPlace> in_place_;
   std::map<std::vector<std::uint32_t>, Arms>
       pasted_arms_;  // by the chain's files and offsets, then the header
   std::unordered_map<std::string, bool> defined_only_within_;                      // by name and root
