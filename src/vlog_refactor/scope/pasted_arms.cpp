@@ -51,6 +51,7 @@ Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before, std::v
   for (const Directive& d : own_directives(file)) {
     if (d.start >= before) break;
     if (starts != nullptr) starts->push_back(out.size());
+    ++read_in_place_;
     if (d.kind != Kind::Include) {
       out.push_back(dropped_offsets(d));
       continue;

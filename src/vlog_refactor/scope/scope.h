@@ -423,6 +423,9 @@ class Scope {
   // Those met by the lookups of `name` so far, in the order met. Valid until
   // the next lookup.
   std::span<const UndecidedPaste> undecided_pastes(std::string_view name) const;
+  // How many of the files' own directives the readings of pasted headers
+  // have read so far, each with what it pastes: what a cost test counts.
+  std::uint64_t directives_read_in_place() const { return read_in_place_; }
   // Where the text of `header` stands: each include directive that pastes
   // it, as (file, directive start), then, for each that stands at the top of
   // its file, those that paste that file, however far up; each once, the
@@ -690,6 +693,7 @@ class Scope {
   // given, gets where the reading of each of its own directives begins.
   Directives read_in_place(std::uint32_t file, std::uint32_t before,
                            std::vector<std::size_t>* starts = nullptr);
+  std::uint64_t read_in_place_ = 0;  // own directives read in place, over all readings
   // The directives that reach an include directive, read as above: a prefix
   // of its file's whole reading, made once per file however many of its
   // directives paste headers.

@@ -179,6 +179,34 @@ TEST(Scope, IncludedLooksANameUpAmongManyFolders) {
   EXPECT_LE(tarvek_core::include_search::counts().probes - probes, 2 * kFolders);
 }
 
+// A class that pastes many guarded headers, each declaring a member its
+// method uses: the arms of every paste are read from one reading of the
+// class's file, not from a reading of all it pasted above each include.
+TEST(Scope, PastesOfOneFileReadItsDirectivesOnce) {
+  constexpr std::size_t kHeaders = 300;
+  std::vector<Source> sources;
+  std::string cls = "class c;\n";
+  std::string sum = "0";
+  for (std::size_t k = 0; k < kHeaders; ++k) {
+    const std::string n = std::to_string(k);
+    sources.push_back(
+        {"h" + n + ".svh", "`ifndef H" + n + "\n`define H" + n + "\nint m" + n + ";\n`endif\n"});
+    cls += "`include \"h" + n + ".svh\"\n";
+    sum += " + m" + n;
+  }
+  cls += "function int f(); return " + sum + "; endfunction\nendclass\n";
+  sources.push_back({"c.sv", cls});
+  const std::vector<FileText> files = file_texts(sources);
+  Scope scope = Scope::build(Project{files, nullptr, nullptr});
+  const std::uint32_t c = *scope.index_of("c.sv");
+  const auto refs = static_cast<std::uint32_t>(scope.analysis(c)->semantics->references.size());
+  std::size_t found = 0;
+  for (std::uint32_t r = 0; r < refs; ++r) found += scope.pasted_declaration(c, r).has_value();
+  EXPECT_EQ(found, kHeaders);
+  // The class's own directives once, each header's four once.
+  EXPECT_LE(scope.directives_read_in_place(), 6 * kHeaders);
+}
+
 // One small project per refusal of locate; the position is the first byte of
 // `at` in the file `file`.
 TEST(Scope, LocateRefusals) {
