@@ -107,4 +107,9 @@ Refusable<bool> Signals::connectable(std::uint32_t offset, std::string_view name
   return false;
 }
 
+Refusable<bool> name_visible(scope::Scope& scope, std::uint32_t source, std::uint32_t offset,
+                             std::string_view name) {
+  return Signals(scope, source).connectable(offset, name);
+}
+
 }  // namespace vlog_refactor::ports

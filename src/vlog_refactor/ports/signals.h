@@ -46,4 +46,8 @@ class Signals {
   std::vector<scope::Directive> branches_;  // the conditional directives, in order
 };
 
+// Signals::connectable for one question, the arms read for it alone.
+Refusable<bool> name_visible(scope::Scope& scope, std::uint32_t source, std::uint32_t offset,
+                             std::string_view name);
+
 }  // namespace vlog_refactor::ports

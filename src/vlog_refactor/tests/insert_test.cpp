@@ -325,13 +325,12 @@ TEST(NameVisible, NetsVariablesAndPortsFromTheInnermostScopeOutwards) {
       {in_block, "f", false},    {in_function, "arg", false},  {in_block, "arg", false},
       {0, "v", false},           {in_block, "missing", false},
   };
-  Signals signals(scope, 0);
   for (const Case& c : cases) {
-    const Refusable<bool> visible = signals.connectable(c.offset, c.name);
+    const Refusable<bool> visible = name_visible(scope, 0, c.offset, c.name);
     ASSERT_TRUE(visible) << c.name << " at " << c.offset;
     EXPECT_EQ(*visible, c.visible) << c.name << " at " << c.offset;
   }
-  const Refusable<bool> past = Signals(scope, 5).connectable(in_block, "v");
+  const Refusable<bool> past = name_visible(scope, 5, in_block, "v");
   ASSERT_TRUE(past);
   EXPECT_FALSE(*past);
   const vlog_parser::line_index::LineIndex lines(text);
