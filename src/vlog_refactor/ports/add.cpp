@@ -15,6 +15,7 @@
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/macro_instances.h"
+#include "vlog_refactor/ports/signals.h"
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_entries.h"
 #include "vlog_refactor/ports/unread_items.h"
@@ -172,8 +173,11 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
   // Per enclosing module, what drives the signal of the port's name there
   // (found once, then the connections this operation makes).
   std::map<const ast::item::Module*, std::optional<Driver>> drivers;
-  const auto tie = [&](const ast::EnclosedInstantiation& e, const ast::Instance& instance) {
-    Tie t{name_visible(scope, s, instance.name_range.start, port.name), std::nullopt};
+  Signals signals(scope, s);
+  const auto tie = [&](const ast::EnclosedInstantiation& e, const ast::Instance& instance) -> Refusable<Tie> {
+    auto visible = signals.connectable(instance.name_range.start, port.name);
+    if (!visible) return support::fail(std::move(visible).error());
+    Tie t{*visible, std::nullopt};
     if (!t.visible || !may_drive(port.direction) || !e.decl) return t;
     const std::string_view left = std::holds_alternative<ast::connections::Named>(instance.connections)
                                       ? "as `/* TODO: connect */`"
@@ -229,7 +233,9 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
           connected = connected || c.name == port.name;
         }
         if (connected) continue;
-        const Tie t = tie(e, instance);
+        const Refusable<Tie> tied = tie(e, instance);
+        if (!tied) return support::fail(tied.error());
+        const Tie& t = *tied;
         // `.*` binds the port by itself where it can; elsewhere it would bind
         // nothing or a driven signal, so the connection is written out.
         if (star && t.to_signal()) continue;
@@ -265,7 +271,9 @@ Refusable<support::Unit> connect_in(scope::Scope& scope, std::uint32_t s, const 
                         instance.name, shown, ordered.size(), module.name, count.declared));
       }
       for (const ast::OrderedConn& c : ordered) spans.push_back(c.range);
-      const Tie t = tie(e, instance);
+      const Refusable<Tie> tied = tie(e, instance);
+      if (!tied) return support::fail(tied.error());
+      const Tie& t = *tied;
       std::string value = port.name;
       if (!t.to_signal()) {
         value.clear();

@@ -14,12 +14,12 @@
 #include "vlog_refactor/ports/directions.h"
 #include "vlog_refactor/ports/drivers.h"
 #include "vlog_refactor/ports/insert.h"
+#include "vlog_refactor/ports/signals.h"
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/trees.h"
+#include "vlog_refactor/ports/undecided_arm.h"
 #include "vlog_refactor/ports/unread_entries.h"
 #include "vlog_refactor/scope/arms.h"
-#include "vlog_refactor/scope/defining_macros.h"
-#include "vlog_refactor/scope/macro_index.h"
 
 namespace vlog_refactor::ports {
 
@@ -105,27 +105,6 @@ std::optional<std::string> driven_note(const Site& at, std::string_view name) {
       kPlaceholder);
 }
 
-// Why what is defined below the token `t` is not told, where `t` is what
-// tells so: a macro that may define or undefine any macro, or a definition
-// compilers end at different lines. None for another token.
-std::optional<std::string_view> rewrites(scope::Scope& scope, const vlog_parser::token::Token& t) {
-  if (t.is_macro()) {
-    const auto definitions = scope.macros().named(vlog_parser::defines::directive_word(t.text));
-    if (std::any_of(definitions.begin(), definitions.end(),
-                    [](const auto* d) { return !d->undef && scope::writes_disputed(*d); })) {
-      return "a macro that writes a directive between the quotes it writes (`\"...`\"), which compilers "
-             "differ on running";
-    }
-    return "a macro that may define or undefine any macro";
-  }
-  if (t.kind == vlog_parser::token::TokenKind::Directive &&
-      vlog_parser::defines::directive_word(t.text) == "define")
-    return "a definition whose line comment ends in a backslash, which compilers differ on continuing onto "
-           "the "
-           "next line";
-  return std::nullopt;
-}
-
 // The ports of `module`, declared in source `source`, that the design
 // compiles, in header order: those in an arm of an `ifdef that the
 // project's defines leave out are not there to connect. A refusal when the
@@ -144,20 +123,20 @@ Refusable<std::vector<std::string>> compiled_ports(scope::Scope& scope, std::uin
     if (at.arm == scope::Arm::Inactive) continue;
     if (at.arm == scope::Arm::Undecided) {
       const std::uint32_t opened = at.directive.value_or(p.range.start);
-      const std::optional<std::size_t> k = scope::token_starting_at(*tokens, opened);
-      if (const std::optional<std::string_view> why = k ? rewrites(scope, (*tokens)[*k]) : std::nullopt) {
-        return support::fail(fmt::format(
-            "`{}`'s port list stands below `{}` at {}:{}, {}, so tarvek cannot tell which ports `{}` leaves "
-            "out; tarvek made no edits.",
-            module.name, first_line((*tokens)[*k].text), scope::display(scope.sources()[source].path),
-            tokens->line_index().line_col(opened).first, *why, instance));
+      const std::optional<UndecidedArm> u = undecided_arm(scope, source, opened);
+      if (u && u->rewrites) {
+        return support::fail(
+            fmt::format("`{}`'s port list stands below `{}` at {}, {}, so tarvek cannot tell which ports "
+                        "`{}` leaves out; tarvek made no edits.",
+                        module.name, u->directive, u->place, *u->rewrites, instance));
       }
-      return support::fail(fmt::format(
-          "`{}`'s port list holds `{}` at {}:{}, whose arm the project's defines do not decide, so tarvek "
-          "cannot tell which ports `{}` leaves out; tarvek made no edits.",
-          module.name, k ? first_line((*tokens)[*k].text) : p.name,
-          scope::display(scope.sources()[source].path), tokens->line_index().line_col(opened).first,
-          instance));
+      const std::string place = u ? u->place
+                                  : fmt::format("{}:{}", scope::display(scope.sources()[source].path),
+                                                tokens->line_index().line_col(opened).first);
+      return support::fail(
+          fmt::format("`{}`'s port list holds `{}` at {}, whose arm the project's defines do not decide, so "
+                      "tarvek cannot tell which ports `{}` leaves out; tarvek made no edits.",
+                      module.name, u ? u->directive : p.name, place, instance));
     }
     out.push_back(std::move(p.name));
   }
@@ -279,10 +258,13 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   const vlog_parser::line_index::LineIndex lines(text);
   const std::optional<ast::ModuleDecl> parent = enclosing(trees.of(text), chosen->statement);
   const Site site{scope, trees, *source, path, lines, parent, instance};
+  Signals signals(scope, *source);
   for (std::size_t k = 0; k < missing.size(); ++k) {
     const std::string& name = missing[k];
     std::string value = name;
-    if (!name_visible(scope, *source, instance.name_range.start, name)) {
+    auto visible = signals.connectable(instance.name_range.start, name);
+    if (!visible) return support::fail(std::move(visible).error());
+    if (!*visible) {
       value = kPlaceholder;
       placeholders.push_back(fmt::format("`{}`", name));
     } else if (may_drive(direction_in(*found->first, name))) {

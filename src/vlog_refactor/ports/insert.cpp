@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "support/unicode.h"
-#include "vlog_refactor/instantiate/plan.h"
 #include "vlog_refactor/ports/model.h"
 
 namespace vlog_refactor::ports {
@@ -126,14 +125,6 @@ std::optional<std::uint32_t> conn_list_open(std::string_view text, std::uint32_t
 std::string missing_parens(std::string_view instance, std::string_view path) {
   return fmt::format("tarvek cannot find the connection list of `{}` in {}; no edits were made.", instance,
                      scope::display(path));
-}
-
-bool name_visible(scope::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name) {
-  const scope::Analysis* a = scope.analysis(source);
-  if (!a || a->semantics->scopes.empty()) return false;
-  using vlog_semantic::model::SymbolKind;
-  const std::optional<SymbolKind> kind = instantiate::visible_kind(*a->semantics, offset, name);
-  return kind == SymbolKind::Port || kind == SymbolKind::Net || kind == SymbolKind::Variable;
 }
 
 std::string at_site(std::string_view instance, std::string_view path,

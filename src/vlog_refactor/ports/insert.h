@@ -53,12 +53,6 @@ std::optional<std::uint32_t> conn_list_open(std::string_view text, std::uint32_t
 // The refusal for an instance whose connection list cannot be found.
 std::string missing_parens(std::string_view instance, std::string_view path);
 
-// Whether the nearest declaration of `name` seen from `offset` of source
-// `source` is a net, a variable or a port, which a port can be connected to
-// (a parameter cannot take an output, so it is never connected by name);
-// false when the source cannot be analysed.
-bool name_visible(scope::Scope& scope, std::uint32_t source, std::uint32_t offset, std::string_view name);
-
 // "`instance` (file:line)" for notes.
 std::string at_site(std::string_view instance, std::string_view path,
                     const vlog_parser::line_index::LineIndex& lines, std::uint32_t offset);

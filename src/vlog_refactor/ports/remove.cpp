@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_items.h"
 #include "vlog_refactor/ports/unspelled_uses.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_writers.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_refactor/scope/token_pasting.h"
@@ -268,11 +270,21 @@ bool may_select_port(scope::Scope& scope, std::uint32_t s, const Token& prefix, 
   return true;
 }
 
+// Whether a backtick stands on the line of `at`, before it.
+bool invoked_on_line(std::string_view text, std::size_t at) {
+  for (std::size_t p = at; p > 0 && text[p - 1] != '\n' && text[p - 1] != '\r'; --p) {
+    if (text[p - 1] == '`') return true;
+  }
+  return false;
+}
+
 // Whether `text` may select `word` after a dot: it spells the word where only
 // blanks stand between it and a `.`, a backslash or the end of a comment
 // before it on its line, or where the word opens its line (a comment or a
-// line break may stand between a dot and the word). A text for which this is
-// false holds no such selection, so its tokens need no look.
+// line break may stand between a dot and the word), or opens an argument
+// of a macro invoked on its line, which may hand it into a path. A text
+// for which this is false holds no such selection, so its tokens need no
+// look.
 bool may_select_word(std::string_view text, std::string_view word) {
   for (std::size_t at = scope::find_spelling(text, word); at != std::string_view::npos;
        at = scope::find_spelling(text, word, at + 1)) {
@@ -286,6 +298,32 @@ bool may_select_word(std::string_view text, std::string_view word) {
     if (p == 0) continue;
     const char before = text[p - 1];
     if (before == '.' || before == '\\' || before == '/' || before == '\n' || before == '\r') return true;
+    if ((before == '(' || before == ',') && invoked_on_line(text, p - 1)) return true;
+  }
+  return false;
+}
+
+// Whether the invocation `t` hands `port`, as the first word of an argument,
+// to a place of its expansion where it selects a member of a path
+// (`HIER(en_i)` under `define HIER(x) t.u.x): the path is written in the
+// macro, so tarvek counts it as one that may reach the port. So does an
+// invocation handed in its arguments. `known` keeps the answer for each
+// macro and argument asked about.
+using KnownArguments = std::map<std::pair<std::string, std::uint32_t>, bool>;
+bool hands_to_path(const ws::WorkspaceIndex& index, const Token& t, std::string_view port,
+                   KnownArguments& known) {
+  if (!t.has_macro_args() || !scope::contains_word(t.text.substr(t.text.find('(')), port)) return false;
+  const std::optional<scope::MacroArguments> args = scope::macro_arguments(t);
+  if (!args) return false;
+  const std::span<const Token> handed = args->tokens.tokens();
+  for (std::size_t k = 0; k < handed.size(); ++k) {
+    // An invocation handed as an argument is expanded wherever it lands.
+    if (handed[k].is_macro() && hands_to_path(index, handed[k], port, known)) return true;
+    if (handed[k].kind != TokenKind::Ident || scope::plain_name(handed[k].text) != port) continue;
+    if (k > 0 && args->argument[k - 1] == args->argument[k]) continue;  // not the argument's first word
+    const auto [it, fresh] = known.try_emplace({std::string(args->macro), args->argument[k]}, false);
+    if (fresh) it->second = scope::selects_argument(index, args->macro, args->argument[k]);
+    if (it->second) return true;
   }
   return false;
 }
@@ -337,14 +375,19 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
   };
   std::vector<std::string> places;
   std::size_t more_places = 0;
+  KnownArguments known;
   for (const std::uint32_t s : selecting) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
     for (std::size_t i = 0; i < tokens->size(); ++i) {
       const Token& t = (*tokens)[i];
-      if (t.kind != TokenKind::Ident || i < 2 || !is_symbol((*tokens)[i - 1], ".") || !spells(s, t)) continue;
-      const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
-      if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
+      if (t.kind != TokenKind::Ident) continue;
+      if (i >= 2 && is_symbol((*tokens)[i - 1], ".") && spells(s, t)) {
+        const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
+        if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
+      } else if (!t.is_macro() || !hands_to_path(scope.index(), t, port, known)) {
+        continue;
+      }
       if (places.size() == 5) {
         ++more_places;
         continue;

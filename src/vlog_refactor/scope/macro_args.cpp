@@ -45,75 +45,162 @@ bool whole_in(std::string_view code, std::size_t from, std::size_t to, std::stri
   return true;
 }
 
+// Whether `param` stands in [from, to) of `code` as a whole word right after
+// a `.` (blanks and continued lines between): a member selected from the
+// path before it.
+bool selected_in(std::string_view code, std::size_t from, std::size_t to, std::string_view param) {
+  for (std::size_t at = find_word(code.substr(0, to), param, from); at != std::string_view::npos;
+       at = find_word(code.substr(0, to), param, at + param.size())) {
+    std::size_t p = at;
+    while (p > 0 && (code[p - 1] == ' ' || code[p - 1] == '\t' || code[p - 1] == '\\' ||
+                     code[p - 1] == '\n' || code[p - 1] == '\r'))
+      --p;
+    if (p > 0 && code[p - 1] == '.') return true;
+  }
+  return false;
+}
+
+// Reads the code of definition `d` as the one reading yields it:
+// `stretch(from, to, quoted)` for the text between its items and between the
+// quotes it writes (`quoted`), `invocation(invoked)` for each macro it
+// invokes. Stops at the first that answers false, and answers so.
+template <typename Stretch, typename Invocation>
+bool read_code(const vlog_parser::defines::Define& d, Stretch&& stretch, Invocation&& invocation) {
+  using Item = vlog_parser::macro_text::MacroItem;
+  const std::string_view code = d.code();
+  vlog_parser::macro_text::MacroText reading(code, &d);
+  std::size_t from = 0;
+  for (std::optional<Item> item = reading.next(); item; item = reading.next()) {
+    // What a `"...`" holds is read with it, as its text.
+    if (item->quoted) continue;
+    if (!stretch(from, item->start, false)) return false;
+    from = item->end;
+    const bool quotes = item->kind == Item::Kind::String && code.compare(item->start, 2, "`\"") == 0;
+    if (quotes && !stretch(item->start + 2, item->end - 2, true)) return false;
+    if (item->kind == Item::Kind::Invocation && !invocation(item->invoked)) return false;
+  }
+  return stretch(from, code.size(), false);
+}
+
+struct KeyHash {
+  std::size_t operator()(const std::pair<std::string_view, std::uint32_t>& k) const {
+    return std::hash<std::string_view>{}(k.first) ^ (k.second * 31);
+  }
+};
+
+// Answers kept per macro and argument, read once each. A chain deeper than
+// kDepth, or one that comes round to a macro being read, answers false.
+class Kept {
+ public:
+  template <typename Answer>
+  bool get(std::string_view macro, std::uint32_t argument, int depth, Answer&& answer) {
+    const std::pair<std::string_view, std::uint32_t> key{macro, argument};
+    if (const auto known = known_.find(key); known != known_.end()) return known->second;
+    constexpr int kDepth = 32;
+    if (depth > kDepth || !open_.insert(key).second) return false;
+    const bool out = answer();
+    open_.erase(key);
+    return known_[key] = out;
+  }
+
+ private:
+  std::unordered_map<std::pair<std::string_view, std::uint32_t>, bool, KeyHash> known_;
+  std::unordered_set<std::pair<std::string_view, std::uint32_t>, KeyHash> open_;
+};
+
 // Whether a name handed to a macro's argument reaches its expansion as the
 // same whole tokens, followed through every macro the argument is handed on
-// to. Each macro and argument is read once; a chain deeper than kDepth, or
-// one that comes round to a macro being read, is not known to pass whole.
+// to.
 class Handing {
  public:
   Handing(const ws::WorkspaceIndex& index, std::string_view name) : index_(index), name_(name) {}
 
   bool passes(std::string_view macro, std::uint32_t argument, int depth = 0) {
-    const std::pair<std::string_view, std::uint32_t> key{macro, argument};
-    if (const auto known = known_.find(key); known != known_.end()) return known->second;
-    constexpr int kDepth = 32;
-    if (depth > kDepth || !open_.insert(key).second) return false;
-    bool any = false;
-    bool whole = true;
-    for (const auto& [file, define] : index_.find_define(macro)) {
-      if (define->undef) continue;
-      const bool has = define->params && argument < define->params->size();
-      const std::string_view param = has ? parameter_name((*define->params)[argument]) : std::string_view();
-      whole = !param.empty() && whole_tokens(*define, param, depth);
-      if (!whole) break;
-      any = true;
-    }
-    open_.erase(key);
-    return known_[key] = whole && any;
+    return kept_.get(macro, argument, depth, [&] {
+      bool any = false;
+      for (const auto& [file, define] : index_.find_define(macro)) {
+        if (define->undef) continue;
+        const bool has = define->params && argument < define->params->size();
+        const std::string_view param = has ? parameter_name((*define->params)[argument]) : std::string_view();
+        if (param.empty() || !whole_tokens(*define, param, depth)) return false;
+        any = true;
+      }
+      return any;
+    });
   }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const std::pair<std::string_view, std::uint32_t>& k) const {
-      return std::hash<std::string_view>{}(k.first) ^ (k.second * 31);
-    }
-  };
-
   // Whether definition `d` hands its parameter `param` through as whole
   // tokens and never spells the name itself: not pasted, not between the
   // quotes it writes, not invoked as the whole name (its argument then
   // names the macro invoked), and passed whole by each macro it hands the
   // parameter on to.
   bool whole_tokens(const vlog_parser::defines::Define& d, std::string_view param, int depth) {
-    using Item = vlog_parser::macro_text::MacroItem;
     const std::string_view code = d.code();
-    vlog_parser::macro_text::MacroText reading(code, &d);
-    std::size_t from = 0;
-    for (std::optional<Item> item = reading.next(); item; item = reading.next()) {
-      // What a `"...`" holds is read with it, as its text.
-      if (item->quoted) continue;
-      if (!whole_in(code, from, item->start, param, name_, false)) return false;
-      from = item->end;
-      const bool quotes = item->kind == Item::Kind::String && code.compare(item->start, 2, "`\"") == 0;
-      if (quotes && !whole_in(code, item->start + 2, item->end - 2, param, name_, true)) return false;
-      if (item->kind != Item::Kind::Invocation) continue;
-      const vlog_parser::macro_text::Invoked& invoked = item->invoked;
-      if (std::find(invoked.pieces.begin(), invoked.pieces.end(), param) != invoked.pieces.end())
-        return false;
-      const auto args = vlog_parser::macro_text::arguments_at(code, invoked.end);
-      if (!args) continue;
-      for (std::uint32_t k = 0; k < args->size(); ++k) {
-        if (!contains_word((*args)[k], param)) continue;
-        if (invoked.built() || !passes(invoked.written, k, depth + 1)) return false;
-      }
-    }
-    return whole_in(code, from, code.size(), param, name_, false);
+    return read_code(
+        d,
+        [&](std::size_t from, std::size_t to, bool quoted) {
+          return whole_in(code, from, to, param, name_, quoted);
+        },
+        [&](const vlog_parser::macro_text::Invoked& invoked) {
+          if (std::find(invoked.pieces.begin(), invoked.pieces.end(), param) != invoked.pieces.end())
+            return false;
+          const auto args = vlog_parser::macro_text::arguments_at(code, invoked.end);
+          if (!args) return true;
+          for (std::uint32_t k = 0; k < args->size(); ++k) {
+            if (!contains_word((*args)[k], param)) continue;
+            if (invoked.built() || !passes(invoked.written, k, depth + 1)) return false;
+          }
+          return true;
+        });
   }
 
   const ws::WorkspaceIndex& index_;
   std::string_view name_;
-  std::unordered_map<std::pair<std::string_view, std::uint32_t>, bool, KeyHash> known_;
-  std::unordered_set<std::pair<std::string_view, std::uint32_t>, KeyHash> open_;
+  Kept kept_;
+};
+
+// Whether a name handed to a macro's argument lands right after a `.` in its
+// expansion, followed through every macro the argument is handed on to.
+class Selecting {
+ public:
+  explicit Selecting(const ws::WorkspaceIndex& index) : index_(index) {}
+
+  bool selects(std::string_view macro, std::uint32_t argument, int depth = 0) {
+    return kept_.get(macro, argument, depth, [&] {
+      for (const auto& [file, define] : index_.find_define(macro)) {
+        if (define->undef || !define->params || argument >= define->params->size()) continue;
+        const std::string_view param = parameter_name((*define->params)[argument]);
+        if (!param.empty() && selected(*define, param, depth)) return true;
+      }
+      return false;
+    });
+  }
+
+ private:
+  // Whether definition `d` writes its parameter `param` after a `.` outside
+  // the quotes it writes, or hands it to a macro that does (any macro, where
+  // it builds the name invoked).
+  bool selected(const vlog_parser::defines::Define& d, std::string_view param, int depth) {
+    const std::string_view code = d.code();
+    return !read_code(
+        d,
+        [&](std::size_t from, std::size_t to, bool quoted) {
+          return quoted || !selected_in(code, from, to, param);
+        },
+        [&](const vlog_parser::macro_text::Invoked& invoked) {
+          const auto args = vlog_parser::macro_text::arguments_at(code, invoked.end);
+          if (!args) return true;
+          for (std::uint32_t k = 0; k < args->size(); ++k) {
+            if (!contains_word((*args)[k], param)) continue;
+            if (invoked.built() || selects(invoked.written, k, depth + 1)) return false;
+          }
+          return true;
+        });
+  }
+
+  const ws::WorkspaceIndex& index_;
+  Kept kept_;
 };
 
 }  // namespace
@@ -224,6 +311,10 @@ Resolved resolve_argument(const vlog_semantic::Semantics& semantics, const ws::W
 bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std::uint32_t argument,
                     std::string_view name) {
   return Handing(index, name).passes(macro, argument);
+}
+
+bool selects_argument(const ws::WorkspaceIndex& index, std::string_view macro, std::uint32_t argument) {
+  return Selecting(index).selects(macro, argument);
 }
 
 }  // namespace vlog_refactor::scope

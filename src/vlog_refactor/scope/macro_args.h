@@ -77,6 +77,15 @@ vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics
 bool passes_through(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view macro,
                     std::uint32_t argument, std::string_view name);
 
+// Whether a definition of `macro` that the index holds writes its parameter
+// number `argument` right after a `.` (`t.u.x`), outside the quotes it
+// writes: in its own code, or in an argument it hands a macro that does so,
+// however deep (any macro, where it builds the name it invokes). A name
+// handed there selects a member of the path before it, whatever it means
+// where the invocation stands.
+bool selects_argument(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view macro,
+                      std::uint32_t argument);
+
 // `text` without the backslash of an escaped identifier: the name it spells.
 std::string_view plain_name(std::string_view text);
 

@@ -8,6 +8,7 @@
 
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/parser/parse.h"
+#include "vlog_refactor/ports/signals.h"
 
 namespace vlog_refactor::ports {
 namespace insert_test {
@@ -325,9 +326,13 @@ TEST(NameVisible, NetsVariablesAndPortsFromTheInnermostScopeOutwards) {
       {0, "v", false},           {in_block, "missing", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(name_visible(scope, 0, c.offset, c.name), c.visible) << c.name << " at " << c.offset;
+    const Refusable<bool> visible = name_visible(scope, 0, c.offset, c.name);
+    ASSERT_TRUE(visible) << c.name << " at " << c.offset;
+    EXPECT_EQ(*visible, c.visible) << c.name << " at " << c.offset;
   }
-  EXPECT_FALSE(name_visible(scope, 5, in_block, "v"));
+  const Refusable<bool> past = name_visible(scope, 5, in_block, "v");
+  ASSERT_TRUE(past);
+  EXPECT_FALSE(*past);
   const vlog_parser::line_index::LineIndex lines(text);
   EXPECT_EQ(at_site("inst", "rtl/top.sv", lines, static_cast<std::uint32_t>(text.find("inst"))),
             "`inst` (top.sv:9)");

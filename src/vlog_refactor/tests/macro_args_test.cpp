@@ -61,5 +61,49 @@ TEST(MacroArgs, PassesThroughAtAnyDepth) {
   }
 }
 
+// A name handed to an argument that the expansion writes after a `.` selects
+// a member of the path before it, whether the macro writes the path itself,
+// takes part of it from another argument, or hands the name on to a macro
+// that does, at any depth.
+TEST(MacroArgs, SelectsArgumentAtAnyDepth) {
+  struct Case {
+    std::string defines;  // the macro asked about is `M`
+    std::uint32_t argument;
+    bool selects;
+  };
+  const Case cases[] = {
+      {"`define M(x) t.u_leaf.x\n", 0, true},
+      {"`define M(x) t.u_leaf. x\n", 0, true},
+      {"`define M(x) t.u_leaf.\\\n  x\n", 0, true},
+      {"`define M(i, x) t.i.x\n", 1, true},
+      {"`define M(i, x) t.i.x\n", 0, true},  // `t.i` selects `i` in `t`
+      {"`define M(i, x) i.x\n", 0, false},   // the path's first name
+      {"`define M(x) $display(\"%b\", x)\n", 0, false},
+      {"`define M(x) $display(`\"t.u.x`\")\n", 0, false},  // a string, no path
+      {"`define M(x) p::x\n", 0, false},
+      {"`define M(x) x.en_i\n", 0, false},
+      // Handed on: a path written by any macro down the chain.
+      {"`define H(y) t.u_leaf.y\n`define M(x) $display(\"%b\", `H(x))\n", 0, true},
+      {"`define H(y) t.u_leaf.y\n`define L(w) `H(w)\n`define M(x) `L(x)\n", 0, true},
+      {"`define S(y) $display(y)\n`define M(x) `S(t.u.x)\n", 0, true},
+      {"`define S(y) $display(y)\n`define M(x) `S(x)\n", 0, false},
+      {"`define H(a, b) t.a.b\n`define M(x, y) `H(y, x)\n", 0, true},
+      {"`define H(a, b) a.b\n`define M(x, y) `H(x, y)\n", 0, false},
+      {"`define M(x) `P_``Q(x)\n", 0, true},  // a built name may invoke any macro
+      {"`define M(x) `UNKNOWN(x)\n", 0, false},
+      // Either of two definitions (in two arms) may be the one compiled.
+      {"`ifdef A\n`define M(x) x\n`else\n`define M(x) t.u.x\n`endif\n", 0, true},
+      // A cycle selects nothing it does not select before coming round.
+      {"`define N(y) `M(y)\n`define M(x) `N(x)\n", 0, false},
+      {"`define N(y) `M(y) + t.y\n`define M(x) `N(x)\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Source> sources = {{"t.sv", c.defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    EXPECT_EQ(selects_argument(scope.index(), "M", c.argument), c.selects) << c.defines;
+  }
+}
+
 }  // namespace macro_args_test
 }  // namespace vlog_refactor::scope
