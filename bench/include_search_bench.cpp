@@ -10,6 +10,11 @@
 //   own `uI.sv`): the rename of a signal of `top`, at N = 500, 2,000, 8,000
 //   and 16,000. Target: about linear time, each name a look-up rather than
 //   a probe of every folder.
+// - N include folders, each holding its own header, reached through a
+//   symbolic link or not, with one include folder that does not exist or
+//   not: an added port and a rename, at N = 1,000. Target: no folder
+//   listed again, and the status calls of the four alike but for one look-up
+//   of the link.
 // - A file list like a large open-source SoC's: 300 include folders, 2,000
 //   files, 750 header names, 1,900 includes: an added port and a rename in
 //   its most instantiated module. Target: at most 3 s on 2 cores and fewer
@@ -43,11 +48,14 @@ constexpr int kRounds = 3;
 // file open.
 class ListedProject {
  public:
-  ListedProject(const std::vector<std::pair<std::string, std::string>>& files, const std::string& open) {
+  // `links`: the symbolic links to make, each a target and the link's path.
+  ListedProject(const std::vector<std::pair<std::string, std::string>>& files, const std::string& open,
+                const std::vector<std::pair<std::string, std::string>>& links = {}) {
     for (const auto& [rel, text] : files) {
       tree_.write(rel, text);
       if (rel == open) open_text_ = text;
     }
+    for (const auto& [target, link] : links) tree_.symlink(target, link);
     tree_.write("tarvek.toml", "filelist = \"files.f\"\n");
     open_uri_ = "file://" + tree_.path(open);
     indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
@@ -79,16 +87,22 @@ template <typename Request>
 void warm(benchmark::State& state, ListedProject& p, const Request& request) {
   bool applied = request();
   std::uint64_t calls = 0;
+  std::uint64_t listings = 0;
   std::uint64_t rounds = 0;
   for (auto _ : state) {
     const std::uint64_t before = tarvek_core::fs::status_calls();
+    const std::uint64_t listed = tarvek_core::fs::listings();
     applied = request();
     calls += tarvek_core::fs::status_calls() - before;
+    listings += tarvek_core::fs::listings() - listed;
     ++rounds;
     p.drain();
   }
-  state.counters["status_calls"] =
-      rounds == 0 ? 0.0 : static_cast<double>(calls) / static_cast<double>(rounds);
+  const auto per_request = [&](std::uint64_t n) {
+    return rounds == 0 ? 0.0 : static_cast<double>(n) / static_cast<double>(rounds);
+  };
+  state.counters["status_calls"] = per_request(calls);
+  state.counters["folders_listed"] = per_request(listings);
   state.counters["refused"] = applied ? 0 : 1;
 }
 
@@ -227,5 +241,74 @@ void BM_SocLikeListRename(benchmark::State& state) {
   warm(state, p, [&] { return rename_in(p, "tick_q", "tick_d"); });
 }
 BENCHMARK(BM_SocLikeListRename)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+
+// --- N include folders through a link, one of them missing ---------------------------------
+
+constexpr std::int64_t kThroughLink = 1;
+constexpr std::int64_t kOneMissing = 2;
+constexpr std::size_t kTopInstances = 20;
+
+// Folders real/incI, each holding hI.svh and uI.sv which includes it; with
+// kThroughLink the list names them through the link hw -> real; with
+// kOneMissing it names one more include folder that does not exist.
+std::vector<std::pair<std::string, std::string>> linked_folders(std::size_t folders, std::int64_t shape) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string_view at = (shape & kThroughLink) != 0 ? "hw" : "real";
+  std::string list;
+  for (std::size_t i = 0; i < folders; ++i) list += fmt::format("+incdir+{}/inc{}\n", at, i);
+  if ((shape & kOneMissing) != 0) list += fmt::format("+incdir+{}/gone\n", at);
+  for (std::size_t i = 0; i < folders; ++i) {
+    out.emplace_back(fmt::format("real/inc{0}/h{0}.svh", i), fmt::format("`define W{} 4\n", i));
+    out.emplace_back(fmt::format("real/inc{0}/u{0}.sv", i),
+                     fmt::format("`include \"h{0}.svh\"\nmodule u{0};\n{1}endmodule\n", i,
+                                 i < kTopInstances ? "  top t ();\n" : ""));
+    list += fmt::format("{0}/inc{1}/u{1}.sv\n", at, i);
+  }
+  out.emplace_back("top.sv", std::string(kTop.substr(kTop.find('\n') + 1)));
+  list += "top.sv\n";
+  out.emplace_back("files.f", list);
+  return out;
+}
+
+constexpr std::size_t kLinkedFolders = 1000;
+
+class LinkedProject : public ListedProject {
+ public:
+  explicit LinkedProject(std::int64_t shape)
+      : ListedProject(linked_folders(kLinkedFolders, shape), "top.sv", links(shape)) {}
+
+ private:
+  static std::vector<std::pair<std::string, std::string>> links(std::int64_t shape) {
+    if ((shape & kThroughLink) == 0) return {};
+    return {{"real", "hw"}};
+  }
+};
+
+// The four shapes side by side, each warm.
+void four_shapes(benchmark::internal::Benchmark* b) {
+  b->ArgName("link+missing")
+      ->Arg(0)
+      ->Arg(kThroughLink)
+      ->Arg(kOneMissing)
+      ->Arg(kThroughLink | kOneMissing)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kRounds);
+}
+
+void BM_AddPortInFoldersThroughLink(benchmark::State& state) {
+  LinkedProject p(state.range(0));
+  const std::vector<tarvek_server::json::Json> arguments = {p.open_uri(), "top", "input logic en_i"};
+  warm(state, p, [&] {
+    std::vector<vlog_refactor::scope::Source> sources;
+    return tarvek_server::ports::refactor(p.server(), "tarvek.addPort", arguments, sources).ok();
+  });
+}
+BENCHMARK(BM_AddPortInFoldersThroughLink)->Apply(four_shapes);
+
+void BM_RenameInFoldersThroughLink(benchmark::State& state) {
+  LinkedProject p(state.range(0));
+  warm(state, p, [&] { return rename_in(p, "sig_a", "sig_b"); });
+}
+BENCHMARK(BM_RenameInFoldersThroughLink)->Apply(four_shapes);
 
 }  // namespace

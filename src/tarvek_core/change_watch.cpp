@@ -98,12 +98,21 @@ bool ChangeWatch::add(const std::string& dir, Relevant& relevant) {
     changed_ = false;
   }
   if (!changed_ && is_local_file_system(dir)) {
-    // The same directory under another path gets the same descriptor: what
-    // was first relevant in it stays.
+    // The same directory under another path (through a link) gets the same
+    // descriptor: what is relevant under either path is relevant in it.
     const int wd = ::inotify_add_watch(fd_, dir.c_str(), kEvents);
     if (wd >= 0) {
       dirs_.insert(dir);
-      relevant_.try_emplace(wd, std::move(relevant));
+      const auto [found, fresh] = relevant_.try_emplace(wd, relevant);
+      if (!fresh && found->second) {
+        if (relevant)
+          found->second = [first = std::move(found->second), more = std::move(relevant)](
+                              std::string_view name, bool is_dir) {
+            return first(name, is_dir) || more(name, is_dir);
+          };
+        else
+          found->second = {};
+      }
       return true;
     }
   }

@@ -37,7 +37,8 @@ class ChangeWatch {
   void clear();
   // Watches the entries of directory `dir` that are `relevant` (every entry
   // when that is empty), and the directory itself being removed or moved. A
-  // directory watched already keeps what was relevant in it. False when it
+  // directory watched already under this path keeps what was relevant in
+  // it; under another path, an entry relevant under either is. False when it
   // cannot: the directory is missing, lies
   // on a file system not known to be local, or the system's limit of
   // watches is reached; `changed` then stays true until `clear`.

@@ -7,22 +7,38 @@ namespace tarvek_core::folder_files {
 // A folder's watch follows the directory, not its path: a parent renamed
 // or replaced, or a link retargeted, puts another directory at the path
 // with no event in the one watched. Parents are watched for the entry that
-// leads down; a folder reached through a link is compared by identity on
-// each refresh instead, its target's path being anyone's.
+// leads down, and each link on the way is compared by identity on each
+// refresh, its target's path being anyone's. A folder that cannot be listed
+// is watched the same way, for the entry that would make it appear.
 const FolderFiles::Entries& FolderFiles::entries_of(const std::string& folder) {
   auto [it, fresh] = folders_.try_emplace(folder);
   if (!fresh) return it->second;
-  auto listing = fs::list_dir(folder, fs::Links::noted);
-  // A folder that appears later is only seen by listing it again.
-  if (!listing) {
-    unwatched_ = true;
-    return it->second;
+  auto listing = fs::list_dir(folder);
+  if (listing) {
+    for (std::size_t k = 0; k < listing->names.size(); ++k)
+      it->second.emplace(std::move(listing->names[k]), listing->kinds[k]);
+    if (watch_.watch_if_possible(folder))
+      watching_ = true;
+    else
+      unwatched_.push_back(folder);
   }
-  for (std::size_t k = 0; k < listing->names.size(); ++k)
-    it->second.emplace(std::move(listing->names[k]), listing->kinds[k]);
-  if (!watch_.watch(folder)) unwatched_ = true;
-  if (listing->through_link || !watch_parents(folder)) linked_.emplace_back(folder, listing->identity);
+  watch_path(folder);
   return it->second;
+}
+
+void FolderFiles::watch_path(const std::string& folder) {
+  note_links(folder);
+  if (!watch_parents(folder) && !checked_.contains(folder)) checked_.emplace(folder, fs::identity_of(folder));
+}
+
+void FolderFiles::note_links(std::string_view folder) {
+  for (std::string_view at = folder; !at.empty() && at != "/"; at = path::parent(at).value_or("")) {
+    const std::string_view name = path::file_name(at);
+    if (name.empty() || name == "..") return;    // above the current folder's parent: not ours to move
+    if (!looked_at_.emplace(at).second) return;  // and every path above it
+    const std::string link(at);
+    if (fs::is_link(link)) links_.try_emplace(link, fs::identity_of(link));
+  }
 }
 
 bool FolderFiles::watch_parents(const std::string& folder) {
@@ -67,19 +83,29 @@ std::span<const std::uint32_t> FolderFiles::holding(std::uint32_t list, std::str
 
 void FolderFiles::forget() {
   folders_.clear();
-  linked_.clear();
+  links_.clear();
+  looked_at_.clear();
+  checked_.clear();
+  unwatched_.clear();
   watch_.clear();
+  watching_ = false;
   parents_.clear();
   leading_.clear();
-  unwatched_ = false;
   names_.forget();
 }
 
 void FolderFiles::refresh() {
-  if (unwatched_ || watch_.changed() || (!leading_.empty() && parents_.changed())) return forget();
-  for (const auto& [folder, identity] : linked_) {
+  if ((watching_ && watch_.changed()) || (!leading_.empty() && parents_.changed())) return forget();
+  for (const auto& [link, identity] : links_) {
+    if (fs::identity_of(link) != identity) return forget();
+  }
+  for (const auto& [folder, identity] : checked_) {
     if (fs::identity_of(folder) != identity) return forget();
   }
+  if (unwatched_.empty()) return;
+  for (const std::string& folder : unwatched_) folders_.erase(folder);
+  unwatched_.clear();
+  names_.forget();
 }
 
 }  // namespace tarvek_core::folder_files

@@ -7,12 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "support/unicode.h"
-#include "tarvek_core/path.h"
 
 namespace tarvek_core::fs {
 
@@ -24,6 +22,7 @@ std::string error_text(int err) { return std::generic_category().message(err); }
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 std::atomic<std::uint64_t> asked{0};
+std::atomic<std::uint64_t> listed{0};
 
 // A relaxed count: nothing is ordered by it, and it costs next to nothing
 // beside the system call it counts.
@@ -152,22 +151,9 @@ std::optional<Kind> kind_of_entry(unsigned char type) {
 
 }  // namespace
 
-namespace {
-
-// The path resolved by the system differs from the path made absolute
-// lexically: some component is a link (or a `..` after one).
-bool reached_through_link(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return true;
-  const std::string resolved(real);
-  std::free(real);
-  return resolved != path::absolute(path::is_absolute(path) ? "/" : current_dir(), path);
-}
-
-}  // namespace
-
-support::Result<Listing, std::string> list_dir(const std::string& path, Links links) {
+support::Result<Listing, std::string> list_dir(const std::string& path) {
   count_call();
+  listed.fetch_add(1, std::memory_order_relaxed);
   if (has_nul(path)) return support::fail(std::string(kNulPath));
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return support::fail(error_text(errno));
@@ -183,7 +169,6 @@ support::Result<Listing, std::string> list_dir(const std::string& path, Links li
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {
       if (errno != 0) return support::fail(error_text(errno));
-      if (links == Links::noted) listing.through_link = reached_through_link(path);
       return listing;
     }
     const std::string_view name = entry->d_name;
@@ -194,6 +179,8 @@ support::Result<Listing, std::string> list_dir(const std::string& path, Links li
 }
 
 std::uint64_t status_calls() { return asked.load(std::memory_order_relaxed); }
+
+std::uint64_t listings() { return listed.load(std::memory_order_relaxed); }
 
 std::string current_dir() {
   std::string buffer(256, '\0');

@@ -87,18 +87,10 @@ struct Listing {
   // For each name, its kind when the listing tells it without a look-up (not
   // for symbolic links): what kind_of would say of it.
   std::vector<std::optional<Kind>> kinds;
-  // Whether the directory is reached through a symbolic link (any component
-  // of the path, or the path cannot be resolved), when the listing was
-  // asked to note it: a retargeted link names another directory with no
-  // change to the one listed.
-  bool through_link = false;
 };
 
-enum class Links : std::uint8_t { ignored, noted };
-
-// Lists the directory `path` (symbolic links followed), noting whether it
-// is reached through one when `links` asks.
-support::Result<Listing, std::string> list_dir(const std::string& path, Links links = Links::ignored);
+// Lists the directory `path` (symbolic links followed).
+support::Result<Listing, std::string> list_dir(const std::string& path);
 
 // The process's current directory, or "." when it cannot be read.
 std::string current_dir();
@@ -107,5 +99,7 @@ std::string current_dir();
 // status, a listing, an open) since the process started: what a request's
 // look-ups cost, read by the benchmarks.
 std::uint64_t status_calls();
+// How many of those calls listed a directory (or tried to).
+std::uint64_t listings();
 
 }  // namespace tarvek_core::fs

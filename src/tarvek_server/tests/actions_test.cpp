@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory_client.h"
 #include "project_server.h"
+#include "tarvek_core/fs.h"
 #include "tarvek_core/include_search.h"
 #include "tarvek_server/features/file_renames.h"
 #include "tarvek_server/features/port_commands.h"
@@ -1240,6 +1242,75 @@ TEST(WillRenameFiles, LooksEachDirectiveUpAmongManyFolders) {
   // about once, and the moved file's directive along every folder after
   // the move.
   EXPECT_LE(tarvek_core::include_search::counts().probes - indexed, 8 * kFolders);
+}
+
+// Include folders reached through a link, one of them missing, or an
+// include spelled below every include folder where one holds that folder:
+// a warm request lists no folder again, and asks the system about the link
+// and the missing folders no more than a list of real folders asks about
+// anything, a few look-ups where a check per folder beneath the link, or
+// every folder listed again, costs hundreds.
+TEST(WillRenameFiles, WarmRequestsListNoFolderAgain) {
+  constexpr std::size_t kFolders = 200;
+  enum class Missing { none, include_folder, below_each };
+  const auto costs = [&](bool through_link, Missing missing) {
+    Project p;
+    const std::string at = through_link ? "hw" : "real";
+    std::string list;
+    for (std::size_t k = 0; k < kFolders; ++k) list += fmt::format("+incdir+{}/inc{}\n", at, k);
+    if (missing == Missing::include_folder) list += fmt::format("+incdir+{}/gone\n", at);
+    for (std::size_t k = 0; k < kFolders; ++k) {
+      p.write(fmt::format("real/inc{0}/h{0}.svh", k), fmt::format("localparam int W{} = 1;\n", k));
+      p.write(fmt::format("real/inc{0}/u{0}.sv", k),
+              fmt::format("module u{0};\n`include \"h{0}.svh\"\n{1}endmodule\n", k,
+                          k < 3 ? "  leaf l ();\n" : ""));
+      list += fmt::format("{0}/inc{1}/u{1}.sv\n", at, k);
+    }
+    // The same files either way: only the folder the header is spelled in differs.
+    const std::string header = missing == Missing::below_each ? "sub/x.svh" : "x.svh";
+    p.write("real/inc0/" + header, "localparam int X = 1;\n");
+    p.write("other.sv", fmt::format("module other;\n`include \"{}\"\nendmodule\n", header));
+    list += "other.sv\n";
+    p.write("leaf.sv", "module leaf (input logic clk);\nendmodule\n");
+    p.write("files.f", list + "leaf.sv\n");
+    p.write("tarvek.toml", "filelist = \"files.f\"\n");
+    if (through_link) p.link("real", "hw");
+    p.index();
+    const std::string leaf = p.open("leaf.sv");
+    const std::vector<params::FileRename> move = {{p.uri(at + "/inc7/h7.svh"), p.uri(at + "/inc7/h7b.svh")}};
+    const std::function<bool()> requests[] = {
+        [&] { return file_ops::will_rename(p.server().workspace, move).ok(); },
+        [&] {
+          return ports::execute(p.server(), "tarvek.addPort", {leaf, "leaf", "input logic en"}).ok();
+        },
+    };
+    std::vector<std::uint64_t> calls;
+    for (const auto& request : requests) {
+      EXPECT_TRUE(request()) << at << ", request " << calls.size();
+      const std::uint64_t status = tarvek_core::fs::status_calls();
+      const std::uint64_t listings = tarvek_core::fs::listings();
+      EXPECT_TRUE(request()) << at << ", request " << calls.size();
+      EXPECT_EQ(tarvek_core::fs::listings() - listings, 0u) << at << ", request " << calls.size();
+      calls.push_back(tarvek_core::fs::status_calls() - status);
+    }
+    return calls;
+  };
+  const std::vector<std::uint64_t> real = costs(false, Missing::none);
+  const struct {
+    const char* name;
+    bool through_link;
+    Missing missing;
+  } cases[] = {
+      {"one include folder missing", false, Missing::include_folder},
+      {"an include spelled below each include folder", false, Missing::below_each},
+      {"through a link", true, Missing::none},
+      {"through a link, one include folder missing", true, Missing::include_folder},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint64_t> other = costs(c.through_link, c.missing);
+    for (std::size_t r = 0; r < real.size(); ++r)
+      EXPECT_LE(other[r], real[r] + 8) << c.name << ", request " << r;
+  }
 }
 
 TEST(WillRenameFiles, TwoIncludersOfOneDocumentAreRefusedNotMerged) {
