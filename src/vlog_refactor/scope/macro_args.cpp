@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/macro_args.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -45,6 +46,8 @@ bool whole_in(std::string_view code, std::size_t from, std::size_t to, std::stri
   return true;
 }
 
+std::atomic<std::uint64_t> handings{0};
+
 // Whether a name handed to a macro's argument reaches its expansion as the
 // same whole tokens, followed through every macro the argument is handed on
 // to. Each macro and argument is read once; a chain deeper than kDepth, or
@@ -58,6 +61,7 @@ class Handing {
     if (const auto known = known_.find(key); known != known_.end()) return known->second;
     constexpr int kDepth = 32;
     if (depth > kDepth || !open_.insert(key).second) return false;
+    handings.fetch_add(1, std::memory_order_relaxed);
     bool any = false;
     bool whole = true;
     for (const auto& [file, define] : index_.find_define(macro)) {
@@ -225,5 +229,7 @@ bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std
                     std::string_view name) {
   return Handing(index, name).passes(macro, argument);
 }
+
+std::uint64_t handings_read() { return handings.load(std::memory_order_relaxed); }
 
 }  // namespace vlog_refactor::scope

@@ -77,6 +77,11 @@ vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics
 bool passes_through(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view macro,
                     std::uint32_t argument, std::string_view name);
 
+// How many times `passes_through` has read the definitions of a macro for
+// one of its arguments since the process started: what a cost test counts
+// (each pair is read once a call, however the macros hand it round). Any thread.
+std::uint64_t handings_read();
+
 // `text` without the backslash of an escaped identifier: the name it spells.
 std::string_view plain_name(std::string_view text);
 
