@@ -152,7 +152,8 @@ support::Result<std::string, E> in_line_ends(std::string_view text, Run&& run) {
 // `out` when tools that end lines at "\n" alone read its comment and
 // directive lines as they read those of `text` (a lone "\r" that ends one
 // with more on its line still does), and, a lone "\r" being no character to
-// some of them, the same tokens. The proofs read the texts as written: the
+// some of them, the same tokens; and the line after each use of a macro
+// tools read differently holds what it held. The proofs read the texts as written: the
 // line ends the layout read are not those the result goes back with.
 support::Result<std::string, FormatError> read_alike(std::string_view text,
                                                      support::Result<std::string, FormatError> out) {
@@ -163,6 +164,8 @@ support::Result<std::string, FormatError> read_alike(std::string_view text,
   if (!read.ok()) return support::fail(FormatError{std::move(read).error()});
   auto tokens = verify::verify_tool_tokens(text, out.value());
   if (!tokens.ok()) return support::fail(FormatError{std::move(tokens).error()});
+  auto disputed = verify::verify_disputed(text, out.value());
+  if (!disputed.ok()) return support::fail(FormatError{std::move(disputed).error()});
   return out;
 }
 

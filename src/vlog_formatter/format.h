@@ -53,7 +53,12 @@ struct FormatError {
 // read otherwise is refused; so is one in which tools to which a lone "\r"
 // is no character read other tokens, and one that changes the blanks
 // between a backslash and the line end of a directive line, where tools
-// disagree on whether the directive goes on. 20,000 lines of mixed modules
+// disagree on whether the directive goes on. Where the text uses a macro
+// it defines so that tools read the definition differently (a line comment
+// in it ending in a backslash: one tool pastes the comment, which swallows
+// the rest of the use's line), the item around the use is copied as
+// written, and a result with other text after the use on its line is
+// refused (internal/disputed.h). 20,000 lines of mixed modules
 // take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);
@@ -70,7 +75,9 @@ struct FormatError {
 // too. A line end it adds is written as most of the text's lines end, or
 // "\r\n" where a lone "\r" would join two tokens; where a kept lone "\r"
 // would stand between two tokens that tools to which it is no character
-// would then read as other tokens, the answer is refused, naming them.
+// would then read as other tokens, the answer is refused, naming them; so
+// is one that changes the text after a use of a macro tools read
+// differently on its line, as `format_file` refuses it.
 [[nodiscard]] support::Result<std::string, FormatError> format_lines(std::string_view text,
                                                                      const Options& options,
                                                                      std::span<const LineRange> lines);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vlog_formatter/internal/disputed.h"
 #include "vlog_formatter/internal/verify.h"
 #include "vlog_parser/lexer/lexer.h"
 
@@ -157,6 +158,8 @@ bool joins(std::string_view before, std::string_view after) {
 bool same_tokens(std::string_view text, std::string_view other) {
   return verify::verify_tool_tokens(text, other).ok();
 }
+
+bool uses_disputed_macro(std::string_view text) { return !disputed::uses(text).empty(); }
 
 bool tools_may_part(std::string_view text) {
   if (text.find('\r') != std::string_view::npos) return true;

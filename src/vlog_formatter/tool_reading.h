@@ -58,6 +58,13 @@ std::string without_lone_crs(std::string_view text);
 // counts as joined.
 bool joins(std::string_view before, std::string_view after);
 
+// Whether `text` uses a macro that it defines so that tools read the
+// definition differently: a line comment in it ends in a backslash with
+// more below, which one tool goes on with and pastes where the macro is
+// used, swallowing the rest of that line. A stretch of such a text, laid
+// out alone, would not know the definition.
+bool uses_disputed_macro(std::string_view text);
+
 // Whether those tools, a lone "\r" being no character to them, read the same
 // tokens and comments in `text` and `other` (white space inside a comment
 // aside); false where either reads as text that does not lex.

@@ -4,7 +4,8 @@
 // output does not lex, the two differ in a token or comment, formatting
 // the output again changes it, or a carriage return that tools read
 // differently would become a line end, or a line end after one, or two
-// tokens that a lone carriage return stands between would read as one.
+// tokens that a lone carriage return stands between would read as one, or
+// the line after a macro that tools read differently would change.
 
 #include <cstdint>
 #include <optional>
@@ -90,11 +91,18 @@ struct ToolTokens {
   std::optional<vlog_parser::lexer::LexError> unread;
   Side side = Side::Input;
 };
+// `use` (in the input) invokes a macro whose definition tools read
+// differently, one of them pasting a line comment that swallows the rest of
+// the use's line: the output holds other text after it on that line (blanks
+// aside) than the input, so what that tool reads is not the same.
+struct Disputed {
+  Item use;
+};
 }  // namespace error
 
 struct VerificationError {
   std::variant<error::CannotReLex, error::NoLongerParses, error::Diverges, error::NotIdempotent,
-               error::LoneCarriageReturn, error::ToolReading, error::ToolTokens>
+               error::LoneCarriageReturn, error::ToolReading, error::ToolTokens, error::Disputed>
       kind;
 
   // The message shown to the user, beginning "verification failed: ".

@@ -9,6 +9,7 @@
 #include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
+#include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/keyword_pairs.h"
 
 namespace tarvek_server::on_type {
@@ -322,7 +323,9 @@ std::pair<std::uint32_t, std::uint32_t> extent(const vlog_parser::ast::Item& ite
 // neighbours (or the text's start and end where it has none), when laying
 // out that stretch alone is the same as laying it out inside the file: the
 // file parsed without a diagnostic, no format-off region can reach into it,
-// and no other item shares its first or last line. The range pipeline
+// it uses no macro it defines so that tools read the definition differently
+// (whose uses the layout keeps as written), and no other item shares its
+// first or last line. The range pipeline
 // keeps the neighbours, and the blank lines between them and the item, as
 // written.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> own_lines(const state::Document& d,
@@ -333,6 +336,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> own_lines(const state::Do
       text.find("verilog_format: off") != std::string_view::npos) {
     return std::nullopt;
   }
+  if (vlog_formatter::tool_reading::uses_disputed_macro(text)) return std::nullopt;
   const auto items = d.file.items.span();
   const auto it = std::partition_point(items.begin(), items.end(), [&](const vlog_parser::ast::Item& item) {
     return item.range.end <= offset;

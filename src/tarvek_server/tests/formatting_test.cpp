@@ -818,6 +818,76 @@ TEST(FormattingRequests, KeepStringsOfADefineBody) {
   }
 }
 
+// A macro whose definition's line comment ends in a backslash with more
+// below: verilator goes on with the comment over that line and pastes it
+// where the macro is used, where it swallows the rest of the use's line;
+// iverilog ends the definition at the comment. The exact text of a report
+// printed P=11 before and, laid out as "`B1;", no longer built under
+// verilator. Every request keeps the line break after the use, and
+// verilator reads the same design before and after.
+TEST(FormattingRequests, KeepTheLineAfterAUseOfAMacroToolsReadDifferently) {
+  const std::string head = "`define B1 11 // ends in a backslash \\\n`define B2 12\nmodule t;\n";
+  const std::string tail = "initial begin $display(\"P=%0d\", P); $finish; end\nendmodule\n";
+  const struct {
+    std::string text;
+    std::uint32_t use_line;  // 0-based, as the protocol counts
+    params::Position semicolon;
+  } cases[] = {
+      {head + "localparam int P = `B1\n;\n" + tail, 3, {4, 1}},
+      {head + "localparam int P = `B1\n+ 1;\n" + tail, 3, {4, 4}},
+      {head + "localparam int P = 1 +\n`B1\n+ 2;\n" + tail, 4, {5, 4}},
+      {head + "int P;\ninitial begin P = `B1\n; end\n" + tail, 4, {5, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    Fixture f;
+    const std::string u = f.open("t.sv", c.text);
+    const std::string whole = applied(c.text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
+    const std::string ranged =
+        applied(c.text, answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)})));
+    const params::Range use{{c.use_line, 0}, {c.use_line + 1, 0}};
+    const std::string line =
+        applied(c.text, answer(handle_range_formatting(*f.server, {{u}, use, spaces(2)})));
+    const std::string typed = applied(
+        c.text, answer(handle_on_type_formatting(f.server->workspace, {{u}, c.semicolon, ";", spaces(2)})));
+    for (const std::string& out : {whole, ranged, line, typed}) {
+      EXPECT_NE(out.find("`B1\n"), std::string::npos) << ::testing::PrintToString(out);
+      if (tarvek_testing::verilator_available()) {
+        EXPECT_EQ(tarvek_testing::verilator_reading(out), tarvek_testing::verilator_reading(c.text))
+            << ::testing::PrintToString(out);
+      }
+    }
+    EXPECT_NE(whole, c.text);  // the rest is laid out
+    EXPECT_TRUE(f.messages().empty());
+  }
+  // The report's design, built and run.
+  if (tarvek_testing::verilator_available()) {
+    Fixture f;
+    const std::string& text = cases[0].text;
+    const std::string u = f.open("t.sv", text);
+    const std::string whole = applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    // What it prints, but for the line of the $finish that the layout moves.
+    const auto printed = [](const std::string& design) {
+      const std::string said = tarvek_testing::verilator_run({{"t.sv", design}}, "t");
+      return said.substr(0, said.find("- t.sv:"));
+    };
+    EXPECT_EQ(printed(text), "P=11\n");
+    EXPECT_EQ(printed(whole), "P=11\n");
+  }
+  // Where the layout would move text off the use's line, the request is refused, saying why.
+  Fixture f;
+  const std::string text = head + "localparam int P = `B1 + 1; localparam int Q = 2;\n" + tail;
+  const std::string u = f.open("t.sv", text);
+  EXPECT_EQ(answer(handle_formatting(*f.server, {{u}, spaces(2)})), Json::array());
+  const std::vector<std::string> said = f.messages();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_TRUE(
+      said[0].starts_with("show 1 tarvek: cannot format \u2014 verification failed: tools read the "
+                          "definition of the macro \"`B1\" used at 4:20 differently"))
+      << said[0];
+}
+
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {
   Fixture f;
   const std::string u = f.open("m.sv", kMessy);

@@ -94,7 +94,8 @@ class Fmt {
         splits_(std::move(splits)),
         options_(options),
         arena_(arena),
-        selected_(selected) {}
+        selected_(selected),
+        disputed_(disputed_starts(text)) {}
 
   std::string_view text() const { return text_; }
   // The tokens of the text, when the caller has them: checks then read
@@ -372,12 +373,18 @@ class Fmt {
   std::optional<const Doc*> region_comment(const ast::Comment& c) const;
 
   std::string_view text_;
+  static std::vector<std::uint32_t> disputed_starts(std::string_view text);
+  // Whether a use of a macro tools read differently (disputed.h) stands in
+  // the item, outside the items nested in it, which decide for themselves.
+  bool holds_disputed_use(const ast::Item& item) const;
+
   const vlog_parser::lexer::TokenList* tokens_ = nullptr;  // of `text_`, when set
   std::vector<fence::Region> regions_;
   std::vector<range::Split> splits_;
   Options options_;
   doc::Arena& arena_;
   bool selected_ = false;
+  std::vector<std::uint32_t> disputed_;  // where those uses start, in text order
 };
 
 // The text with only the items that `picks` select laid out and everything

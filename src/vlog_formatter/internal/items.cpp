@@ -147,7 +147,7 @@ Docs Fmt::item_docs(const ast::Item& item, const align::Align* plan, std::uint32
     if (!docs.empty()) docs.pop_back();
     return docs;
   }
-  const Doc* laid_out = item_kind(item, plan, depth);
+  const Doc* laid_out = holds_disputed_use(item) ? nullptr : item_kind(item, plan, depth);
   if (laid_out == nullptr) return verbatim(item.meta, item.range, nested_trailing(item));
   Docs docs = leading(item.meta);
   docs.push_back(laid_out);

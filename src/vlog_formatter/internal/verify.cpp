@@ -273,25 +273,6 @@ constexpr std::string_view kEndOfFile = "<end of file>";
 
 bool white_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Whether two texts are equal once each run of white space between their
-// words is one blank (`apart`), or white space aside.
-bool same_spaced(std::string_view a, std::string_view b, bool apart) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  for (;;) {
-    const bool started = i > 0;
-    const std::size_t wi = i;
-    const std::size_t wj = j;
-    while (i < a.size() && white_byte(a[i])) ++i;
-    while (j < b.size() && white_byte(b[j])) ++j;
-    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-    if (apart && started && (i > wi) != (j > wj)) return false;
-    if (a[i] != b[j]) return false;
-    ++i;
-    ++j;
-  }
-}
-
 // The tokens of `text` (kind and text) and its comments (white space aside),
 // in order; nullopt where it does not lex.
 std::optional<std::vector<std::pair<int, std::string>>> words_of(std::string_view text) {
@@ -358,6 +339,23 @@ struct ToolText {
 };
 
 }  // namespace
+
+bool same_spaced(std::string_view a, std::string_view b, bool apart) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    const bool started = i > 0;
+    const std::size_t wi = i;
+    const std::size_t wj = j;
+    while (i < a.size() && white_byte(a[i])) ++i;
+    while (j < b.size() && white_byte(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (apart && started && (i > wi) != (j > wj)) return false;
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
 
 std::string_view kind_word(ItemKind kind) {
   switch (kind) {
@@ -442,6 +440,14 @@ std::string VerificationError::display() const {
             }
             return fmt::format("{} (verilator, yosys), the output would have an extra {}", head,
                                e.output ? e.output->display() : std::string());
+          },
+          [](const error::Disputed& e) {
+            return fmt::format(
+                "verification failed: tools read the definition of the macro {} used at {}:{} "
+                "differently (a line comment in it ends in a backslash, or a directive stands between "
+                "the quotes it writes), and one of them reads the rest of the use's line into it: laid "
+                "out, that rest would change. Keep the line break after the use as written",
+                quoted(e.use.text), e.use.line, e.use.column);
           },
           [](const error::ToolReading& e) {
             return fmt::format(

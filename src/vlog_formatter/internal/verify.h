@@ -75,6 +75,17 @@ std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& 
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_tool_tokens(std::string_view input,
                                                                                     std::string_view output);
 
+// Success, or Disputed at the first use in `input` of a macro whose
+// definition tools read differently (disputed.h) after which the output's
+// line holds other text than the input's, blanks aside, or whose use the
+// output does not match. Reads the output only where the input has one.
+[[nodiscard]] support::Result<std::monostate, VerificationError> verify_disputed(std::string_view input,
+                                                                                 std::string_view output);
+
+// Whether two texts are equal once each run of white space between their
+// words is one blank (`apart`), or white space aside.
+bool same_spaced(std::string_view a, std::string_view b, bool apart);
+
 // Success, or NotIdempotent at the first line that differs.
 [[nodiscard]] support::Result<std::monostate, VerificationError> verify_convergence(std::string_view first,
                                                                                     std::string_view second);

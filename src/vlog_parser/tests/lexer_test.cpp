@@ -218,6 +218,44 @@ TEST(Tokenize, AttachesCommentsToTheTokensTheyBelongTo) {
   for (const Case& c : cases) EXPECT_EQ(dump(c.text), c.expected) << "input: " << c.text;
 }
 
+// A comment opener inside a string of a directive's line ("http://", a
+// path, a `"...`" a define writes, with the quotes it escapes) is the
+// string's text: the directive runs on past it, and only a comment after
+// the string trails the directive.
+TEST(Tokenize, ADirectivesLineEndsAtACommentOutsideItsStrings) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"`define URL \"http://example.com/x\"\nx",
+       "Directive 0..34 1:1 \"`define URL \\\"http://example.com/x\\\"\"\n"
+       "Ident 35..36 2:1 \"x\"\n"
+       "Eof 36..36 2:2 \"\"\n"},
+      {"`include \"dir//f.svh\" // c\nx",
+       "Directive 0..21 1:1 \"`include \\\"dir//f.svh\\\"\"\n"
+       "  trailing 22..26 1:23 \"// c\"\n"
+       "Ident 27..28 2:1 \"x\"\n"
+       "Eof 28..28 2:2 \"\"\n"},
+      {"`define Q `\"a`\\`\"//b`\\`\"`\" // c\nx",
+       "Directive 0..26 1:1 \"`define Q `\\\"a`\\\\`\\\"//b`\\\\`\\\"`\\\"\"\n"
+       "  trailing 27..31 1:28 \"// c\"\n"
+       "Ident 32..33 2:1 \"x\"\n"
+       "Eof 33..33 2:2 \"\"\n"},
+      {"`define P(v) $display(`\"v//b /* c */`\"); /* d */\nx",
+       "Directive 0..40 1:1 \"`define P(v) $display(`\\\"v//b /* c */`\\\");\"\n"
+       "  trailing 41..48 1:42 \"/* d */\"\n"
+       "Ident 49..50 2:1 \"x\"\n"
+       "Eof 50..50 2:2 \"\"\n"},
+      // A quote that no string closes on the line opens none.
+      {"`define A \"a // c\nx",
+       "Directive 0..12 1:1 \"`define A \\\"a\"\n"
+       "  trailing 13..17 1:14 \"// c\"\n"
+       "Ident 18..19 2:1 \"x\"\n"
+       "Eof 19..19 2:2 \"\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dump(c.text), c.expected) << "input: " << c.text;
+}
+
 // Tokens with their offsets, blank-line flags and comments, lines and
 // columns left out.
 std::string attachment(std::string_view text) {

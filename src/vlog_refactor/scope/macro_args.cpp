@@ -1,6 +1,7 @@
 #include "vlog_refactor/scope/macro_args.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -88,6 +89,8 @@ struct KeyHash {
   }
 };
 
+std::atomic<std::uint64_t> handings{0};
+
 // Answers kept per macro and argument, read once each. A chain deeper than
 // kDepth, or one that comes round to a macro being read, answers false.
 class Kept {
@@ -98,6 +101,7 @@ class Kept {
     if (const auto known = known_.find(key); known != known_.end()) return known->second;
     constexpr int kDepth = 32;
     if (depth > kDepth || !open_.insert(key).second) return false;
+    handings.fetch_add(1, std::memory_order_relaxed);
     const bool out = answer();
     open_.erase(key);
     return known_[key] = out;
@@ -316,5 +320,7 @@ bool passes_through(const ws::WorkspaceIndex& index, std::string_view macro, std
 bool selects_argument(const ws::WorkspaceIndex& index, std::string_view macro, std::uint32_t argument) {
   return Selecting(index).selects(macro, argument);
 }
+
+std::uint64_t handings_read() { return handings.load(std::memory_order_relaxed); }
 
 }  // namespace vlog_refactor::scope

@@ -105,5 +105,32 @@ TEST(MacroArgs, SelectsArgumentAtAnyDepth) {
   }
 }
 
+// Macros that hand an argument round to one another are read once for each
+// (macro, argument) pair a call reaches: the walk stops where it comes
+// round to a pair it is reading, rather than going round the cycle until
+// its depth runs out. Each row's `pairs` is how many pairs it reaches.
+TEST(MacroArgs, HandingRoundACycleReadsEachPairOnce) {
+  const struct {
+    std::string defines;  // the macro asked about is `M`, its first argument
+    std::uint64_t pairs;
+  } cases[] = {
+      {"`define M(x) `M(x)\n", 1},
+      {"`define N(y) `M(y)\n`define M(x) `N(x)\n", 2},
+      {"`define L(w) `M(w)\n`define N(y) `L(y)\n`define M(x) `N(x)\n", 3},
+      // One that passes it whole on the way in is read once too.
+      {"`define P(p) (p)\n`define N(y) `M(y)\n`define M(x) `P(x) + `N(x)\n", 3},
+      // Two arguments swapped on each round.
+      {"`define N(u, v) `M(v, u)\n`define M(x, y) `N(y, x)\n", 2},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Source> sources = {{"t.sv", c.defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    const std::uint64_t before = handings_read();
+    EXPECT_FALSE(passes_through(scope.index(), "M", 0, "a")) << c.defines;
+    EXPECT_EQ(handings_read() - before, c.pairs) << c.defines;
+  }
+}
+
 }  // namespace macro_args_test
 }  // namespace vlog_refactor::scope

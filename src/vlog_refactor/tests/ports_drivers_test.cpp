@@ -127,7 +127,8 @@ TEST(DriverIn, FindsMacroInvocationsThatMaySpellTheSignal) {
       {"defs.svh",
        "`define FLOP(q, d) always_ff @(posedge a) q <= d;\n`define DRIVE_X assign x = a;\n"
        "`define OUTER `DRIVE_X\n`define QUIET(v) initial $display(v);\n"
-       "`define CALL(K) `K\n`define PASTE(s) `DRIVE_``s\n`define LATER `define INNER `DRIVE_X\n"}};
+       "`define CALL(K) `K\n`define PASTE(s) `DRIVE_``s\n`define LATER `define INNER `DRIVE_X\n"
+       "`define K 0\n`define PICK(K) `K\n`define DRIVE 0\n`define JOIN(s) `DRIVE``s\n"}};
   const std::vector<Case> cases = {
       {"logic x;\n  `FLOP(x, a)", "an invocation of macro `FLOP`"},
       {"logic x, y;\n  `FLOP(y, a)", ""},
@@ -140,6 +141,10 @@ TEST(DriverIn, FindsMacroInvocationsThatMaySpellTheSignal) {
       {"logic x;\n  `PASTE(X)", "an invocation of macro `PASTE`"},
       {"logic x, y;\n  assign y = `PASTE(X);", ""},
       {"logic x;\n  `LATER", ""},
+      // Where the parameter, or the name's first piece, is also the name of
+      // a macro that drives nothing, the built name is still unknown.
+      {"logic x;\n  `PICK(DRIVE_X)", "an invocation of macro `PICK`"},
+      {"logic x;\n  `JOIN(_X)", "an invocation of macro `JOIN`"},
       {"logic x;\n  `UNSEEN", "an invocation of macro `UNSEEN`"},
       {"logic x, y;\n  assign y = `UNSEEN;", ""},
       {"logic [`UNSEEN-1:0] x;", ""},
