@@ -87,8 +87,9 @@ bool selects_argument(const vlog_semantic::workspace::WorkspaceIndex& index, std
                       std::uint32_t argument);
 
 // How many times `passes_through` or `selects_argument` has read the
-// definitions of a macro for one of its arguments since the process started: what a cost test counts
-// (each pair is read once a call, however the macros hand it round). Any thread.
+// definitions of a macro for one of its arguments since the process
+// started: what a cost test counts (each pair is read once a call, however
+// the macros hand it round). Any thread.
 std::uint64_t handings_read();
 
 // `text` without the backslash of an escaped identifier: the name it spells.
