@@ -1358,9 +1358,20 @@ TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
                          "`PASTE_LOC\nreturn x;\nendfunction\nfunction void run();\n"
                          "$display(\"get=%0d x=%0d\", get(), x);\nendfunction\nendclass\n"},
                         {"loc.svh", loc}}};
+  // Prints get1=3 get2=1: the guard the first paste defines leaves the
+  // second empty.
+  const Files macro_guarded = {
+      "macro_guarded",
+      {{"k.sv",
+        "`define PASTE_LOC `include \"loc.svh\"\nclass k;\nint x = 1;\nfunction int get1();\n`PASTE_LOC\n"
+        "return x;\nendfunction\nfunction int get2();\n`PASTE_LOC\nreturn x;\nendfunction\nendclass\n"},
+       {"loc.svh", "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n"}}};
   const std::string x_in_header =
       "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
   const FilesCase cases[] = {
+      {&macro_guarded, "k.sv", "def", {"", "x;"}, {"loc.svh 2:4-2:5"}},
+      {&macro_guarded, "k.sv", "def", {"", "x;", 1}, {"k.sv 2:4-2:5"}},
+      {&macro_guarded, "k.sv", "refs", {"", "x = 1"}, {"k.sv 2:4-2:5", "k.sv 9:7-9:8"}},
       {&module, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}},
       {&module, "tb.sv", "hover", {"", "x, p"}, {x_in_header}},
       {&module, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},

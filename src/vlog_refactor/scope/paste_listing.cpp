@@ -146,15 +146,15 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
   std::vector<PasteDirective> out;
   for (const vlog_parser::token::Token& t : *tokens) {
     if (is_include(t)) {
-      out.push_back({t.start, t.text, false});
+      out.push_back({t.start, t.text, false, false});
       continue;
     }
     if (!invokes_one || !t.is_macro()) continue;
     const std::string_view name = vlog_parser::defines::directive_word(t.text);
     if (!std::binary_search(macros.begin(), macros.end(), name)) continue;
     const MacroPastes& pasted = macro_pastes(name);
-    for (const std::string_view d : pasted.directives) out.push_back({t.start, d, false});
-    if (pasted.unnamed) out.push_back({t.start, {}, true});
+    for (const std::string_view d : pasted.directives) out.push_back({t.start, d, false, true});
+    if (pasted.unnamed) out.push_back({t.start, {}, true, true});
   }
   kept->second = std::move(out);
   return kept->second;

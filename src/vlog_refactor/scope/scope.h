@@ -543,6 +543,7 @@ class Scope {
     // definition's include names the file through a macro or a parameter,
     // or the macro's definitions paste different headers.
     bool unnamed = false;
+    bool by_macro = false;  // an invocation rather than a directive of the file
   };
   // The pastes of a file, in text order, each invocation once per header it
   // pastes; found once per scope. A file whose text spells no include and
