@@ -39,11 +39,16 @@ bool invokes(const Define& d, std::string_view name) {
 }  // namespace
 
 // Few definitions write an include; the names of those that do, and of
-// those that invoke one of them, are found once per scope through the
-// index's words of definitions, so that a file that spells none of them is
-// not lexed for its macros.
+// those that invoke one of them, are found through the index's words of
+// definitions, so that a file that spells none of them is not lexed for its
+// macros; kept in the cache for the project as it stands, so that a request
+// over an unchanged one reads no definition again.
 const std::vector<std::string>& Scope::pasting_macros() {
   if (pasting_macros_) return *pasting_macros_;
+  const std::uint64_t around = this->around();
+  std::optional<Cache::PastingAnswer>& kept = cache_->pasting_answer_;
+  if (kept && kept->index == builder_ && kept->stamp == builder_->stamp() && kept->around == around)
+    return pasting_macros_.emplace(kept->names);
   std::vector<const Define*> others;  // the build's and the outside headers' definitions
   for (const Define& d : predefined_) others.push_back(&d);
   for (const Define& d : outside_defines()) others.push_back(&d);
@@ -67,6 +72,7 @@ const std::vector<std::string>& Scope::pasting_macros() {
     }
   }
   std::sort(out.begin(), out.end());
+  kept = Cache::PastingAnswer{builder_, builder_->stamp(), around, out};
   return pasting_macros_.emplace(std::move(out));
 }
 

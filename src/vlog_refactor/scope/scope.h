@@ -233,6 +233,15 @@ class Cache {
     std::shared_ptr<const ProjectDefines> defines;
   };
   std::optional<DefinesAnswer> defines_answer_;
+  // The last answer of `Scope::pasting_macros`, for one index and one set of
+  // outside headers and predefined macros.
+  struct PastingAnswer {
+    const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+    std::uint64_t stamp = 0;
+    std::uint64_t around = 0;
+    std::vector<std::string> names;
+  };
+  std::optional<PastingAnswer> pasting_answer_;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
