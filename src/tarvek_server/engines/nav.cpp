@@ -346,25 +346,47 @@ std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& worksp
                           scope.cached(located->file)->semantics->symbol(located->symbol).name_range};
 }
 
+namespace {
+
+// Whether the document pastes a header between `from` and `to`: an include
+// directive, or the invocation of a macro it defines with one.
+bool pastes_between(const state::Document& d, std::uint32_t from, std::uint32_t to) {
+  const std::size_t at = d.text->find("`include", from);
+  if (at != std::string_view::npos && at < to) return true;
+  const auto writes_include = [&](std::string_view name) {
+    return std::any_of(d.defines.begin(), d.defines.end(), [&](const vlog_parser::defines::Define& def) {
+      return !def.undef && def.name == name && def.code().find("`include") != std::string_view::npos;
+    });
+  };
+  const auto tokens = d.tokens.tokens();
+  const auto first = std::partition_point(tokens.begin(), tokens.end(),
+                                          [&](const vlog_parser::token::Token& t) { return t.start < from; });
+  for (auto t = first; t != tokens.end() && t->start < to; ++t) {
+    if (t->is_macro() && writes_include(vlog_parser::defines::directive_word(t->text))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool scope_decides(const state::Document& d, std::uint32_t ref) {
   if (ref >= d.semantics.references.size()) return false;
   const model::Reference& r = d.semantics.references[ref];
   if (std::holds_alternative<model::resolution::Inherited>(r.resolution)) return true;
-  if (!std::holds_alternative<model::resolution::Local>(r.resolution) ||
-      d.text->find("`include") == std::string_view::npos)
-    return false;
+  if (d.text->find("`include") == std::string_view::npos) return false;
+  const bool local = std::holds_alternative<model::resolution::Local>(r.resolution);
   for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
        s = d.semantics.scope(*s).parent) {
     const model::Scope& scope = d.semantics.scope(*s);
-    if (scope.kind == model::ScopeKind::Class) return true;
-    // A header pasted into a subroutine or block before the use may declare
-    // a local that hides what the document found.
-    const bool declares_locals = scope.kind == model::ScopeKind::Function ||
-                                 scope.kind == model::ScopeKind::Task ||
-                                 scope.kind == model::ScopeKind::Block;
-    const std::size_t at =
-        declares_locals ? d.text->find("`include", scope.range.start) : std::string_view::npos;
-    if (at != std::string_view::npos && at < r.range.start) return true;
+    if (local && scope.kind == model::ScopeKind::Class) return true;
+    // A header pasted into a body that declares its own names, before the
+    // use, may declare one that hides what the document found, an imported
+    // name too.
+    const bool declares_locals =
+        scope.kind == model::ScopeKind::Function || scope.kind == model::ScopeKind::Task ||
+        scope.kind == model::ScopeKind::Block || scope.kind == model::ScopeKind::Generate ||
+        scope.kind == model::ScopeKind::Module || scope.kind == model::ScopeKind::Package;
+    if (declares_locals && pastes_between(d, scope.range.start, r.range.start)) return true;
   }
   return false;
 }

@@ -87,8 +87,10 @@ std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& worksp
 // Whether the refactoring scope, rather than the document alone, decides
 // what the reference `ref` names: a name its class leaves to a base of
 // another file, or a name the document resolves itself inside a class of a
-// document that pastes a header, or after a header pasted into a subroutine
-// or block around it, which may hide what it found.
+// document that pastes a header, or a name after a header pasted (by a
+// directive or a macro the document defines) into a module, interface,
+// package, subroutine or block around it, which may hide what it found or
+// imported.
 bool scope_decides(const state::Document& document, std::uint32_t ref);
 
 // What a reference the scope decides names, as the scope reads it: a symbol

@@ -27,7 +27,7 @@ std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, c
   if (!ref) return std::nullopt;
   if (!nav::scope_decides(d, *ref)) return std::nullopt;
   const auto& resolution = d.semantics.references[*ref].resolution;
-  const bool pastes = std::holds_alternative<vlog_semantic::model::resolution::Local>(resolution);
+  const bool pastes = !std::holds_alternative<vlog_semantic::model::resolution::Inherited>(resolution);
   const rename_support::EngineInput input(s.workspace, s.engine_cache);
   auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d.path, offset);

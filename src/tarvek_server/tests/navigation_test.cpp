@@ -1330,6 +1330,68 @@ TEST(Classes, HeadersPastedIntoSubroutinesDeclareLocals) {
   expect_answers(cases);
 }
 
+// A header pasted into a module, interface, program or package body declares
+// that body's own names there, which hide what a wildcard import brings for
+// the names used after it; so does a header that a macro pastes where it is
+// invoked. Every request answers the declaration the program prints.
+TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
+  const std::string loc = "int x = 3;\n";
+  const std::string p = "package p;\nint x = 1;\nendpackage\n";
+  // Prints x=3 p=1.
+  const Files module = {"module",
+                        {{"tb.sv", p + "module tb;\nimport p::*;\n`include \"loc.svh\"\ninitial begin\n"
+                                       "$display(\"x=%0d p=%0d\", x, p::x);\n$finish;\nend\nendmodule\n"},
+                         {"loc.svh", loc}}};
+  // Prints g=3.
+  const Files package = {"package",
+                         {{"tb.sv", p + "package q;\nimport p::*;\n`include \"loc.svh\"\n"
+                                        "function automatic int g();\nreturn x;\nendfunction\nendpackage\n"},
+                          {"loc.svh", loc}}};
+  const Files interface = {"interface",
+                           {{"tb.sv", p + "interface ifc;\nimport p::*;\n`include \"loc.svh\"\n"
+                                          "final $display(\"x=%0d p=%0d\", x, p::x);\nendinterface\n"},
+                            {"loc.svh", loc}}};
+  // Prints get=3 x=1.
+  const Files macro = {"macro",
+                       {{"k.sv",
+                         "`define PASTE_LOC `include \"loc.svh\"\nclass k;\nint x = 1;\nfunction int get();\n"
+                         "`PASTE_LOC\nreturn x;\nendfunction\nfunction void run();\n"
+                         "$display(\"get=%0d x=%0d\", get(), x);\nendfunction\nendclass\n"},
+                        {"loc.svh", loc}}};
+  // Prints get1=3 get2=1: the guard the first paste defines leaves the
+  // second empty.
+  const Files macro_guarded = {
+      "macro_guarded",
+      {{"k.sv",
+        "`define PASTE_LOC `include \"loc.svh\"\nclass k;\nint x = 1;\nfunction int get1();\n`PASTE_LOC\n"
+        "return x;\nendfunction\nfunction int get2();\n`PASTE_LOC\nreturn x;\nendfunction\nendclass\n"},
+       {"loc.svh", "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n"}}};
+  const std::string x_in_header =
+      "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
+  const FilesCase cases[] = {
+      {&macro_guarded, "k.sv", "def", {"", "x;"}, {"loc.svh 2:4-2:5"}},
+      {&macro_guarded, "k.sv", "def", {"", "x;", 1}, {"k.sv 2:4-2:5"}},
+      {&macro_guarded, "k.sv", "refs", {"", "x = 1"}, {"k.sv 2:4-2:5", "k.sv 9:7-9:8"}},
+      {&module, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}},
+      {&module, "tb.sv", "hover", {"", "x, p"}, {x_in_header}},
+      {&module, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},
+      {&module, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 7:30-7:31"}},
+      {&module, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 7:30-7:31"}},
+      {&module, "loc.svh", "refs", {"", "x = 3"}, {"loc.svh 0:4-0:5", "tb.sv 7:24-7:25"}},
+      {&package, "tb.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&package, "tb.sv", "hover", {"", "x;"}, {x_in_header}},
+      {&package, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5"}},
+      {&interface, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}},
+      {&interface, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 6:36-6:37"}},
+      {&macro, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&macro, "k.sv", "hover", {"", "x;"}, {x_in_header}},
+      {&macro, "k.sv", "lights", {"", "x = 1"}, {"k.sv 2:4-2:5", "k.sv 8:33-8:34"}},
+      {&macro, "k.sv", "refs", {"", "x = 1"}, {"k.sv 2:4-2:5", "k.sv 8:33-8:34"}},
+      {&macro, "loc.svh", "refs", {"", "x = 3"}, {"k.sv 5:7-5:8", "loc.svh 0:4-0:5"}},
+  };
+  expect_answers(cases);
+}
+
 // A class whose base is its own type parameter: a name it leaves to that base
 // means what the specialisation's class declares, which no answer outside the
 // class may stand for (the default `base` declares `data` here).

@@ -69,6 +69,13 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(Scope& scope, const 
 scope::Refusable<support::Unit> refuse_undecided_paste(Scope& scope,
                                                        std::span<const std::string_view> names) {
   for (const std::string_view name : names) {
+    const std::span<const Scope::PasteSite> unnamed = scope.unnamed_pastes(model::plain_spelling(name));
+    if (!unnamed.empty()) {
+      return support::fail(fmt::format(
+          "tarvek cannot tell which header the macro invoked at {} pastes, so what `{}` names after it is "
+          "unknown; the rename was abandoned.",
+          where(scope, unnamed.front().file, unnamed.front().offset), name));
+    }
     const std::span<const Scope::UndecidedPaste> met = scope.undecided_pastes(model::plain_spelling(name));
     if (met.empty()) continue;
     const Scope::UndecidedPaste& first = met.front();

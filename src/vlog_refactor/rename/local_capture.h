@@ -1,6 +1,6 @@
 #pragma once
 
-// A rename beside a header pasted into a subroutine's or a block's body:
+// A rename beside a header pasted into a body that declares its own names:
 // what the header declares at its top are locals there, which the file's
 // analysis does not read, so that neither the occurrence search nor the
 // meaning check sees a name they take.
@@ -23,8 +23,9 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(scope::Scope& scope,
                                                             std::string_view new_name);
 
 // A refusal when a lookup of one of `names` met a declaration of a pasted
-// header whose stretch the defines in force at the paste leave undecided:
-// whether the name means it there is unknown either way.
+// header whose stretch the defines in force at the paste leave undecided,
+// or a macro before the use that pastes a header tarvek cannot name:
+// whether the name means what it found there is unknown either way.
 scope::Refusable<support::Unit> refuse_undecided_paste(scope::Scope& scope,
                                                        std::span<const std::string_view> names);
 

@@ -220,16 +220,14 @@ const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
   std::vector<Paste>& out = kept->second;
   std::set<std::pair<PasteSite, std::uint32_t>> seen;
   const auto read = [&](std::uint32_t from, model::ScopeId at, const std::vector<PasteSite>& above) {
-    const std::vector<std::uint32_t>& includes = include_tokens(from);
-    if (includes.empty()) return;
-    const TokenList* tokens = file_tokens(from);
+    const std::vector<PasteDirective>& pastes = pastes_of(from);
+    if (pastes.empty()) return;
     const Analysis* a = analysis(from);
-    if (!tokens || !a) return;
-    for (const std::uint32_t k : includes) {
-      const Token& t = (*tokens)[k];
-      if (scope_at(*a->semantics, t.start) != at) continue;
-      const PasteSite site{from, t.start};
-      for (const std::uint32_t h : included(from, t.text)) {
+    if (!a) return;
+    for (const PasteDirective& d : pastes) {
+      if (d.unnamed || scope_at(*a->semantics, d.start) != at) continue;
+      const PasteSite site{from, d.start};
+      for (const std::uint32_t h : included(from, d.directive)) {
         const bool on_chain = h == body.first || std::any_of(above.begin(), above.end(),
                                                              [&](const PasteSite& s) { return s.file == h; });
         if (h >= sources_.size() || on_chain || !seen.emplace(site, h).second) continue;
@@ -281,16 +279,27 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
       if (outside_[o].text.find(name) != std::string_view::npos && !index_of(outside_[o].path))
         files.push_back(static_cast<std::uint32_t>(sources_.size() + o));
     }
+    // A macro whose definition names the file pastes it where it is invoked,
+    // in texts that need not spell the name.
+    for (const std::string& m : pasting_macros()) {
+      const std::vector<std::string_view>& written = macro_pastes(m).directives;
+      if (std::none_of(written.begin(), written.end(),
+                       [&](std::string_view d) { return d.find(name) != std::string_view::npos; }))
+        continue;
+      for (const std::uint32_t f : holding_word(m)) {
+        if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+      }
+    }
     for (const std::uint32_t f : files) {
-      const TokenList* tokens = f == target ? nullptr : file_tokens(f);
-      if (!tokens) continue;
-      for (const Token& t : *tokens) {
-        if (!is_include(t) || t.text.find(name) == std::string_view::npos) continue;
-        const std::vector<std::uint32_t> reached = every_included(f, t.text);
+      if (f == target) continue;
+      for (const PasteDirective& d : pastes_of(f)) {
+        if (d.unnamed || d.directive.find(name) == std::string_view::npos) continue;
+        const std::vector<std::uint32_t> reached = every_included(f, d.directive);
         if (std::find(reached.begin(), reached.end(), target) == reached.end()) continue;
-        out.emplace_back(f, t.start);
+        if (!out.empty() && out.back() == std::pair(f, d.start)) continue;
+        out.emplace_back(f, d.start);
         const Analysis* a = f < sources_.size() ? analysis(f) : nullptr;
-        const bool top = !a || scope_at(*a->semantics, t.start) == model::kRootScope;
+        const bool top = !a || scope_at(*a->semantics, d.start) == model::kRootScope;
         if (top && climbed.insert(f).second) targets.push_back(f);
       }
     }

@@ -224,7 +224,7 @@ Refusable<std::optional<Scope::Declared>> Scope::member_seen(std::uint32_t sourc
 std::optional<Scope::ClassBody> Scope::chain_class(std::uint32_t source, std::uint32_t ref) {
   if (const auto inheriting = inheriting_class(source, ref)) return inheriting;
   const Analysis* a = analysis(source);
-  if (!a || ref >= a->semantics->references.size() || include_tokens(source).empty()) return std::nullopt;
+  if (!a || ref >= a->semantics->references.size() || pastes_of(source).empty()) return std::nullopt;
   const auto& sem = *a->semantics;
   const model::Reference& r = sem.references[ref];
   const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
@@ -248,8 +248,7 @@ std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std
   const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
   // A local that a header declares is nearer than anything the analysis
   // found outside the subroutine or block that pastes it.
-  if (!include_tokens(source).empty() &&
-      written_before(sources_[source].text, r.range.start) == Written::Bare) {
+  if (!pastes_of(source).empty() && written_before(sources_[source].text, r.range.start) == Written::Bare) {
     std::optional<model::ScopeId> until;
     if (local && model::index(local->symbol) < a->semantics->symbols.size())
       until = a->semantics->symbol(local->symbol).scope;

@@ -20,6 +20,18 @@ const Directives& Scope::own_directives(std::uint32_t file) {
   if (!fresh) return kept->second;
   if (const vlog_parser::lexer::TokenList* tokens = file_tokens(file)) {
     kept->second = directives_of(tokens->tokens(), &project_defines().writers());
+    // A macro that pastes a header stands for its include (which carries
+    // the directive it writes) where it is invoked; one whose header tarvek
+    // cannot name leaves what follows untold.
+    for (const PasteDirective& p : pastes_of(file)) {
+      if (!p.by_macro) continue;
+      Directive d = p.unnamed ? Directive{Kind::Unfollowed, p.start, p.start, {}}
+                              : Directive{Kind::Include, p.start, p.start, std::string(p.directive)};
+      const auto at =
+          std::upper_bound(kept->second.begin(), kept->second.end(), p.start,
+                           [](std::uint32_t start, const Directive& o) { return start < o.start; });
+      kept->second.insert(at, std::move(d));
+    }
   } else {
     // A text that does not lex tells nothing of its arms.
     kept->second.push_back({Kind::Unfollowed, 0, 0, {}});
@@ -56,9 +68,12 @@ Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before, std::v
       out.push_back(dropped_offsets(d));
       continue;
     }
-    const std::vector<std::uint32_t> headers = d.end <= text.size()
-                                                   ? included(file, text.substr(d.start, d.end - d.start))
-                                                   : std::vector<std::uint32_t>{};
+    // What a macro's invocation pastes carries its directive.
+    const std::string_view directive = !d.name.empty()        ? std::string_view(d.name)
+                                       : d.end <= text.size() ? text.substr(d.start, d.end - d.start)
+                                                              : std::string_view();
+    const std::vector<std::uint32_t> headers =
+        directive.empty() ? std::vector<std::uint32_t>{} : included(file, directive);
     const bool readable = headers.size() == 1 && file_tokens(headers[0]) != nullptr &&
                           std::find(expanding_.begin(), expanding_.end(), headers[0]) == expanding_.end();
     if (!readable) {

@@ -1,6 +1,11 @@
-// Headers pasted into a subroutine's or a block's body: what they declare at
-// their top are locals there, which hide any declaration further out for the
-// names used after the directive.
+// Headers pasted into a body that holds declarations of its own (a module or
+// interface, a package, a subroutine, a block): what they declare
+// at their top are that body's own there, which hide any declaration further
+// out, and what a wildcard import would bring, for the names used after the
+// directive.
+
+#include <algorithm>
+#include <string>
 
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/scope.h"
@@ -12,10 +17,14 @@ namespace model = vlog_semantic::model;
 namespace {
 
 // The scopes whose bodies hold declarations of their own that a header may
-// add to. Classes and packages are read through their members instead.
+// add to: a module's kind stands for interfaces too. Classes are read
+// through their members instead (class_member), which their bases and
+// handles reach as well. The parse reads no program body, so a header
+// pasted into one is not read here.
 bool declares_locals(model::ScopeKind kind) {
   return kind == model::ScopeKind::Function || kind == model::ScopeKind::Task ||
-         kind == model::ScopeKind::Block;
+         kind == model::ScopeKind::Block || kind == model::ScopeKind::Generate ||
+         kind == model::ScopeKind::Module || kind == model::ScopeKind::Package;
 }
 
 }  // namespace
@@ -25,23 +34,29 @@ bool declares_locals(model::ScopeKind kind) {
 std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::ScopeId from,
                                                    std::uint32_t before, std::string_view name,
                                                    std::optional<model::ScopeId> until) {
-  const std::vector<std::uint32_t>& includes = include_tokens(source);
-  if (includes.empty()) return std::nullopt;
+  const std::vector<PasteDirective>& pastes = pastes_of(source);
+  if (pastes.empty()) return std::nullopt;
   const Analysis* a = analysis(source);
-  const vlog_parser::lexer::TokenList* tokens = file_tokens(source);
-  if (!a || !tokens) return std::nullopt;
+  if (!a) return std::nullopt;
   const auto& sem = *a->semantics;
   for (std::optional<model::ScopeId> s = from; s && s != until && model::index(*s) < sem.scopes.size();
        s = sem.scope(*s).parent) {
     const model::Scope& body = sem.scope(*s);
     if (!declares_locals(body.kind)) continue;
-    for (const std::uint32_t k : includes) {
-      const vlog_parser::token::Token& t = (*tokens)[k];
-      if (t.start < body.range.start || t.start >= before || t.start >= body.range.end) continue;
-      if (scope_at(sem, t.start) != *s) continue;
-      for (const std::uint32_t h : included(source, t.text)) {
+    for (const PasteDirective& p : pastes) {
+      if (p.start < body.range.start || p.start >= before || p.start >= body.range.end) continue;
+      if (scope_at(sem, p.start) != *s) continue;
+      if (p.unnamed) {
+        // What it declares is unknown: the lookup goes on, and the site is
+        // kept for those that must not guess.
+        std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
+        const PasteSite site{source, p.start};
+        if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
+        continue;
+      }
+      for (const std::uint32_t h : included(source, p.directive)) {
         if (h >= sources_.size()) continue;
-        const Paste here{h, {PasteSite{source, t.start}}};
+        const Paste here{h, {PasteSite{source, p.start}}};
         if (const auto found = declared_in_paste(here, name)) return found;
         for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
           Paste through = here;

@@ -233,6 +233,15 @@ class Cache {
     std::shared_ptr<const ProjectDefines> defines;
   };
   std::optional<DefinesAnswer> defines_answer_;
+  // The last answer of `Scope::pasting_macros`, for one index and one set of
+  // outside headers and predefined macros.
+  struct PastingAnswer {
+    const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+    std::uint64_t stamp = 0;
+    std::uint64_t around = 0;
+    std::vector<std::string> names;
+  };
+  std::optional<PastingAnswer> pasting_answer_;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
 };
@@ -533,9 +542,29 @@ class Scope {
   std::optional<Declared> pasted_local(std::uint32_t source, vlog_semantic::model::ScopeId from,
                                        std::uint32_t before, std::string_view name,
                                        std::optional<vlog_semantic::model::ScopeId> until = std::nullopt);
-  // Where the text of the source `header` is pasted into a subroutine or a
-  // block, directly or through the top of other headers: each such body
-  // (its source and scope) with where its directive starts.
+  // A place of a file that pastes a header: an include directive, or the
+  // invocation of a macro whose definition writes one (or invokes a macro
+  // that does, however deep), which pastes the header where it stands.
+  struct PasteDirective {
+    std::uint32_t start = 0;     // the directive's or the invocation's backtick
+    std::string_view directive;  // the include directive, in the file or in a definition
+    // Whether the invocation pastes a header tarvek cannot name: its
+    // definition's include names the file through a macro or a parameter,
+    // or the macro's definitions paste different headers.
+    bool unnamed = false;
+    bool by_macro = false;  // an invocation rather than a directive of the file
+  };
+  // The pastes of a file, in text order, each invocation once per header it
+  // pastes; found once per scope. A file whose text spells no include and
+  // invokes no macro that pastes one is not lexed.
+  const std::vector<PasteDirective>& pastes_of(std::uint32_t file);
+  // The invocations whose pasted header tarvek cannot name that the lookups
+  // of `name` met in a body before a use (pasted_local), in the order met.
+  std::span<const PasteSite> unnamed_pastes(std::string_view name) const;
+  // Where the text of the source `header` is pasted into a body that holds
+  // declarations of its own (a module, interface, package, subroutine or
+  // block), directly or through the top of other headers: each
+  // such body (its source and scope) with where its directive starts.
   std::vector<std::pair<Body, std::uint32_t>> pasted_into_bodies(std::uint32_t header);
   // The reference's class, whose chain of bases its name is left to: none
   // for a reference that is not left to one.
@@ -720,6 +749,18 @@ class Scope {
   std::unordered_map<std::string, bool> defined_only_within_;                      // by name and root
   std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;   // by file: token indices
+  // The include directives a macro's invocation writes (pastes_of), by name,
+  // and the names of the macros that may write one; each read once.
+  struct MacroPastes {
+    std::vector<std::string_view> directives;
+    bool unnamed = false;
+  };
+  const MacroPastes& macro_pastes(std::string_view name, std::size_t depth = 0);
+  const std::vector<std::string>& pasting_macros();
+  std::unordered_map<std::string, MacroPastes> macro_pastes_;
+  std::optional<std::vector<std::string>> pasting_macros_;                            // sorted
+  std::unordered_map<std::uint32_t, std::vector<PasteDirective>> pastes_of_;          // by file
+  std::unordered_map<std::string, std::vector<PasteSite>> unnamed_pastes_;            // by name
   std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
   // The include search over the scope's files, each directive form resolved
   // once and looked up by name; the index is held apart so that it stays
