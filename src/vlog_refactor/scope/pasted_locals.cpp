@@ -35,10 +35,11 @@ std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::
        s = sem.scope(*s).parent) {
     const model::Scope& body = sem.scope(*s);
     if (!declares_locals(body.kind)) continue;
-    for (const std::uint32_t k : includes) {
-      const vlog_parser::token::Token& t = (*tokens)[k];
+    const std::vector<model::ScopeId>& around = include_scopes(source);
+    for (std::size_t i = 0; i < includes.size(); ++i) {
+      const vlog_parser::token::Token& t = (*tokens)[includes[i]];
       if (t.start < body.range.start || t.start >= before || t.start >= body.range.end) continue;
-      if (scope_at(sem, t.start) != *s) continue;
+      if (around[i] != *s) continue;
       for (const std::uint32_t h : included(source, t.text)) {
         if (h >= sources_.size()) continue;
         const Paste here{h, {PasteSite{source, t.start}}};
