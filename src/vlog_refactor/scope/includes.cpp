@@ -329,7 +329,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
         if (std::find(reached.begin(), reached.end(), target) == reached.end()) continue;
         out.emplace_back(f, t.start);
         const Analysis* a = f < sources_.size() ? analysis(f) : nullptr;
-        const bool top = !a || scope_at(*a->semantics, t.start) == model::kRootScope;
+        const bool top = !a || scope_of_include(f, i) == model::kRootScope;
         if (top && climbed.insert(f).second) targets.push_back(f);
       }
     }

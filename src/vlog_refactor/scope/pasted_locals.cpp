@@ -2,6 +2,8 @@
 // their top are locals there, which hide any declaration further out for the
 // names used after the directive.
 
+#include <algorithm>
+
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -36,9 +38,13 @@ std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::
     const model::Scope& body = sem.scope(*s);
     if (!declares_locals(body.kind)) continue;
     const std::vector<model::ScopeId>& around = include_scopes(source);
-    for (std::size_t i = 0; i < includes.size(); ++i) {
+    // The directives stand in text order: those in the body from its first on.
+    const auto first = std::partition_point(includes.begin(), includes.end(), [&](std::uint32_t k) {
+      return (*tokens)[k].start < body.range.start;
+    });
+    for (auto i = static_cast<std::size_t>(first - includes.begin()); i < includes.size(); ++i) {
       const vlog_parser::token::Token& t = (*tokens)[includes[i]];
-      if (t.start < body.range.start || t.start >= before || t.start >= body.range.end) continue;
+      if (t.start >= before || t.start >= body.range.end) break;
       if (around[i] != *s) continue;
       for (const std::uint32_t h : included(source, t.text)) {
         if (h >= sources_.size()) continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -48,6 +49,14 @@ const std::vector<vlog_semantic::model::ScopeId>& Scope::include_scopes(std::uin
     }
   }
   return kept->second;
+}
+
+vlog_semantic::model::ScopeId Scope::scope_of_include(std::uint32_t source, std::uint32_t token) {
+  const std::vector<std::uint32_t>& includes = include_tokens(source);
+  const auto at = std::lower_bound(includes.begin(), includes.end(), token);
+  if (at != includes.end() && *at == token)
+    return include_scopes(source)[static_cast<std::size_t>(at - includes.begin())];
+  return scope_at(*analysis(source)->semantics, (*file_tokens(source))[token].start);
 }
 
 }  // namespace vlog_refactor::scope

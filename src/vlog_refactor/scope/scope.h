@@ -720,6 +720,9 @@ class Scope {
   // The scope each include directive of a source (include_tokens) stands
   // in, found once per source.
   const std::vector<vlog_semantic::model::ScopeId>& include_scopes(std::uint32_t source);
+  // The scope the include directive that is the token `token` of a source
+  // stands in, as scope_at answers it; the source must have an analysis.
+  vlog_semantic::model::ScopeId scope_of_include(std::uint32_t source, std::uint32_t token);
   std::unordered_map<std::uint32_t, std::vector<vlog_semantic::model::ScopeId>> include_scopes_;
   std::uint64_t arm_directives_read_ = 0;  // see arm_directives_read()
   // Whether `name` is surely undefined where its first `define could be
