@@ -44,6 +44,7 @@ std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::
     });
     for (auto i = static_cast<std::size_t>(first - includes.begin()); i < includes.size(); ++i) {
       const vlog_parser::token::Token& t = (*tokens)[includes[i]];
+      ++includes_read_;
       if (t.start >= before || t.start >= body.range.end) break;
       if (around[i] != *s) continue;
       for (const std::uint32_t h : included(source, t.text)) {

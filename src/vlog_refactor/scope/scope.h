@@ -434,8 +434,8 @@ class Scope {
   // its file, those that paste that file, however far up; each once, the
   // nearest first. A file outside the project counts as read at its top.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pasting(std::uint32_t header);
-  // How many include directives the searches for what pastes a header have
-  // read so far: what a cost test counts.
+  // How many include directives the searches for what pastes a header, and
+  // for the locals a body pastes, have read so far: what a cost test counts.
   std::uint64_t includes_read() const { return includes_read_; }
   // The class and package bodies whose top declarations include those at
   // the top of the source `header`, as pasted_at_top reads them.

@@ -251,6 +251,8 @@ TEST(Scope, PastesOfOneFileReadOnFromTheOneBefore) {
     for (const auto& [source, ranges] : *occurrences) found += ranges.size();
     EXPECT_EQ(found, c.uses + 1) << c.name;
     EXPECT_LE(scope.arm_directives_read(), c.most) << c.name;
+    // Each use reads the includes of its own function, not those of all.
+    EXPECT_LE(scope.includes_read(), 8 * kFunctions) << c.name;
   }
 }
 
