@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 
@@ -96,15 +97,52 @@ std::optional<std::string> climbing(std::string_view folder, std::string_view ta
   return out;
 }
 
+// Where the reading of a directive changed in place may start and end: the
+// start of its line and the end of the last line it continues onto, where
+// the reading of the whole text starts and ends the same with nothing
+// carried across. None where that is not sure (a line continued from above,
+// a comment or a string that may reach across either end), and the whole
+// text is read instead.
+std::optional<std::pair<std::size_t, std::size_t>> own_lines(std::string_view text, std::size_t start,
+                                                             std::size_t past) {
+  const std::size_t nl = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
+  const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+  if (from >= 2) {
+    std::size_t last = from - 2;  // the last byte of the line above, before its line end
+    if (text[last] == '\r' && last > 0) --last;
+    if (text[last] == '\\') return std::nullopt;
+  }
+  const std::string_view before = text.substr(from, start - from);
+  if (before.find("*/") != std::string_view::npos || before.find('"') != std::string_view::npos)
+    return std::nullopt;
+  std::size_t to = past;
+  while (true) {
+    to = text.find('\n', to);
+    if (to == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(from, to - from);
+    if (!line.ends_with('\\') && !line.ends_with("\\\r")) break;
+    ++to;
+  }
+  ++to;
+  if (text.substr(from, to - from).find("/*") != std::string_view::npos) return std::nullopt;
+  return std::pair{from, to};
+}
+
+std::atomic<std::uint64_t> reread{0};
+
 struct Rewrite {
   const includes::IncludeGraph& graph;
   const includes::ExistsFn& after_moves;
   std::string_view text;
   std::string_view includer_after;
+  mutable std::optional<bool> lexes = std::nullopt;  // whether the whole text lexes, read once
 
   // Whether `candidate` in place of the directive's spelling still reads,
   // in the whole text, as that one include directive of the candidate and
-  // names `target` alone once the moves are done.
+  // names `target` alone once the moves are done. A text that lexes is read
+  // again only on the directive's own lines, which nothing else changes:
+  // a file pasting a moved header at every one of its functions is not read
+  // whole once per directive.
   bool reaches(const includes::Include& include, const std::string& candidate,
                std::string_view target) const {
     const std::uint32_t start = include.directive_range.start;
@@ -114,20 +152,34 @@ struct Rewrite {
     changed += candidate;
     changed += text.substr(close_start);
 
-    const auto found = includes::scan(changed);
+    if (!lexes) lexes = static_cast<bool>(vlog_parser::lexer::tokenize(text));
+    std::string_view read = changed;
+    std::uint32_t shift = 0;
+    if (*lexes) {
+      if (const auto lines = own_lines(changed, start, open_end + candidate.size())) {
+        read = read.substr(lines->first, lines->second - lines->first);
+        shift = static_cast<std::uint32_t>(lines->first);
+      }
+    }
+    reread.fetch_add(read.size(), std::memory_order_relaxed);
+    const auto found = includes::scan(read);
     const auto same = std::find_if(found.begin(), found.end(), [&](const includes::Include& i) {
-      return i.directive_range.start == start;
+      return i.directive_range.start + shift == start;
     });
     if (same == found.end() || same->spelling != candidate || same->angle != include.angle) return false;
-    auto tokens = vlog_parser::lexer::tokenize(changed);
+    auto tokens = vlog_parser::lexer::tokenize(read);
     if (!tokens) return false;
     // The lexer takes the rest of a directive's line into its token, a
     // second directive on the line too.
     const bool directive = std::any_of(tokens->tokens().begin(), tokens->tokens().end(), [&](const auto& t) {
-      return t.kind == vlog_parser::token::TokenKind::Directive && t.start <= start && start < t.end;
+      return t.kind == vlog_parser::token::TokenKind::Directive && t.start + shift <= start &&
+             start < t.end + shift;
     });
     if (!directive) return false;
-    const std::vector<std::string> after = graph.candidates(includer_after, *same, after_moves);
+    includes::Include there = *same;
+    there.spelling_range = {there.spelling_range.start + shift, there.spelling_range.end + shift};
+    there.directive_range = {there.directive_range.start + shift, there.directive_range.end + shift};
+    const std::vector<std::string> after = graph.candidates(includer_after, there, after_moves);
     return after.size() == 1 && after.front() == target;
   }
 };
@@ -379,6 +431,8 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   if (!edit.documents.empty()) out.edit = std::move(edit);
   return out;
 }
+
+std::uint64_t bytes_read_again() { return reread.load(std::memory_order_relaxed); }
 
 }  // namespace tarvek_server::file_ops
 

@@ -3,6 +3,7 @@
 // The include directives that would stop reaching a file when the editor
 // moves or renames files, and their new spellings.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,10 @@ struct IncludeUpdate {
 };
 support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& workspace,
                                                         const std::vector<params::FileRename>& renames);
+
+// The bytes of includers' texts that will_rename has read again, to see
+// that a new spelling reads as its directive, since the process started:
+// what a cost test counts. Any thread.
+std::uint64_t bytes_read_again();
 
 }  // namespace tarvek_server::file_ops

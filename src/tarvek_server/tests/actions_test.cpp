@@ -1129,6 +1129,22 @@ TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
        "package p;\n/* w */ `include \"m.svh\"\nendpackage\n",
        {"rtl/p.sv 1:18-1:23 -> m2.svh"},
        ""},
+      {"after a block comment closing on its line",
+       "package p;\n/* w\n */ `include \"m.svh\"\nendpackage\n",
+       {"rtl/p.sv 2:14-2:19 -> m2.svh"},
+       ""},
+      {"before a block comment that goes on below",
+       "package p;\n`include \"m.svh\" /* w\n */\nendpackage\n",
+       {"rtl/p.sv 1:10-1:15 -> m2.svh"},
+       ""},
+      {"on a line continued from the one above",
+       "package p; localparam int A = 1; \\\n`include \"m.svh\"\nendpackage\n",
+       {"rtl/p.sv 1:10-1:15 -> m2.svh"},
+       ""},
+      {"among many, each read again on its own lines",
+       "package p;\n`include \"m.svh\"\n`include \"m.svh\"\nendpackage\n",
+       {"rtl/p.sv 1:10-1:15 -> m2.svh", "rtl/p.sv 2:10-2:15 -> m2.svh"},
+       ""},
       {"in a string and a comment, not edited",
        "package p; `include \"m.svh\" // `include \"m.svh\"\n"
        "  localparam string S = \"`include \\\"m.svh\\\"\";\nendpackage\n",
@@ -1170,6 +1186,26 @@ TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
     ASSERT_TRUE(answer) << c.name;
     EXPECT_FALSE(answer->is_null()) << c.name;
   }
+}
+
+// A class whose every function pastes the moved header: each directive's
+// new spelling is checked by reading its own line again, not the whole
+// class once per directive.
+TEST(WillRenameFiles, ReadsEachRespelledDirectiveOnItsOwnLine) {
+  constexpr std::size_t kFunctions = 400;
+  Project p;
+  p.write("rtl/m.svh", "`ifndef M_SVH\n`define M_SVH\nint x = 3;\n`endif\n");
+  std::string cls = "class k;\nint x = 1;\n";
+  for (std::size_t k = 0; k < kFunctions; ++k)
+    cls += fmt::format("function int g{}();\n`include \"m.svh\"\nreturn x;\nendfunction\n", k);
+  p.write("rtl/k.sv", cls + "endclass\n");
+  p.index();
+  const std::uint64_t before = file_ops::bytes_read_again();
+  const auto moved = file_ops::will_rename(p.server().workspace, {{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}});
+  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_TRUE(moved->edit);
+  EXPECT_EQ(p.edits(protocol::to_json(*moved->edit, kChanges, {})).size(), kFunctions);
+  EXPECT_LE(file_ops::bytes_read_again() - before, 32 * kFunctions);
 }
 
 // An include folder reached through a link retargeted between two requests

@@ -99,11 +99,7 @@ Tri tri_or(Tri a, Tri b) {
 
 Tri tri_not(Tri a) { return a ? Tri(!*a) : std::nullopt; }
 
-// One `ifdef ... `endif group being read.
-struct Group {
-  Arms::At outer;  // the stretch the group stands in
-  Tri taken;       // whether an earlier arm was compiled
-};
+using Group = ArmsReading::Group;
 
 // The arm a condition opens in a group standing in `outer`.
 Arms::At arm_of(const Arms::At& outer, Tri compiled, std::uint32_t directive) {
@@ -130,18 +126,18 @@ bool changeable(std::string_view name, bool defined, const ProjectDefines& defin
 // that starts, `counted(d)` for each define, undef and undefineall that
 // stands in a stretch the reading does not leave out. `before(name)` is
 // what the texts compiled before it in one unit left `name` as; `after`,
-// when given, receives what the text does to that.
+// when given, receives what the text does to that. `from`, when given, is
+// where the reading starts, and holds where it ends.
 template <typename Enter, typename Counted, typename Before>
 void read_arms(std::span<const Directive> directives, const ProjectDefines& defines, Enter&& enter,
-               Counted&& counted, Before&& before, Step* after = nullptr) {
-  std::vector<Group> open;
-  Arms::At current;
-  bool lost = false;  // past a directive the reading does not follow: all is undecided
-  // What a directive of this text above, in a compiled stretch, made of a
-  // macro (none where it no longer tells): only an include in between lets
-  // another text change it.
-  std::unordered_map<std::string_view, Tri> here;
-  bool forgets = false;  // past an include, what `before` tells is kept only where nothing else changes it
+               Counted&& counted, Before&& before, Step* after = nullptr, ArmsReading* from = nullptr) {
+  ArmsReading fresh;
+  ArmsReading& state = from != nullptr ? *from : fresh;
+  std::vector<Group>& open = state.open;
+  Arms::At& current = state.current;
+  bool& lost = state.lost;
+  std::unordered_map<std::string_view, Tri>& here = state.here;
+  bool& forgets = state.forgets;
   const auto set = [&](std::uint32_t from, Arms::At at) {
     current = at;
     enter(from, at);
@@ -406,8 +402,12 @@ Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines,
     : Arms(directives, defines,
            [&](std::string_view name) { return unit != nullptr ? unit->before(k, name) : std::nullopt; }) {}
 
-Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Before& before) {
-  stretches_.push_back({0, {}});
+Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Before& before)
+    : Arms(ArmsReading{}, directives, defines, before) {}
+
+Arms::Arms(ArmsReading above, std::span<const Directive> directives, const ProjectDefines& defines,
+           const Before& before) {
+  stretches_.push_back({0, above.current});
   read_arms(
       directives, defines,
       [&](std::uint32_t from, const At& at) {
@@ -417,7 +417,14 @@ Arms::Arms(std::span<const Directive> directives, const ProjectDefines& defines,
           stretches_.push_back({from, at});
         }
       },
-      [](const Directive&) {}, before);
+      [](const Directive&) {}, before, nullptr, &above);
+}
+
+void ArmsReading::read(std::span<const Directive> directives, const ProjectDefines& defines,
+                       const Arms::Before& before) {
+  read_arms(
+      directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {}, before, nullptr,
+      this);
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

@@ -184,6 +184,8 @@ class Carried {
   std::vector<Text> texts_ = {Text{}};
 };
 
+class ArmsReading;
+
 // The arm each offset of one text stands in.
 class Arms {
  public:
@@ -199,6 +201,11 @@ class Arms {
   using Before = std::function<std::optional<bool>(std::string_view)>;
   // Reads `directives` with `before` telling what stands before them.
   Arms(std::span<const Directive> directives, const ProjectDefines& defines, const Before& before);
+  // Reads `directives` on from where `above` stands, with `before` as that
+  // reading was given: as the directives `above` read followed by these
+  // would read, those at offset 0.
+  Arms(ArmsReading above, std::span<const Directive> directives, const ProjectDefines& defines,
+       const Before& before);
 
   struct At {
     Arm arm = Arm::Active;
@@ -215,6 +222,32 @@ class Arms {
     At at;
   };
   std::vector<Stretch> stretches_;  // by `from`, the first from 0
+};
+
+// How far a reading of directives has come: the arms it stands in and what
+// it made of each macro it met. Directives read on from it read as they
+// would after those it read, so the arms of many headers pasted into one
+// text read that text once, not once up to each include. It views the names
+// of the directives it read, which must outlive it.
+class ArmsReading {
+ public:
+  // Reads `directives` next, with `before` telling what stands before the
+  // first directive it read (the same for every call).
+  void read(std::span<const Directive> directives, const ProjectDefines& defines, const Arms::Before& before);
+
+  // One `ifdef ... `endif group being read.
+  struct Group {
+    Arms::At outer;             // the stretch the group stands in
+    std::optional<bool> taken;  // whether an earlier arm was compiled
+  };
+  std::vector<Group> open;
+  Arms::At current;
+  bool lost = false;  // past a directive the reading does not follow: all is undecided
+  // What a directive read above, in a compiled stretch, made of a macro
+  // (none where it no longer tells): only an include in between lets
+  // another text change it.
+  std::unordered_map<std::string_view, std::optional<bool>> here;
+  bool forgets = false;  // past an include, what `before` tells is kept only where nothing else changes it
 };
 
 }  // namespace vlog_refactor::scope

@@ -250,6 +250,8 @@ const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
 // directive names the file (`"../rtl/uart_rx.sv"`), so the index of words
 // finds the texts that hold its longest run without reading any text but
 // theirs, which a module's references ask on every request (bench_project).
+// A text whose include directives were read is asked through them, not read
+// again: a class pasting many headers is asked once per header.
 std::vector<std::uint32_t> Scope::spelling_file_name(const std::string& name) {
   std::string_view longest;
   for (const std::string_view w : words_of(name)) {
@@ -258,19 +260,47 @@ std::vector<std::uint32_t> Scope::spelling_file_name(const std::string& name) {
   if (longest.empty()) return holding(name);
   const std::string word(longest);
   std::vector<std::uint32_t> out = holding_any(std::span(&word, 1));
-  std::erase_if(out, [&](std::uint32_t s) { return sources_[s].text.find(name) == std::string_view::npos; });
+  std::erase_if(out, [&](std::uint32_t s) {
+    const auto read = include_names_.find(s);
+    if (read == include_names_.end()) return sources_[s].text.find(name) == std::string_view::npos;
+    return !read->second.by_name.contains(name) && read->second.unnamed.empty();
+  });
   return out;
+}
+
+// The final component a directive names is the one a file it pastes has,
+// which display() reads as the search does; a name it cannot read so (made
+// by a macro, or ending in `..`) may be any file's.
+const Scope::IncludeNames& Scope::include_names(std::uint32_t file) {
+  auto [kept, fresh] = include_names_.try_emplace(file);
+  if (!fresh) return kept->second;
+  const std::vector<PasteDirective>& pastes = pastes_of(file);
+  for (std::uint32_t k = 0; k < pastes.size(); ++k) {
+    // A macro's paste of a header it cannot name is not a directive to read
+    // here: the lookups that meet it refuse for it.
+    if (pastes[k].unnamed) continue;
+    ++includes_read_;
+    const std::optional<std::string_view> spelling = included_file(pastes[k].directive);
+    const std::string name = spelling && !spelling->empty() ? display(*spelling) : "?";
+    if (name == "?") {
+      kept->second.unnamed.push_back(k);
+    } else {
+      kept->second.by_name[name].push_back(k);
+    }
+  }
+  return kept->second;
 }
 
 // A directive that pastes a file names its final component, whether the
 // compiler's search or the name alone finds it: only the texts that spell
-// it are read.
+// it are read, and of each only the directives that name it.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_t header) {
   auto [kept, fresh] = pasting_.try_emplace(header);
   if (!fresh) return kept->second;
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& out = kept->second;
   std::vector<std::uint32_t> targets{header};
   std::unordered_set<std::uint32_t> climbed{header};
+  std::vector<std::uint32_t> naming;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const std::uint32_t target = targets[k];
     const std::string name = display(path_of(target));
@@ -292,14 +322,24 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
     }
     for (const std::uint32_t f : files) {
       if (f == target) continue;
-      for (const PasteDirective& d : pastes_of(f)) {
-        if (d.unnamed || d.directive.find(name) == std::string_view::npos) continue;
+      const std::vector<PasteDirective>& pastes = pastes_of(f);
+      const IncludeNames& names = include_names(f);
+      naming = names.unnamed;
+      if (const auto named = names.by_name.find(name); named != names.by_name.end()) {
+        naming.insert(naming.end(), named->second.begin(), named->second.end());
+        std::inplace_merge(naming.begin(), naming.begin() + static_cast<std::ptrdiff_t>(names.unnamed.size()),
+                           naming.end());
+      }
+      for (const std::uint32_t i : naming) {
+        const PasteDirective& d = pastes[i];
+        ++includes_read_;
+        if (d.directive.find(name) == std::string_view::npos) continue;
         const std::vector<std::uint32_t> reached = every_included(f, d.directive);
         if (std::find(reached.begin(), reached.end(), target) == reached.end()) continue;
         if (!out.empty() && out.back() == std::pair(f, d.start)) continue;
         out.emplace_back(f, d.start);
         const Analysis* a = f < sources_.size() ? analysis(f) : nullptr;
-        const bool top = !a || scope_at(*a->semantics, d.start) == model::kRootScope;
+        const bool top = !a || include_scopes(f)[i] == model::kRootScope;
         if (top && climbed.insert(f).second) targets.push_back(f);
       }
     }

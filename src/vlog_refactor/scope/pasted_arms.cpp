@@ -182,13 +182,6 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
   key.push_back(paste.header);
   auto kept = pasted_arms_.find(key);
   if (kept == pasted_arms_.end()) {
-    Directives stream;
-    for (const PasteSite& site : paste.chain) {
-      const std::span<const Directive> above = reaching(site);
-      stream.insert(stream.end(), above.begin(), above.end());
-    }
-    const Directives& own = own_directives(paste.header);
-    stream.insert(stream.end(), own.begin(), own.end());
     const std::uint32_t root = paste.chain.empty() ? paste.header : paste.chain.front().file;
     const std::optional<std::uint32_t> k = unit_place(root);
     const Arms::Before before = [&](std::string_view name) -> std::optional<bool> {
@@ -198,7 +191,22 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
       if (defined_only_within(name, root)) return false;
       return std::nullopt;
     };
-    kept = pasted_arms_.emplace(std::move(key), Arms(stream, project_defines(), before)).first;
+    const Directives& own = own_directives(paste.header);
+    arm_directives_read_ += own.size();
+    if (paste.chain.size() == 1) {
+      ArmsReading above = reading_to(paste.chain.front(), before);
+      kept =
+          pasted_arms_.emplace(std::move(key), Arms(std::move(above), own, project_defines(), before)).first;
+    } else {
+      Directives stream;
+      for (const PasteSite& site : paste.chain) {
+        const std::span<const Directive> above = reaching(site);
+        stream.insert(stream.end(), above.begin(), above.end());
+      }
+      arm_directives_read_ += stream.size();
+      stream.insert(stream.end(), own.begin(), own.end());
+      kept = pasted_arms_.emplace(std::move(key), Arms(stream, project_defines(), before)).first;
+    }
   }
   return kept->second.at(offset).arm;
 }

@@ -43,9 +43,15 @@ std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::
        s = sem.scope(*s).parent) {
     const model::Scope& body = sem.scope(*s);
     if (!declares_locals(body.kind)) continue;
-    for (const PasteDirective& p : pastes) {
-      if (p.start < body.range.start || p.start >= before || p.start >= body.range.end) continue;
-      if (scope_at(sem, p.start) != *s) continue;
+    const std::vector<model::ScopeId>& around = include_scopes(source);
+    // The pastes stand in text order: those in the body from its first on.
+    const auto first = std::partition_point(
+        pastes.begin(), pastes.end(), [&](const PasteDirective& p) { return p.start < body.range.start; });
+    for (auto i = static_cast<std::size_t>(first - pastes.begin()); i < pastes.size(); ++i) {
+      const PasteDirective& p = pastes[i];
+      ++includes_read_;
+      if (p.start >= before || p.start >= body.range.end) break;
+      if (around[i] != *s) continue;
       if (p.unnamed) {
         // What it declares is unknown: the lookup goes on, and the site is
         // kept for those that must not guess.

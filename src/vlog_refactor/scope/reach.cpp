@@ -184,8 +184,11 @@ bool Scope::bound_elsewhere(const Located& located) {
 
 // Whether an include directive of another source names a file whose name
 // ends in that of `source`. Each text's directives are read once and kept in
-// the cache while the text stays the same.
+// the cache while the text stays the same; each answer is kept for the
+// scope, which the guard of every header a class pastes asks about that class.
 bool Scope::included_elsewhere(std::uint32_t source) {
+  if (const auto kept = included_elsewhere_.find(source); kept != included_elsewhere_.end())
+    return kept->second;
   Cache::Layout& layout = cache_->layout_;
   if (layout.includes.size() != sources_.size()) {
     layout.includes.assign(sources_.size(), {});
@@ -202,6 +205,7 @@ bool Scope::included_elsewhere(std::uint32_t source) {
     found = std::any_of(layout.includes[k].begin(), layout.includes[k].end(),
                         [&](const std::string& line) { return line.find(name) != std::string::npos; });
   }
+  included_elsewhere_.emplace(source, found);
   return found;
 }
 

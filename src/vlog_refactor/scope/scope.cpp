@@ -256,16 +256,24 @@ std::vector<std::uint32_t> Scope::holding_word(std::string_view word) {
 const WordIndex& Scope::words() {
   if (!cache_->words_) cache_->words_ = std::make_unique<WordIndex>();
   if (!cache_->layout_.words_read) {
+    const std::uint64_t before = cache_->words_->texts_read();
     cache_->words_->update(sources_, cache_->pool_);
+    texts_worded_ += cache_->words_->texts_read() - before;
     cache_->layout_.words_read = true;
   }
   return *cache_->words_;
 }
 
+// Reading every text's words once for a question costs about what making
+// the index of them costs: without a cache of the caller's, the first
+// question reads them, and the index answers every later one (every guard of
+// a class pasting many headers asks which texts paste its header).
 std::vector<std::uint32_t> Scope::holding_any(std::span<const std::string> words) {
-  if (owned_) {
+  if (owned_ && !any_asked_) {
+    any_asked_ = true;
     const std::unordered_set<std::string_view> wanted(words.begin(), words.end());
     std::vector<std::uint32_t> out;
+    texts_worded_ += sources_.size();
     for (std::uint32_t i = 0; i < sources_.size(); ++i) {
       const std::vector<std::string_view> held = words_of(sources_[i].text);
       if (std::any_of(held.begin(), held.end(), [&](std::string_view w) { return wanted.contains(w); }))

@@ -435,11 +435,17 @@ class Scope {
   // How many of the files' own directives the readings of pasted headers
   // have read so far, each with what it pastes: what a cost test counts.
   std::uint64_t directives_read_in_place() const { return read_in_place_; }
+  // How many directives the readings of pastes' arms have read so far, those
+  // that reach a paste and the header's own: what a cost test counts.
+  std::uint64_t arm_directives_read() const { return arm_directives_read_; }
   // Where the text of `header` stands: each include directive that pastes
   // it, as (file, directive start), then, for each that stands at the top of
   // its file, those that paste that file, however far up; each once, the
   // nearest first. A file outside the project counts as read at its top.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pasting(std::uint32_t header);
+  // How many include directives the searches for what pastes a header, and
+  // for the locals a body pastes, have read so far: what a cost test counts.
+  std::uint64_t includes_read() const { return includes_read_; }
   // The class and package bodies whose top declarations include those at
   // the top of the source `header`, as pasted_at_top reads them.
   std::vector<Body> pasting_bodies(std::uint32_t header);
@@ -604,6 +610,9 @@ class Scope {
   // The sources that hold one of `words` as a whole word, ascending, found
   // as `holding` finds them, in one pass however many the words are.
   std::vector<std::uint32_t> holding_any(std::span<const std::string> words);
+  // How many texts the scope has read the words of so far, for holding_any
+  // or for the index of words: what a cost test counts.
+  std::uint64_t texts_worded() const { return texts_worded_; }
   // The sources whose text spells a file name, found through the index of words.
   std::vector<std::uint32_t> spelling_file_name(const std::string& name);
 
@@ -655,6 +664,7 @@ class Scope {
   void choose_index(const vlog_semantic::workspace::IndexBuilder* given);
   void find_file_ids();
   bool included_elsewhere(std::uint32_t source);
+  std::unordered_map<std::uint32_t, bool> included_elsewhere_;  // its answers, by source
   // The cache's index of the sources' words, read first when it was not.
   const WordIndex& words();
   // A hash of the outside headers and the predefined macros, which answers
@@ -727,6 +737,20 @@ class Scope {
   // of its file's whole reading, made once per file however many of its
   // directives paste headers.
   std::span<const Directive> reaching(const PasteSite& site);
+  // Where the reading of those directives stands at the include directive
+  // `site`, read with `before` (which must be the same for every site of a
+  // file): carried on from the site asked about before in its file.
+  ArmsReading reading_to(const PasteSite& site, const Arms::Before& before);
+  struct Reaching {
+    ArmsReading reading;
+    std::size_t read = 0;  // the directives of the file's reading in place it has read
+  };
+  std::unordered_map<std::uint32_t, Reaching> readings_;  // by file
+  // The scope each paste of a source (pastes_of, by index) stands in, as
+  // scope_at answers it, found once per source.
+  const std::vector<vlog_semantic::model::ScopeId>& include_scopes(std::uint32_t source);
+  std::unordered_map<std::uint32_t, std::vector<vlog_semantic::model::ScopeId>> include_scopes_;
+  std::uint64_t arm_directives_read_ = 0;  // see arm_directives_read()
   // Whether `name` is surely undefined where its first `define could be
   // pasted into the file `root`: every text that defines it is `root` or a
   // header pasted nowhere but there, however deep.
@@ -768,6 +792,17 @@ class Scope {
   std::unique_ptr<tarvek_core::include_search::HeldFiles> held_;
   std::optional<tarvek_core::include_search::Search> search_;
   std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
+  // A file's pastes (their indices in pastes_of, in order) by the final
+  // component of the file each names; `unnamed` those whose name none tells.
+  struct IncludeNames {
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_name;
+    std::vector<std::uint32_t> unnamed;
+  };
+  // Read once per file, the first time a search for what pastes a header
+  // reads the file.
+  const IncludeNames& include_names(std::uint32_t file);
+  std::unordered_map<std::uint32_t, IncludeNames> include_names_;
+  std::uint64_t includes_read_ = 0;  // see includes_read()
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
   std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
@@ -816,8 +851,10 @@ class Scope {
   std::unordered_map<AboveKey, Refusable<std::optional<Above>>, AboveHash> above_;
   // By source whose class bases were read: its references in the order of their starts.
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
-  std::unique_ptr<Cache> owned_;  // when the caller gave no cache
-  std::size_t words_asked_ = 0;   // holding_word's questions, without a cache of the caller's
+  std::unique_ptr<Cache> owned_;    // when the caller gave no cache
+  std::size_t words_asked_ = 0;     // holding_word's questions, without a cache of the caller's
+  bool any_asked_ = false;          // whether holding_any was asked, without a cache of the caller's
+  std::uint64_t texts_worded_ = 0;  // see texts_worded()
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };

@@ -61,6 +61,7 @@ void WordIndex::update(std::span<const vlog_semantic::workspace::FileText> files
     if (!file.hash || file.hash != files[p].hash) changed.push_back(p);
   }
   forget_absent();
+  texts_read_ += changed.size();
   // Blocks bound the word lists held at once to a few megabytes.
   constexpr std::size_t kFilesPerTask = 16;
   constexpr std::size_t kFilesPerBlock = 256;

@@ -43,6 +43,8 @@ class WordIndex {
   // or not (the numbering is compacted once most of it is held by none).
   std::size_t files() const { return slots_.size(); }
   std::size_t words() const { return starts_.size(); }
+  // How many texts the updates have read the words of, in all.
+  std::uint64_t texts_read() const { return texts_read_; }
 
  private:
   struct File {
@@ -68,6 +70,7 @@ class WordIndex {
   std::vector<std::uint32_t> starts_;                     // by word id: where it starts in the vocabulary
   std::vector<std::vector<std::uint32_t>> holders_;       // by word id: the slots whose text holds it
   std::size_t unheld_ = 0;                                // words whose holders are none
+  std::uint64_t texts_read_ = 0;
 };
 
 }  // namespace vlog_refactor::scope

@@ -205,6 +205,55 @@ TEST(Scope, PastesOfOneFileReadItsDirectivesOnce) {
   EXPECT_EQ(found, kHeaders);
   // The class's own directives once, each header's four once.
   EXPECT_LE(scope.directives_read_in_place(), 6 * kHeaders);
+  // Each guard asks which texts paste its header: the texts' words are read
+  // for the first question and once more for the index that answers the
+  // rest, and of the class only the directives naming the header.
+  EXPECT_LE(scope.texts_worded(), 2 * files.size());
+  EXPECT_LE(scope.includes_read(), 3 * kHeaders);
+}
+
+// A class whose every function pastes a header before using a member: the
+// arms of each paste are read on from where the paste before it left the
+// reading of the class's file, not from the file's top again. Counted: the
+// directives the readings of the pastes' arms read.
+TEST(Scope, PastesOfOneFileReadOnFromTheOneBefore) {
+  constexpr std::size_t kFunctions = 64;
+  struct Case {
+    std::string name;
+    std::string header;  // loc.svh
+    std::string member;  // declared as `int <member> = 1;`
+    std::size_t uses;    // of the member
+    std::size_t most;    // directives read
+  };
+  std::string arms;
+  for (std::size_t k = 0; k < kFunctions; ++k)
+    arms += "`ifdef A" + std::to_string(k) + "\nint v" + std::to_string(k) + ";\n`else\nint w" +
+            std::to_string(k) + ";\n`endif\n";
+  const std::vector<Case> cases = {
+      {"a guarded header declaring the member's name: only the first paste declares it",
+       "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n", "x", kFunctions - 1, 8 * kFunctions},
+      {"a header of many arms, each left out", arms, "v0", kFunctions, 8 * kFunctions * kFunctions},
+  };
+  for (const Case& c : cases) {
+    std::string cls = "class k;\nint " + c.member + " = 1;\n";
+    for (std::size_t k = 0; k < kFunctions; ++k)
+      cls += "function int g" + std::to_string(k) + "();\n`include \"loc.svh\"\nreturn " + c.member +
+             ";\nendfunction\n";
+    cls += "endclass\n";
+    const std::vector<Source> sources = {{"k.sv", cls}, {"loc.svh", c.header}};
+    const std::vector<FileText> files = file_texts(sources);
+    Scope scope = Scope::build(Project{files, nullptr, nullptr});
+    const auto located = scope.locate("k.sv", static_cast<std::uint32_t>(cls.find(c.member + " = 1")));
+    ASSERT_TRUE(located) << c.name << ": " << located.error();
+    const auto occurrences = scope.collect_occurrences(*located);
+    ASSERT_TRUE(occurrences) << c.name << ": " << occurrences.error();
+    std::size_t found = 0;
+    for (const auto& [source, ranges] : *occurrences) found += ranges.size();
+    EXPECT_EQ(found, c.uses + 1) << c.name;
+    EXPECT_LE(scope.arm_directives_read(), c.most) << c.name;
+    // Each use reads the includes of its own function, not those of all.
+    EXPECT_LE(scope.includes_read(), 8 * kFunctions) << c.name;
+  }
 }
 
 // One small project per refusal of locate; the position is the first byte of
