@@ -1376,6 +1376,10 @@ TEST(Classes, AHeadersArmsAreDecidedByTheDefinesTheFileListLeaves) {
                           {"loc.svh", armed},
                           {"k.sv", k},
                           {"tb.sv", tb}}};
+  // No list: whether defs.sv compiles before k.sv is unknown, and every
+  // request answers what the scope answers there (the rename refuses).
+  const Files unordered = {
+      "no_file_list", {{"defs.sv", "`define USE_LOC\n"}, {"loc.svh", armed}, {"k.sv", k}, {"tb.sv", tb}}};
   const std::string member = "**variable** `x`\n\n```systemverilog\nint x = 1;\n```";
   const std::string pasted =
       "**variable** `x` — declared in `loc.svh:2`\n\n```systemverilog\nint x = 3;\n```";
@@ -1398,6 +1402,9 @@ TEST(Classes, AHeadersArmsAreDecidedByTheDefinesTheFileListLeaves) {
       {&earlier, "k.sv", "lights", {"", "x;"}, {}},
       {&earlier, "k.sv", "refs", {"", "x;"}, {"k.sv 4:7-4:8", "loc.svh 1:4-1:5"}},
       {&earlier, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
+      {&unordered, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&unordered, "k.sv", "hover", {"", "x;"}, {pasted}},
+      {&unordered, "k.sv", "lights", {"", "x;"}, {}},
   };
   expect_answers(cases);
 }
