@@ -751,13 +751,10 @@ class Scope {
     std::vector<std::size_t> starts;
   };
   std::unordered_map<std::uint32_t, InPlace> in_place_;
-  std::map<std::vector<std::uint32_t>, Arms>
-      pasted_arms_;  // by the chain's files and offsets, then the header
-  std::unordered_map<std::string, bool> defined_only_within_;  // by name and root
-  // Each arm of a condition read alone (declared_again), by its header and where its text starts.
+  // Each arm of a condition read alone (declared_again), by its header and
+  // where its text starts.
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const vlog_semantic::Semantics>>
       arms_alone_;
-  std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
   // Per declaration that a lookup answered, what it found of the arms
   // declaring it where its header is pasted (compiled_symbol, left_out).
   struct Compiled {
@@ -765,9 +762,14 @@ class Scope {
     std::vector<TextRange> left_out;
   };
   std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, Compiled> compiled_;
+  // The uses at the top of each header of each of its declarations (uses_at_top).
   std::unordered_map<std::uint32_t, std::map<vlog_semantic::model::SymbolId, std::vector<TextRange>>>
-      uses_at_top_;  // by header, then declaration
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
+      uses_at_top_;
+  std::map<std::vector<std::uint32_t>, Arms>
+      pasted_arms_;  // by the chain's files and offsets, then the header
+  std::unordered_map<std::string, bool> defined_only_within_;                      // by name and root
+  std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;   // by file: token indices
   std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
   // The include search over the scope's files, each directive form resolved
   // once and looked up by name; the index is held apart so that it stays
