@@ -95,12 +95,12 @@ inline std::string verilator_output(const std::vector<std::pair<std::string, std
 }
 
 // What the design prints when verilator builds it with `--binary`, `top`
-// as its top module, and runs it, each file named by its path; the files are
-// written and found as `verilator_output` does. A build or run that fails gives a line starting
-// "<not run>" and verilator's last words, so that it never equals a
-// program's output.
+// as its top module, and `flags` added, and runs it, each file named by its
+// path; the files are written and found as `verilator_output` does. A build
+// or run that fails gives a line starting "<not run>" and verilator's last
+// words, so that it never equals a program's output.
 inline std::string verilator_run(const std::vector<std::pair<std::string, std::string>>& files,
-                                 const std::string& top) {
+                                 const std::string& top, const std::string& flags = "") {
   TempTree tree;
   const auto [includes, sources] = write_design(tree, files);
   // verilator's run-time library is compiled once for all the designs a build
@@ -111,7 +111,7 @@ inline std::string verilator_run(const std::vector<std::pair<std::string, std::s
   const std::string built = tree.path("built.txt");
   const std::string build =
       objcache + "timeout 300 verilator --binary -Wno-fatal -O0 -CFLAGS -O0 --top-module '" + top +
-      "' -Mdir '" + tree.path("obj") + "'" + includes + sources + " >'" + built + "' 2>&1";
+      "' -Mdir '" + tree.path("obj") + "' " + flags + includes + sources + " >'" + built + "' 2>&1";
   if (std::system(build.c_str()) != 0) {
     const std::string said = read(built);
     return "<not run> " + said.substr(said.size() > 2000 ? said.size() - 2000 : 0);

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "support/overloaded.h"
+#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/includes.h"
 #include "tarvek_server/project/locate.h"
 #include "tarvek_server/protocol/uri.h"
@@ -161,14 +162,8 @@ std::optional<std::vector<protocol::Location>> macro_definition(const state::Wor
 // that edit keep.
 vlog_refactor::scope::Scope reading_scope(const state::Workspace& workspace,
                                           const state::ProjectTexts& texts) {
-  return vlog_refactor::scope::Scope::build(vlog_refactor::scope::Project{texts.files,
-                                                                          &workspace.index_builder(),
-                                                                          nullptr,
-                                                                          {},
-                                                                          texts.predefined,
-                                                                          texts.more_predefined,
-                                                                          texts.include_dirs,
-                                                                          texts.compiled});
+  return vlog_refactor::scope::Scope::build(
+      rename_support::project_of(texts, &workspace.index_builder(), nullptr));
 }
 
 }  // namespace
@@ -343,7 +338,7 @@ std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& worksp
   const auto located = scope.locate(path, offset);
   if (!located) return std::nullopt;
   return ScopeDeclaration{std::string(scope.sources()[located->file].path),
-                          scope.cached(located->file)->semantics->symbol(located->symbol).name_range};
+                          scope.compiled_symbol(*located).name_range};
 }
 
 namespace {
@@ -375,10 +370,19 @@ bool scope_decides(const state::Document& d, std::uint32_t ref) {
   if (std::holds_alternative<model::resolution::Inherited>(r.resolution)) return true;
   if (d.text->find("`include") == std::string_view::npos) return false;
   const bool local = std::holds_alternative<model::resolution::Local>(r.resolution);
+  // A name the document leaves open may be declared by a header pasted
+  // around it, in whichever of the header's arms is compiled there: the
+  // index, which reads the header alone, may answer an arm left out.
+  const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
+  const bool open = std::holds_alternative<model::resolution::Unresolved>(r.resolution) ||
+                    (paths != nullptr && std::none_of(paths->paths.begin(), paths->paths.end(),
+                                                      [](const model::Path& p) { return p.member; }));
   for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
        s = d.semantics.scope(*s).parent) {
     const model::Scope& scope = d.semantics.scope(*s);
-    if (local && scope.kind == model::ScopeKind::Class) return true;
+    if (scope.kind == model::ScopeKind::Class &&
+        (local || (open && pastes_between(d, scope.range.start, scope.range.end))))
+      return true;
     // A header pasted into a body that declares its own names, before the
     // use, may declare one that hides what the document found, an imported
     // name too.
@@ -427,7 +431,8 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
   const model::Symbol& declared = analysis->semantics->symbol(located->symbol);
   const std::string_view path = scope.path_of(located->file);
   if (!state::same_path(path, *document_.path))
-    return Bound{Bound::Kind::Elsewhere, {}, &declared, path, scope.text_of(located->file)};
+    return Bound{
+        Bound::Kind::Elsewhere, {}, &scope.compiled_symbol(*located), path, scope.text_of(located->file)};
   const auto& symbols = document_.semantics.symbols;
   for (std::uint32_t k = 0; k < symbols.size(); ++k) {
     if (symbols[k].name_range == declared.name_range)

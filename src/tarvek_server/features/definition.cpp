@@ -38,7 +38,7 @@ std::optional<std::vector<protocol::Location>> inherited_definition(Server& s, c
     if (pastes || d.external.get(vlog_semantic::model::ReferenceId{*ref}) != nullptr) return std::nullopt;
     return std::vector<protocol::Location>{};
   }
-  const auto& declared = scope.analysis(located->file)->semantics->symbol(located->symbol);
+  const auto& declared = scope.compiled_symbol(*located);
   // What the document resolves itself stays the document's answer.
   const auto* local = std::get_if<vlog_semantic::model::resolution::Local>(&resolution);
   if (local && scope.index_of(*d.path) == located->file &&

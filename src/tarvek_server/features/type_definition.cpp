@@ -6,6 +6,7 @@
 
 #include "support/overloaded.h"
 #include "tarvek_server/engines/nav.h"
+#include "tarvek_server/project/locate.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/tree/type_sites.h"
@@ -18,6 +19,23 @@ namespace {
 namespace model = vlog_semantic::model;
 using vlog_parser::span::TextRange;
 
+// The definition of the type named at `offset`: as the refactoring scope
+// reads it where the scope decides the name (a header pasted around it may
+// declare the type, in the arm compiled there), as definition answers it;
+// else the document's and the index's.
+std::vector<protocol::Location> definition_of(const state::Workspace& workspace, std::string_view uri,
+                                              const state::Document& d, std::uint32_t offset) {
+  const auto ref = vlog_semantic::reference_at(d.semantics, offset);
+  if (d.path && ref && nav::scope_decides(d, *ref)) {
+    if (const auto declared = nav::scope_declaration(workspace, *d.path, offset)) {
+      locate::Locator locator(workspace);
+      if (auto l = locator.location(declared->path, declared->name_range.start, declared->name_range.end))
+        return {std::move(*l)};
+    }
+  }
+  return nav::definition(workspace, uri, offset);
+}
+
 std::vector<protocol::Location> type_definition(const state::Workspace& workspace, std::string_view uri,
                                                 const state::Document& d, std::uint32_t offset) {
   const auto& sem = d.semantics;
@@ -27,7 +45,7 @@ std::vector<protocol::Location> type_definition(const state::Workspace& workspac
     return vlog_semantic::type_name_range(sem.references, *site);
   };
   if (const auto span = at(offset); span && span->start <= offset && offset < span->end)
-    return nav::definition(workspace, uri, span->start);
+    return definition_of(workspace, uri, d, span->start);
   if (const auto ref = vlog_semantic::reference_at(sem, offset)) {
     if (!nav::outside_reading_holds(workspace, d, *ref)) return {};
     const model::Reference& r = sem.references[*ref];
@@ -35,14 +53,14 @@ std::vector<protocol::Location> type_definition(const state::Workspace& workspac
       const model::SymbolKind kind = sem.symbol(*local).kind;
       if (kind == model::SymbolKind::Module || kind == model::SymbolKind::Type ||
           kind == model::SymbolKind::Class)
-        return nav::definition(workspace, uri, r.range.start);
+        return definition_of(workspace, uri, d, r.range.start);
     }
   }
   const auto target = d.external.local_target(sem, offset);
   if (!target || model::index(*target) >= sem.symbols.size()) return {};
   const TextRange name = sem.symbol(*target).name_range;
   if (name.start == name.end) return {};
-  if (const auto span = at(name.start)) return nav::definition(workspace, uri, span->start);
+  if (const auto span = at(name.start)) return definition_of(workspace, uri, d, span->start);
   return {};
 }
 

@@ -13,6 +13,21 @@
 
 namespace tarvek_server::rename_support {
 
+// The project as every refactoring scope of the server reads it: the
+// sources, the file list's defines, include folders, order of compilation
+// and working folders, so that navigation and the refactorings decide a
+// header's arms from the same defines. `texts` must outlive the scope;
+// `cache`, when given, keeps what unchanged files cost between requests.
+inline vlog_refactor::scope::Project project_of(const state::ProjectTexts& texts,
+                                                const vlog_semantic::workspace::IndexBuilder* index,
+                                                vlog_refactor::scope::Cache* cache) {
+  vlog_refactor::scope::Project out{
+      texts.files, index, cache, {}, texts.predefined, texts.more_predefined, texts.include_dirs};
+  out.compile_order = texts.compiled;
+  out.working_folders = texts.working_folders;
+  return out;
+}
+
 class EngineInput {
  public:
   // The sources as they stand now; the workspace and the cache must outlive
@@ -22,12 +37,7 @@ class EngineInput {
     cache.use_pool(&workspace.pool());  // started only once a project-wide request needs it
   }
 
-  vlog_refactor::scope::Project project() const {
-    vlog_refactor::scope::Project out{
-        texts_->files, index_, cache_, {}, texts_->predefined, texts_->more_predefined, texts_->include_dirs};
-    out.working_folders = texts_->working_folders;
-    return out;
-  }
+  vlog_refactor::scope::Project project() const { return project_of(*texts_, index_, cache_); }
   std::span<const state::CollectedSource> sources() const { return texts_->sources; }
 
  private:

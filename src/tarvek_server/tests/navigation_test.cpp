@@ -1392,6 +1392,129 @@ TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
   expect_answers(cases);
 }
 
+// A header's arms are decided where it is pasted by the defines in force
+// there: what the file list compiles before the includer, its +define+
+// values and what an earlier file undoes of them, and the header's guard.
+// Every request at `return x` names the declaration the program reads, as
+// what it prints tells (`get=1` where the header pastes nothing, `get=3`
+// where it declares `x`): definition, hover, highlights and references agree.
+TEST(Classes, AHeadersArmsAreDecidedByTheDefinesTheFileListLeaves) {
+  const std::string k =
+      "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn x;\nendfunction\n"
+      "function void run();\n$display(\"get=%0d x=%0d\", get(), x);\nendfunction\nendclass\n";
+  const std::string tb = "module tb; initial begin k o = new; o.run(); $finish; end endmodule\n";
+  const std::string toml = "filelist = \"files.f\"\n";
+  const std::string armed = "`ifdef USE_LOC\nint x = 3;\n`endif\n";
+  const std::string guarded = "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n";
+  // get=1: USE_LOC is defined only after k.sv compiles.
+  const Files later = {"defined_by_a_later_file",
+                       {{"tarvek.toml", toml},
+                        {"files.f", "k.sv\ndefs.sv\ntb.sv\n"},
+                        {"defs.sv", "`define USE_LOC\n"},
+                        {"loc.svh", armed},
+                        {"k.sv", k},
+                        {"tb.sv", tb}}};
+  // get=1: the guard is set before k.sv compiles.
+  const Files guard_set = {"guard_set_by_an_earlier_file",
+                           {{"tarvek.toml", toml},
+                            {"files.f", "defs.sv\nk.sv\ntb.sv\n"},
+                            {"defs.sv", "`define LOC_SVH\n"},
+                            {"loc.svh", guarded},
+                            {"k.sv", k},
+                            {"tb.sv", tb}}};
+  // get=1: the list's define is undone before k.sv compiles.
+  const Files undone = {"listed_define_undone",
+                        {{"tarvek.toml", toml},
+                         {"files.f", "+define+USE_LOC\nundo.sv\nk.sv\ntb.sv\n"},
+                         {"undo.sv", "`undef USE_LOC\n"},
+                         {"loc.svh", armed},
+                         {"k.sv", k},
+                         {"tb.sv", tb}}};
+  // get=3: defined before k.sv compiles.
+  const Files earlier = {"defined_by_an_earlier_file",
+                         {{"tarvek.toml", toml},
+                          {"files.f", "defs.sv\nk.sv\ntb.sv\n"},
+                          {"defs.sv", "`define USE_LOC\n"},
+                          {"loc.svh", armed},
+                          {"k.sv", k},
+                          {"tb.sv", tb}}};
+  // No list: whether defs.sv compiles before k.sv is unknown, and every
+  // request answers what the scope answers there (the rename refuses).
+  const Files unordered = {
+      "no_file_list", {{"defs.sv", "`define USE_LOC\n"}, {"loc.svh", armed}, {"k.sv", k}, {"tb.sv", tb}}};
+  const std::string member = "**variable** `x`\n\n```systemverilog\nint x = 1;\n```";
+  const std::string pasted =
+      "**variable** `x` — declared in `loc.svh:2`\n\n```systemverilog\nint x = 3;\n```";
+  const std::vector<std::string> member_uses = {"k.sv 1:4-1:5", "k.sv 4:7-4:8", "k.sv 7:33-7:34"};
+  const FilesCase cases[] = {
+      {&later, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}},
+      {&later, "k.sv", "hover", {"", "x;"}, {member}},
+      {&later, "k.sv", "lights", {"", "x;"}, member_uses},
+      {&later, "k.sv", "refs", {"", "x;"}, member_uses},
+      {&later, "loc.svh", "refs", {"", "x = 3"}, {"loc.svh 1:4-1:5"}},
+      {&guard_set, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}},
+      {&guard_set, "k.sv", "hover", {"", "x;"}, {member}},
+      {&guard_set, "k.sv", "lights", {"", "x;"}, member_uses},
+      {&guard_set, "k.sv", "refs", {"", "x;"}, member_uses},
+      {&undone, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}},
+      {&undone, "k.sv", "hover", {"", "x;"}, {member}},
+      {&undone, "k.sv", "refs", {"", "x;"}, member_uses},
+      {&earlier, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&earlier, "k.sv", "hover", {"", "x;"}, {pasted}},
+      {&earlier, "k.sv", "lights", {"", "x;"}, {}},
+      {&earlier, "k.sv", "refs", {"", "x;"}, {"k.sv 4:7-4:8", "loc.svh 1:4-1:5"}},
+      {&earlier, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
+      {&unordered, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&unordered, "k.sv", "hover", {"", "x;"}, {pasted}},
+      {&unordered, "k.sv", "lights", {"", "x;"}, {}},
+  };
+  expect_answers(cases);
+}
+
+// A header that declares one name in each arm of a condition declares it
+// whichever arm is compiled: definition and hover answer the arm the
+// defines decide (`get=44` without WIDE: the byte arm; `get=300` with it).
+TEST(Classes, ANameDeclaredInEveryArmOfAHeader) {
+  const std::string t = "`ifdef WIDE\ntypedef int my_t;\n`else\ntypedef byte my_t;\n`endif\n";
+  const std::string k =
+      "class k;\nfunction int get();\n`include \"t.svh\"\nmy_t v = 300;\nreturn v;\nendfunction\n"
+      "function void run();\n$display(\"get=%0d\", get());\nendfunction\nendclass\n";
+  const std::string tb = "module tb; initial begin k o = new; o.run(); $finish; end endmodule\n";
+  const Files narrow = {"narrow", {{"t.svh", t}, {"k.sv", k}, {"tb.sv", tb}}};
+  const Files wide = {"wide",
+                      {{"tarvek.toml", "filelist = \"files.f\"\n"},
+                       {"files.f", "+define+WIDE\nk.sv\ntb.sv\n"},
+                       {"t.svh", t},
+                       {"k.sv", k},
+                       {"tb.sv", tb}}};
+  // Beside a member of the name: the header's declaration hides it below
+  // the directive, whichever arm is compiled.
+  const Files member = {
+      "member",
+      {{"loc.svh", "`ifdef WIDE\nint x = 3;\n`else\nint x = 4;\n`endif\n"},
+       {"k.sv",
+        "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn x;\nendfunction\n"
+        "function void run();\n$display(\"get=%0d x=%0d\", get(), x);\nendfunction\nendclass\n"},
+       {"tb.sv", tb}}};
+  const FilesCase cases[] = {
+      {&narrow, "k.sv", "def", {"", "my_t v"}, {"t.svh 3:13-3:17"}},
+      {&narrow,
+       "k.sv",
+       "hover",
+       {"", "my_t v"},
+       {"**type** `my_t` — declared in `t.svh:4`\n\n```systemverilog\ntypedef byte my_t;\n```"}},
+      {&narrow, "k.sv", "refs", {"", "my_t v"}, {"k.sv 3:0-3:4", "t.svh 3:13-3:17"}},
+      {&narrow, "k.sv", "type", {"", "v ="}, {"t.svh 3:13-3:17"}},
+      {&wide, "k.sv", "def", {"", "my_t v"}, {"t.svh 1:12-1:16"}},
+      {&wide, "k.sv", "type", {"", "v ="}, {"t.svh 1:12-1:16"}},
+      {&wide, "k.sv", "refs", {"", "my_t v"}, {"k.sv 3:0-3:4", "t.svh 1:12-1:16"}},
+      {&member, "k.sv", "def", {"", "x;"}, {"loc.svh 3:4-3:5"}},
+      {&member, "k.sv", "lights", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
+      {&member, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
+  };
+  expect_answers(cases);
+}
+
 // A class whose base is its own type parameter: a name it leaves to that base
 // means what the specialisation's class declares, which no answer outside the
 // class may stand for (the default `base` declares `data` here).

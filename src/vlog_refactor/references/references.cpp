@@ -35,9 +35,15 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
   const auto located = scope.locate(path, offset);
   if (!located) return std::nullopt;
   std::optional<TextRange> declaration;
+  // A header declaring the name in each arm of a condition declares it
+  // where it is pasted in the arm compiled there: the one left out is no
+  // place of the name.
+  std::vector<TextRange> left_out;
   if (const scope::Analysis* a = scope.analysis(located->file);
       a != nullptr && model::index(located->symbol) < a->semantics->symbols.size()) {
-    declaration = a->semantics->symbol(located->symbol).name_range;
+    declaration = scope.compiled_symbol(*located).name_range;
+    const std::span<const TextRange> out = scope.left_out(*located);
+    left_out.assign(out.begin(), out.end());
   }
   auto found = scope.collect_occurrences(*located, true);
   if (!found) return std::nullopt;
@@ -53,6 +59,10 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
   for (auto& [source, ranges] : *found) {
     if (source >= files.size()) continue;
     if (!include_declaration && source == located->file && declaration) std::erase(ranges, *declaration);
+    if (source == located->file)
+      std::erase_if(ranges, [&](TextRange r) {
+        return std::find(left_out.begin(), left_out.end(), r) != left_out.end();
+      });
     std::erase_if(ranges, [&](TextRange r) { return !spells(files[source].text, r, located->name); });
     std::sort(ranges.begin(), ranges.end(), [](TextRange a, TextRange b) {
       return a.start != b.start ? a.start < b.start : a.end < b.end;

@@ -211,30 +211,21 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
   return kept->second.at(offset).arm;
 }
 
-// A header may declare a name once in each arm of a condition, which its
-// analysis reads as one declaration and uses of it: where the first stands
-// in an arm left out, a use of it at the header's top in another arm may be
-// the declaration the compiler reads, which tarvek cannot tell from a use.
+// A header may declare a name once in each arm of a condition: the
+// declaration the compiler reads there is the one in the arm compiled
+// where the header is pasted (see live_declaration).
 std::optional<Scope::Declared> Scope::declared_in_paste(const Paste& paste, std::string_view name) {
   const std::optional<Declared> found = declared_at_top(paste.header, name);
   if (!found) return std::nullopt;
-  const vlog_semantic::Semantics& sem = *analysis(paste.header)->semantics;
-  const std::uint32_t at = sem.symbol(found->second).name_range.start;
-  const Arm arm = pasted_arm(paste, at);
-  if (arm == Arm::Active) return found;
-  if (arm == Arm::Undecided) {
-    undecided(paste, name, at);
-    return found;
+  LiveDeclaration live = live_declaration(paste, *found, name);
+  if (live.arm == Arm::Inactive) return std::nullopt;
+  if (live.arm == Arm::Undecided) undecided(paste, name, live.offset);
+  if (live.again != nullptr || !live.left_out.empty()) {
+    compiled_[*found] = Compiled{live.again, std::move(live.left_out)};
+  } else {
+    compiled_.erase(*found);
   }
-  for (const model::Reference& r : sem.references) {
-    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
-    if (!local || local->symbol != found->second || r.scope != model::kRootScope) continue;
-    if (pasted_arm(paste, r.range.start) != Arm::Inactive) {
-      undecided(paste, name, r.range.start);
-      return found;
-    }
-  }
-  return std::nullopt;
+  return found;
 }
 
 void Scope::undecided(const Paste& paste, std::string_view name, std::uint32_t offset) {

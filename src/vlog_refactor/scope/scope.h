@@ -432,6 +432,15 @@ class Scope {
   // Those met by the lookups of `name` so far, in the order met. Valid until
   // the next lookup.
   std::span<const UndecidedPaste> undecided_pastes(std::string_view name) const;
+  // The declaration the compiler reads for `located`: where the lookup that
+  // answered it found its header pasted with another arm compiled, one that
+  // declares the name again (a header may declare it once in each arm),
+  // that declaration; else the located symbol. Valid while the scope lives.
+  const vlog_semantic::model::Symbol& compiled_symbol(const Located& located);
+  // The names of the declarations of `located` that the lookup that
+  // answered it found in arms left out where their header is pasted: no
+  // places of the name there.
+  std::span<const TextRange> left_out(const Located& located) const;
   // How many of the files' own directives the readings of pasted headers
   // have read so far, each with what it pastes: what a cost test counts.
   std::uint64_t directives_read_in_place() const { return read_in_place_; }
@@ -728,6 +737,33 @@ class Scope {
   const Directives& pasted_directives(std::uint32_t file);
   // Keeps an undecided declaration of `name` at byte `offset` of a paste's header.
   void undecided(const Paste& paste, std::string_view name, std::uint32_t offset);
+  // Where `paste` pastes its header, whether the header declares `name`,
+  // whose first declaration at its top is `first`: Active where an arm the
+  // compiler reads there declares it (or a condition each of whose arms
+  // declares it is compiled there), `offset` the name of that declaration;
+  // Undecided where tarvek cannot tell, `offset` where it cannot; Inactive
+  // where every arm declaring it is left out.
+  struct LiveDeclaration {
+    Arm arm = Arm::Inactive;
+    std::uint32_t offset = 0;
+    // Active at a place other than the first: that declaration, as
+    // declared_again holds it.
+    const vlog_semantic::model::Symbol* again = nullptr;
+    // Active: the names of the declarations in arms left out there.
+    std::vector<TextRange> left_out;
+  };
+  LiveDeclaration live_declaration(const Paste& paste,
+                                   const std::pair<std::uint32_t, vlog_semantic::model::SymbolId>& first,
+                                   std::string_view name);
+  // Where the use `use` at the top of `header`, which its analysis reads as
+  // a use of an earlier declaration of `name`, declares the name again (the
+  // arm of a condition that holds it, read alone, declares it there): that
+  // declaration, valid while the scope lives; else null.
+  const vlog_semantic::model::Symbol* declared_again(std::uint32_t header, vlog_parser::span::TextRange use,
+                                                     std::string_view name);
+  // The uses at the top of `header` of its declaration `symbol`, as its
+  // analysis reads them; read once per header.
+  const std::vector<TextRange>& uses_at_top(std::uint32_t header, vlog_semantic::model::SymbolId symbol);
   // Those of `file` that start before byte `before`, read so; `starts`, when
   // given, gets where the reading of each of its own directives begins.
   Directives read_in_place(std::uint32_t file, std::uint32_t before,
@@ -768,6 +804,20 @@ class Scope {
     std::vector<std::size_t> starts;
   };
   std::unordered_map<std::uint32_t, InPlace> in_place_;
+  // Each arm of a condition read alone (declared_again), by its header and
+  // where its text starts.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const vlog_semantic::Semantics>>
+      arms_alone_;
+  // Per declaration that a lookup answered, what it found of the arms
+  // declaring it where its header is pasted (compiled_symbol, left_out).
+  struct Compiled {
+    const vlog_semantic::model::Symbol* again = nullptr;
+    std::vector<TextRange> left_out;
+  };
+  std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, Compiled> compiled_;
+  // The uses at the top of each header of each of its declarations (uses_at_top).
+  std::unordered_map<std::uint32_t, std::map<vlog_semantic::model::SymbolId, std::vector<TextRange>>>
+      uses_at_top_;
   std::map<std::vector<std::uint32_t>, Arms>
       pasted_arms_;  // by the chain's files and offsets, then the header
   std::unordered_map<std::string, bool> defined_only_within_;                      // by name and root

@@ -80,8 +80,7 @@ std::vector<Source> applied(const std::vector<Source>& sources, const RefactorEd
 // not report on the original, and the program that `top` (when not empty)
 // heads printing what it printed.
 std::string outcome(const std::vector<Source>& sources, const std::vector<Source>& outside,
-                    std::span<const std::string> include_dirs, const Request& request,
-                    const std::string& top) {
+                    const fs::path& dir, const Request& request, const std::string& top) {
   std::string at;
   std::uint32_t offset = 0;
   std::string old_name;
@@ -94,8 +93,19 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
   }
   const std::vector<scope::FileText> files = scope::file_texts(sources);
   const std::vector<scope::FileText> beside = scope::file_texts(outside);
-  scope::Project project{files, nullptr, nullptr, beside};
+  // The file list's defines and order of compilation, as the server reads them.
+  const auto list = tarvek_testing::golden_filelist(dir);
+  std::vector<vlog_parser::defines::Define> predefined;
+  std::vector<std::string> compiled;
+  if (list) {
+    for (const auto& [name, value] : list->defines) predefined.push_back(scope::predefine(name, value));
+    for (const std::string& f : list->files)
+      compiled.push_back(tarvek_testing::golden_placed(dir, fs::relative(f, dir)).generic_string());
+  }
+  const std::vector<std::string> include_dirs = tarvek_testing::golden_include_dirs(dir);
+  scope::Project project{files, nullptr, nullptr, beside, predefined, list && list->skipped_defines};
   project.include_dirs = include_dirs;
+  project.compile_order = compiled;
   project.working_folders = tarvek_testing::kGoldenWorkingFolders;
   auto result = rename(project, at, offset, request.to);
   if (!result) return "refused: " + result.error() + "\n";
@@ -103,14 +113,19 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
   before.insert(before.end(), outside.begin(), outside.end());
   const std::vector<Source> after = applied(before, *result);
   if (tarvek_testing::verilator_available()) {
-    const auto [judged_before, judged_after] = tarvek_testing::judged_files(before, after);
-    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(judged_before),
-                                           tarvek_testing::verilator_findings(judged_after)),
+    // verilator reads the sources in the list's order, with its defines.
+    const std::string flags = tarvek_testing::verilator_defines(list);
+    const auto [judged_before, judged_after] = tarvek_testing::judged_files(
+        tarvek_testing::in_list_order(before, dir), tarvek_testing::in_list_order(after, dir), flags);
+    EXPECT_EQ(tarvek_testing::new_findings(tarvek_testing::verilator_findings(judged_before, true, flags),
+                                           tarvek_testing::verilator_findings(judged_after, true, flags)),
               "");
     if (!top.empty()) {
-      const std::string printed = tarvek_testing::verilator_run(before, top);
+      const std::string printed =
+          tarvek_testing::verilator_run(tarvek_testing::in_list_order(before, dir), top, flags);
       EXPECT_FALSE(printed.starts_with("<not run>")) << printed;
-      EXPECT_EQ(tarvek_testing::verilator_run(after, top), printed) << "what the program prints";
+      EXPECT_EQ(tarvek_testing::verilator_run(tarvek_testing::in_list_order(after, dir), top, flags), printed)
+          << "what the program prints";
     }
   }
   if (request.gone) {
@@ -134,13 +149,13 @@ std::string outcome(const std::vector<Source>& sources, const std::vector<Source
 class RenameGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RenameGolden, FixtureFolder) {
-  tarvek_testing::check_golden_folder(
-      "rename", GetParam(), [](const std::vector<Source>& sources, const fs::path& dir) {
-        std::string top = tarvek_testing::read(dir / "binary.txt");
-        while (!top.empty() && top.back() == '\n') top.pop_back();
-        return outcome(sources, tarvek_testing::golden_outside(dir), tarvek_testing::golden_include_dirs(dir),
-                       read_request(dir / "rename.txt"), top);
-      });
+  tarvek_testing::check_golden_folder("rename", GetParam(),
+                                      [](const std::vector<Source>& sources, const fs::path& dir) {
+                                        std::string top = tarvek_testing::read(dir / "binary.txt");
+                                        while (!top.empty() && top.back() == '\n') top.pop_back();
+                                        return outcome(sources, tarvek_testing::golden_outside(dir), dir,
+                                                       read_request(dir / "rename.txt"), top);
+                                      });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFixtureFolder, RenameGolden,

@@ -602,7 +602,8 @@ TEST(Rename, UnreadMacrosInArmsTheBuildDecides) {
 // include, the files the list compiles before it, and whether another text
 // may paste a guarded header first decide them. The member's rename edits
 // `return x` only where the header declares nothing there, and refuses
-// where that cannot be told.
+// where that cannot be told; a header declaring `x` in each arm declares it
+// whichever arm is compiled.
 TEST(Rename, HeadersPastedIntoFunctionsReadTheirArmsWhereTheyArePasted) {
   const std::string body =
       "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn x;\nendfunction\nendclass\n";
@@ -632,7 +633,9 @@ TEST(Rename, HeadersPastedIntoFunctionsReadTheirArmsWhereTheyArePasted) {
       {"another file defines it, in no known order", "", dead, "`define FOO\n", {}, {}, undecided(2)},
       {"the list compiles that file first", "", dead, "`define FOO\n", {"rtl/other.sv", "rtl/k.sv"}, {}, "1"},
       {"the list compiles it after", "", dead, "`define FOO\n", {"rtl/k.sv", "rtl/other.sv"}, {}, "2"},
-      {"a declaration in each arm", "", two_arms, "", {}, {}, undecided(4)},
+      {"a declaration in each arm", "", two_arms, "", {}, {}, "1"},
+      {"a declaration in each arm, which another file may pick", "", two_arms, "`define FOO\n", {}, {}, "1"},
+      {"a declaration in the arm the build picks", "", two_arms, "", {}, {"FOO"}, "1"},
       {"a guard nothing set", "", guarded, "", {}, {}, "1"},
       {"a guard the build sets", "", guarded, "", {}, {"LOC_SVH"}, "2"},
       {"a guard set above", "`define LOC_SVH\n", guarded, "", {}, {}, "2"},

@@ -1,0 +1,182 @@
+// A header may declare one name in several arms of a condition, most often
+// once in each so that whichever arm the build compiles declares it. Its
+// analysis reads the first as the declaration and the others as uses of it;
+// each arm read alone tells which of those uses declare the name again.
+// The arm read alone keeps the declaration where the header holds it, for
+// the navigation that answers the arm the compiler reads.
+
+#include <algorithm>
+#include <string>
+#include <variant>
+
+#include "vlog_refactor/scope/scope.h"
+#include "vlog_semantic/analyze.h"
+#include "vlog_semantic/workspace.h"
+
+namespace vlog_refactor::scope {
+
+namespace model = vlog_semantic::model;
+using Kind = Directive::Kind;
+
+namespace {
+
+// One `ifdef or `ifndef up to its `endif, as the header's own directives
+// spell it.
+struct Condition {
+  std::uint32_t opener = 0;  // where its first directive starts
+  // Each arm's text: from past its directive up to the next of the group.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> arms;
+  bool has_else = false;
+};
+
+// The innermost group one of whose arms holds `offset`; none outside every
+// group, or past a directive the reading does not follow.
+std::optional<Condition> condition_around(const Directives& own, std::uint32_t offset) {
+  std::vector<Condition> open;
+  for (const Directive& d : own) {
+    if (d.start > offset && open.empty()) break;
+    switch (d.kind) {
+      case Kind::Ifdef:
+      case Kind::Ifndef:
+        open.push_back({d.start, {{d.end, d.end}}, false});
+        break;
+      case Kind::Elsif:
+      case Kind::Else:
+      case Kind::Endif: {
+        if (open.empty()) return std::nullopt;
+        Condition& g = open.back();
+        g.arms.back().second = d.start;
+        if (d.kind != Kind::Endif) {
+          g.arms.emplace_back(d.end, d.end);
+          g.has_else = g.has_else || d.kind == Kind::Else;
+          break;
+        }
+        const bool holds = std::any_of(g.arms.begin(), g.arms.end(), [&](const auto& arm) {
+          return arm.first <= offset && offset < arm.second;
+        });
+        if (holds) return std::move(g);
+        open.pop_back();
+        break;
+      }
+      case Kind::Unfollowed:
+        return std::nullopt;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const model::Symbol* Scope::declared_again(std::uint32_t header, vlog_parser::span::TextRange use,
+                                           std::string_view name) {
+  const std::optional<Condition> g = condition_around(own_directives(header), use.start);
+  if (!g) return nullptr;
+  const auto arm = std::find_if(g->arms.begin(), g->arms.end(),
+                                [&](const auto& a) { return a.first <= use.start && use.start < a.second; });
+  auto [kept, fresh] = arms_alone_.try_emplace({header, arm->first});
+  if (fresh) {
+    // The arm's text where it stands, every other byte blank, so that its
+    // offsets are the header's.
+    const std::string_view text = text_of(header);
+    std::string alone(text.size(), ' ');
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == '\n' || (arm->first <= k && k < arm->second)) alone[k] = text[k];
+    }
+    auto [tree, table] = vlog_semantic::workspace::parse_and_collect(alone);
+    kept->second = std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *tree.text));
+  }
+  const std::optional<model::SymbolId> declared = kept->second->scope(model::kRootScope).find(name);
+  if (!declared || kept->second->symbol(*declared).name_range != use) return nullptr;
+  return &kept->second->symbol(*declared);
+}
+
+const std::vector<vlog_parser::span::TextRange>& Scope::uses_at_top(std::uint32_t header,
+                                                                    model::SymbolId symbol) {
+  auto [kept, fresh] = uses_at_top_.try_emplace(header);
+  if (fresh) {
+    for (const model::Reference& r : analysis(header)->semantics->references) {
+      const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+      if (local && r.scope == model::kRootScope) kept->second[local->symbol].push_back(r.range);
+    }
+  }
+  static const std::vector<vlog_parser::span::TextRange> kNone;
+  const auto uses = kept->second.find(symbol);
+  return uses == kept->second.end() ? kNone : uses->second;
+}
+
+Scope::LiveDeclaration Scope::live_declaration(const Paste& paste, const Declared& first,
+                                               std::string_view name) {
+  const vlog_semantic::Semantics& sem = *analysis(paste.header)->semantics;
+  const TextRange declared_first = sem.symbol(first.second).name_range;
+  const std::vector<TextRange>& at_top = uses_at_top(paste.header, first.second);
+  const Arm first_arm = pasted_arm(paste, declared_first.start);
+  if (first_arm == Arm::Active && at_top.empty()) return {Arm::Active, declared_first.start, nullptr, {}};
+  // The places that declare the name, the first first, with the
+  // declarations of the others, and the uses of it at the header's top,
+  // which may stand for what it is declared as.
+  std::vector<TextRange> places = {declared_first};
+  std::vector<const model::Symbol*> again = {nullptr};
+  std::vector<std::uint32_t> uses;
+  for (const TextRange r : at_top) {
+    if (const model::Symbol* declared = declared_again(paste.header, r, name)) {
+      places.push_back(r);
+      again.push_back(declared);
+    } else {
+      uses.push_back(r.start);
+    }
+  }
+  std::vector<TextRange> left_out;
+  for (const TextRange p : places) {
+    if (pasted_arm(paste, p.start) == Arm::Inactive) left_out.push_back(p);
+  }
+  if (first_arm == Arm::Active) return {Arm::Active, declared_first.start, nullptr, std::move(left_out)};
+  const Directives& own = own_directives(paste.header);
+  // Whether every arm of `g` declares the name outside any condition of its own.
+  const auto every_arm = [&](const Condition& g) {
+    return g.has_else && std::all_of(g.arms.begin(), g.arms.end(), [&](const auto& arm) {
+             return std::any_of(places.begin(), places.end(), [&](TextRange p) {
+               if (p.start < arm.first || p.start >= arm.second) return false;
+               const std::optional<Condition> around = condition_around(own, p.start);
+               return around && around->opener == g.opener;
+             });
+           });
+  };
+  std::optional<std::uint32_t> undecided_at;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const std::uint32_t p = places[k].start;
+    // A condition each of whose arms declares the name declares it wherever
+    // the condition itself is compiled.
+    for (std::uint32_t q = p;;) {
+      const Arm arm = pasted_arm(paste, q);
+      if (arm == Arm::Active) return {Arm::Active, p, again[k], std::move(left_out)};
+      if (arm == Arm::Inactive) break;
+      const std::optional<Condition> g = condition_around(own, q);
+      if (!g || !every_arm(*g)) {
+        if (!undecided_at) undecided_at = p;
+        break;
+      }
+      q = g->opener;
+    }
+  }
+  for (const std::uint32_t u : uses) {
+    if (!undecided_at && pasted_arm(paste, u) != Arm::Inactive) undecided_at = u;
+  }
+  if (undecided_at) return {Arm::Undecided, *undecided_at, nullptr, {}};
+  return {Arm::Inactive, declared_first.start, nullptr, {}};
+}
+
+const model::Symbol& Scope::compiled_symbol(const Located& located) {
+  const auto kept = compiled_.find({located.file, located.symbol});
+  if (kept != compiled_.end() && kept->second.again != nullptr) return *kept->second.again;
+  return analysis(located.file)->semantics->symbol(located.symbol);
+}
+
+std::span<const TextRange> Scope::left_out(const Located& located) const {
+  const auto kept = compiled_.find({located.file, located.symbol});
+  if (kept == compiled_.end()) return {};
+  return kept->second.left_out;
+}
+
+}  // namespace vlog_refactor::scope
