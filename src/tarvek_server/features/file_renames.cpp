@@ -128,7 +128,30 @@ std::optional<std::pair<std::size_t, std::size_t>> own_lines(std::string_view te
   return std::pair{from, to};
 }
 
+// Where the window of `text` that own_lines needs around a directive
+// starting at `start` begins: two bytes into the line above, which tell
+// whether that line goes on into the directive's.
+std::size_t window_start(std::string_view text, std::size_t start) {
+  const std::size_t nl = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
+  const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+  return from >= 3 ? from - 3 : 0;
+}
+
+// Where it ends, reading on from `at` (the directive's closing mark): past
+// the line end of each line that goes on, and of any a changed spelling may
+// end; the end of the text where a line end is missing.
+std::size_t window_end(std::string_view text, std::size_t at) {
+  for (std::size_t pos = at;;) {
+    const std::size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) return text.size();
+    const std::string_view line = text.substr(0, nl);
+    if (nl >= at + 2 && !line.ends_with('\\') && !line.ends_with("\\\r")) return nl + 1;
+    pos = nl + 1;
+  }
+}
+
 std::atomic<std::uint64_t> reread{0};
+std::atomic<std::uint64_t> copied{0};
 
 struct Rewrite {
   const includes::IncludeGraph& graph;
@@ -148,19 +171,27 @@ struct Rewrite {
     const std::uint32_t start = include.directive_range.start;
     const std::uint32_t open_end = include.spelling_range.start + 1;
     const std::uint32_t close_start = std::max(include.spelling_range.end - 1, open_end);
-    std::string changed(text.substr(0, open_end));
-    changed += candidate;
-    changed += text.substr(close_start);
-
     if (!lexes) lexes = static_cast<bool>(vlog_parser::lexer::tokenize(text));
+    // The changed text around the directive's lines first, as own_lines
+    // reads them: the end of the line above, and on to the end of the last
+    // line the directive's continues onto.
+    const std::size_t from = window_start(text, start);
+    std::string changed(text.substr(from, open_end - from));
+    changed += candidate;
+    changed += text.substr(close_start, window_end(text, close_start) - close_start);
     std::string_view read = changed;
-    std::uint32_t shift = 0;
-    if (*lexes) {
-      if (const auto lines = own_lines(changed, start, open_end + candidate.size())) {
-        read = read.substr(lines->first, lines->second - lines->first);
-        shift = static_cast<std::uint32_t>(lines->first);
-      }
+    auto shift = static_cast<std::uint32_t>(from);
+    std::optional<std::pair<std::size_t, std::size_t>> lines;
+    if (*lexes) lines = own_lines(changed, start - from, open_end - from + candidate.size());
+    if (lines) {
+      read = read.substr(lines->first, lines->second - lines->first);
+      shift += static_cast<std::uint32_t>(lines->first);
+    } else {
+      changed = std::string(text.substr(0, open_end)) + candidate + std::string(text.substr(close_start));
+      read = changed;
+      shift = 0;
     }
+    copied.fetch_add(changed.size(), std::memory_order_relaxed);
     reread.fetch_add(read.size(), std::memory_order_relaxed);
     const auto found = includes::scan(read);
     const auto same = std::find_if(found.begin(), found.end(), [&](const includes::Include& i) {
@@ -351,9 +382,14 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
     // directive to a name on the next line that the scan, which ends lines
     // there as editors do, never reads: a file with one that spells a moved
     // name may include it.
+    // Read once per includer, however many of its directives a move touches.
+    std::optional<std::optional<std::string>> lone_cr;
+    const auto lone_cr_refusal = [&]() -> std::optional<std::string>& {
+      if (!lone_cr) lone_cr = lone_crs::refusal(workspace, includer, text);
+      return *lone_cr;
+    };
     if (includer_after != includer || moves.named_in(text)) {
-      if (auto refused = lone_crs::refusal(workspace, includer, text))
-        return support::fail(std::move(*refused));
+      if (auto& refused = lone_cr_refusal()) return support::fail(std::move(*refused));
     }
     const Rewrite rewrite{graph, after_moves, text, includer_after};
     std::vector<std::pair<vlog_parser::span::TextRange, std::string>> edits;
@@ -381,8 +417,7 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
       // end its lines otherwise: the move's other edits would leave it
       // half updated, so the whole update refuses.
       if (moved || includer_after != includer) {
-        if (auto refused = lone_crs::refusal(workspace, includer, text))
-          return support::fail(std::move(*refused));
+        if (auto& refused = lone_cr_refusal()) return support::fail(std::move(*refused));
       }
       // Tools that disagree on which file a directive names before the moves
       // may disagree on which it names after: no spelling serves them all.
@@ -433,6 +468,7 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
 }
 
 std::uint64_t bytes_read_again() { return reread.load(std::memory_order_relaxed); }
+std::uint64_t bytes_copied() { return copied.load(std::memory_order_relaxed); }
 
 }  // namespace tarvek_server::file_ops
 

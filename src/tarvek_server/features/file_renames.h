@@ -76,5 +76,8 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
 // that a new spelling reads as its directive, since the process started:
 // what a cost test counts. Any thread.
 std::uint64_t bytes_read_again();
+// The bytes of the changed texts it put together for those readings: what
+// a cost test counts. Any thread.
+std::uint64_t bytes_copied();
 
 }  // namespace tarvek_server::file_ops

@@ -1188,24 +1188,48 @@ TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
   }
 }
 
+// rtl/k.sv: a class of `functions` functions, each pasting rtl/m.svh
+// before it reads the member `x`; the project indexed.
+void write_class_pasting(Project& p, std::size_t functions) {
+  p.write("rtl/m.svh", "`ifndef M_SVH\n`define M_SVH\nint x = 3;\n`endif\n");
+  std::string cls = "class k;\nint x = 1;\n";
+  for (std::size_t k = 0; k < functions; ++k)
+    cls += fmt::format("function int g{}();\n`include \"m.svh\"\nreturn x;\nendfunction\n", k);
+  p.write("rtl/k.sv", cls + "endclass\n");
+  p.index();
+}
+
 // A class whose every function pastes the moved header: each directive's
 // new spelling is checked by reading its own line again, not the whole
 // class once per directive.
 TEST(WillRenameFiles, ReadsEachRespelledDirectiveOnItsOwnLine) {
   constexpr std::size_t kFunctions = 400;
   Project p;
-  p.write("rtl/m.svh", "`ifndef M_SVH\n`define M_SVH\nint x = 3;\n`endif\n");
-  std::string cls = "class k;\nint x = 1;\n";
-  for (std::size_t k = 0; k < kFunctions; ++k)
-    cls += fmt::format("function int g{}();\n`include \"m.svh\"\nreturn x;\nendfunction\n", k);
-  p.write("rtl/k.sv", cls + "endclass\n");
-  p.index();
+  write_class_pasting(p, kFunctions);
   const std::uint64_t before = file_ops::bytes_read_again();
+  const std::uint64_t copied_before = file_ops::bytes_copied();
   const auto moved = file_ops::will_rename(p.server().workspace, {{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}});
   ASSERT_TRUE(moved) << moved.error();
   ASSERT_TRUE(moved->edit);
   EXPECT_EQ(p.edits(protocol::to_json(*moved->edit, kChanges, {})).size(), kFunctions);
   EXPECT_LE(file_ops::bytes_read_again() - before, 32 * kFunctions);
+  // Nor is the whole class copied to put each new spelling in place.
+  EXPECT_LE(file_ops::bytes_copied() - copied_before, 32 * kFunctions);
+}
+
+// The same class open in the editor: whether the file on disk holds a lone
+// "\r" is asked once for the class, not once per directive it respells.
+TEST(WillRenameFiles, AsksOnceWhetherAnOpenIncluderHoldsALoneCr) {
+  constexpr std::size_t kFunctions = 200;
+  Project p;
+  write_class_pasting(p, kFunctions);
+  p.open("rtl/k.sv");
+  const std::uint64_t status = tarvek_core::fs::status_calls();
+  const auto moved = file_ops::will_rename(p.server().workspace, {{p.uri("rtl/m.svh"), p.uri("rtl/m2.svh")}});
+  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_TRUE(moved->edit);
+  EXPECT_EQ(p.edits(protocol::to_json(*moved->edit, kChanges, {})).size(), kFunctions);
+  EXPECT_LE(tarvek_core::fs::status_calls() - status, 8u);
 }
 
 // An include folder reached through a link retargeted between two requests

@@ -224,8 +224,10 @@ const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
     if (pastes.empty()) return;
     const Analysis* a = analysis(from);
     if (!a) return;
-    for (const PasteDirective& d : pastes) {
-      if (d.unnamed || scope_at(*a->semantics, d.start) != at) continue;
+    const std::vector<model::ScopeId>& scopes = include_scopes(from);
+    for (std::size_t k = 0; k < pastes.size(); ++k) {
+      const PasteDirective& d = pastes[k];
+      if (d.unnamed || scopes[k] != at) continue;
       const PasteSite site{from, d.start};
       for (const std::uint32_t h : included(from, d.directive)) {
         const bool on_chain = h == body.first || std::any_of(above.begin(), above.end(),
@@ -352,7 +354,7 @@ std::vector<Scope::Body> Scope::pasting_bodies(std::uint32_t header) {
   for (const auto& [file, at] : pasting(header)) {
     const Analysis* a = file < sources_.size() ? analysis(file) : nullptr;
     if (!a) continue;
-    const model::ScopeId s = scope_at(*a->semantics, at);
+    const model::ScopeId s = paste_scope(file, at);
     const model::ScopeKind kind = a->semantics->scope(s).kind;
     const Body body{file, s};
     if ((kind == model::ScopeKind::Class || kind == model::ScopeKind::Package) &&

@@ -81,7 +81,7 @@ std::vector<std::pair<Scope::Body, std::uint32_t>> Scope::pasted_into_bodies(std
   for (const auto& [file, at] : pasting(header)) {
     const Analysis* a = file < sources_.size() ? analysis(file) : nullptr;
     if (!a) continue;
-    const model::ScopeId s = scope_at(*a->semantics, at);
+    const model::ScopeId s = paste_scope(file, at);
     if (declares_locals(a->semantics->scope(s).kind)) out.emplace_back(Body{file, s}, at);
   }
   return out;

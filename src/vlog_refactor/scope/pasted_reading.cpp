@@ -36,6 +36,7 @@ const std::vector<vlog_semantic::model::ScopeId>& Scope::include_scopes(std::uin
   for (const PasteDirective& p : pastes) starts.push_back(p.start);
   std::vector<std::uint32_t> width(pastes.size(), UINT32_MAX);
   const auto& scopes = a->semantics->scopes;
+  scopes_read_ += scopes.size();
   for (std::uint32_t i = 0; i < scopes.size(); ++i) {
     const TextRange r = scopes[i].range;
     if (r.end <= r.start) continue;
@@ -48,6 +49,24 @@ const std::vector<vlog_semantic::model::ScopeId>& Scope::include_scopes(std::uin
     }
   }
   return kept->second;
+}
+
+vlog_semantic::model::ScopeId Scope::paste_scope(std::uint32_t file, std::uint32_t at) {
+  const std::vector<PasteDirective>& pastes = pastes_of(file);
+  const auto found =
+      std::lower_bound(pastes.begin(), pastes.end(), at,
+                       [](const PasteDirective& p, std::uint32_t start) { return p.start < start; });
+  if (found == pastes.end() || found->start != at) {
+    const Analysis* a = file < sources_.size() ? analysis(file) : nullptr;
+    return a ? scope_at(*a->semantics, at) : vlog_semantic::model::kRootScope;
+  }
+  return include_scopes(file)[static_cast<std::size_t>(found - pastes.begin())];
+}
+
+vlog_semantic::model::ScopeId Scope::scope_at(const vlog_semantic::Semantics& semantics,
+                                              std::uint32_t offset) {
+  scopes_read_ += semantics.scopes.size();
+  return scope::scope_at(semantics, offset);
 }
 
 }  // namespace vlog_refactor::scope

@@ -455,6 +455,9 @@ class Scope {
   // How many include directives the searches for what pastes a header, and
   // for the locals a body pastes, have read so far: what a cost test counts.
   std::uint64_t includes_read() const { return includes_read_; }
+  // How many scopes the lookups of the scope around a place have read so
+  // far, each reading every scope of its file: what a cost test counts.
+  std::uint64_t scopes_read() const { return scopes_read_; }
   // The class and package bodies whose top declarations include those at
   // the top of the source `header`, as pasted_at_top reads them.
   std::vector<Body> pasting_bodies(std::uint32_t header);
@@ -786,6 +789,13 @@ class Scope {
   // scope_at answers it, found once per source.
   const std::vector<vlog_semantic::model::ScopeId>& include_scopes(std::uint32_t source);
   std::unordered_map<std::uint32_t, std::vector<vlog_semantic::model::ScopeId>> include_scopes_;
+  // The scope the paste of `file` starting at `at` (one of pastes_of) stands
+  // in, as include_scopes found it.
+  vlog_semantic::model::ScopeId paste_scope(std::uint32_t file, std::uint32_t at);
+  // The narrowest scope around `offset`, counted in scopes_read(): it reads
+  // every scope of the file, so a paste's is asked of paste_scope instead.
+  vlog_semantic::model::ScopeId scope_at(const vlog_semantic::Semantics& semantics, std::uint32_t offset);
+  std::uint64_t scopes_read_ = 0;          // see scopes_read()
   std::uint64_t arm_directives_read_ = 0;  // see arm_directives_read()
   // Whether `name` is surely undefined where its first `define could be
   // pasted into the file `root`: every text that defines it is `root` or a

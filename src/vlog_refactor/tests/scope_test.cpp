@@ -256,6 +256,45 @@ TEST(Scope, PastesOfOneFileReadOnFromTheOneBefore) {
   }
 }
 
+// A class whose every function pastes one header: the scope each paste
+// stands in is found for all the pastes of the file in one pass over its
+// scopes, whether the search starts from the member beside the pastes or
+// from the header's own declaration. Counted: the scopes read by the
+// lookups of the scope around a place.
+TEST(Scope, ScopesOfAFilesPastesReadInOnePass) {
+  constexpr std::size_t kFunctions = 64;
+  std::string cls = "class k;\nint x = 1;\n";
+  for (std::size_t k = 0; k < kFunctions; ++k)
+    cls += "function int g" + std::to_string(k) + "();\n`include \"loc.svh\"\nreturn x;\nendfunction\n";
+  cls += "endclass\n";
+  const std::string header = "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n";
+  struct Case {
+    std::string file;  // where the rename starts
+    std::uint32_t at;
+    std::size_t found;  // occurrences
+  };
+  const std::vector<Case> cases = {
+      {"k.sv", static_cast<std::uint32_t>(cls.find("x = 1")), kFunctions},
+      {"loc.svh", static_cast<std::uint32_t>(header.find("x = 3")), 2},
+  };
+  const std::vector<Source> sources = {{"k.sv", cls}, {"loc.svh", header}};
+  for (const Case& c : cases) {
+    const std::vector<FileText> files = file_texts(sources);
+    Scope scope = Scope::build(Project{files, nullptr, nullptr});
+    const auto located = scope.locate(c.file, c.at);
+    ASSERT_TRUE(located) << c.file << ": " << located.error();
+    const auto occurrences = scope.collect_occurrences(*located);
+    ASSERT_TRUE(occurrences) << c.file << ": " << occurrences.error();
+    std::size_t found = 0;
+    for (const auto& [source, ranges] : *occurrences) found += ranges.size();
+    EXPECT_EQ(found, c.found) << c.file;
+    // The class's file has a scope per function and two more; a lookup per
+    // paste would read them all for each.
+    EXPECT_GT(scope.scopes_read(), 0u) << c.file;
+    EXPECT_LE(scope.scopes_read(), 4 * (kFunctions + 2)) << c.file;
+  }
+}
+
 // One small project per refusal of locate; the position is the first byte of
 // `at` in the file `file`.
 TEST(Scope, LocateRefusals) {
