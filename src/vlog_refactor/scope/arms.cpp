@@ -355,7 +355,7 @@ bool ProjectDefines::undefined_somewhere(std::string_view name) const {
   return undefine_all_ || undefined_.contains(name);
 }
 
-void Carried::read(const Directives* directives, const ProjectDefines& defines, bool unseen_include) {
+void Carried::read(const Directives* directives, const ProjectDefines& defines) {
   const auto k = static_cast<std::uint32_t>(texts_.size() - 1);
   Step step;
   if (directives != nullptr) {
@@ -363,10 +363,9 @@ void Carried::read(const Directives* directives, const ProjectDefines& defines, 
         *directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {},
         [&](std::string_view name) { return before(k, name); }, &step);
   }
-  Text& text = texts_.back();
-  text.forgets = unseen_include;
-  Text next{step.lost ? k + 1 : text.from, text.forgetting + (step.forgets || unseen_include ? 1u : 0u),
-            text.changing + (step.writes.empty() ? 0u : 1u), false};
+  const Text& text = texts_.back();
+  const Text next{step.lost ? k + 1 : text.from, text.forgetting + (step.forgets ? 1u : 0u),
+                  text.changing + (step.writes.empty() ? 0u : 1u)};
   for (const auto& [name, state] : step.writes) {
     auto c = changes_.find(name);
     if (c == changes_.end()) c = changes_.emplace(std::string(name), std::vector<Change>{}).first;
@@ -384,9 +383,7 @@ std::optional<bool> Carried::before(std::uint32_t k, std::string_view name) cons
   if (after == c->second.begin()) return std::nullopt;
   const Change& last = *std::prev(after);
   if (last.text < texts_[k].from || !last.defined) return std::nullopt;
-  const bool forgotten =
-      texts_[last.text].forgets || texts_[k].forgetting != texts_[last.text + 1].forgetting;
-  if (last.changeable && forgotten) return std::nullopt;
+  if (last.changeable && texts_[k].forgetting != texts_[last.text + 1].forgetting) return std::nullopt;
   return last.defined;
 }
 

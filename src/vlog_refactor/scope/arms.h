@@ -153,10 +153,11 @@ class ProjectDefines {
 class Carried {
  public:
   // Reads the next text of the unit, from what those before it left:
-  // `directives`, none for a text the reading has nothing to read in, and
-  // whether the text holds an include they do not show, past which what
-  // something else may define or undefine is no longer told.
-  void read(const Directives* directives, const ProjectDefines& defines, bool unseen_include = false);
+  // `directives`, none for a text the reading has nothing to read in. What
+  // the headers it pastes hold stands in place of its includes: past an
+  // include left standing, what something else may define or undefine is
+  // no longer told.
+  void read(const Directives* directives, const ProjectDefines& defines);
   // The number of texts read.
   std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size() - 1); }
   // What the texts read before the `k`th (k at most size()) left `name` as:
@@ -178,7 +179,6 @@ class Carried {
     std::uint32_t from = 0;        // the first text whose changes reach it
     std::uint32_t forgetting = 0;  // texts before it that forget what they were handed when changeable
     std::uint32_t changing = 0;    // texts before it that changed a state
-    bool forgets = false;          // whether it forgets its own changes too, when changeable
   };
   std::unordered_map<std::string, std::vector<Change>, NameHash, std::equal_to<>> changes_;
   std::vector<Text> texts_ = {Text{}};

@@ -97,10 +97,14 @@ const Directives& Scope::pasted_directives(std::uint32_t file) {
   return pasted_directives_.insert_or_assign(file, std::move(out)).first->second;
 }
 
+const Scope::InPlace& Scope::in_place(std::uint32_t file) {
+  auto [kept, fresh] = in_place_.try_emplace(file);
+  if (fresh) kept->second.directives = read_in_place(file, UINT32_MAX, &kept->second.starts);
+  return kept->second;
+}
+
 std::span<const Directive> Scope::reaching(const PasteSite& site) {
-  auto [kept, fresh] = in_place_.try_emplace(site.file);
-  InPlace& whole = kept->second;
-  if (fresh) whole.directives = read_in_place(site.file, UINT32_MAX, &whole.starts);
+  const InPlace& whole = in_place(site.file);
   // The own directives before the site, each read with what it pastes; a
   // reading cut short holds all it read.
   const Directives& own = own_directives(site.file);

@@ -149,10 +149,13 @@ std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
   const ProjectDefines& defines = project_defines();
   if (!carried_) {
     // The unit's files in its order, each read from what those before it
-    // left. A text read from its define table alone, or not read, holds no
-    // include the reading saw: an include it holds may change anything a
-    // text elsewhere defines or undefines. A chain of 16,000 listed files:
-    // 0.27 s cold for the whole request (BM_ConnectBelowListedDefineChain).
+    // left. A file that includes a header is read with what the headers it
+    // pastes write, in their place, as the pastes into a body read it; past
+    // an include that reading cannot follow, what something may change is
+    // no longer told. One without is read from what the project's defines
+    // read of it: a text read from its define table alone, or not read,
+    // holds no include. A chain of 16,000 listed files: 0.27 s cold for the
+    // whole request (BM_ConnectBelowListedDefineChain).
     carried_.emplace();
     carried_->at.assign(sources_.size(), std::nullopt);
     const Cache::Layout& layout = cache_->layout_;
@@ -160,14 +163,13 @@ std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
       const std::optional<std::uint32_t> s = index_of(path);
       if (!s || carried_->at[*s]) continue;
       carried_->at[*s] = carried_->unit.size();
-      const bool read = *s < layout.directives_read.size() && layout.directives_read[*s] == sources_[*s].hash;
-      const Directives* directives = read ? &layout.directives[*s] : nullptr;
-      const bool unseen_include =
-          sources_[*s].text.find("`include") != std::string_view::npos &&
-          (directives == nullptr ||
-           std::none_of(directives->begin(), directives->end(),
-                        [](const Directive& d) { return d.kind == Directive::Kind::Include; }));
-      carried_->unit.read(directives, defines, unseen_include);
+      const Directives* directives = nullptr;
+      if (sources_[*s].text.find("`include") != std::string_view::npos) {
+        directives = &in_place(*s).directives;
+      } else if (*s < layout.directives_read.size() && layout.directives_read[*s] == sources_[*s].hash) {
+        directives = &layout.directives[*s];
+      }
+      carried_->unit.read(directives, defines);
     }
   }
   // A listed file that another includes is compiled there too, where other

@@ -813,6 +813,7 @@ class Scope {
     Directives directives;
     std::vector<std::size_t> starts;
   };
+  const InPlace& in_place(std::uint32_t file);  // read once per file
   std::unordered_map<std::uint32_t, InPlace> in_place_;
   // Each arm of a condition read alone (declared_again), by its header and
   // where its text starts.
