@@ -114,7 +114,7 @@ struct Step {
   bool lost = false;     // it leaves an arm open or is past a directive the reading does not follow
   bool forgets = false;  // an include in it may change what those before it left
   // What it leaves each macro it writes as: none where it no longer tells.
-  std::unordered_map<std::string_view, Tri> writes;
+  std::unordered_map<std::string_view, ArmsReading::Held> writes;
 };
 
 // Whether something other than the text that set it may change a state.
@@ -136,7 +136,7 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
   std::vector<Group>& open = state.open;
   Arms::At& current = state.current;
   bool& lost = state.lost;
-  std::unordered_map<std::string_view, Tri>& here = state.here;
+  std::unordered_map<std::string_view, ArmsReading::Held>& here = state.here;
   bool& forgets = state.forgets;
   const auto set = [&](std::uint32_t from, Arms::At at) {
     current = at;
@@ -144,7 +144,8 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
   };
   const auto holds = [&](std::string_view name) -> Tri {
     if (name.empty()) return std::nullopt;
-    if (const auto h = here.find(name); h != here.end()) return h->second ? h->second : defines.defined(name);
+    if (const auto h = here.find(name); h != here.end())
+      return h->second.defined ? h->second.defined : defines.defined(name);
     if (const Tri b = before(name); b && !(forgets && changeable(name, *b, defines))) return b;
     return defines.defined(name);
   };
@@ -157,7 +158,10 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
         lost = true;
         set(d.start, {Arm::Undecided, d.start});
       } else {
-        here[d.name] = current.arm == Arm::Active ? Tri(d.kind == Kind::Define) : std::nullopt;
+        const bool defines_it = d.kind == Kind::Define;
+        here[d.name] = current.arm == Arm::Active
+                           ? ArmsReading::Held{defines_it, defines_it ? d.definition : 0}
+                           : ArmsReading::Held{};
       }
       continue;
     }
@@ -165,8 +169,10 @@ void read_arms(std::span<const Directive> directives, const ProjectDefines& defi
     if (d.kind == Kind::Include) {
       if (current.arm == Arm::Inactive) continue;
       forgets = true;
-      for (auto& [name, state] : here) {
-        if (state && changeable(name, *state, defines)) state.reset();
+      // The header it pastes may define any of them again.
+      for (auto& [name, held] : here) {
+        if (held.defined && changeable(name, *held.defined, defines)) held.defined.reset();
+        held.definition = 0;
       }
       continue;
     }
@@ -207,6 +213,21 @@ Tri told_nothing(std::string_view) { return std::nullopt; }
 
 }  // namespace
 
+std::uint64_t definition_key(const vlog_parser::defines::Define& d) {
+  std::string spelled;
+  if (d.params) {
+    spelled += '(';
+    for (const std::string& p : *d.params) {
+      spelled += p;
+      spelled += ',';
+    }
+  }
+  spelled += '\n';
+  spelled += d.code();
+  const std::uint64_t h = std::hash<std::string>{}(spelled);
+  return h == 0 ? 1 : h;
+}
+
 Directives directives_of(std::span<const Token> tokens, const Writers* writers) {
   Directives out;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
@@ -235,7 +256,14 @@ Directives directives_of(std::span<const Token> tokens, const Writers* writers) 
     while (n < rest.size() && vlog_parser::token::is_identifier_byte(rest[n])) ++n;
     const std::string_view name = rest.substr(0, n);
     if (*kind == Kind::Define || *kind == Kind::Undef) {
-      if (!name.empty()) out.push_back({*kind, t.start, t.end, std::string(name)});
+      if (!name.empty()) {
+        std::uint64_t definition = 0;
+        if (*kind == Kind::Define) {
+          const vlog_parser::defines::DefineTable read = vlog_parser::defines::collect_defines(tokens.subspan(k, 1));
+          if (read.size() == 1) definition = definition_key(read.front());
+        }
+        out.push_back({*kind, t.start, t.end, std::string(name), definition});
+      }
       if (*kind == Kind::Define && disputed_definition(t, k + 1 < tokens.size() ? &tokens[k + 1] : nullptr))
         out.push_back({Kind::Rewrites, t.start, t.end, {}});
       continue;
@@ -366,10 +394,11 @@ void Carried::read(const Directives* directives, const ProjectDefines& defines) 
   const Text& text = texts_.back();
   const Text next{step.lost ? k + 1 : text.from, text.forgetting + (step.forgets ? 1u : 0u),
                   text.changing + (step.writes.empty() ? 0u : 1u)};
-  for (const auto& [name, state] : step.writes) {
+  for (const auto& [name, held] : step.writes) {
     auto c = changes_.find(name);
     if (c == changes_.end()) c = changes_.emplace(std::string(name), std::vector<Change>{}).first;
-    c->second.push_back({k, state, state && changeable(name, *state, defines)});
+    c->second.push_back(
+        {k, held.defined, held.defined && changeable(name, *held.defined, defines), held.definition});
   }
   texts_.push_back(next);
 }
@@ -385,6 +414,21 @@ std::optional<bool> Carried::before(std::uint32_t k, std::string_view name) cons
   if (last.text < texts_[k].from || !last.defined) return std::nullopt;
   if (last.changeable && texts_[k].forgetting != texts_[last.text + 1].forgetting) return std::nullopt;
   return last.defined;
+}
+
+InForce Carried::in_force_before(std::uint32_t k, std::string_view name) const {
+  const auto c = changes_.find(name);
+  if (c == changes_.end() || k >= texts_.size()) return {};
+  const auto after = std::lower_bound(c->second.begin(), c->second.end(), k,
+                                      [](const Change& change, std::uint32_t t) { return change.text < t; });
+  if (after == c->second.begin()) return {};
+  const Change& last = *std::prev(after);
+  // Any include left unread after it may have defined the macro again.
+  if (last.text < texts_[k].from || !last.defined || texts_[k].forgetting != texts_[last.text + 1].forgetting)
+    return {};
+  if (!*last.defined) return {true, 0};
+  if (last.definition == 0) return {};
+  return {true, last.definition};
 }
 
 bool Carried::carries(std::uint32_t k) const {
@@ -422,6 +466,19 @@ void ArmsReading::read(std::span<const Directive> directives, const ProjectDefin
   read_arms(
       directives, defines, [](std::uint32_t, const Arms::At&) {}, [](const Directive&) {}, before, nullptr,
       this);
+}
+
+InForce ArmsReading::in_force(std::string_view name,
+                              const std::function<InForce(std::string_view)>& before) const {
+  if (lost) return {};
+  if (const auto h = here.find(name); h != here.end()) {
+    if (h->second.defined == false) return {true, 0};
+    if (h->second.defined == true && h->second.definition != 0) return {true, h->second.definition};
+    return {};
+  }
+  // Past an include left unread, the header may have defined it.
+  if (forgets) return {};
+  return before(name);
 }
 
 Arms::At Arms::at(std::uint32_t offset) const {

@@ -62,6 +62,9 @@ struct Directive {
   std::uint32_t start = 0;  // of the directive's token
   std::uint32_t end = 0;
   std::string name;  // the macro a condition, define or undef names
+  // For a define, what it defines the macro as (definition_key); 0 where
+  // that is not told (a define a macro's invocation writes).
+  std::uint64_t definition = 0;
 
   // Whether it changes what is defined below it.
   bool writes() const {
@@ -88,6 +91,18 @@ struct Writes {
 };
 // Such macros by name.
 using Writers = std::unordered_map<std::string, Writes, NameHash, std::equal_to<>>;
+
+// What a definition defines its macro as: equal for two definitions of
+// equal parameters and code, which expand alike; never 0.
+std::uint64_t definition_key(const vlog_parser::defines::Define& d);
+
+// Which definition of a macro is in force at a point: told or not, and when
+// told, the definition_key of the `define in force, 0 where the macro is
+// undefined there.
+struct InForce {
+  bool told = false;
+  std::uint64_t definition = 0;
+};
 
 // The directives among `tokens`, the tokens of one text, in order; an
 // invocation of one of `writers` stands for what it writes, at its token.
@@ -163,6 +178,10 @@ class Carried {
   // What the texts read before the `k`th (k at most size()) left `name` as:
   // none when they did not tell.
   std::optional<bool> before(std::uint32_t k, std::string_view name) const;
+  // Which definition of `name` those texts left in force: told only where
+  // the last of them to define or undefine it did so in a compiled stretch
+  // and no include any of them left unread came after.
+  InForce in_force_before(std::uint32_t k, std::string_view name) const;
   // Whether those texts may have left any macro so.
   bool carries(std::uint32_t k) const;
 
@@ -172,7 +191,8 @@ class Carried {
   struct Change {
     std::uint32_t text = 0;
     std::optional<bool> defined;
-    bool changeable = false;  // whether something else may change that state
+    bool changeable = false;       // whether something else may change that state
+    std::uint64_t definition = 0;  // the define that left it defined, 0 where untold
   };
   // Per text read, and for the next one: how the changes of those before it reach it.
   struct Text {
@@ -243,11 +263,21 @@ class ArmsReading {
   std::vector<Group> open;
   Arms::At current;
   bool lost = false;  // past a directive the reading does not follow: all is undecided
-  // What a directive read above, in a compiled stretch, made of a macro
-  // (none where it no longer tells): only an include in between lets
-  // another text change it.
-  std::unordered_map<std::string_view, std::optional<bool>> here;
+  // What a directive read above, in a compiled stretch, made of a macro:
+  // whether it is defined (none where it no longer tells) and by which
+  // define (Directive::definition, 0 where untold); only an include in
+  // between lets another text change it.
+  struct Held {
+    std::optional<bool> defined;
+    std::uint64_t definition = 0;
+  };
+  std::unordered_map<std::string_view, Held> here;
   bool forgets = false;  // past an include, what `before` tells is kept only where nothing else changes it
+
+  // Which definition of `name` is in force where the reading stands: what
+  // its directives read left, else, before the first of them, what
+  // `before` tells (where no include the reading left unread came between).
+  InForce in_force(std::string_view name, const std::function<InForce(std::string_view)>& before) const;
 };
 
 }  // namespace vlog_refactor::scope

@@ -228,7 +228,7 @@ const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
     for (std::size_t k = 0; k < pastes.size(); ++k) {
       const PasteDirective& d = pastes[k];
       if (d.unnamed || scopes[k] != at) continue;
-      const PasteSite site{from, d.start};
+      const PasteSite site{from, d.start, d.nth};
       for (const std::uint32_t h : included(from, d.directive)) {
         const bool on_chain = h == body.first || std::any_of(above.begin(), above.end(),
                                                              [&](const PasteSite& s) { return s.file == h; });

@@ -76,9 +76,27 @@ const std::vector<std::string>& Scope::pasting_macros() {
   return pasting_macros_.emplace(std::move(out));
 }
 
-// Every definition of the macro counts, wherever it stands: where they
-// paste different headers, which one holds at an invocation is not read
-// here, and the invocation pastes a header tarvek cannot name.
+namespace {
+
+bool same_file(std::string_view a, std::string_view b) { return included_file(a) == included_file(b); }
+
+// Whether an include in a macro's code names its file as written: not
+// through a parameter (whose argument names it, quoted or stringified) nor
+// a name built by pasting or quoting in the code.
+bool names_as_written(const Define& d, std::string_view spelled) {
+  if (spelled.find('`') != std::string_view::npos) return false;
+  if (!d.params) return true;
+  return std::none_of(d.params->begin(), d.params->end(), [&](const std::string& p) {
+    const std::string_view param = std::string_view(p).substr(0, p.find_first_of("= \t"));
+    return !param.empty() && contains_word(spelled, param);
+  });
+}
+
+}  // namespace
+
+// Where the definitions of a macro paste different headers, which one holds
+// at an invocation is read there (pastes_at); where they all paste the
+// same, any of them answers.
 const Scope::MacroPastes& Scope::macro_pastes(std::string_view name, std::size_t depth) {
   if (const auto kept = macro_pastes_.find(std::string(name)); kept != macro_pastes_.end())
     return kept->second;
@@ -95,48 +113,93 @@ const Scope::MacroPastes& Scope::macro_pastes(std::string_view name, std::size_t
   }
   MacroPastes out;
   bool first = true;
+  std::vector<std::string_view> every;
   for (const Define* d : definitions) {
     if (d->undef) continue;
+    DefinitionPastes pieces{definition_key(*d), {}};
     MacroPastes one;
     const std::string_view code = d->code();
     MacroText reading(code, d);
     for (std::optional<MacroItem> item = reading.next(); item; item = reading.next()) {
       if (item->kind == MacroItem::Kind::Directive && item->word == "include") {
         const std::string_view directive = code.substr(item->start, item->line_end - item->start);
-        if (included_file(directive)) {
+        const std::optional<std::string_view> spelled = included_file(directive);
+        if (spelled && names_as_written(*d, *spelled)) {
           one.directives.push_back(directive);
+          pieces.pieces.push_back({directive, {}, false});
         } else {
           one.unnamed = true;
+          pieces.pieces.push_back({{}, {}, true});
         }
       } else if (item->kind == MacroItem::Kind::Invocation && !item->invoked.built()) {
         const std::string_view invoked = item->invoked.written;
         if (!std::binary_search(pasting_macros().begin(), pasting_macros().end(), invoked)) continue;
         if (depth >= kDeepestInvocation) {
           one.unnamed = true;
+          pieces.pieces.push_back({{}, {}, true});
           continue;
         }
         const MacroPastes& deeper = macro_pastes(invoked, depth + 1);
         one.directives.insert(one.directives.end(), deeper.directives.begin(), deeper.directives.end());
         one.unnamed = one.unnamed || deeper.unnamed;
+        one.disputed = one.disputed || deeper.disputed;
+        pieces.pieces.push_back({{}, invoked, false});
       }
     }
-    const auto same_file = [](std::string_view a, std::string_view b) {
-      return included_file(a) == included_file(b);
-    };
+    every.insert(every.end(), one.directives.begin(), one.directives.end());
     if (first) {
       out = std::move(one);
       first = false;
-    } else if (one.unnamed || !std::equal(one.directives.begin(), one.directives.end(),
-                                          out.directives.begin(), out.directives.end(), same_file)) {
-      out.unnamed = true;
+    } else if (one.disputed || one.unnamed != out.unnamed ||
+               !std::equal(one.directives.begin(), one.directives.end(), out.directives.begin(),
+                           out.directives.end(), same_file)) {
+      out.disputed = true;
     }
+    out.definitions.push_back(std::move(pieces));
+  }
+  if (out.disputed) {
+    out.directives = std::move(every);
+  } else {
+    out.definitions.clear();
   }
   return macro_pastes_.insert_or_assign(std::string(name), std::move(out)).first->second;
 }
 
+bool Scope::pastes_at(std::string_view name, const std::function<InForce(std::string_view)>& in_force,
+                      std::size_t depth, std::vector<std::string_view>& directives) {
+  const MacroPastes& pasted = macro_pastes(name);
+  if (!pasted.disputed) {
+    directives.insert(directives.end(), pasted.directives.begin(), pasted.directives.end());
+    return pasted.unnamed;
+  }
+  const InForce held = in_force(name);
+  if (!held.told || depth >= kDeepestInvocation) return true;
+  // An undefined macro pastes nothing (the compiler stops there).
+  if (held.definition == 0) return false;
+  const auto one = std::find_if(pasted.definitions.begin(), pasted.definitions.end(),
+                                [&](const DefinitionPastes& d) { return d.key == held.definition; });
+  if (one == pasted.definitions.end()) return true;
+  bool unnamed = false;
+  for (const PastePiece& piece : one->pieces) {
+    if (piece.unnamed) {
+      unnamed = true;
+    } else if (!piece.invoked.empty()) {
+      unnamed = pastes_at(piece.invoked, in_force, depth + 1, directives) || unnamed;
+    } else {
+      directives.push_back(piece.directive);
+    }
+  }
+  return unnamed;
+}
+
+// A file that invokes a macro whose definitions paste different headers is
+// read as the compiler reads it, once, from its top on: its directives in
+// order, each header it pastes read in place, what the invocations above
+// paste too, so that the definition in force at each invocation is the one
+// its arms, redefinitions and `undef leave there, after what the texts
+// compiled before it in its unit leave.
 const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
-  auto [kept, fresh] = pastes_of_.try_emplace(file);
-  if (!fresh) return kept->second;
+  if (const auto kept = pastes_of_.find(file); kept != pastes_of_.end()) return kept->second;
   const std::vector<std::uint32_t>& includes = include_tokens(file);
   const std::vector<std::string>& macros = pasting_macros();
   const std::string_view text = text_of(file);
@@ -148,22 +211,77 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
   });
   const vlog_parser::lexer::TokenList* tokens =
       includes.empty() && !invokes_one ? nullptr : file_tokens(file);
-  if (!tokens) return kept->second;
+  if (!tokens) return pastes_of_[file];
+  const bool disputed = invokes_one && std::any_of(macros.begin(), macros.end(), [&](const std::string& m) {
+                          return macro_pastes(m).disputed && contains_word(text, m);
+                        });
+  // The unit's reading of the files before this one reads this one's pastes
+  // too: it comes first, so that this reading may start from it.
+  const std::optional<std::uint32_t> k = disputed ? unit_place(file) : std::nullopt;
+  if (const auto kept = pastes_of_.find(file); kept != pastes_of_.end()) return kept->second;
   std::vector<PasteDirective> out;
+  // The reading, carried on from one invocation to the next: the file's
+  // directives and the pastes found so far, in text order (of one start,
+  // the directive first), each include read in place of the header it pastes.
+  Directives own;
+  ArmsReading reading;
+  std::size_t own_read = 0;
+  std::size_t pastes_read = 0;
+  const ProjectDefines* defines = disputed ? &project_defines() : nullptr;
+  if (disputed) own = directives_of(tokens->tokens(), &defines->writers());
+  const Arms::Before before = [&](std::string_view m) -> std::optional<bool> {
+    return k ? carried_->unit.before(*k, m) : std::nullopt;
+  };
+  const auto before_file = [&](std::string_view m) -> InForce {
+    if (k) return carried_->unit.in_force_before(*k, m);
+    return {};
+  };
+  const auto read = [&](const Directive& d, std::string_view directive) {
+    const Directives* pasted = d.kind == Directive::Kind::Include ? read_in_place_of(file, directive) : nullptr;
+    const std::span<const Directive> next = pasted ? std::span<const Directive>(*pasted) : std::span(&d, 1);
+    arm_directives_read_ += next.size();
+    reading.read(next, *defines, before);
+  };
+  const auto read_to = [&](std::uint32_t at) {
+    for (;;) {
+      while (pastes_read < out.size() && !out[pastes_read].by_macro) ++pastes_read;
+      const bool own_next = own_read < own.size() && own[own_read].start < at;
+      const bool paste_next = pastes_read < out.size() && out[pastes_read].start < at;
+      if (own_next && (!paste_next || own[own_read].start <= out[pastes_read].start)) {
+        const Directive& d = own[own_read++];
+        read(d, d.end <= text.size() ? text.substr(d.start, d.end - d.start) : std::string_view());
+      } else if (paste_next) {
+        const PasteDirective& p = out[pastes_read++];
+        read(p.unnamed ? Directive{Directive::Kind::Unfollowed, p.start, p.start, {}}
+                       : Directive{Directive::Kind::Include, p.start, p.start, {}},
+             p.directive);
+      } else {
+        return;
+      }
+    }
+  };
+  // A header that pastes this file back is not read in it.
+  expanding_.push_back(file);
   for (const vlog_parser::token::Token& t : *tokens) {
     if (is_include(t)) {
-      out.push_back({t.start, t.text, false, false});
+      out.push_back({t.start, t.text, false, false, 0});
       continue;
     }
     if (!invokes_one || !t.is_macro()) continue;
     const std::string_view name = vlog_parser::defines::directive_word(t.text);
     if (!std::binary_search(macros.begin(), macros.end(), name)) continue;
-    const MacroPastes& pasted = macro_pastes(name);
-    for (const std::string_view d : pasted.directives) out.push_back({t.start, d, false, true});
-    if (pasted.unnamed) out.push_back({t.start, {}, true, true});
+    std::vector<std::string_view> directives;
+    const auto in_force = [&](std::string_view m) {
+      read_to(t.start);
+      return reading.in_force(m, before_file);
+    };
+    const bool unnamed = pastes_at(name, in_force, 0, directives);
+    std::uint32_t nth = 0;
+    for (const std::string_view d : directives) out.push_back({t.start, d, false, true, nth++});
+    if (unnamed) out.push_back({t.start, {}, true, true, nth});
   }
-  kept->second = std::move(out);
-  return kept->second;
+  expanding_.pop_back();
+  return pastes_of_.insert_or_assign(file, std::move(out)).first->second;
 }
 
 std::span<const Scope::PasteSite> Scope::unnamed_pastes(std::string_view name) const {

@@ -43,7 +43,7 @@ namespace {
 
 // Where a directive read in place of another file's stands: before every
 // byte of the header read after it.
-Directive dropped_offsets(const Directive& d) { return {d.kind, 0, 0, d.name}; }
+Directive dropped_offsets(const Directive& d) { return {d.kind, 0, 0, d.name, d.definition}; }
 
 // Headers that paste one another many times over may read more directives
 // in place than any design holds; past this many the reading stops, and
@@ -72,15 +72,12 @@ Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before, std::v
     const std::string_view directive = !d.name.empty()        ? std::string_view(d.name)
                                        : d.end <= text.size() ? text.substr(d.start, d.end - d.start)
                                                               : std::string_view();
-    const std::vector<std::uint32_t> headers =
-        directive.empty() ? std::vector<std::uint32_t>{} : included(file, directive);
-    const bool readable = headers.size() == 1 && file_tokens(headers[0]) != nullptr &&
-                          std::find(expanding_.begin(), expanding_.end(), headers[0]) == expanding_.end();
-    if (!readable) {
+    const Directives* read = read_in_place_of(file, directive);
+    if (read == nullptr) {
       out.push_back(dropped_offsets(d));
       continue;
     }
-    const Directives& pasted = pasted_directives(headers[0]);
+    const Directives& pasted = *read;
     if (out.size() + pasted.size() > kMostInPlace) {
       out.push_back({Kind::Unfollowed, 0, 0, {}});
       break;
@@ -89,6 +86,14 @@ Directives Scope::read_in_place(std::uint32_t file, std::uint32_t before, std::v
   }
   expanding_.pop_back();
   return out;
+}
+
+const Directives* Scope::read_in_place_of(std::uint32_t file, std::string_view directive) {
+  const std::vector<std::uint32_t> headers =
+      directive.empty() ? std::vector<std::uint32_t>{} : included(file, directive);
+  const bool readable = headers.size() == 1 && file_tokens(headers[0]) != nullptr &&
+                        std::find(expanding_.begin(), expanding_.end(), headers[0]) == expanding_.end();
+  return readable ? &pasted_directives(headers[0]) : nullptr;
 }
 
 const Directives& Scope::pasted_directives(std::uint32_t file) {
@@ -108,8 +113,13 @@ std::span<const Directive> Scope::reaching(const PasteSite& site) {
   // The own directives before the site, each read with what it pastes; a
   // reading cut short holds all it read.
   const Directives& own = own_directives(site.file);
-  const auto first_past =
+  auto first_past =
       std::partition_point(own.begin(), own.end(), [&](const Directive& d) { return d.start < site.offset; });
+  // The headers one invocation pastes before the `nth` come first, as do
+  // the directives it writes.
+  for (std::uint32_t n = 0; first_past != own.end() && first_past->start == site.offset; ++first_past) {
+    if (first_past->kind == Kind::Include && n++ == site.nth) break;
+  }
   const auto k = static_cast<std::size_t>(first_past - own.begin());
   const std::size_t length = k < whole.starts.size() ? whole.starts[k] : whole.directives.size();
   return std::span<const Directive>(whole.directives).first(length);
@@ -182,6 +192,7 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
   for (const PasteSite& site : paste.chain) {
     key.push_back(site.file);
     key.push_back(site.offset);
+    key.push_back(site.nth);
   }
   key.push_back(paste.header);
   auto kept = pasted_arms_.find(key);

@@ -56,13 +56,13 @@ std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::
         // What it declares is unknown: the lookup goes on, and the site is
         // kept for those that must not guess.
         std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
-        const PasteSite site{source, p.start};
+        const PasteSite site{source, p.start, p.nth};
         if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
         continue;
       }
       for (const std::uint32_t h : included(source, p.directive)) {
         if (h >= sources_.size()) continue;
-        const Paste here{h, {PasteSite{source, p.start}}};
+        const Paste here{h, {PasteSite{source, p.start, p.nth}}};
         if (const auto found = declared_in_paste(here, name)) return found;
         for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
           Paste through = here;

@@ -388,10 +388,13 @@ class Scope {
   std::vector<std::uint32_t> pasted_into(std::uint32_t file, std::optional<TextRange> range = std::nullopt);
   // A class's or a package's body: its source and its scope there.
   using Body = std::pair<std::uint32_t, vlog_semantic::model::ScopeId>;
-  // An include directive: the file that holds it and where it starts.
+  // An include directive: the file that holds it and where it starts; of
+  // the headers one macro's invocation pastes there, the `nth`, which is
+  // read after what those before it define.
   struct PasteSite {
     std::uint32_t file = 0;
     std::uint32_t offset = 0;
+    std::uint32_t nth = 0;
     friend auto operator<=>(const PasteSite&, const PasteSite&) = default;
   };
   // A header as one body reads it: the header and the directives that paste
@@ -571,10 +574,12 @@ class Scope {
     // or the macro's definitions paste different headers.
     bool unnamed = false;
     bool by_macro = false;  // an invocation rather than a directive of the file
+    std::uint32_t nth = 0;  // of the headers pasted at `start`, in their order
   };
   // The pastes of a file, in text order, each invocation once per header it
   // pastes; found once per scope. A file whose text spells no include and
-  // invokes no macro that pastes one is not lexed.
+  // invokes no macro that pastes one is not lexed. What an invocation pastes
+  // is what the definition of its macro in force there writes (in_force_at).
   const std::vector<PasteDirective>& pastes_of(std::uint32_t file);
   // The invocations whose pasted header tarvek cannot name that the lookups
   // of `name` met in a body before a use (pasted_local), in the order met.
@@ -836,11 +841,38 @@ class Scope {
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;   // by file: token indices
   // The include directives a macro's invocation writes (pastes_of), by name,
   // and the names of the macros that may write one; each read once.
-  struct MacroPastes {
-    std::vector<std::string_view> directives;
+  // What one definition's code pastes, in order: an include directive, or
+  // the invocation of a macro that may paste one, or a header it cannot name.
+  struct PastePiece {
+    std::string_view directive;
+    std::string_view invoked;
     bool unnamed = false;
   };
+  struct DefinitionPastes {
+    std::uint64_t key = 0;  // definition_key
+    std::vector<PastePiece> pieces;
+  };
+  struct MacroPastes {
+    // What every definition pastes alike, wherever the macro is invoked;
+    // where they differ (disputed), every directive any of them writes, for
+    // the searches of the texts that may paste a header.
+    std::vector<std::string_view> directives;
+    bool unnamed = false;
+    // Whether its definitions (or those of a macro they invoke) paste
+    // different headers: which one is in force decides (pastes_at).
+    bool disputed = false;
+    std::vector<DefinitionPastes> definitions;  // where disputed
+  };
   const MacroPastes& macro_pastes(std::string_view name, std::size_t depth = 0);
+  // What an invocation of `name` pastes where `in_force` tells which
+  // definition of each macro holds: appended to `directives`; true where it
+  // pastes a header tarvek cannot name (a definition in force not told).
+  bool pastes_at(std::string_view name, const std::function<InForce(std::string_view)>& in_force,
+                 std::size_t depth, std::vector<std::string_view>& directives);
+  // The headers an include directive (its text) of `file` pastes that the
+  // reading in place reads: the one every tool takes, that lexes and is not
+  // being read already; null otherwise.
+  const Directives* read_in_place_of(std::uint32_t file, std::string_view directive);
   const std::vector<std::string>& pasting_macros();
   std::unordered_map<std::string, MacroPastes> macro_pastes_;
   std::optional<std::vector<std::string>> pasting_macros_;                            // sorted

@@ -256,6 +256,34 @@ TEST(Scope, PastesOfOneFileReadOnFromTheOneBefore) {
   }
 }
 
+// A class that defines a pasting macro again before each function, in
+// turn pasting a header and pasting nothing: each invocation pastes what
+// the definition in force there writes, read on from the invocation before
+// rather than from the file's top again. Counted: the directives that
+// reading reads.
+TEST(Scope, DefinitionInForceReadOnFromTheInvocationBefore) {
+  constexpr std::size_t kFunctions = 256;
+  std::string cls = "class k;\nint x = 1;\n";
+  for (std::size_t k = 0; k < kFunctions; ++k) {
+    cls += k % 2 == 0 ? "`define PASTE_LOC `include \"loc.svh\"\n" : "`define PASTE_LOC\n";
+    cls += "function int g" + std::to_string(k) + "();\n`PASTE_LOC\nreturn x;\nendfunction\n";
+  }
+  cls += "endclass\n";
+  const std::vector<Source> sources = {{"k.sv", cls}, {"loc.svh", "int x = 3;\n"}};
+  const std::vector<FileText> files = file_texts(sources);
+  Scope scope = Scope::build(Project{files, nullptr, nullptr});
+  const auto located = scope.locate("k.sv", static_cast<std::uint32_t>(cls.find("x = 1")));
+  ASSERT_TRUE(located) << located.error();
+  const auto occurrences = scope.collect_occurrences(*located);
+  ASSERT_TRUE(occurrences) << occurrences.error();
+  std::size_t found = 0;
+  for (const auto& [source, ranges] : *occurrences) found += ranges.size();
+  // The declaration and the uses after the empty definitions.
+  EXPECT_EQ(found, 1 + kFunctions / 2);
+  EXPECT_TRUE(scope.unnamed_pastes("x").empty());
+  EXPECT_LE(scope.arm_directives_read(), 4 * kFunctions);
+}
+
 // A class whose every function pastes one header: the scope each paste
 // stands in is found for all the pastes of the file in one pass over its
 // scopes, whether the search starts from the member beside the pastes or
