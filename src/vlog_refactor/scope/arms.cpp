@@ -259,7 +259,8 @@ Directives directives_of(std::span<const Token> tokens, const Writers* writers) 
       if (!name.empty()) {
         std::uint64_t definition = 0;
         if (*kind == Kind::Define) {
-          const vlog_parser::defines::DefineTable read = vlog_parser::defines::collect_defines(tokens.subspan(k, 1));
+          const vlog_parser::defines::DefineTable read =
+              vlog_parser::defines::collect_defines(tokens.subspan(k, 1));
           if (read.size() == 1) definition = definition_key(read.front());
         }
         out.push_back({*kind, t.start, t.end, std::string(name), definition});

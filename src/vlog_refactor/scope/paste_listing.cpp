@@ -237,7 +237,8 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
     return {};
   };
   const auto read = [&](const Directive& d, std::string_view directive) {
-    const Directives* pasted = d.kind == Directive::Kind::Include ? read_in_place_of(file, directive) : nullptr;
+    const Directives* pasted =
+        d.kind == Directive::Kind::Include ? read_in_place_of(file, directive) : nullptr;
     const std::span<const Directive> next = pasted ? std::span<const Directive>(*pasted) : std::span(&d, 1);
     arm_directives_read_ += next.size();
     reading.read(next, *defines, before);

@@ -217,6 +217,50 @@ TEST(Arms, CarriedToTheFilesCompiledAfter) {
   }
 }
 
+// Which definition of a macro the unit's texts leave in force for the text
+// compiled after them: the last that a compiled stretch makes, none past an
+// `undef, untold past an include left unread or past a define in an arm
+// left undecided.
+TEST(Arms, DefinitionInForceCarriedToTheFilesCompiledAfter) {
+  struct Case {
+    std::vector<std::string> before;  // the unit's texts, in order
+    std::string expected;             // the code in force, "undefined" or "untold"
+  };
+  const std::vector<Case> cases = {
+      {{}, "untold"},
+      {{"`define M a"}, "a"},
+      {{"`define M a", "`define M b"}, "b"},
+      {{"`define M a\n`define M b"}, "b"},
+      {{"`define M a", "`define Y"}, "a"},
+      {{"`define M a", "`undef M"}, "undefined"},
+      {{"`define M a", "`ifdef Y\n`define M b\n`else\n`define M c\n`endif"}, "c"},
+      {{"`define M a", "`ifdef VCS\n`define M b\n`endif"}, "untold"},
+      {{"`define M a\n`include \"x.svh\""}, "untold"},
+      {{"`define M a", "`include \"x.svh\""}, "untold"},
+      {{"`define M a", "`ifdef Y"}, "untold"},
+  };
+  const auto key = [](const std::string& code) {
+    const auto lexed = vlog_parser::lexer::tokenize("`define M " + code).value();
+    return definition_key(vlog_parser::defines::collect_defines(lexed.tokens()).front());
+  };
+  for (const Case& c : cases) {
+    std::vector<Directives> read;
+    for (const std::string& t : c.before)
+      read.push_back(directives_of(vlog_parser::lexer::tokenize(t)->tokens()));
+    std::vector<const Directives*> texts;
+    for (const Directives& d : read) texts.push_back(&d);
+    const ProjectDefines defines(texts, {});
+    Carried unit;
+    for (const Directives& d : read) unit.read(&d, defines);
+    const InForce held = unit.in_force_before(unit.size(), "M");
+    std::string got = !held.told ? "untold" : held.definition == 0 ? "undefined" : "?";
+    for (const std::string code : {"a", "b", "c"}) {
+      if (held.told && held.definition == key(code)) got = code;
+    }
+    EXPECT_EQ(got, c.expected) << testing::PrintToString(c.before);
+  }
+}
+
 // A scope reads what the project defines from its texts as they stand, its
 // build's defines and the headers outside it, though a cache keeps the last
 // reading between scopes.
