@@ -240,7 +240,8 @@ TEST(Arms, DefinitionInForceCarriedToTheFilesCompiledAfter) {
       {{"`define M a", "`ifdef Y"}, "untold"},
   };
   const auto key = [](const std::string& code) {
-    const auto lexed = vlog_parser::lexer::tokenize("`define M " + code).value();
+    const std::string text = "`define M " + code;
+    const auto lexed = vlog_parser::lexer::tokenize(text).value();
     return definition_key(vlog_parser::defines::collect_defines(lexed.tokens()).front());
   };
   for (const Case& c : cases) {
