@@ -386,7 +386,8 @@ bool scope_decides(const state::Document& d, std::uint32_t ref) {
     // A header pasted into a body that declares its own names (the
     // compilation unit too), before the use, may declare one that hides
     // what the document found, an imported name too.
-    if (vlog_refactor::scope::declares_locals(scope.kind) && pastes_between(d, scope.range.start, r.range.start))
+    if (vlog_refactor::scope::declares_locals(scope.kind) &&
+        pastes_between(d, scope.range.start, r.range.start))
       return true;
   }
   return false;
