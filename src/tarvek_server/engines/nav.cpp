@@ -383,14 +383,12 @@ bool scope_decides(const state::Document& d, std::uint32_t ref) {
     if (scope.kind == model::ScopeKind::Class &&
         (local || (open && pastes_between(d, scope.range.start, scope.range.end))))
       return true;
-    // A header pasted into a body that declares its own names, before the
-    // use, may declare one that hides what the document found, an imported
-    // name too.
-    const bool declares_locals =
-        scope.kind == model::ScopeKind::Function || scope.kind == model::ScopeKind::Task ||
-        scope.kind == model::ScopeKind::Block || scope.kind == model::ScopeKind::Generate ||
-        scope.kind == model::ScopeKind::Module || scope.kind == model::ScopeKind::Package;
-    if (declares_locals && pastes_between(d, scope.range.start, r.range.start)) return true;
+    // A header pasted into a body that declares its own names (the
+    // compilation unit too), before the use, may declare one that hides
+    // what the document found, an imported name too.
+    if (vlog_refactor::scope::declares_locals(scope.kind) &&
+        pastes_between(d, scope.range.start, r.range.start))
+      return true;
   }
   return false;
 }

@@ -1342,6 +1342,12 @@ TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
                         {{"tb.sv", p + "module tb;\nimport p::*;\n`include \"loc.svh\"\ninitial begin\n"
                                        "$display(\"x=%0d p=%0d\", x, p::x);\n$finish;\nend\nendmodule\n"},
                          {"loc.svh", loc}}};
+  // Prints x=3 p=1: the compilation unit declares what is pasted at a
+  // file's top.
+  const Files unit = {"unit",
+                      {{"tb.sv", p + "import p::*;\n`include \"loc.svh\"\nmodule tb;\ninitial begin\n"
+                                     "$display(\"x=%0d p=%0d\", x, p::x);\n$finish;\nend\nendmodule\n"},
+                       {"loc.svh", loc}}};
   // Prints g=3.
   const Files package = {"package",
                          {{"tb.sv", p + "package q;\nimport p::*;\n`include \"loc.svh\"\n"
@@ -1378,6 +1384,13 @@ TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
       {&module, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 7:30-7:31"}},
       {&module, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 7:30-7:31"}},
       {&module, "loc.svh", "refs", {"", "x = 3"}, {"loc.svh 0:4-0:5", "tb.sv 7:24-7:25"}},
+      {&unit, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}},
+      {&unit, "tb.sv", "hover", {"", "x, p"}, {x_in_header}},
+      {&unit, "tb.sv", "lights", {"", "x, p"}, {}},
+      {&unit, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},
+      {&unit, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 7:30-7:31"}},
+      {&unit, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 7:30-7:31"}},
+      {&unit, "loc.svh", "refs", {"", "x = 3"}, {"loc.svh 0:4-0:5", "tb.sv 7:24-7:25"}},
       {&package, "tb.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
       {&package, "tb.sv", "hover", {"", "x;"}, {x_in_header}},
       {&package, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5"}},

@@ -535,10 +535,12 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
   };
   if (run.call) {
     if (!scope::is_selected(run.tokens, i)) {
-      const auto pasted =
-          scope_.pasted_local(v.source, scope::scope_at(sem, *run.call), *run.call, plain_name(t.text));
-      if (pasted && is_target(pasted->first, pasted->second)) return {Meaning::Kind::Target, file_, symbol_};
-      if (pasted) return {Meaning::Kind::Symbol, pasted->first, pasted->second};
+      const auto nearest =
+          scope_.nearest_local(v.source, scope::scope_at(sem, *run.call), *run.call, plain_name(t.text));
+      if (nearest && nearest->declared.first == v.source) return local(nearest->declared.second);
+      if (nearest && is_target(nearest->declared.first, nearest->declared.second))
+        return {Meaning::Kind::Target, file_, symbol_};
+      if (nearest) return {Meaning::Kind::Symbol, nearest->declared.first, nearest->declared.second};
     }
     const Resolved r = scope::resolve_argument(sem, scope_.index(), run.tokens, i, *run.call);
     if (r.local) return local(*r.local);

@@ -43,7 +43,12 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(Scope& scope, const 
     if (!a) continue;
     for (const TextRange r : ranges) {
       if (selected(scope.text_of(source), r.start)) continue;
-      const auto local = scope.pasted_local(source, scope::scope_at(*a->semantics, r.start), r.start, plain);
+      // The renamed declaration's body declares the new name too, nearer
+      // than any paste further out.
+      std::optional<model::ScopeId> renamed;
+      if (source == located.file) renamed = a->semantics->symbol(located.symbol).scope;
+      const auto local =
+          scope.pasted_local(source, scope::scope_at(*a->semantics, r.start), r.start, plain, renamed);
       if (!local) continue;
       return support::fail(fmt::format(
           "`{}` is declared by {}, which the body around {} pastes before it, so the renamed use there would "

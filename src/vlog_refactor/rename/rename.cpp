@@ -25,6 +25,7 @@
 #include "vlog_refactor/rename/pasted_names.h"
 #include "vlog_refactor/rename/tied_methods.h"
 #include "vlog_refactor/rename/unit_name.h"
+#include "vlog_refactor/rename/unread_body.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
@@ -549,6 +550,7 @@ Refusable<RefactorEdit> Renamer::run() {
   if (!p) return support::fail(std::move(p).error());
   const std::string_view names[] = {old_, new_};
   if (auto r = refuse_undecided_paste(scope_, names); !r) return support::fail(std::move(r).error());
+  if (auto r = refuse_unread_body(scope_, located_, names); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_unchanged(*p); !r) return support::fail(std::move(r).error());
 
   const auto sources = scope_.sources();

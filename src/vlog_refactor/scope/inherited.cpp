@@ -247,12 +247,9 @@ std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std
   const model::Reference& r = a->semantics->references[ref];
   const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
   // A local that a header declares is nearer than anything the analysis
-  // found outside the subroutine or block that pastes it.
+  // found outside the body that pastes it.
   if (!pastes_of(source).empty() && written_before(sources_[source].text, r.range.start) == Written::Bare) {
-    std::optional<model::ScopeId> until;
-    if (local && model::index(local->symbol) < a->semantics->symbols.size())
-      until = a->semantics->symbol(local->symbol).scope;
-    if (const auto here = pasted_local(source, r.scope, r.range.start, r.name, until)) return here;
+    if (const auto here = pasted_local(source, r.scope, r.range.start, r.name)) return here;
   }
   const std::optional<ClassBody> cls = local ? chain_class(source, ref) : std::nullopt;
   if (!cls) return std::nullopt;

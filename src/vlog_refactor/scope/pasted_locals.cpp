@@ -1,79 +1,137 @@
-// Headers pasted into a body that holds declarations of its own (a module or
-// interface, a package, a subroutine, a block): what they declare
-// at their top are that body's own there, which hide any declaration further
-// out, and what a wildcard import would bring, for the names used after the
-// directive.
+// Headers pasted into a body that holds declarations of its own (the
+// compilation unit, a module or interface, a package, a subroutine, a
+// block): what they declare at their top are that body's own there. A bare
+// name is looked up in one walk outward from where it is used, each body's
+// own declarations and its pastes before the use together, so that the
+// nearest wins: a paste further out never takes a use from a local nearer
+// it, nor from a name a body on the way imports.
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_semantic/resolve.h"
 
 namespace vlog_refactor::scope {
 
 namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
 
-namespace {
-
-// The scopes whose bodies hold declarations of their own that a header may
-// add to: a module's kind stands for interfaces too. Classes are read
-// through their members instead (class_member), which their bases and
-// handles reach as well. The parse reads no program body, so a header
-// pasted into one is not read here.
+// A module's kind stands for interfaces too. Classes are read through
+// their members instead (class_member), which their bases and handles reach
+// as well. The parse reads no program body: its items stand in the
+// compilation unit, and a rename refuses a use there (unread_bodies).
 bool declares_locals(model::ScopeKind kind) {
   return kind == model::ScopeKind::Function || kind == model::ScopeKind::Task ||
          kind == model::ScopeKind::Block || kind == model::ScopeKind::Generate ||
-         kind == model::ScopeKind::Module || kind == model::ScopeKind::Package;
+         kind == model::ScopeKind::Module || kind == model::ScopeKind::Package ||
+         kind == model::ScopeKind::Root;
 }
 
-}  // namespace
+// Whether an import of the body `s` brings `name`: named, or offered by
+// its package (declared there, exported, or pasted at its top).
+bool Scope::imports_name(std::uint32_t source, model::ScopeId s, std::string_view name) {
+  const auto& sem = *analysis(source)->semantics;
+  for (const model::Import& import : sem.scope(s).imports) {
+    if (import.item) {
+      if (*import.item == name) return true;
+      continue;
+    }
+    const model::Resolution r =
+        vlog_semantic::resolve::scoped(sem.scopes, sem.symbols, s, import.package, name);
+    if (std::holds_alternative<model::resolution::Local>(r)) return true;
+    if (const auto* paths = std::get_if<model::resolution::Paths>(&r);
+        paths && !std::holds_alternative<ws::target::Missing>(ws::follow_paths(index(), name, paths->paths)))
+      return true;
+    if (!package_pasted(import.package, name).empty()) return true;
+  }
+  return false;
+}
 
-// Most files paste no header below their top, which the range test tells
-// before any scope is looked up.
-std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::ScopeId from,
-                                                   std::uint32_t before, std::string_view name,
-                                                   std::optional<model::ScopeId> until) {
+// The body's pastes stand in text order among the file's, found by the
+// scope each stands in, so a body reads only its own.
+std::optional<Scope::Declared> Scope::pasted_in(std::uint32_t source, model::ScopeId body,
+                                                std::uint32_t before, std::string_view name) {
   const std::vector<PasteDirective>& pastes = pastes_of(source);
-  if (pastes.empty()) return std::nullopt;
-  const Analysis* a = analysis(source);
-  if (!a) return std::nullopt;
-  const auto& sem = *a->semantics;
-  for (std::optional<model::ScopeId> s = from; s && s != until && model::index(*s) < sem.scopes.size();
-       s = sem.scope(*s).parent) {
-    const model::Scope& body = sem.scope(*s);
-    if (!declares_locals(body.kind)) continue;
-    const std::vector<model::ScopeId>& around = include_scopes(source);
-    // The pastes stand in text order: those in the body from its first on.
-    const auto first = std::partition_point(
-        pastes.begin(), pastes.end(), [&](const PasteDirective& p) { return p.start < body.range.start; });
-    for (auto i = static_cast<std::size_t>(first - pastes.begin()); i < pastes.size(); ++i) {
-      const PasteDirective& p = pastes[i];
-      ++includes_read_;
-      if (p.start >= before || p.start >= body.range.end) break;
-      if (around[i] != *s) continue;
-      if (p.unnamed) {
-        // What it declares is unknown: the lookup goes on, and the site is
-        // kept for those that must not guess.
-        std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
-        const PasteSite site{source, p.start, p.nth};
-        if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
-        continue;
-      }
-      for (const std::uint32_t h : included(source, p.directive)) {
-        if (h >= sources_.size()) continue;
-        const Paste here{h, {PasteSite{source, p.start, p.nth}}};
-        if (const auto found = declared_in_paste(here, name)) return found;
-        for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
-          Paste through = here;
-          through.header = deeper.header;
-          through.chain.insert(through.chain.end(), deeper.chain.begin(), deeper.chain.end());
-          if (const auto found = declared_in_paste(through, name)) return found;
-        }
+  const std::vector<std::uint32_t>& order = pastes_by_scope(source);
+  const std::vector<model::ScopeId>& around = include_scopes(source);
+  const auto first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t i) {
+    return model::index(around[i]) < model::index(body);
+  });
+  for (auto it = first; it != order.end() && around[*it] == body; ++it) {
+    const PasteDirective& p = pastes[*it];
+    ++includes_read_;
+    if (p.start >= before) break;
+    if (p.unnamed) {
+      // What it declares is unknown: the lookup goes on, and the site is
+      // kept for those that must not guess.
+      std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
+      const PasteSite site{source, p.start, p.nth};
+      if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
+      continue;
+    }
+    for (const std::uint32_t h : included(source, p.directive)) {
+      if (h >= sources_.size()) continue;
+      const Paste here{h, {PasteSite{source, p.start, p.nth}}};
+      if (const auto found = declared_in_paste(here, name)) return found;
+      for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
+        Paste through = here;
+        through.header = deeper.header;
+        through.chain.insert(through.chain.end(), deeper.chain.begin(), deeper.chain.end());
+        if (const auto found = declared_in_paste(through, name)) return found;
       }
     }
   }
   return std::nullopt;
+}
+
+const std::vector<std::uint32_t>& Scope::pastes_by_scope(std::uint32_t source) {
+  auto [kept, fresh] = pastes_by_scope_.try_emplace(source);
+  if (!fresh) return kept->second;
+  const std::vector<model::ScopeId>& around = include_scopes(source);
+  kept->second.resize(around.size());
+  for (std::uint32_t i = 0; i < around.size(); ++i) kept->second[i] = i;
+  std::stable_sort(kept->second.begin(), kept->second.end(), [&](std::uint32_t x, std::uint32_t y) {
+    return model::index(around[x]) < model::index(around[y]);
+  });
+  return kept->second;
+}
+
+// Most files paste no header, which ends the walk before any scope is read:
+// the file's analysis answers alone there.
+std::optional<Scope::Nearest> Scope::nearest_local(std::uint32_t source, model::ScopeId from,
+                                                   std::uint32_t before, std::string_view name,
+                                                   std::optional<model::ScopeId> declared_too) {
+  if (pastes_of(source).empty()) return std::nullopt;
+  const Analysis* a = analysis(source);
+  if (!a) return std::nullopt;
+  const auto& sem = *a->semantics;
+  for (std::optional<model::ScopeId> s = from; s && model::index(*s) < sem.scopes.size();
+       s = sem.scope(*s).parent) {
+    const model::Scope& body = sem.scope(*s);
+    if (const auto own = body.find(name)) return Nearest{{source, *own}, false};
+    if (body.kind == model::ScopeKind::Class) {
+      // A member a header pasted there declares; else the bases come first.
+      if (const auto member = class_member({source, *s}, name)) return Nearest{*member, true};
+      if (body.base) return std::nullopt;
+      continue;
+    }
+    if (declares_locals(body.kind)) {
+      if (const auto found = pasted_in(source, *s, before, name)) return Nearest{*found, true};
+    }
+    if (*s == declared_too || imports_name(source, *s, name)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<Scope::Declared> Scope::pasted_local(std::uint32_t source, model::ScopeId from,
+                                                   std::uint32_t before, std::string_view name,
+                                                   std::optional<model::ScopeId> declared_too) {
+  const std::optional<Nearest> found = nearest_local(source, from, before, name, declared_too);
+  if (!found || !found->pasted) return std::nullopt;
+  return found->declared;
 }
 
 std::vector<std::pair<Scope::Body, std::uint32_t>> Scope::pasted_into_bodies(std::uint32_t header) {

@@ -582,11 +582,13 @@ Refusable<Located> Scope::argument_declaration(std::uint32_t source, const vlog_
     const TextRange range{args->base + t.start, args->base + t.end};
     if (t.kind != vlog_parser::token::TokenKind::Ident || t.is_macro() || !holds(range, offset)) continue;
     const std::string name(plain_name(t.text));
-    const auto pasted =
+    // A bare name: the nearest declaration, a header's pasted on the way
+    // included; what the walk leaves (an import, a base) is read as written.
+    const auto nearest =
         is_selected(tokens, k)
             ? std::nullopt
-            : pasted_local(source, scope_at(*analysis(source)->semantics, use.start), use.start, name);
-    if (pasted) return declaration(pasted->first, pasted->second, range);
+            : nearest_local(source, scope_at(*analysis(source)->semantics, use.start), use.start, name);
+    if (nearest) return declaration(nearest->declared.first, nearest->declared.second, range);
     const Resolved r = resolve_argument(*analysis(source)->semantics, index(), tokens, k, use.start);
     if (r.local) return declaration(source, *r.local, range);
     if (r.inherited && r.inherited->from) {

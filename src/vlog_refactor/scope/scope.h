@@ -547,22 +547,36 @@ class Scope {
   std::optional<ClassBody> chain_class(std::uint32_t source, std::uint32_t ref);
   // What hides whatever the analysis of a source resolves the reference
   // `ref` to, where a header it does not read declares the name nearer the
-  // use: a local of a subroutine or block around the use that pastes the
-  // header before it (pasted_local), for a use of any resolution; for one it
-  // resolves within its file, where the class the use stands in, or a base
-  // of the file on the way to the declaration, pastes a header that
-  // declares the name, the header's member. None where nothing hides it,
-  // and for a name written after a handle (`h.x`), `super.` or `::`.
+  // use: one pasted into a body around the use before it (pasted_local), for
+  // a use of any resolution; for one it resolves within its file, where the
+  // class the use stands in, or a base of the file on the way to the
+  // declaration, pastes a header that declares the name, the header's
+  // member. None where nothing hides it, and for a name written after a
+  // handle (`h.x`), `super.` or `::`.
   std::optional<Declared> hidden_by_pasted(std::uint32_t source, std::uint32_t ref);
-  // The declaration named `name` at the top of a header (or of one it pastes
-  // at its top, however deep) that a subroutine or block of a source pastes
-  // before byte `before`: a local of it, which a name used there after the
-  // directive means. Read from the scope `from` outward, the nearest first,
-  // up to `until` (not included; to the file's top without it). None where
-  // no header of the project declares it so.
-  std::optional<Declared> pasted_local(std::uint32_t source, vlog_semantic::model::ScopeId from,
-                                       std::uint32_t before, std::string_view name,
-                                       std::optional<vlog_semantic::model::ScopeId> until = std::nullopt);
+  // The nearest declaration of a bare `name` used at byte `before` of a
+  // source in the scope `from`, on one walk outward through the bodies
+  // around it: in each, its own declaration of the name, else the first
+  // header pasted there before the use that declares it at its top (or one
+  // it pastes at its top, however deep), which `pasted` tells; in a class,
+  // a member a header pasted there declares. The walk ends, answering none,
+  // at a body that imports the name, at a class with a base (whose chain the
+  // class lookups read), at `declared_too` (a body that will declare the
+  // name too), and in a file that pastes nothing: the file's analysis
+  // answers there alone.
+  struct Nearest {
+    Declared declared;
+    bool pasted = false;
+  };
+  std::optional<Nearest> nearest_local(
+      std::uint32_t source, vlog_semantic::model::ScopeId from, std::uint32_t before, std::string_view name,
+      std::optional<vlog_semantic::model::ScopeId> declared_too = std::nullopt);
+  // nearest_local's answer where a header pasted it: a local of the body
+  // that pastes it, which a name used there after the directive means. None
+  // where the nearest declaration is a body's own or none.
+  std::optional<Declared> pasted_local(
+      std::uint32_t source, vlog_semantic::model::ScopeId from, std::uint32_t before, std::string_view name,
+      std::optional<vlog_semantic::model::ScopeId> declared_too = std::nullopt);
   // A place of a file that pastes a header: an include directive, or the
   // invocation of a macro whose definition writes one (or invokes a macro
   // that does, however deep), which pastes the header where it stands.
@@ -794,6 +808,17 @@ class Scope {
   // scope_at answers it, found once per source.
   const std::vector<vlog_semantic::model::ScopeId>& include_scopes(std::uint32_t source);
   std::unordered_map<std::uint32_t, std::vector<vlog_semantic::model::ScopeId>> include_scopes_;
+  // The indices of a source's pastes (pastes_of) ordered by the scope each
+  // stands in (include_scopes), in text order within one: found once per
+  // source, so that a body's lookup reads its own pastes alone.
+  const std::vector<std::uint32_t>& pastes_by_scope(std::uint32_t source);
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> pastes_by_scope_;
+  // The first declaration of `name` that a header pasted directly into the
+  // body `body` of a source before byte `before` declares (nearest_local).
+  std::optional<Declared> pasted_in(std::uint32_t source, vlog_semantic::model::ScopeId body,
+                                    std::uint32_t before, std::string_view name);
+  // Whether an import of the body `body` of a source brings `name`.
+  bool imports_name(std::uint32_t source, vlog_semantic::model::ScopeId body, std::string_view name);
   // The scope the paste of `file` starting at `at` (one of pastes_of) stands
   // in, as include_scopes found it.
   vlog_semantic::model::ScopeId paste_scope(std::uint32_t file, std::uint32_t at);
@@ -951,6 +976,11 @@ class Scope {
   Cache* cache_ = nullptr;
   std::unique_ptr<Cache, Cache::Trim> trimmed_;  // the caller's cache, trimmed when the scope ends
 };
+
+// Whether a body of the kind declares what a header pasted into it
+// declares at its top: the compilation unit, a module or interface, a
+// package, a subroutine, a block or a generate block.
+bool declares_locals(vlog_semantic::model::ScopeKind kind);
 
 // The definition that a build's `+define+NAME` (no value) or
 // `+define+NAME=VALUE` stands for: NAME may carry a parameter list, and
