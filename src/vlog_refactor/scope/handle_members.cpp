@@ -27,7 +27,7 @@ std::optional<model::SymbolId> local_symbol(const vlog_semantic::Semantics& sem,
 
 }  // namespace
 
-std::optional<Scope::Declared> Scope::pasted_handle_member(std::uint32_t source, std::uint32_t ref) {
+std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::uint32_t ref) {
   const Analysis* a = analysis(source);
   if (!a) return std::nullopt;
   const auto prefix = a->semantics->prefix_of(model::ReferenceId{ref});
@@ -47,8 +47,11 @@ std::optional<Scope::Declared> Scope::pasted_handle_member(std::uint32_t source,
   const auto type = h->semantics->type_of(handle->second);
   if (!type) return std::nullopt;
   const std::uint32_t type_ref = model::index(*type);
-  std::optional<Declared> cls = hidden_by_pasted(handle->first, type_ref);
-  if (!cls && !hidden_handle) return std::nullopt;  // the analysis read the same class
+  const std::optional<Declared> hidden_class = hidden_by_pasted(handle->first, type_ref);
+  // Where nothing pasted hides the handle or its class, the analysis and
+  // the index read the same class.
+  if (!hidden_handle && !hidden_class) return std::nullopt;
+  std::optional<Declared> cls = hidden_class;
   if (!cls) {
     const auto symbol = local_symbol(*h->semantics, type_ref);
     if (!symbol) return std::nullopt;

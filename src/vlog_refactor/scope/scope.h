@@ -550,16 +550,17 @@ class Scope {
   // of the file on the way to the declaration, pastes a header that
   // declares the name, the header's member. None where nothing hides it,
   // and for a name written after `super.` or `::`; for one written after a
-  // handle (`h.x`), pasted_handle_member's.
+  // handle (`h.x`), handle_member's.
   std::optional<Declared> hidden_by_pasted(std::uint32_t source, std::uint32_t ref);
   // The member that the reference `ref` of a source, read through a handle
-  // (`h.m`, `h.m()`), names where a header pasted nearer than what the
-  // analysis found declares the handle or the class its type names (a
-  // class beside an imported one of that name): the member of that class as
-  // every lookup in it reads it (member_in), the same class type definition
-  // answers. None where nothing pasted hides either, or that class declares
-  // no such member.
-  std::optional<Declared> pasted_handle_member(std::uint32_t source, std::uint32_t ref);
+  // (`h.m`, `h.m()`), names in the class the handle's type names, as the
+  // scope reads that name where the handle is declared (a class a header
+  // pasted nearer declares hides an imported one of that name, as for any
+  // bare name), the same class type definition answers: that class's
+  // member as every lookup in it reads it (member_in). None where nothing
+  // pasted hides the handle or its class (the analysis and the index read
+  // the same class), or where that class declares no such member.
+  std::optional<Declared> handle_member(std::uint32_t source, std::uint32_t ref);
   // The declaration named `name` at the top of a header (or of one it pastes
   // at its top, however deep) that a subroutine or block of a source pastes
   // before byte `before`: a local of it, which a name used there after the
