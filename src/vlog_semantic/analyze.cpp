@@ -1,6 +1,7 @@
 #include "vlog_semantic/analyze.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -71,6 +72,31 @@ void settle_members(const bind::Binder& binder, resolve::UseResolver& resolver,
   }
 }
 
+// Where a use was kept among the references, or kDropped.
+constexpr std::uint32_t kDropped = ~std::uint32_t{0};
+
+// The uses naming the symbols' types and the prefixes of members, as kept.
+// A symbol typed twice (a header port declared again in the body) keeps the
+// last, as the resolution of its members reads it.
+void link_uses(const bind::Binder& binder, std::span<const std::uint32_t> kept_as, Semantics& out) {
+  for (const bind::Typed& t : binder.typed) {
+    if (t.use < kept_as.size() && kept_as[t.use] != kDropped)
+      out.typed.emplace_back(t.symbol, model::ReferenceId{kept_as[t.use]});
+  }
+  std::stable_sort(out.typed.begin(), out.typed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto last = std::unique(out.typed.rbegin(), out.typed.rend(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; });
+  out.typed.erase(out.typed.begin(), last.base());
+  for (std::size_t i = 0; i < kept_as.size(); ++i) {
+    const auto* member = std::get_if<bind::target::Member>(&binder.pending[i].target);
+    if (member == nullptr || kept_as[i] == kDropped || member->prefix >= kept_as.size() ||
+        kept_as[member->prefix] == kDropped)
+      continue;
+    out.prefixes.emplace_back(model::ReferenceId{kept_as[i]}, model::ReferenceId{kept_as[member->prefix]});
+  }
+}
+
 }  // namespace
 
 Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view text,
@@ -93,14 +119,16 @@ Semantics analyze(const vlog_parser::ast::SourceFile& file, std::string_view tex
   // read once for all the uses below it: after the uses, in one pass.
   resolve::follow_bases(binder.scopes, binder.symbols, out.references);
   settle_members(binder, resolver, out.references);
+  std::vector<std::uint32_t> kept_as(out.references.size(), kDropped);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < out.references.size(); ++i) {
     if (resolve::unattributed(binder.pending[i], out.references[i].resolution)) continue;
     if (kept != i) out.references[kept] = std::move(out.references[i]);
-    ++kept;
+    kept_as[i] = static_cast<std::uint32_t>(kept++);
   }
   out.references.resize(kept);
   out.references_by_symbol = ReferencesBySymbol(out.references, binder.symbols.size());
+  link_uses(binder, kept_as, out);
   out.scopes = std::move(binder.scopes);
   out.symbols = std::move(binder.symbols);
   return out;

@@ -30,6 +30,7 @@ class Checker {
     for (std::uint32_t i = 0; i < s_.references.size(); ++i) {
       if (auto e = reference(i); !e.empty()) return fmt::format("reference {}: {}", i, e);
     }
+    if (auto e = links(); !e.empty()) return e;
     return by_symbol();
   }
 
@@ -132,6 +133,23 @@ class Checker {
     if (const auto* local = std::get_if<model::resolution::Local>(&r.resolution)) {
       if (!symbol_ok(local->symbol)) return "symbol out of range";
       if (!visible(local->symbol, r.scope)) return "symbol not visible from the use";
+    }
+    return "";
+  }
+
+  // The written types and members' prefixes name kept references, one
+  // entry per symbol or member, in order; a prefix comes before its member.
+  std::string links() const {
+    for (std::size_t k = 0; k < s_.typed.size(); ++k) {
+      const auto& [sym, use] = s_.typed[k];
+      if (!symbol_ok(sym) || model::index(use) >= s_.references.size()) return "typed: out of range";
+      if (k > 0 && s_.typed[k - 1].first >= sym) return "typed: not ascending";
+    }
+    for (std::size_t k = 0; k < s_.prefixes.size(); ++k) {
+      const auto& [member, prefix] = s_.prefixes[k];
+      if (model::index(member) >= s_.references.size()) return "prefixes: out of range";
+      if (prefix >= member) return "prefixes: a prefix after its member";
+      if (k > 0 && s_.prefixes[k - 1].first >= member) return "prefixes: not ascending";
     }
     return "";
   }

@@ -59,4 +59,25 @@ std::vector<const model::Reference*> Semantics::references_of(model::SymbolId sy
   return out;
 }
 
+namespace {
+
+// The value `key` maps to in `pairs`, ascending by key.
+template <typename Key, typename Value>
+std::optional<Value> mapped(const std::vector<std::pair<Key, Value>>& pairs, Key key) {
+  const auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                                   [](const std::pair<Key, Value>& p, Key k) { return p.first < k; });
+  if (it == pairs.end() || it->first != key) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+std::optional<model::ReferenceId> Semantics::type_of(model::SymbolId symbol) const {
+  return mapped(typed, symbol);
+}
+
+std::optional<model::ReferenceId> Semantics::prefix_of(model::ReferenceId member) const {
+  return mapped(prefixes, member);
+}
+
 }  // namespace vlog_semantic

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vlog_semantic/model.h"
@@ -52,6 +54,14 @@ struct Semantics {
   std::vector<model::Symbol> symbols;        // index = SymbolId, in declaration order
   std::vector<model::Reference> references;  // index = ReferenceId, in recording order
   ReferencesBySymbol references_by_symbol;
+  // The symbols declared with a written type (a variable, port, argument,
+  // instance or alias), each with the reference naming that type (the last
+  // name of `p::t`): ascending by symbol, one each; a type whose name was
+  // not kept as a reference is left out.
+  std::vector<std::pair<model::SymbolId, model::ReferenceId>> typed;
+  // The references read as a member of what another names (`h.m`, `h.m()`),
+  // each with that prefix (`h`): ascending by member, one each.
+  std::vector<std::pair<model::ReferenceId, model::ReferenceId>> prefixes;
 
   const model::Scope& scope(model::ScopeId id) const { return scopes[model::index(id)]; }
   const model::Symbol& symbol(model::SymbolId id) const { return symbols[model::index(id)]; }
@@ -64,6 +74,11 @@ struct Semantics {
   // The Local uses of `symbol`, in recording order; the declaration itself is
   // not one. Pointers stay valid as long as this Semantics.
   std::vector<const model::Reference*> references_of(model::SymbolId symbol) const;
+
+  // The reference naming the written type of `symbol` (typed), if any.
+  std::optional<model::ReferenceId> type_of(model::SymbolId symbol) const;
+  // The reference `member` is read through (prefixes), if any.
+  std::optional<model::ReferenceId> prefix_of(model::ReferenceId member) const;
 };
 
 }  // namespace vlog_semantic

@@ -1405,6 +1405,60 @@ TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
   expect_answers(cases);
 }
 
+// A handle's members are looked up in the class its type names as a bare
+// name is read: a class that a header pasted into the module declares hides
+// the one a wildcard import brings, for the handle's type (type definition)
+// and for every field and method read through it, a subroutine's argument
+// too; a handle typed `p::c` reads the package's class. Every request
+// answers what the program prints (o=3 q=1, f=3 q=1).
+TEST(Classes, HandlesReadMembersOfTheClassTheirTypeNames) {
+  const std::string module = "module tb;\nimport p::*;\n`include \"cls.svh\"\n";
+  const Files field = {"field",
+                       {{"tb.sv", "package p;\nclass c;\nint m = 1;\nendclass\nendpackage\n" + module +
+                                      "initial begin\nc o = new;\np::c q = new;\n"
+                                      "$display(\"o=%0d q=%0d\", o.m, q.m);\n$finish;\nend\nendmodule\n"},
+                        {"cls.svh", "class c;\nint m = 3;\nendclass\n"}}};
+  const Files method = {
+      "method",
+      {{"tb.sv", "package p;\nclass c;\nfunction int v(); return 1; endfunction\nendclass\nendpackage\n" +
+                     module +
+                     "initial begin\nc o = new;\np::c q = new;\n"
+                     "$display(\"o=%0d q=%0d\", o.v(), q.v());\n$finish;\nend\nendmodule\n"},
+       {"cls.svh", "class c;\nfunction int v(); return 3; endfunction\nendclass\n"}}};
+  const Files argument = {"argument",
+                          {{"tb.sv", "package p;\nclass c;\nint m = 1;\nendclass\nendpackage\n" + module +
+                                         "function automatic int f(c h);\nreturn h.m;\nendfunction\n"
+                                         "initial begin\nc o = new;\np::c q = new;\n"
+                                         "$display(\"f=%0d q=%0d\", f(o), q.m);\n$finish;\nend\nendmodule\n"},
+                           {"cls.svh", "class c;\nint m = 3;\nendclass\n"}}};
+  const std::string m_in_header =
+      "**variable** `m` — declared in `cls.svh:2`\n\n```systemverilog\nint m = 3;\n```";
+  const std::vector<std::string> package_m = {"tb.sv 2:4-2:5", "tb.sv 11:31-11:32"};
+  const std::vector<std::string> header_m = {"cls.svh 1:4-1:5", "tb.sv 11:26-11:27"};
+  const FilesCase cases[] = {
+      {&field, "tb.sv", "type", {"", "o = new"}, {"cls.svh 0:6-0:7"}},
+      {&field, "tb.sv", "def", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5"}},
+      {&field, "tb.sv", "hover", {"", "o.m", 0, 2}, {m_in_header}},
+      {&field, "tb.sv", "refs", {"", "o.m", 0, 2}, header_m},
+      {&field, "cls.svh", "refs", {"", "m = 3"}, header_m},
+      {&field, "tb.sv", "lights", {"", "o.m", 0, 2}, {}},
+      {&field, "tb.sv", "type", {"", "q = new"}, {"tb.sv 1:6-1:7"}},
+      {&field, "tb.sv", "def", {"", "q.m", 0, 2}, {"tb.sv 2:4-2:5"}},
+      {&field, "tb.sv", "refs", {"", "m = 1"}, package_m},
+      {&field, "tb.sv", "lights", {"", "m = 1"}, package_m},
+      {&field, "tb.sv", "lights", {"", "q.m", 0, 2}, package_m},
+      {&method, "tb.sv", "def", {"", "o.v", 0, 2}, {"cls.svh 1:13-1:14"}},
+      {&method, "tb.sv", "def", {"", "q.v", 0, 2}, {"tb.sv 2:13-2:14"}},
+      {&method, "tb.sv", "refs", {"", "v()"}, {"tb.sv 2:13-2:14", "tb.sv 11:33-11:34"}},
+      {&method, "cls.svh", "refs", {"", "v()"}, {"cls.svh 1:13-1:14", "tb.sv 11:26-11:27"}},
+      {&method, "tb.sv", "lights", {"", "v()"}, {"tb.sv 2:13-2:14", "tb.sv 11:33-11:34"}},
+      {&argument, "tb.sv", "def", {"", "h.m", 0, 2}, {"cls.svh 1:4-1:5"}},
+      {&argument, "tb.sv", "refs", {"", "m = 1"}, {"tb.sv 2:4-2:5", "tb.sv 14:32-14:33"}},
+      {&argument, "cls.svh", "refs", {"", "m = 3"}, {"cls.svh 1:4-1:5", "tb.sv 9:9-9:10"}},
+  };
+  expect_answers(cases);
+}
+
 // A header's arms are decided where it is pasted by the defines in force
 // there: what the file list compiles before the includer, its +define+
 // values and what an earlier file undoes of them, and the header's guard.

@@ -551,9 +551,18 @@ class Scope {
   // a use of any resolution; for one it resolves within its file, where the
   // class the use stands in, or a base of the file on the way to the
   // declaration, pastes a header that declares the name, the header's
-  // member. None where nothing hides it, and for a name written after a
-  // handle (`h.x`), `super.` or `::`.
+  // member. None where nothing hides it, and for a name written after
+  // `super.` or `::`; for one written after a handle (`h.x`), handle_member's.
   std::optional<Declared> hidden_by_pasted(std::uint32_t source, std::uint32_t ref);
+  // The member that the reference `ref` of a source, read through a handle
+  // (`h.m`, `h.m()`), names in the class the handle's type names, as the
+  // scope reads that name where the handle is declared (a class a header
+  // pasted nearer declares hides an imported one of that name, as for any
+  // bare name), the same class type definition answers: that class's
+  // member as every lookup in it reads it (member_in). None where nothing
+  // pasted hides the handle or its class (the analysis and the index read
+  // the same class), or where that class declares no such member.
+  std::optional<Declared> handle_member(std::uint32_t source, std::uint32_t ref);
   // The nearest declaration of a bare `name` used at byte `before` of a
   // source in the scope `from`, on one walk outward through the bodies
   // around it: in each, its own declaration of the name, else the first

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "semantic_fixture.h"
@@ -646,6 +648,54 @@ ref 1 "f" 66..67 in 1 local 1
 ref 2 "b" 76..77 in 3 local 3
 )"},
   });
+}
+
+// Each member read through a handle names the reference it is read through,
+// and each handle the reference naming its written type, so that a reader
+// that finds the type's name meaning another class (one a pasted header
+// declares) can read the member there. Shown as `member<-prefix:type` for
+// the last reference named as asked, the type left empty where none.
+TEST(Links, MembersLeadToTheirHandlesAndHandlesToTheirTypes) {
+  struct Case {
+    std::string text, member, want;
+  };
+  const std::string pkg = "package p; class c; int m; endclass endpackage\n";
+  const Case cases[] = {
+      {pkg + "module t; import p::*; initial begin c o = new; $display(o.m); end endmodule\n", "m", "m<-o:c"},
+      {pkg + "module t; initial begin p::c q = new; $display(q.m); end endmodule\n", "q", "q<-:c"},
+      {pkg + "module t; import p::*; function int f(c h); return h.m; endfunction endmodule\n", "m",
+       "m<-h:c"},
+      {"class c; int m; endclass class w; c o; endclass\n"
+       "module t; w k; initial $display(k.o.m); endmodule\n",
+       "m", "m<-o:c"},
+      {"class c; int m; endclass class w; c o; endclass\n"
+       "module t; w k; initial $display(k.o.m); endmodule\n",
+       "o", "o<-k:w"},
+      {"module t; int o; initial $display(o); endmodule\n", "o", "o<-:"},
+  };
+  for (const Case& c : cases) {
+    const auto a = testing::analyse(c.text);
+    const auto& refs = a.sem.references;
+    std::optional<std::uint32_t> at;
+    for (std::uint32_t k = 0; k < refs.size(); ++k) {
+      if (refs[k].name == c.member) at = k;
+    }
+    ASSERT_TRUE(at) << c.text;
+    std::string got = c.member + "<-";
+    std::optional<model::SymbolId> typed;
+    if (const auto prefix = a.sem.prefix_of(model::ReferenceId{*at})) {
+      const model::Reference& r = refs[model::index(*prefix)];
+      got += r.name;
+      if (const auto* l = std::get_if<model::resolution::Local>(&r.resolution)) typed = l->symbol;
+    } else if (const auto* l = std::get_if<model::resolution::Local>(&refs[*at].resolution)) {
+      typed = l->symbol;  // no member: the symbol the name itself is
+    }
+    got += ":";
+    if (typed) {
+      if (const auto type = a.sem.type_of(*typed)) got += refs[model::index(*type)].name;
+    }
+    EXPECT_EQ(got, c.want) << c.text;
+  }
 }
 
 }  // namespace bind_test

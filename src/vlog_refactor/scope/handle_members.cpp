@@ -1,0 +1,69 @@
+// Members read through a handle whose class a pasted header declares.
+//
+// A file's analysis reads no header it pastes, so where a module imports a
+// class `c` from a package and then pastes a header declaring its own `c`,
+// the analysis reads `c h;` as the imported class and `h.m` as its member,
+// while the compiler reads the header's. The handle's type name is looked up
+// as any bare name is (hidden_by_pasted), then its members in the class it
+// finds.
+
+#include <variant>
+
+#include "vlog_refactor/scope/scope.h"
+
+namespace vlog_refactor::scope {
+
+namespace model = vlog_semantic::model;
+
+namespace {
+
+// The symbol the reference `ref` of `sem` resolves to within its file.
+std::optional<model::SymbolId> local_symbol(const vlog_semantic::Semantics& sem, std::uint32_t ref) {
+  if (ref >= sem.references.size()) return std::nullopt;
+  const auto* local = std::get_if<model::resolution::Local>(&sem.references[ref].resolution);
+  if (local == nullptr || model::index(local->symbol) >= sem.symbols.size()) return std::nullopt;
+  return local->symbol;
+}
+
+}  // namespace
+
+std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a) return std::nullopt;
+  const auto prefix = a->semantics->prefix_of(model::ReferenceId{ref});
+  if (!prefix) return std::nullopt;
+  // The handle, as the scope reads its name: a header may declare it too.
+  const std::uint32_t at = model::index(*prefix);
+  const std::optional<Declared> hidden_handle = hidden_by_pasted(source, at);
+  std::optional<Declared> handle = hidden_handle;
+  if (!handle) {
+    const auto symbol = local_symbol(*a->semantics, at);
+    if (!symbol) return std::nullopt;
+    handle = Declared(source, *symbol);
+  }
+  // The class its type names, looked up where the handle is declared.
+  const Analysis* h = analysis(handle->first);
+  if (!h) return std::nullopt;
+  const auto type = h->semantics->type_of(handle->second);
+  if (!type) return std::nullopt;
+  const std::uint32_t type_ref = model::index(*type);
+  const std::optional<Declared> hidden_class = hidden_by_pasted(handle->first, type_ref);
+  // Where nothing pasted hides the handle or its class, the analysis and
+  // the index read the same class.
+  if (!hidden_handle && !hidden_class) return std::nullopt;
+  std::optional<Declared> cls = hidden_class;
+  if (!cls) {
+    const auto symbol = local_symbol(*h->semantics, type_ref);
+    if (!symbol) return std::nullopt;
+    cls = Declared(handle->first, *symbol);
+  }
+  const Analysis* c = analysis(cls->first);
+  if (!c || model::index(cls->second) >= c->semantics->symbols.size()) return std::nullopt;
+  const model::Symbol& declared = c->semantics->symbol(cls->second);
+  if (declared.kind != model::SymbolKind::Class || !declared.body) return std::nullopt;
+  auto member = member_in(ClassBody(cls->first, *declared.body), a->semantics->references[ref].name);
+  if (!member || !*member) return std::nullopt;
+  return **member;
+}
+
+}  // namespace vlog_refactor::scope
