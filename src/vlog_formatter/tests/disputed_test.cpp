@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::format {
 namespace disputed_test {
@@ -162,6 +164,37 @@ TEST(Verify, TheRestOfTheLineOfAUseOfAMacroToolsReadDifferently) {
   for (const auto& c : cases) {
     EXPECT_EQ(verify::verify_disputed(c.input, c.output).ok(), c.holds) << c.name;
   }
+}
+
+// `n` such macros, each used once in a localparam of one module.
+std::string many_uses(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += "`define D" + std::to_string(i) + " 1 // c \\\n";
+  out += "module m;\n";
+  for (std::size_t i = 0; i < n; ++i)
+    out += "localparam int P" + std::to_string(i) + " = `D" + std::to_string(i) + "\n;\n";
+  return out + "endmodule\n";
+}
+
+// The steps that tell which items hold a use grow with the uses: the
+// module holding them all walks its nested items once, not once per use
+// (which made 64,000 uses take seconds).
+TEST(FormatFile, TellsWhichItemsHoldSuchUsesInLinearSteps) {
+  const auto steps = [](std::size_t n) {
+    auto text = std::make_shared<const std::string>(many_uses(n));
+    auto parsed = vlog_parser::parse_source(text);
+    EXPECT_TRUE(parsed.ok());
+    if (!parsed.ok()) return std::uint64_t{0};
+    doc::Arena arena;
+    Fmt fmt(*text, {}, kOptions, arena);
+    const std::string laid = render(fmt, parsed.value(), kOptions.width, kOptions.indent);
+    EXPECT_NE(laid.find("  localparam int P0 = `D0\n  ;\n"), std::string::npos);
+    return fmt.disputed_steps();
+  };
+  const std::uint64_t small = steps(1000);
+  const std::uint64_t large = steps(4000);
+  EXPECT_LE(large, 4 * 4000u) << small;
+  EXPECT_LE(large, 5 * small);
 }
 
 }  // namespace disputed_test
