@@ -35,9 +35,10 @@ void for_each_nested(const ast::Item& item, const Visit& visit) {
 
 }  // namespace
 
-std::vector<std::uint32_t> Fmt::disputed_starts(std::string_view text) {
+std::vector<std::uint32_t> Fmt::disputed_starts(std::string_view text,
+                                                std::span<const std::string> elsewhere) {
   std::vector<std::uint32_t> out;
-  for (const disputed::Use& use : disputed::uses(text)) out.push_back(use.start);
+  for (const disputed::Use& use : disputed::uses(text, elsewhere)) out.push_back(use.start);
   return out;
 }
 

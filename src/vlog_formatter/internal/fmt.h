@@ -95,7 +95,7 @@ class Fmt {
         options_(options),
         arena_(arena),
         selected_(selected),
-        disputed_(disputed_starts(text)) {}
+        disputed_(disputed_starts(text, options_.disputed_elsewhere)) {}
 
   std::string_view text() const { return text_; }
   // The tokens of the text, when the caller has them: checks then read
@@ -377,7 +377,8 @@ class Fmt {
   std::optional<const Doc*> region_comment(const ast::Comment& c) const;
 
   std::string_view text_;
-  static std::vector<std::uint32_t> disputed_starts(std::string_view text);
+  static std::vector<std::uint32_t> disputed_starts(std::string_view text,
+                                                    std::span<const std::string> elsewhere);
   // Whether a use of a macro tools read differently (disputed.h) stands in
   // the item, outside the items nested in it, which decide for themselves.
   // Linear in the uses and nested items, counted in disputed_steps().
