@@ -92,6 +92,25 @@ void run_pipeline(benchmark::State& state, const std::string& text) {
   state.counters["lines"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// `n` macros whose definitions tools read differently (a line comment ending
+// in a backslash with more below), each used once in a localparam of one
+// module: every item holding a use is copied as written, and the proof of
+// the result compares the rest of each use's line.
+std::string disputed_uses(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    out += "`define D" + k + " " + k + " // c \\\n";
+  }
+  out += "module m;\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    out += "localparam int P" + k + " = `D" + k + "\n;\n";
+  }
+  out += "endmodule\n";
+  return out;
+}
+
 void BM_FormatLargestCorpusFile(benchmark::State& state) {
   static const std::string text = [] {
     std::string largest;
@@ -109,7 +128,14 @@ void BM_FormatMixedModules20kLines(benchmark::State& state) {
   run_pipeline(state, text);
 }
 
+// Before the work on it: 0.19 s at 16,000 and 2.5 s at 64,000.
+void BM_FormatDisputedUses(benchmark::State& state) {
+  const std::string text = disputed_uses(static_cast<std::size_t>(state.range(0)));
+  run_pipeline(state, text);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FormatDisputedUses)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatLargestCorpusFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatMixedModules20kLines)->Unit(benchmark::kMillisecond);

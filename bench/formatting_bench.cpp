@@ -74,6 +74,43 @@ void BM_FormatDocument1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatDocument1MB)->Unit(benchmark::kMillisecond);
 
+// `n` macros that a header defines so that tools read them differently (a
+// line comment ending in a backslash with a comment below), each used once in a
+// localparam of an open file that includes the header: the whole-document
+// request reads the header's records, names the macros to the formatter,
+// which copies each item holding a use as written and proves the result.
+void BM_FormatDisputedUsesFromAHeader(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string header;
+  std::string text = "`include \"d.svh\"\nmodule m;\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    // The line below each is swallowed by the tools that go on with it, not the next definition.
+    header += "`define D" + k + " " + k + " // c \\\n// below D" + k + "\n";
+    text += "localparam   int P" + k + " = `D" + k + "\n;\n";
+  }
+  header += "\n";
+  text += "endmodule\n";
+  tarvek_testing::TempTree tree;
+  tree.folder(".git");
+  tree.write("d.svh", header);
+  auto [connection, peer] = tarvek_server::connection::Connection::memory();
+  Server server(tarvek_server::state::Workspace{}, connection, tarvek_server::protocol::ClientCapabilities{});
+  const std::string uri = "file://" + tree.path("t.sv");
+  server.workspace.set_document(uri, text);
+  const tarvek_server::params::DocumentFormattingParams p{{uri}, {2, true}};
+  for (auto _ : state) {
+    auto answer = tarvek_server::server::handle_formatting(server, p);
+    // The module's own line is laid out, every use's item copied.
+    if (!answer || answer->size() != 1) {
+      state.SkipWithError("no edit");
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_FormatDisputedUsesFromAHeader)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
 void BM_OnTypeSemicolon1MB(benchmark::State& state) {
   Open& o = open();
   const tarvek_server::params::DocumentOnTypeFormattingParams p{

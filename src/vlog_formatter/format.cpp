@@ -155,7 +155,7 @@ support::Result<std::string, E> in_line_ends(std::string_view text, Run&& run) {
 // some of them, the same tokens; and the line after each use of a macro
 // tools read differently holds what it held. The proofs read the texts as written: the
 // line ends the layout read are not those the result goes back with.
-support::Result<std::string, FormatError> read_alike(std::string_view text,
+support::Result<std::string, FormatError> read_alike(std::string_view text, const Options& options,
                                                      support::Result<std::string, FormatError> out) {
   if (!out.ok()) return out;
   auto breaks = verify::verify_lone_crs(text, out.value());
@@ -164,7 +164,7 @@ support::Result<std::string, FormatError> read_alike(std::string_view text,
   if (!read.ok()) return support::fail(FormatError{std::move(read).error()});
   auto tokens = verify::verify_tool_tokens(text, out.value());
   if (!tokens.ok()) return support::fail(FormatError{std::move(tokens).error()});
-  auto disputed = verify::verify_disputed(text, out.value());
+  auto disputed = verify::verify_disputed(text, out.value(), options.disputed_elsewhere);
   if (!disputed.ok()) return support::fail(FormatError{std::move(disputed).error()});
   return out;
 }
@@ -212,8 +212,9 @@ support::Result<std::string, vlog_parser::Error> format_once(std::string_view te
 }
 
 support::Result<std::string, FormatError> format_file(std::string_view text, const Options& options) {
-  return read_alike(text, in_line_ends<FormatError>(
-                              text, [&](std::string_view laid) { return format_laid_file(laid, options); }));
+  return read_alike(text, options, in_line_ends<FormatError>(text, [&](std::string_view laid) {
+                      return format_laid_file(laid, options);
+                    }));
 }
 
 support::Result<std::string, FormatError> format_lines(std::string_view text, const Options& options,
@@ -222,7 +223,7 @@ support::Result<std::string, FormatError> format_lines(std::string_view text, co
   if (text.find('\r') == std::string_view::npos) {
     auto out = run(text);
     if (!out.ok()) return support::fail(std::move(out).error());
-    return read_alike(text, std::move(out.value().text));
+    return read_alike(text, options, std::move(out.value().text));
   }
   // Every line end stays as written where the layout keeps its line break,
   // those of the lines it does not lay out among them.
@@ -231,7 +232,8 @@ support::Result<std::string, FormatError> format_lines(std::string_view text, co
   auto out = run(laid);
   if (!out.ok()) return support::fail(std::move(out).error());
   return read_alike(
-      text, written_ends::written(text, laid, std::move(out.value().text), style, out.value().copied, true));
+      text, options,
+      written_ends::written(text, laid, std::move(out.value().text), style, out.value().copied, true));
 }
 
 namespace {

@@ -23,6 +23,12 @@ namespace vlog_formatter::format {
 struct Options {
   std::uint32_t width = 0;   // the printer's line width, in characters
   std::uint32_t indent = 0;  // spaces per indentation level
+  // The macros defined outside the text (a header it includes, a file
+  // compiled before it) that tools read differently, or whose definitions
+  // invoke such a macro, by name: their uses are laid out as those of such
+  // a macro the text defines (internal/disputed.h). The caller's; they must
+  // outlive the call.
+  std::span<const std::string> disputed_elsewhere = {};
 };
 
 // A selection: first and last 1-based line, inclusive.
@@ -56,9 +62,9 @@ struct FormatError {
 // disagree on whether the directive goes on. Where the text uses a macro
 // it defines so that tools read the definition differently (a line comment
 // in it ending in a backslash: one tool pastes the comment, which swallows
-// the rest of the use's line), the item around the use is copied as
-// written, and a result with other text after the use on its line is
-// refused (internal/disputed.h). 20,000 lines of mixed modules
+// the rest of the use's line), or one the options name as defined so
+// elsewhere, the item around the use is copied as written, and a result
+// with other text after the use on its line is refused (internal/disputed.h). 20,000 lines of mixed modules
 // take about 85 ms in a release build (bench_format).
 [[nodiscard]] support::Result<std::string, FormatError> format_file(std::string_view text,
                                                                     const Options& options);

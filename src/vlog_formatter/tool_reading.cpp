@@ -159,7 +159,9 @@ bool same_tokens(std::string_view text, std::string_view other) {
   return verify::verify_tool_tokens(text, other).ok();
 }
 
-bool uses_disputed_macro(std::string_view text) { return !disputed::uses(text).empty(); }
+bool uses_disputed_macro(std::string_view text, std::span<const std::string> elsewhere) {
+  return !disputed::uses(text, elsewhere).empty();
+}
 
 bool tools_may_part(std::string_view text) {
   if (text.find('\r') != std::string_view::npos) return true;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +62,10 @@ bool joins(std::string_view before, std::string_view after);
 // Whether `text` uses a macro that it defines so that tools read the
 // definition differently: a line comment in it ends in a backslash with
 // more below, which one tool goes on with and pastes where the macro is
-// used, swallowing the rest of that line. A stretch of such a text, laid
-// out alone, would not know the definition.
-bool uses_disputed_macro(std::string_view text);
+// used, swallowing the rest of that line; or uses one `elsewhere` names as
+// defined so in another file (format::Options::disputed_elsewhere). A
+// stretch of such a text, laid out alone, would not know the definition.
+bool uses_disputed_macro(std::string_view text, std::span<const std::string> elsewhere = {});
 
 // Whether those tools, a lone "\r" being no character to them, read the same
 // tokens and comments in `text` and `other` (white space inside a comment

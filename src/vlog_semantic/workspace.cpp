@@ -142,7 +142,7 @@ std::pair<vlog_parser::ast::SourceFile, DefineTable> parse_and_collect(std::stri
   auto tokens = vlog_parser::lexer::tokenize(*owned);
   if (on_tokens) on_tokens(tokens.ok() ? &tokens.value() : nullptr);
   if (!tokens.ok()) return {vlog_parser::parse_source_tolerant(std::move(owned)).file, DefineTable{}};
-  DefineTable table = vlog_parser::defines::collect_defines(tokens->tokens());
+  DefineTable table = vlog_parser::defines::collect_defines(tokens->tokens(), *owned);
   return {vlog_parser::parser::parse_tolerant(tokens.value(), std::move(owned)).file, std::move(table)};
 }
 

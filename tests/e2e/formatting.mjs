@@ -31,6 +31,12 @@ const MESSY_FORMATTED = 'module m (input a, output b);\n  assign b = a;\nendmodu
 const SIX = [1, 2, 3, 4, 5, 6].map((k) => `module  m${k};endmodule\n`).join('');
 const BROKEN = 'module m;\nassign = ;\nendmodule\n';
 const TYPED = 'module m;\nwire   a ;\nassign a=1;\n\t \nendmodule\n';
+// A macro tools read differently: verilator goes on with the comment over
+// the backslash and pastes it where the macro is used, swallowing the rest
+// of that line.
+const DISPUTED_HEADER = '`define B1 11 // ends in a backslash \\\n`define B2 12\n';
+const DISPUTED_USE = '`include "d.svh"\nmodule t;\nlocalparam int P = `B1\n;\n' +
+  'initial begin $display("P=%0d", P); $finish; end\nendmodule\n';
 
 // `text` with `edits` applied by the reference implementation.
 function applied(text, edits) {
@@ -51,6 +57,7 @@ async function main() {
     'rtl/six.sv': SIX,
     'rtl/broken.sv': BROKEN,
     'rtl/typed.sv': TYPED,
+    'rtl/d.svh': DISPUTED_HEADER,
   });
   const uri = (name) => pathToFileURL(join(root, name)).href;
   const { connection, exited, stderr } = startServer(serverPath);
@@ -222,6 +229,26 @@ async function main() {
         `${name}: ${JSON.stringify(edit.range)}`);
     }
   }
+  assert.deepEqual(shown, []);
+
+  // A use of a macro that a header defines so that tools read it
+  // differently keeps the line break after it, as one of a macro the file
+  // defines: the whole file, a range on its lines and a typed ";".
+  await open('rtl/t.sv', DISPUTED_USE);
+  const disputedWhole = await withDeadline(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: doc('rtl/t.sv'), options }), 'formatting beside a disputed macro');
+  assert.equal(applied(DISPUTED_USE, disputedWhole), '`include "d.svh"\nmodule t;\n' +
+    '  localparam int P = `B1\n  ;\n  initial begin\n    $display("P=%0d", P);\n    $finish;\n  end\nendmodule\n');
+  const disputedRange = await withDeadline(connection.sendRequest(DocumentRangeFormattingRequest.type, {
+    textDocument: doc('rtl/t.sv'), options,
+    range: { start: { line: 2, character: 0 }, end: { line: 3, character: 1 } },
+  }), 'rangeFormatting beside a disputed macro');
+  assert.equal(applied(DISPUTED_USE, disputedRange),
+    DISPUTED_USE.replace('localparam int P = `B1\n;\n', '  localparam int P = `B1\n  ;\n'));
+  const disputedTyped = await withDeadline(connection.sendRequest(DocumentOnTypeFormattingRequest.type, {
+    textDocument: doc('rtl/t.sv'), position: { line: 3, character: 1 }, ch: ';', options,
+  }), 'onTypeFormatting beside a disputed macro');
+  assert.ok(applied(DISPUTED_USE, disputedTyped).includes('`B1\n'), JSON.stringify(disputedTyped));
   assert.deepEqual(shown, []);
 
   // Formatting on save: off by default, then on through the client settings.

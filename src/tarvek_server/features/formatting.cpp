@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarvek_core/discovery.h"
+#include "tarvek_server/project/disputed_macros.h"
 #include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/sync.h"
 #include "tarvek_server/protocol/line_ends.h"
@@ -475,14 +476,17 @@ namespace tarvek_server::server {
 namespace {
 
 // The steps every formatting request shares once its document is open: the
-// configuration, the options, the pipeline, the one warning and the answer.
+// configuration, the options (with the macros defined elsewhere that tools
+// read differently), the pipeline, the one warning and the answer.
 // A document with a lone "\r" is refused as a failed formatting is: no
 // edits, and the sentence shown, which lets a save go on unchanged.
 template <typename Pipeline>
 Outcome format_request(RequestContext& cx, const std::string& uri, const state::Document& document,
                        const std::optional<params::FormattingOptions>& request, Pipeline&& pipeline) {
   format::Discovered discovered = format::discover(document.path);
-  const auto options = format::resolve(cx.workspace().settings, request, discovered.config);
+  const std::vector<std::string> disputed = disputed_macros::elsewhere(cx.workspace(), document);
+  auto options = format::resolve(cx.workspace().settings, request, discovered.config);
+  options.disputed_elsewhere = disputed;
   std::optional<std::string> refused = lone_crs::refusal(cx.workspace(), uri, document);
   const FormattingOutcome result =
       refused ? FormattingOutcome{FormattingOutcome::Failed{std::move(*refused)}} : pipeline(options);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarvek_server/features/formatting.h"
+#include "tarvek_server/project/disputed_macros.h"
 #include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -323,20 +324,21 @@ std::pair<std::uint32_t, std::uint32_t> extent(const vlog_parser::ast::Item& ite
 // neighbours (or the text's start and end where it has none), when laying
 // out that stretch alone is the same as laying it out inside the file: the
 // file parsed without a diagnostic, no format-off region can reach into it,
-// it uses no macro it defines so that tools read the definition differently
-// (whose uses the layout keeps as written), and no other item shares its
-// first or last line. The range pipeline
+// it uses no macro that tools read differently, defined in it or one the
+// options name as defined so elsewhere (whose uses the layout keeps as
+// written), and no other item shares its first or last line. The range pipeline
 // keeps the neighbours, and the blank lines between them and the item, as
 // written.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> own_lines(const state::Document& d,
-                                                                 std::uint32_t offset) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> own_lines(
+    const state::Document& d, const vlog_formatter::format::Options& options, std::uint32_t offset) {
   const std::string_view text = *d.text;
   if (!d.diagnostics.empty()) return std::nullopt;
   if (text.find("tarvek: off") != std::string_view::npos ||
       text.find("verilog_format: off") != std::string_view::npos) {
     return std::nullopt;
   }
-  if (vlog_formatter::tool_reading::uses_disputed_macro(text)) return std::nullopt;
+  if (vlog_formatter::tool_reading::uses_disputed_macro(text, options.disputed_elsewhere))
+    return std::nullopt;
   const auto items = d.file.items.span();
   const auto it = std::partition_point(items.begin(), items.end(), [&](const vlog_parser::ast::Item& item) {
     return item.range.end <= offset;
@@ -377,7 +379,7 @@ Outcome semicolon(const state::Document& d, const vlog_formatter::format::Option
   }
   // Protocol lines: a lone "\r" ends one too.
   const std::uint32_t line = positions.position(it->start).line;
-  const auto lines = own_lines(d, it->start);
+  const auto lines = own_lines(d, options, it->start);
   const std::string_view stretch =
       lines ? std::string_view(*d.text).substr(lines->first, lines->second - lines->first)
             : std::string_view();
@@ -435,8 +437,14 @@ Outcome handle_on_type_formatting(const state::Workspace& workspace,
   if (lone_crs::refusal(workspace, p.text_document.uri, *d)) return empty_list();
   // On-type formatting never warns: a broken configuration only means defaults.
   const format::Discovered discovered = format::discover(d->path);
-  const auto options = format::resolve(workspace.settings, p.options, discovered.config);
-  if (p.ch == ";") return semicolon(*d, options, p.position);
+  auto options = format::resolve(workspace.settings, p.options, discovered.config);
+  if (p.ch == ";") {
+    // A use of a macro defined elsewhere that tools read differently is
+    // laid out as one of a macro the file defines so.
+    const std::vector<std::string> disputed = disputed_macros::elsewhere(workspace, *d);
+    options.disputed_elsewhere = disputed;
+    return semicolon(*d, options, p.position);
+  }
   if (p.ch == "\n") return newline(*d, options, p.position);
   return empty_list();
 }

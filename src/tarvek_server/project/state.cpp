@@ -89,7 +89,7 @@ Document build_document(std::optional<std::string> path, std::string text,
         d.findings = lint_findings(d, pool);
         break;
       case 2:
-        d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens());
+        d.defines = vlog_parser::defines::collect_defines(d.tokens.tokens(), *d.text);
         d.protocol_lines = convert::LineTable(*d.text);
         break;
       case 3:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tarvek_server/session/server.h"
 #include "testing/corpus.h"
 #include "testing/temp_tree.h"
+#include "testing/verilator.h"
 #include "testing/verilator_reading.h"
 #include "vlog_formatter/tool_reading.h"
 #include "vlog_parser/lexer/line_index.h"
@@ -886,6 +888,171 @@ TEST(FormattingRequests, KeepTheLineAfterAUseOfAMacroToolsReadDifferently) {
       said[0].starts_with("show 1 tarvek: cannot format \u2014 verification failed: tools read the "
                           "definition of the macro \"`B1\" used at 4:20 differently"))
       << said[0];
+}
+
+// What verilator's preprocessor reads of `top` among `files` (written and
+// found as verilator_run finds them), each run of white space one blank.
+std::string verilator_reading_of(const std::vector<std::pair<std::string, std::string>>& files,
+                                 const std::string& top) {
+  tarvek_testing::TempTree tree;
+  const tarvek_testing::WrittenDesign design = tarvek_testing::write_design(tree, files);
+  const std::string out = tree.path("read.txt");
+  const std::string command =
+      "timeout 60 verilator -E -P" + design.includes + " '" + tree.path("p/" + top) + "' >'" + out + "' 2>&1";
+  (void)std::system(command.c_str());
+  std::string reading;
+  for (const char c : tarvek_testing::read(out)) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      reading += c;
+    } else if (!reading.empty() && reading.back() != ' ') {
+      reading += ' ';
+    }
+  }
+  return reading;
+}
+
+// The same macro defined in a header the file includes: every request lays
+// out its use as in the file that defines it. The exact text of a report
+// was answered "localparam int P = `B1;", which verilator reads as
+// "localparam int P = 11 initial ...", and the design no longer built.
+TEST(FormattingRequests, KeepTheLineAfterAUseOfAMacroToolsReadDifferentlyFromAHeader) {
+  const std::string header = "`define B1 11 // ends in a backslash \\\n`define B2 12\n";
+  const std::string tail = "initial begin $display(\"P=%0d\", P); $finish; end\nendmodule\n";
+  const std::string use = "`include \"d.svh\"\nmodule t;\nlocalparam int P = `B1\n;\n" + tail;
+  const auto crlf = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string header, text;
+    bool header_open;
+    std::string kept;  // the use and its line end, as every answer keeps them
+    params::Position semicolon;
+  } cases[] = {
+      {"the report's text", header, use, false, "`B1\n", {3, 1}},
+      {"the header open", header, use, true, "`B1\n", {3, 1}},
+      {"with arguments",
+       "`define B1(v) v // ends in a backslash \\\n`define B2 12\n",
+       "`include \"d.svh\"\nmodule t;\nlocalparam int P = `B1(11)\n;\n" + tail,
+       false,
+       "`B1(11)\n",
+       {3, 1}},
+      {"CRLF", header, crlf(use), false, "`B1\r\n", {3, 1}},
+      {"a macro of the header that invokes it",
+       header + "`define B3 (`B1)\n",
+       "`include \"d.svh\"\nmodule t;\nlocalparam int P = `B3\n;\n" + tail,
+       false,
+       "`B3\n",
+       {3, 1}},
+      {"a macro of the file that invokes it",
+       header,
+       "`include \"d.svh\"\n`define C (`B1)\nmodule t;\nlocalparam int P = `C\n;\n" + tail,
+       false,
+       "`C\n",
+       {4, 1}},
+      {"a header the header includes",
+       header,
+       "`include \"e.svh\"\nmodule t;\nlocalparam int P = `B1\n;\n" + tail,
+       false,
+       "`B1\n",
+       {3, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.tree.write("d.svh", c.header);
+    f.tree.write("e.svh", "`include \"d.svh\"\n");
+    if (c.header_open) f.open("d.svh", c.header);
+    const std::string u = f.open("t.sv", c.text);
+    const std::uint32_t use_line = c.semicolon.line - 1;
+    const std::string whole = applied(c.text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    const params::Range all{{0, 0}, {static_cast<std::uint32_t>(protocol_lines(c.text).size()), 0}};
+    const std::string ranged =
+        applied(c.text, answer(handle_range_formatting(*f.server, {{u}, all, spaces(2)})));
+    const params::Range line{{use_line, 0}, {use_line + 1, 0}};
+    const std::string alone =
+        applied(c.text, answer(handle_range_formatting(*f.server, {{u}, line, spaces(2)})));
+    const std::string typed = applied(
+        c.text, answer(handle_on_type_formatting(f.server->workspace, {{u}, c.semicolon, ";", spaces(2)})));
+    const std::vector<std::pair<std::string, std::string>> headers{{"d.svh", c.header},
+                                                                   {"e.svh", "`include \"d.svh\"\n"}};
+    const auto reading = [&](const std::string& text) {
+      std::vector<std::pair<std::string, std::string>> files = headers;
+      files.emplace_back("t.sv", text);
+      return verilator_reading_of(files, "t.sv");
+    };
+    const std::string before = tarvek_testing::verilator_available() ? reading(c.text) : std::string();
+    for (const std::string& out : {whole, ranged, alone, typed}) {
+      EXPECT_NE(out.find(c.kept), std::string::npos) << ::testing::PrintToString(out);
+      if (tarvek_testing::verilator_available()) {
+        EXPECT_EQ(reading(out), before) << ::testing::PrintToString(out);
+      }
+    }
+    EXPECT_NE(whole, c.text);  // the rest is laid out
+    EXPECT_TRUE(f.messages().empty());
+  }
+  // The report's design, built and run.
+  if (tarvek_testing::verilator_available()) {
+    Fixture f;
+    f.tree.write("d.svh", header);
+    const std::string u = f.open("t.sv", use);
+    const std::string whole = applied(use, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+    // What it prints, but for the line of the $finish that the layout moves.
+    const auto printed = [&](const std::string& design) {
+      const std::string said = tarvek_testing::verilator_run({{"d.svh", header}, {"t.sv", design}}, "t");
+      return said.substr(0, said.find("- t.sv:"));
+    };
+    EXPECT_EQ(printed(use), "P=11\n");
+    EXPECT_EQ(printed(whole), "P=11\n");
+  }
+  // Where the layout would move text off the use's line, the request is refused, saying why.
+  Fixture f;
+  f.tree.write("d.svh", header);
+  const std::string text =
+      "`include \"d.svh\"\nmodule t;\nlocalparam int P = `B1 + 1; localparam int Q = 2;\n" + tail;
+  const std::string u = f.open("t.sv", text);
+  EXPECT_EQ(answer(handle_formatting(*f.server, {{u}, spaces(2)})), Json::array());
+  const std::vector<std::string> said = f.messages();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_TRUE(
+      said[0].starts_with("show 1 tarvek: cannot format \u2014 verification failed: tools read the "
+                          "definition of the macro \"`B1\" used at 3:20 differently"))
+      << said[0];
+}
+
+// The macro defined in a file the file list compiles before the file, which
+// uses it without an include: the index's records tell the formatter, and
+// the design prints what it printed.
+TEST(FormattingRequests, KeepTheLineAfterAUseOfAMacroToolsReadDifferentlyFromAnEarlierListedFile) {
+  const std::string defines = "`define B1 11 // ends in a backslash \\\n`define B2 12\n";
+  const std::string text =
+      "module t;\nlocalparam int P = `B1\n;\n"
+      "initial begin $display(\"P=%0d\", P); $finish; end\nendmodule\n";
+  Fixture f;
+  f.tree.write("tarvek.toml", "filelist = \"files.f\"\n");
+  f.tree.write("files.f", "a.sv\nt.sv\n");
+  f.tree.write("a.sv", defines);
+  f.tree.write("t.sv", text);
+  f.server->workspace.roots.push_back(f.tree.root());
+  f.server->workspace.rebuild_index();
+  const std::string u = f.open("t.sv", text);
+  const std::string whole = applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+  EXPECT_EQ(whole,
+            "module t;\n  localparam int P = `B1\n  ;\n  initial begin\n    $display(\"P=%0d\", P);\n"
+            "    $finish;\n  end\nendmodule\n");
+  const std::string typed =
+      applied(text, answer(handle_on_type_formatting(f.server->workspace, {{u}, {2, 1}, ";", spaces(2)})));
+  EXPECT_NE(typed.find("`B1\n"), std::string::npos) << ::testing::PrintToString(typed);
+  if (tarvek_testing::verilator_available()) {
+    const auto printed = [&](const std::string& design) {
+      const std::string said = tarvek_testing::verilator_run({{"a.sv", defines}, {"t.sv", design}}, "t");
+      return said.substr(0, said.find("- t.sv:"));
+    };
+    EXPECT_EQ(printed(text), "P=11\n");
+    EXPECT_EQ(printed(whole), "P=11\n");
+  }
 }
 
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {

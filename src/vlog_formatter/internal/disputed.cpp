@@ -84,9 +84,13 @@ Read read(std::string_view text) {
 
 // The names of the disputed definitions and of those that invoke one, at
 // any depth: a use of either pastes the disputed text.
-std::unordered_set<std::string_view> disputed_names(const std::vector<Definition>& definitions) {
+std::unordered_set<std::string_view> disputed_names(const std::vector<Definition>& definitions,
+                                                    std::span<const std::string> elsewhere) {
   std::unordered_set<std::string_view> out;
   std::vector<std::string_view> pending;
+  for (const std::string& name : elsewhere) {
+    if (out.insert(name).second) pending.push_back(name);
+  }
   std::unordered_map<std::string_view, std::vector<std::string_view>> invokers;
   for (const Definition& d : definitions) {
     if (d.disputed && out.insert(d.name).second) pending.push_back(d.name);
@@ -122,16 +126,19 @@ bool may_dispute(std::string_view text) {
 
 }  // namespace
 
-std::vector<Use> uses(std::string_view text) {
+std::vector<Use> uses(std::string_view text, std::span<const std::string> elsewhere) {
   // Most texts define nothing tools read differently: a look for a
   // continued line, then a reading that keeps nothing, tell so.
-  if (!may_dispute(text)) return {};
-  MacroText first(text);
-  bool any = false;
-  for (std::optional<MacroItem> item = first.next(); item && !any; item = first.next()) any = item->disputed;
-  if (!any) return {};
+  if (elsewhere.empty()) {
+    if (!may_dispute(text)) return {};
+    MacroText first(text);
+    bool any = false;
+    for (std::optional<MacroItem> item = first.next(); item && !any; item = first.next())
+      any = item->disputed;
+    if (!any) return {};
+  }
   Read found = read(text);
-  const std::unordered_set<std::string_view> names = disputed_names(found.definitions);
+  const std::unordered_set<std::string_view> names = disputed_names(found.definitions, elsewhere);
   std::erase_if(found.uses, [&](const Use& u) { return !names.contains(u.macro); });
   return std::move(found.uses);
 }

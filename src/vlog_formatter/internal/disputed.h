@@ -7,10 +7,12 @@
 // A directive between the quotes a definition writes is run by one tool and
 // printed by another. Where such a macro is used, what follows on the use's
 // line is read otherwise, so the layout must not move text onto or off it.
-// Only the text's own definitions are known: a macro defined in another
-// file is read as the text shows it.
+// A macro defined in another file (a header the text includes, a file
+// compiled before it) is known by the name its caller hands in.
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +27,11 @@ struct Use {
 };
 
 // The uses in `text`, outside definitions, strings and comments, of a macro
-// the text defines with a disputed line comment or directive, or with a
-// definition that invokes such a macro; in text order. One reading of the
-// text, and a second only where a definition is disputed.
-std::vector<Use> uses(std::string_view text);
+// the text defines with a disputed line comment or directive, or of one
+// named in `elsewhere` (defined so in another file), or with a definition
+// that invokes such a macro; in text order. One reading of the text, and a
+// second only where a definition is disputed or `elsewhere` names a macro.
+std::vector<Use> uses(std::string_view text, std::span<const std::string> elsewhere = {});
 
 // The text after `use` on its line, to the next line feed (the line end of
 // the tools that read the comment on): what one of them would swallow.

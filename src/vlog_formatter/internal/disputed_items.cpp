@@ -35,22 +35,32 @@ void for_each_nested(const ast::Item& item, const Visit& visit) {
 
 }  // namespace
 
-std::vector<std::uint32_t> Fmt::disputed_starts(std::string_view text) {
+std::vector<std::uint32_t> Fmt::disputed_starts(std::string_view text,
+                                                std::span<const std::string> elsewhere) {
   std::vector<std::uint32_t> out;
-  for (const disputed::Use& use : disputed::uses(text)) out.push_back(use.start);
+  for (const disputed::Use& use : disputed::uses(text, elsewhere)) out.push_back(use.start);
   return out;
 }
 
 bool Fmt::holds_disputed_use(const ast::Item& item) const {
   const auto first = std::lower_bound(disputed_.begin(), disputed_.end(), item.range.start);
-  for (auto at = first; at != disputed_.end() && *at < item.range.end; ++at) {
-    bool nested = false;
-    for_each_nested(item, [&](std::span<const ast::Item> items) {
-      nested = nested || std::any_of(items.begin(), items.end(), [&](const ast::Item& i) {
-                 return i.range.start <= *at && *at < i.range.end;
-               });
-    });
-    if (!nested) return true;
+  const auto last = std::lower_bound(first, disputed_.end(), item.range.end);
+  if (first == last) return false;
+  // The nested items in text order, walked beside the uses once: a scope
+  // holding every use of a file asks no nested item twice.
+  std::vector<vlog_parser::span::TextRange> nested;
+  for_each_nested(item, [&](std::span<const ast::Item> items) {
+    for (const ast::Item& i : items) nested.push_back(i.range);
+  });
+  std::sort(nested.begin(), nested.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+  auto around = nested.begin();
+  for (auto at = first; at != last; ++at) {
+    ++disputed_steps_;
+    while (around != nested.end() && around->end <= *at) {
+      ++around;
+      ++disputed_steps_;
+    }
+    if (around == nested.end() || *at < around->start) return true;
   }
   return false;
 }

@@ -95,7 +95,7 @@ class Fmt {
         options_(options),
         arena_(arena),
         selected_(selected),
-        disputed_(disputed_starts(text)) {}
+        disputed_(disputed_starts(text, options_.disputed_elsewhere)) {}
 
   std::string_view text() const { return text_; }
   // The tokens of the text, when the caller has them: checks then read
@@ -107,6 +107,10 @@ class Fmt {
   std::span<const range::Split> splits() const { return splits_; }
   const Options& options() const { return options_; }
   bool selected() const { return selected_; }
+  // The uses of macros tools read differently and the nested items looked
+  // at so far to tell which items hold such a use: about one of each per
+  // level of nesting, whatever their number.
+  std::uint64_t disputed_steps() const { return disputed_steps_; }
   doc::Arena& arena() const { return arena_; }
 
   // The source text from `start` to `end`; empty when the offsets do not
@@ -373,9 +377,11 @@ class Fmt {
   std::optional<const Doc*> region_comment(const ast::Comment& c) const;
 
   std::string_view text_;
-  static std::vector<std::uint32_t> disputed_starts(std::string_view text);
+  static std::vector<std::uint32_t> disputed_starts(std::string_view text,
+                                                    std::span<const std::string> elsewhere);
   // Whether a use of a macro tools read differently (disputed.h) stands in
   // the item, outside the items nested in it, which decide for themselves.
+  // Linear in the uses and nested items, counted in disputed_steps().
   bool holds_disputed_use(const ast::Item& item) const;
 
   const vlog_parser::lexer::TokenList* tokens_ = nullptr;  // of `text_`, when set
@@ -384,7 +390,8 @@ class Fmt {
   Options options_;
   doc::Arena& arena_;
   bool selected_ = false;
-  std::vector<std::uint32_t> disputed_;  // where those uses start, in text order
+  std::vector<std::uint32_t> disputed_;       // where those uses start, in text order
+  mutable std::uint64_t disputed_steps_ = 0;  // see disputed_steps()
 };
 
 // The text with only the items that `picks` select laid out and everything

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -78,9 +79,11 @@ std::vector<std::uint32_t> ending_lone_crs(const vlog_parser::lexer::TokenList& 
 // Success, or Disputed at the first use in `input` of a macro whose
 // definition tools read differently (disputed.h) after which the output's
 // line holds other text than the input's, blanks aside, or whose use the
-// output does not match. Reads the output only where the input has one.
-[[nodiscard]] support::Result<std::monostate, VerificationError> verify_disputed(std::string_view input,
-                                                                                 std::string_view output);
+// output does not match; `elsewhere` names such macros defined in other
+// files (format::Options::disputed_elsewhere). Reads the output only where
+// the input has one.
+[[nodiscard]] support::Result<std::monostate, VerificationError> verify_disputed(
+    std::string_view input, std::string_view output, std::span<const std::string> elsewhere = {});
 
 // Whether two texts are equal once each run of white space between their
 // words is one blank (`apart`), or white space aside.

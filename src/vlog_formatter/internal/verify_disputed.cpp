@@ -19,11 +19,12 @@ VerificationError disputed_at(std::string_view input, const disputed::Use& use) 
 }  // namespace
 
 support::Result<std::monostate, VerificationError> verify_disputed(std::string_view input,
-                                                                   std::string_view output) {
+                                                                   std::string_view output,
+                                                                   std::span<const std::string> elsewhere) {
   if (input == output) return std::monostate{};
-  const std::vector<disputed::Use> in = disputed::uses(input);
+  const std::vector<disputed::Use> in = disputed::uses(input, elsewhere);
   if (in.empty()) return std::monostate{};
-  const std::vector<disputed::Use> out = disputed::uses(output);
+  const std::vector<disputed::Use> out = disputed::uses(output, elsewhere);
   for (std::size_t k = 0; k < in.size(); ++k) {
     if (k >= out.size() || in[k].macro != out[k].macro ||
         !same_spaced(disputed::rest_of_line(input, in[k]), disputed::rest_of_line(output, out[k]), false))

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "vlog_formatter/format.h"
+#include "vlog_formatter/internal/fmt.h"
 #include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/parser/parse.h"
 
 namespace vlog_formatter::format {
 namespace disputed_test {
@@ -122,6 +124,104 @@ TEST(FormatFile, KeepsTheLineAfterAUseOfAMacroToolsReadDifferently) {
   }
 }
 
+// A macro defined in another file (a header the text includes) is known by
+// the name the caller hands in, and its uses are laid out as those of one
+// the text defines: without the name, the report's header case came out as
+// "`B1;", which verilator reads as "11 initial ..." and fails to build.
+const std::string kIncluded = "`include \"d.svh\"\nmodule t;\n";
+
+TEST(Disputed, UsesOfMacrosDefinedSoElsewhere) {
+  const struct {
+    std::string text;
+    std::vector<std::string> elsewhere;
+    std::string uses;
+  } cases[] = {
+      {kIncluded + "localparam int P = `B1\n;\n", {"B1"}, "`B1"},
+      {kIncluded + "localparam int P = `B1\n;\n", {}, ""},
+      {kIncluded + "localparam int P = `B1(3)\n;\n", {"B1"}, "`B1(3)"},
+      // A definition of the text that invokes one, at any depth, pastes it too.
+      {kIncluded + "`define C (`B1)\n`define D `C\nx = `D; y = `B2;\n", {"B1"}, "`D"},
+      // Beside the text's own disputed definitions.
+      {"`define B2 2 // c \\\nx\ny = `B1 + `B2;\n", {"B1"}, "`B1 `B2"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const disputed::Use& u : disputed::uses(c.text, c.elsewhere)) {
+      if (!got.empty()) got += ' ';
+      got += c.text.substr(u.start, u.end - u.start);
+    }
+    EXPECT_EQ(got, c.uses) << c.text;
+  }
+}
+
+TEST(FormatFile, KeepsTheLineAfterAUseOfAMacroDefinedSoElsewhere) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<std::string> elsewhere;
+    std::string whole;
+    LineRange lines;
+    std::string ranged;
+  } cases[] = {
+      {"the report's text",
+       kIncluded + "localparam int P = `B1\n;\n" + kTail,
+       {"B1"},
+       kIncluded + "  localparam int P = `B1\n  ;\n" + kTailLaidOut,
+       {3, 4},
+       kIncluded + "  localparam int P = `B1\n  ;\n" + kTail},
+      {"with arguments",
+       kIncluded + "localparam int P = `B1(11)\n;\n" + kTail,
+       {"B1"},
+       kIncluded + "  localparam int P = `B1(11)\n  ;\n" + kTailLaidOut,
+       {3, 4},
+       kIncluded + "  localparam int P = `B1(11)\n  ;\n" + kTail},
+      {"a macro of the text that invokes it",
+       kIncluded + "`define C (`B1)\nlocalparam int P = `C\n;\n" + kTail,
+       {"B1"},
+       kIncluded + "  `define C (`B1)\n  localparam int P = `C\n  ;\n" + kTailLaidOut,
+       {4, 5},
+       kIncluded + "`define C (`B1)\n  localparam int P = `C\n  ;\n" + kTail},
+      {"CRLF",
+       "`include \"d.svh\"\r\nmodule t;\r\nlocalparam int P = `B1\r\n;\r\nendmodule\r\n",
+       {"B1"},
+       "`include \"d.svh\"\r\nmodule t;\r\n  localparam int P = `B1\r\n  ;\r\nendmodule\r\n",
+       {3, 4},
+       "`include \"d.svh\"\r\nmodule t;\r\n  localparam int P = `B1\r\n  ;\r\nendmodule\r\n"},
+  };
+  for (const auto& c : cases) {
+    Options options = kOptions;
+    options.disputed_elsewhere = c.elsewhere;
+    auto whole = format_file(c.input, options);
+    ASSERT_TRUE(whole.ok()) << c.name << ": " << whole.error().display();
+    EXPECT_EQ(whole.value(), c.whole) << c.name;
+    const std::vector<LineRange> lines{c.lines};
+    auto ranged = format_lines(c.input, options, lines);
+    ASSERT_TRUE(ranged.ok()) << c.name << ": " << ranged.error().display();
+    EXPECT_EQ(ranged.value(), c.ranged) << c.name;
+  }
+  // Not named, the use is laid out as any macro's: the joined line tools read otherwise.
+  auto unnamed = format_file(kIncluded + "localparam int P = `B1\n;\n" + kTail, kOptions);
+  ASSERT_TRUE(unnamed.ok());
+  EXPECT_EQ(unnamed.value(), kIncluded + "  localparam int P = `B1;\n" + kTailLaidOut);
+}
+
+// The proof knows the names too: a result that joins a line onto such a
+// use is refused, and so is one that moves text off it.
+TEST(Verify, TheRestOfTheLineOfAUseOfAMacroDefinedSoElsewhere) {
+  const std::vector<std::string> b1{"B1"};
+  const std::string use = kIncluded + "localparam int P = `B1\n;\n";
+  EXPECT_TRUE(verify::verify_disputed(use, kIncluded + "  localparam int P = `B1\n  ;\n", b1).ok());
+  EXPECT_FALSE(verify::verify_disputed(use, kIncluded + "localparam int P = `B1;\n", b1).ok());
+  EXPECT_TRUE(verify::verify_disputed(use, kIncluded + "localparam int P = `B1;\n").ok());
+  const std::string input = kIncluded + "localparam int P = `B1 + 1; localparam int Q = 2;\n" + kTail;
+  Options options = kOptions;
+  options.disputed_elsewhere = b1;
+  auto whole = format_file(input, options);
+  ASSERT_FALSE(whole.ok());
+  EXPECT_NE(whole.error().display().find("\"`B1\" used at 3:20"), std::string::npos)
+      << whole.error().display();
+}
+
 // Where the layout would move text off the use's line (the next item of
 // that line onto a line of its own), the answer is refused, naming the use.
 TEST(FormatFile, RefusesToMoveTextOffTheLineOfSuchAUse) {
@@ -162,6 +262,37 @@ TEST(Verify, TheRestOfTheLineOfAUseOfAMacroToolsReadDifferently) {
   for (const auto& c : cases) {
     EXPECT_EQ(verify::verify_disputed(c.input, c.output).ok(), c.holds) << c.name;
   }
+}
+
+// `n` such macros, each used once in a localparam of one module.
+std::string many_uses(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += "`define D" + std::to_string(i) + " 1 // c \\\n";
+  out += "module m;\n";
+  for (std::size_t i = 0; i < n; ++i)
+    out += "localparam int P" + std::to_string(i) + " = `D" + std::to_string(i) + "\n;\n";
+  return out + "endmodule\n";
+}
+
+// The steps that tell which items hold a use grow with the uses: the
+// module holding them all walks its nested items once, not once per use
+// (which made 64,000 uses take seconds).
+TEST(FormatFile, TellsWhichItemsHoldSuchUsesInLinearSteps) {
+  const auto steps = [](std::size_t n) {
+    auto text = std::make_shared<const std::string>(many_uses(n));
+    auto parsed = vlog_parser::parse_source(text);
+    EXPECT_TRUE(parsed.ok());
+    if (!parsed.ok()) return std::uint64_t{0};
+    doc::Arena arena;
+    Fmt fmt(*text, {}, kOptions, arena);
+    const std::string laid = render(fmt, parsed.value(), kOptions.width, kOptions.indent);
+    EXPECT_NE(laid.find("  localparam int P0 = `D0\n  ;\n"), std::string::npos);
+    return fmt.disputed_steps();
+  };
+  const std::uint64_t small = steps(1000);
+  const std::uint64_t large = steps(4000);
+  EXPECT_LE(large, 4 * 4000u) << small;
+  EXPECT_LE(large, 5 * small);
 }
 
 }  // namespace disputed_test

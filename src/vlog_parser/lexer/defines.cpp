@@ -2,6 +2,7 @@
 
 #include "support/unicode.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/macro_text.h"
 
 namespace vlog_parser::defines {
 
@@ -210,6 +211,53 @@ std::string join_continuations(std::string_view text) {
 
 std::string normalize_param(std::string_view text) {
   return std::string(support::trim(join_continuations(text)));
+}
+
+namespace {
+
+std::size_t line_end_at_or_after(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find_first_of("\r\n", at);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+// Whether the one reading of macro text finds the definition that `tok`,
+// a directive lexed from `text`, starts disputed. Only a line comment and a
+// backslash (the lexer may have read on over them, or left the comment
+// after the directive) or the quote a definition writes can make it so; the
+// reading then takes the directive's lines and the line after them, which
+// tells whether more stands below.
+bool disputed(const token::Token& tok, std::string_view text) {
+  if (tok.end > text.size() || tok.start >= tok.end) return false;
+  const std::size_t line_end = line_end_at_or_after(text, tok.end);
+  const std::string_view lines = text.substr(tok.start, line_end - tok.start);
+  const bool commented =
+      lines.find("//") != std::string_view::npos && lines.find('\\') != std::string_view::npos;
+  if (!commented && lines.find("`\"") == std::string_view::npos) return false;
+  std::size_t below = line_end;
+  if (below < text.size()) {
+    below += text.substr(below, 2) == "\r\n" ? 2 : 1;
+    below = line_end_at_or_after(text, below);
+  }
+  macro_text::MacroText reading(text.substr(tok.start, below - tok.start));
+  for (std::optional<macro_text::MacroItem> item = reading.next(); item; item = reading.next()) {
+    if (item->start > 0 && !item->in_define) return false;
+    if (item->disputed) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DefineTable collect_defines(std::span<const token::Token> tokens, std::string_view text) {
+  DefineTable table = collect_defines(tokens);
+  std::size_t next = 0;
+  for (const token::Token& tok : tokens) {
+    if (next == table.size()) break;
+    if (tok.kind != TokenKind::Directive || tok.start != table[next].range.start) continue;
+    table[next].disputed = !table[next].undef && disputed(tok, text);
+    ++next;
+  }
+  return table;
 }
 
 DefineTable collect_defines(std::span<const token::Token> tokens) {

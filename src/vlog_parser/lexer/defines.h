@@ -26,6 +26,12 @@ struct Define {
   // The body with its comments blanked out (blank_comments), when it holds
   // one; empty otherwise.
   std::string body_without_comments;
+  // Whether tools read the definition differently (macro_text.h): a line
+  // comment in it ends in a backslash with more below, which one tool goes
+  // on with and pastes where the macro is used, or a directive stands
+  // between the quotes it writes. Known only to records collected with
+  // their text.
+  bool disputed = false;
 
   // What the macro pastes, read without its comments: the body as long as
   // it holds none. Searches for the names and macro uses a definition
@@ -37,6 +43,9 @@ struct Define {
 using DefineTable = std::vector<Define>;
 
 DefineTable collect_defines(std::span<const token::Token> tokens);
+// The same, each record telling whether tools read it differently:
+// `text` is the text the tokens were lexed from.
+DefineTable collect_defines(std::span<const token::Token> tokens, std::string_view text);
 
 // Skips one leading backtick, then the longest run of [A-Za-z0-9_$].
 std::string_view directive_word(std::string_view text);

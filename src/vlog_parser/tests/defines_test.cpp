@@ -110,6 +110,39 @@ TEST(CollectDefines, CodeLeavesCommentsOut) {
   }
 }
 
+// A record tells whether tools read its definition differently, as the one
+// reading of macro text finds it: a line comment ending in a backslash with
+// more below, or a directive between the quotes it writes. Each row lists
+// the names of the disputed records.
+TEST(CollectDefines, KeepsWhetherToolsReadADefinitionDifferently) {
+  struct Case {
+    std::string text, disputed;
+  };
+  const Case cases[] = {
+      {"`define B1 11 // ends in a backslash \\\n`define B2 12\n", "B1"},
+      {"`define B1 11 // ends in a backslash \\\r\n`define B2 12\r\n", "B1"},
+      {"`define B1(a) a // c \\  \nx\n", "B1"},
+      {"`define M \\\n  1 + \\\n  2 // c \\\n`define N 3\n", "M"},
+      {"`define Q $display(`\"`ifdef X`\");\n", "Q"},
+      // Nothing below, a blank line below, or no backslash: read alike.
+      {"`define B1 11 // c \\", ""},
+      {"`define B1 11 // c \\\n\n`define B2 2\n", ""},
+      {"`define B1 11 // c\n`define B2 2 \\\n  + 1\n", ""},
+      {"`define S $display(\"`ifdef X\");\n", ""},
+      {"`undef B1 // c \\\nx\n", ""},
+  };
+  for (const Case& c : cases) {
+    auto tokens = lexer::tokenize(c.text);
+    ASSERT_TRUE(tokens.ok()) << c.text;
+    std::string names;
+    for (const Define& d : collect_defines(tokens->tokens(), c.text)) {
+      if (d.disputed) names += (names.empty() ? "" : " ") + d.name;
+    }
+    EXPECT_EQ(names, c.disputed) << "input: " << c.text;
+    for (const Define& d : collect_defines(tokens->tokens())) EXPECT_FALSE(d.disputed) << c.text;
+  }
+}
+
 TEST(DefineHelpers, BlankCommentsKeepsLengthLinesAndContinuations) {
   EXPECT_EQ(blank_comments("`M(a, // `x\n b /* `y */)"), "`M(a,      \n b         )");
   EXPECT_EQ(blank_comments("a // c \\\n b"), "a      \\\n b");

@@ -1,0 +1,130 @@
+#include "tarvek_server/project/disputed_macros.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tarvek_server/project/includes.h"
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_parser/lexer/macro_text.h"
+
+namespace tarvek_server::disputed_macros {
+
+namespace {
+
+using vlog_parser::defines::Define;
+using vlog_parser::defines::DefineTable;
+
+// The define tables outside the document: the open documents' as their
+// texts read now, then the index's of the files none of them holds, then
+// those of the headers the document may include that the index does not
+// hold, which `read` keeps.
+std::vector<const DefineTable*> tables(const state::Workspace& workspace, const state::Document& document,
+                                       std::vector<DefineTable>& read) {
+  std::vector<const DefineTable*> out;
+  std::map<std::string, const state::Document*, includes::PathLess> open;
+  for (const auto& [uri, d] : workspace.documents) {
+    if (d.path) open.emplace(*d.path, &d);
+    const bool own =
+        &d == &document || (d.path && document.path && state::same_path(*d.path, *document.path));
+    if (!own) out.push_back(&d.defines);
+  }
+  if (document.path) open.emplace(*document.path, &document);
+  const auto& index = workspace.index();
+  for (std::size_t i = 0; i < index.files.size() && i < index.defines.size(); ++i) {
+    if (!open.contains(std::string_view(index.files[i]))) out.push_back(&index.defines[i]);
+  }
+  // The headers the document may include, through a chain too: the graph
+  // knows the indexed files' directives, the others are read here.
+  const includes::ExistsFn exists = workspace.disk_files();
+  std::vector<std::string> pending;
+  const auto follow = [&](std::optional<std::string_view> path, std::string_view text) {
+    for (includes::ResolvedInclude& r : includes::resolved(workspace.includes, path, text, exists))
+      pending.insert(pending.end(), r.paths.begin(), r.paths.end());
+  };
+  follow(document.path, *document.text);
+  includes::PathSet reached;
+  while (!pending.empty()) {
+    std::string path = std::move(pending.back());
+    pending.pop_back();
+    if (!reached.insert(path).second) continue;
+    const auto opened = open.find(std::string_view(path));
+    const std::vector<std::string>* edges = workspace.includes.edges_of(path);
+    if (edges != nullptr) pending.insert(pending.end(), edges->begin(), edges->end());
+    if (opened != open.end()) {
+      if (edges == nullptr) follow(path, *opened->second->text);
+      continue;
+    }
+    if (workspace.includes.indexed().contains(std::string_view(path))) continue;
+    const auto text = workspace.shared_text_of(path);
+    if (!text.text) continue;
+    if (edges == nullptr) follow(path, *text.text);
+    auto lexed = vlog_parser::lexer::tokenize(*text.text);
+    if (lexed) read.push_back(vlog_parser::defines::collect_defines(lexed->tokens(), *text.text));
+  }
+  for (const DefineTable& t : read) out.push_back(&t);
+  return out;
+}
+
+// The disputed definitions' names and those of the definitions that invoke
+// one, at any depth.
+std::unordered_set<std::string_view> closure(const std::vector<const DefineTable*>& tables) {
+  std::unordered_set<std::string_view> out;
+  std::vector<std::string_view> pending;
+  std::unordered_map<std::string_view, std::vector<std::string_view>> invokers;
+  std::vector<std::string_view> built;
+  for (const DefineTable* table : tables) {
+    for (const Define& d : *table) {
+      if (d.undef) continue;
+      if (d.disputed && out.insert(d.name).second) pending.push_back(d.name);
+      if (d.code().find('`') == std::string_view::npos) continue;
+      vlog_parser::macro_text::each_invoked(
+          d.code(),
+          [&](const vlog_parser::macro_text::Invoked& invoked) {
+            if (invoked.built()) {
+              built.push_back(d.name);
+            } else {
+              invokers[invoked.written].push_back(d.name);
+            }
+            return false;
+          },
+          &d);
+    }
+  }
+  for (const std::string_view name : built) {
+    if (out.insert(name).second) pending.push_back(name);
+  }
+  while (!pending.empty()) {
+    const std::string_view name = pending.back();
+    pending.pop_back();
+    const auto found = invokers.find(name);
+    if (found == invokers.end()) continue;
+    for (const std::string_view invoker : found->second) {
+      if (out.insert(invoker).second) pending.push_back(invoker);
+    }
+  }
+  return out;
+}
+
+bool any_disputed(const std::vector<const DefineTable*>& tables) {
+  return std::any_of(tables.begin(), tables.end(), [](const DefineTable* t) {
+    return std::any_of(t->begin(), t->end(), [](const Define& d) { return d.disputed; });
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> elsewhere(const state::Workspace& workspace, const state::Document& document) {
+  std::vector<DefineTable> read;
+  const std::vector<const DefineTable*> found = tables(workspace, document, read);
+  if (!any_disputed(found)) return {};
+  std::vector<std::string> out;
+  for (const std::string_view name : closure(found)) out.emplace_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace tarvek_server::disputed_macros
