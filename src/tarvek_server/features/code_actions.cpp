@@ -14,6 +14,7 @@
 #include "tarvek_server/features/formatting.h"
 #include "tarvek_server/features/lint.h"
 #include "tarvek_server/features/port_commands.h"
+#include "tarvek_server/project/engine_cache.h"
 #include "tarvek_server/project/lone_crs.h"
 #include "tarvek_server/project/outside_headers.h"
 #include "tarvek_server/project/state.h"
@@ -225,12 +226,9 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
     on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
   }
   const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-  vlog_refactor::scope::Project project{texts.files, &s.workspace.index_builder(), &s.engine_cache, beside,
-                                        texts.predefined};
-  project.more_predefined = texts.more_predefined;
-  project.include_dirs = texts.include_dirs;
-  project.compile_order = texts.compiled;
-  project.working_folders = texts.working_folders;
+  vlog_refactor::scope::Project project =
+      rename_support::project_of(texts, &s.workspace.index_builder(), &s.engine_cache);
+  project.outside = beside;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
     if (!converted) return;

@@ -162,7 +162,7 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
 // nothing, however large the project.
 Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_view command,
                                                 const Arguments& arguments,
-                                                std::vector<vlog_refactor::scope::Source>& sources) {
+                                                std::shared_ptr<const state::ProjectTexts>& texts) {
   if (command != kAdd && command != kRemove && command != kPropagate) {
     return support::fail(fmt::format("`{}` is not a tarvek command.", command));
   }
@@ -174,18 +174,17 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
     if (auto refused = lone_crs::refusal(s.workspace, t->path, *named.text))
       return support::fail(std::move(*refused));
   }
-  auto* cache = &s.engine_cache;
-  // Runs `operate` over the sources as read last, with the headers outside
-  // the project that they include, which an operation reads but never edits.
+  // Runs `operate` over the project as read last, as every refactoring of
+  // the server reads it (its file list's order, defines, include and working
+  // folders), with the headers outside the project that its sources include,
+  // which an operation reads but never edits.
   const auto over_project = [&](const auto& operate) {
-    const std::vector<vlog_refactor::scope::FileText> files = vlog_refactor::scope::file_texts(sources);
     const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
     const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-    // For its defines and include directories.
-    const std::shared_ptr<const state::ProjectTexts> texts = s.workspace.project_texts();
-    return operate(vlog_refactor::scope::Project{files, nullptr, cache, beside, texts->predefined,
-                                                 texts->more_predefined, texts->include_dirs, texts->compiled,
-                                                 texts->working_folders});
+    vlog_refactor::scope::Project project =
+        rename_support::project_of(*texts, &s.workspace.index_builder(), &s.engine_cache);
+    project.outside = beside;
+    return operate(project);
   };
   if (command == kAdd) {
     if (arguments.size() < 3 || !arguments[2].is_string()) {
@@ -195,7 +194,7 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
       return support::fail(std::move(port).error());
     auto module = module_target(s, arguments, *t);
     if (!module) return support::fail(std::move(module).error());
-    sources = s.workspace.sources();
+    texts = s.workspace.project_texts();
     auto added = over_project([&](const vlog_refactor::scope::Project& project) {
       return vlog_refactor::ports::add_port(project, *module, arguments[2].get<std::string>(),
                                             &s.workspace.pool());
@@ -205,7 +204,7 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   }
   auto offset = position_argument(s, arguments, command);
   if (!offset) return support::fail(std::move(offset).error());
-  sources = s.workspace.sources();
+  texts = s.workspace.project_texts();
   if (command == kRemove) {
     auto removed = over_project([&](const vlog_refactor::scope::Project& project) {
       return vlog_refactor::ports::removal(project, t->path, *offset, nullptr, &s.workspace.pool());
@@ -222,12 +221,12 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
 
 support::Result<protocol::PlannedEdit, std::string> execute(server::Server& server, std::string_view command,
                                                             const std::vector<json::Json>& arguments) {
-  std::vector<vlog_refactor::scope::Source> sources;
-  auto edit = refactor(server, command, arguments, sources);
+  std::shared_ptr<const state::ProjectTexts> texts;
+  auto edit = refactor(server, command, arguments, texts);
   if (!edit) return support::fail(std::move(edit).error());
   // The document the command names: it read, so it is there.
   const std::string lead = target(server, arguments)->path;
-  auto converted = workspace_edit(server, sources, edit->edits, lead);
+  auto converted = workspace_edit_of_texts(server, texts->files, edit->edits, lead);
   if (!converted) return support::fail(std::move(converted).error());
   return protocol::PlannedEdit{std::move(converted).value(), std::move(edit->notes)};
 }

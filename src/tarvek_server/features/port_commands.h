@@ -3,6 +3,7 @@
 // The conversion that both the port commands and the port code actions use
 // to hand a refactoring's byte-range edits to the editor.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,9 @@
 
 namespace tarvek_server::server {
 class Server;
+}
+namespace tarvek_server::state {
+struct ProjectTexts;
 }
 
 namespace tarvek_server::ports {
@@ -39,10 +43,11 @@ support::Result<protocol::WorkspaceEdit, std::string> workspace_edit_of_texts(
     std::optional<std::string_view> lead = std::nullopt);
 
 // The byte-range edit of the port command `command`, or a refusal sentence.
-// `sources` receives the project's sources, which the refactoring reads,
+// `texts` receives the project's texts, which the refactoring reads as every
+// refactoring of the server reads the project (rename_support::project_of),
 // only once every argument has been read and found usable.
 support::Result<vlog_refactor::RefactorEdit, std::string> refactor(
     server::Server& server, std::string_view command, const std::vector<json::Json>& arguments,
-    std::vector<vlog_refactor::scope::Source>& sources);
+    std::shared_ptr<const state::ProjectTexts>& texts);
 
 }  // namespace tarvek_server::ports

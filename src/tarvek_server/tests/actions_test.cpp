@@ -592,10 +592,10 @@ TEST(PortCommands, ArgumentsAreReadBeforeTheSources) {
       {"tarvek.addPort", {top, "nowhere", "input logic c"}, true},
   };
   for (const Case& c : cases) {
-    std::vector<vlog_refactor::scope::Source> sources;
-    auto got = ports::refactor(p.server(), c.command, c.arguments, sources);
+    std::shared_ptr<const state::ProjectTexts> texts;
+    auto got = ports::refactor(p.server(), c.command, c.arguments, texts);
     EXPECT_FALSE(got) << c.command << " " << Json(c.arguments).dump();
-    EXPECT_EQ(!sources.empty(), c.read) << c.command << " " << Json(c.arguments).dump();
+    EXPECT_EQ(texts != nullptr, c.read) << c.command << " " << Json(c.arguments).dump();
   }
 }
 

@@ -1147,6 +1147,7 @@ struct FilesCase {
   std::string doc, what;
   Cursor at;
   std::vector<std::string> want;
+  std::string open_too = {};  // a file open in the editor besides, unedited
 };
 
 // Each case over a fresh project of its files.
@@ -1155,9 +1156,11 @@ void expect_answers(std::span<const FilesCase> cases) {
     Project p;
     for (const auto& [rel, text] : c.files->texts) p.write(rel, text);
     p.index();
+    if (!c.open_too.empty()) p.open(c.open_too);
     const std::string doc = p.open(c.doc);
     EXPECT_EQ(answer(p, doc, c.what, c.at), c.want)
-        << c.files->name << ": " << c.what << " at " << c.at.needle << " #" << c.at.nth;
+        << c.files->name << ": " << c.what << " at " << c.at.needle << " #" << c.at.nth
+        << " open too: " << c.open_too;
   }
 }
 
@@ -1374,7 +1377,68 @@ TEST(Classes, HeadersPastedIntoBodiesHideWildcardImports) {
        {"loc.svh", "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n"}}};
   const std::string x_in_header =
       "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
+  // Prints x=3 p=1: the header pasted into a generate block.
+  const Files generate = {
+      "generate",
+      {{"tb.sv", p + "module tb;\nimport p::*;\nif (1) begin : g\n`include \"loc.svh\"\ninitial begin\n"
+                     "$display(\"x=%0d p=%0d\", x, p::x);\n$finish;\nend\nend\nendmodule\n"},
+       {"loc.svh", loc}}};
+  // Prints x=3 p=1: a macro the file defines pastes the header into the
+  // module.
+  const Files macro_module = {
+      "macro_module",
+      {{"tb.sv", "`define PASTE_LOC `include \"loc.svh\"\n" + p +
+                     "module tb;\nimport p::*;\n`PASTE_LOC\ninitial begin\n"
+                     "$display(\"x=%0d p=%0d\", x, p::x);\n$finish;\nend\nendmodule\n"},
+       {"loc.svh", loc}}};
+  // The package in a file of its own, both files listed, and a header that
+  // declares the name only where the list defines USE_LOC: x=3 p=1 with it,
+  // x=1 p=1 without.
+  const std::string armed = "`ifdef USE_LOC\nint x = 3;\n`endif\n";
+  const std::string tb_alone =
+      "module tb;\nimport p::*;\n`include \"loc.svh\"\ninitial begin\n$display(\"x=%0d p=%0d\", x, p::x);\n"
+      "$finish;\nend\nendmodule\n";
+  const std::string toml = "filelist = \"files.f\"\n";
+  const Files listed = {"listed",
+                        {{"tarvek.toml", toml},
+                         {"files.f", "+define+USE_LOC\np.sv\ntb.sv\n"},
+                         {"p.sv", p},
+                         {"tb.sv", tb_alone},
+                         {"loc.svh", armed}}};
+  const Files listed_undefined = {"listed_undefined",
+                                  {{"tarvek.toml", toml},
+                                   {"files.f", "p.sv\ntb.sv\n"},
+                                   {"p.sv", p},
+                                   {"tb.sv", tb_alone},
+                                   {"loc.svh", armed}}};
+  const std::string x_in_arm =
+      "**variable** `x` — declared in `loc.svh:2`\n\n```systemverilog\nint x = 3;\n```";
   const FilesCase cases[] = {
+      {&generate, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}},
+      {&generate, "tb.sv", "hover", {"", "x, p"}, {x_in_header}},
+      {&generate, "tb.sv", "refs", {"", "x, p"}, {"loc.svh 0:4-0:5", "tb.sv 8:24-8:25"}},
+      {&generate, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 8:30-8:31"}},
+      {&generate, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 8:30-8:31"}},
+      {&generate, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}, "loc.svh"},
+      {&macro_module, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}},
+      {&macro_module, "tb.sv", "hover", {"", "x, p"}, {x_in_header}},
+      {&macro_module, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 2:4-2:5", "tb.sv 8:30-8:31"}},
+      {&macro_module, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 2:4-2:5", "tb.sv 8:30-8:31"}},
+      {&module, "tb.sv", "def", {"", "x, p"}, {"loc.svh 0:4-0:5"}, "loc.svh"},
+      {&module, "tb.sv", "refs", {"", "x, p"}, {"loc.svh 0:4-0:5", "tb.sv 7:24-7:25"}, "loc.svh"},
+      {&interface, "tb.sv", "hover", {"", "x, p"}, {x_in_header}},
+      {&interface, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 6:36-6:37"}},
+      {&package, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:4-1:5"}},
+      {&listed, "tb.sv", "def", {"", "x, p"}, {"loc.svh 1:4-1:5"}},
+      {&listed, "tb.sv", "hover", {"", "x, p"}, {x_in_arm}},
+      {&listed, "tb.sv", "refs", {"", "x, p"}, {"loc.svh 1:4-1:5", "tb.sv 4:24-4:25"}},
+      {&listed, "p.sv", "refs", {"", "x = 1"}, {"p.sv 1:4-1:5", "tb.sv 4:30-4:31"}},
+      {&listed_undefined, "tb.sv", "def", {"", "x, p"}, {"p.sv 1:4-1:5"}},
+      {&listed_undefined,
+       "p.sv",
+       "refs",
+       {"", "x = 1"},
+       {"p.sv 1:4-1:5", "tb.sv 4:24-4:25", "tb.sv 4:30-4:31"}},
       {&macro_guarded, "k.sv", "def", {"", "x;"}, {"loc.svh 2:4-2:5"}},
       {&macro_guarded, "k.sv", "def", {"", "x;", 1}, {"k.sv 2:4-2:5"}},
       {&macro_guarded, "k.sv", "refs", {"", "x = 1"}, {"k.sv 2:4-2:5", "k.sv 9:7-9:8"}},
@@ -1563,7 +1627,57 @@ TEST(Classes, ANameDeclaredInEveryArmOfAHeader) {
         "class k;\nint x = 1;\nfunction int get();\n`include \"loc.svh\"\nreturn x;\nendfunction\n"
         "function void run();\n$display(\"get=%0d x=%0d\", get(), x);\nendfunction\nendclass\n"},
        {"tb.sv", tb}}};
+  // The header pasted into the class's body, a module's body, or a
+  // function of a class whose member it hides, with the arm the file list's
+  // WIDE compiles or the other: `get=4`, `x=4` and `get=4 x=1` without WIDE,
+  // 3 in place of 4 with it.
+  const std::string arms = "`ifdef WIDE\nint x = 3;\n`else\nint x = 4;\n`endif\n";
+  const std::string toml = "filelist = \"files.f\"\n";
+  const std::string in_class =
+      "class k;\n`include \"loc.svh\"\nfunction int get();\nreturn x;\nendfunction\n"
+      "function void run();\n$display(\"get=%0d\", get());\nendfunction\nendclass\n";
+  const std::string in_module =
+      "module tb;\n`include \"loc.svh\"\ninitial begin\n$display(\"x=%0d\", x);\n$finish;\nend\nendmodule\n";
+  const Files class_body = {"class_body", {{"loc.svh", arms}, {"k.sv", in_class}, {"tb.sv", tb}}};
+  const Files class_body_listed = {"class_body_listed",
+                                   {{"tarvek.toml", toml},
+                                    {"files.f", "+define+WIDE\nk.sv\ntb.sv\n"},
+                                    {"loc.svh", arms},
+                                    {"k.sv", in_class},
+                                    {"tb.sv", tb}}};
+  const Files module_body = {"module_body", {{"loc.svh", arms}, {"tb.sv", in_module}}};
+  const Files module_body_listed = {
+      "module_body_listed",
+      {{"tarvek.toml", toml}, {"files.f", "+define+WIDE\ntb.sv\n"}, {"loc.svh", arms}, {"tb.sv", in_module}}};
+  const Files member_listed = {"member_listed",
+                               {{"tarvek.toml", toml},
+                                {"files.f", "+define+WIDE\nk.sv\ntb.sv\n"},
+                                member.texts[0],
+                                member.texts[1],
+                                {"tb.sv", tb}}};
+  const std::string x4 = "**variable** `x` — declared in `loc.svh:4`\n\n```systemverilog\nint x = 4;\n```";
+  const std::string x3 = "**variable** `x` — declared in `loc.svh:2`\n\n```systemverilog\nint x = 3;\n```";
   const FilesCase cases[] = {
+      {&class_body, "k.sv", "def", {"", "x;"}, {"loc.svh 3:4-3:5"}},
+      {&class_body, "k.sv", "hover", {"", "x;"}, {x4}},
+      {&class_body, "k.sv", "hover", {"", "x;"}, {x4}, "loc.svh"},
+      {&class_body, "k.sv", "refs", {"", "x;"}, {"k.sv 3:7-3:8", "loc.svh 3:4-3:5"}},
+      {&class_body, "k.sv", "def", {"", "x;"}, {"loc.svh 3:4-3:5"}, "loc.svh"},
+      {&class_body, "k.sv", "refs", {"", "x;"}, {"k.sv 3:7-3:8", "loc.svh 3:4-3:5"}, "loc.svh"},
+      {&class_body_listed, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&class_body_listed, "k.sv", "hover", {"", "x;"}, {x3}},
+      {&class_body_listed, "k.sv", "refs", {"", "x;"}, {"k.sv 3:7-3:8", "loc.svh 1:4-1:5"}},
+      {&module_body, "tb.sv", "def", {"", "x);"}, {"loc.svh 3:4-3:5"}},
+      {&module_body, "tb.sv", "hover", {"", "x);"}, {x4}},
+      {&module_body, "tb.sv", "lights", {"", "x);"}, {}},
+      {&module_body, "tb.sv", "def", {"", "x);"}, {"loc.svh 3:4-3:5"}, "loc.svh"},
+      {&module_body_listed, "tb.sv", "def", {"", "x);"}, {"loc.svh 1:4-1:5"}},
+      {&member, "k.sv", "hover", {"", "x;"}, {x4}},
+      {&member, "k.sv", "refs", {"", "x;"}, {"k.sv 4:7-4:8", "loc.svh 3:4-3:5"}},
+      {&member, "k.sv", "def", {"", "x;"}, {"loc.svh 3:4-3:5"}, "loc.svh"},
+      {&member_listed, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&member_listed, "k.sv", "refs", {"", "x;"}, {"k.sv 4:7-4:8", "loc.svh 1:4-1:5"}},
+      {&member_listed, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
       {&narrow, "k.sv", "def", {"", "my_t v"}, {"t.svh 3:13-3:17"}},
       {&narrow,
        "k.sv",
@@ -1578,6 +1692,70 @@ TEST(Classes, ANameDeclaredInEveryArmOfAHeader) {
       {&member, "k.sv", "def", {"", "x;"}, {"loc.svh 3:4-3:5"}},
       {&member, "k.sv", "lights", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
       {&member, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
+  };
+  expect_answers(cases);
+}
+
+// A name a class leaves open, which a wildcard import outside it brings,
+// is declared by a header pasted anywhere in the class's body where the
+// header's arm is compiled there, and is the import's name where it is not:
+// `get=7` without USE_LOC, `get=3` with it (from the file list or a define
+// above), `get=3` where a macro pastes the header.
+TEST(Classes, ANameAClassLeavesOpenIsDecidedWhereItsHeaderIsPasted) {
+  const std::string q = "package q;\nint x = 7;\nendpackage\nimport q::*;\nclass k;\n";
+  const std::string rest =
+      "function int get();\nreturn x;\nendfunction\nendclass\nmodule tb; initial begin k o = new; "
+      "$display(\"get=%0d q=%0d\", o.get(), q::x); $finish; end endmodule\n";
+  const std::string armed = "`ifdef USE_LOC\nint x = 3;\n`endif\n";
+  const std::string toml = "filelist = \"files.f\"\n";
+  const Files dead = {"dead_arm", {{"k.sv", q + "`include \"loc.svh\"\n" + rest}, {"loc.svh", armed}}};
+  const Files listed = {"defined_by_the_list",
+                        {{"tarvek.toml", toml},
+                         {"files.f", "+define+USE_LOC\nk.sv\n"},
+                         {"k.sv", q + "`include \"loc.svh\"\n" + rest},
+                         {"loc.svh", armed}}};
+  const Files above = {
+      "defined_above",
+      {{"k.sv", "`define USE_LOC\n" + q + "`include \"loc.svh\"\n" + rest}, {"loc.svh", armed}}};
+  const Files macro = {"macro",
+                       {{"k.sv", "`define PASTE_LOC `include \"loc.svh\"\n" + q + "`PASTE_LOC\n" + rest},
+                        {"loc.svh", "int x = 3;\n"}}};
+  // No import: the name is the header's or nothing (`get=3`).
+  const Files macro_alone = {
+      "macro_alone",
+      {{"k.sv", "`define PASTE_LOC `include \"loc.svh\"\nclass k;\n`PASTE_LOC\n" + rest},
+       {"loc.svh", "int x = 3;\n"}}};
+  const Files above_alone = {
+      "defined_above_alone",
+      {{"k.sv", "`define USE_LOC\nclass k;\n`include \"loc.svh\"\n" + rest}, {"loc.svh", armed}}};
+  const std::string imported = "**variable** `x`\n\n```systemverilog\nint x = 7;\n```";
+  const std::string in_arm =
+      "**variable** `x` — declared in `loc.svh:2`\n\n```systemverilog\nint x = 3;\n```";
+  const std::string in_header =
+      "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
+  const FilesCase cases[] = {
+      {&dead, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}},
+      {&dead, "k.sv", "hover", {"", "x;"}, {imported}},
+      {&dead, "k.sv", "refs", {"", "x = 7"}, {"k.sv 1:4-1:5", "k.sv 7:7-7:8", "k.sv 10:74-10:75"}},
+      {&dead, "k.sv", "def", {"", "x;"}, {"k.sv 1:4-1:5"}, "loc.svh"},
+      {&listed, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&listed, "k.sv", "hover", {"", "x;"}, {in_arm}},
+      {&listed, "k.sv", "refs", {"", "x;"}, {"k.sv 7:7-7:8", "loc.svh 1:4-1:5"}},
+      {&listed, "k.sv", "refs", {"", "x = 7"}, {"k.sv 1:4-1:5", "k.sv 10:74-10:75"}},
+      {&above, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&above, "k.sv", "hover", {"", "x;"}, {in_arm}},
+      {&above, "k.sv", "refs", {"", "x = 7"}, {"k.sv 2:4-2:5", "k.sv 11:74-11:75"}},
+      {&macro, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&macro, "k.sv", "hover", {"", "x;"}, {in_header}},
+      {&macro, "k.sv", "refs", {"", "x;"}, {"k.sv 8:7-8:8", "loc.svh 0:4-0:5"}},
+      {&macro, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}, "loc.svh"},
+      {&macro_alone, "k.sv", "def", {"", "x;"}, {"loc.svh 0:4-0:5"}},
+      {&macro_alone, "k.sv", "hover", {"", "x;"}, {in_header}},
+      {&macro_alone, "k.sv", "hover", {"", "x;"}, {in_header}, "loc.svh"},
+      {&above_alone, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
+      {&above_alone, "k.sv", "hover", {"", "x;"}, {in_arm}},
+      {&above_alone, "k.sv", "hover", {"", "x;"}, {in_arm}, "loc.svh"},
+      {&above_alone, "k.sv", "refs", {"", "x;"}, {"k.sv 4:7-4:8", "loc.svh 1:4-1:5"}},
   };
   expect_answers(cases);
 }
