@@ -323,10 +323,26 @@ class PathHandings::Reading {
                         [&](const std::string& p) { return parameter_name(p) == name_; });
   }
 
+  // `text` from its first byte that is neither a blank nor in a comment.
+  static std::string_view past_comments(std::string_view text) {
+    for (;;) {
+      const std::size_t at = text.find_first_not_of(" \t\r\n\f\v");
+      if (at == std::string_view::npos) return {};
+      text.remove_prefix(at);
+      std::size_t end = std::string_view::npos;
+      if (text.starts_with("//")) end = text.find('\n');
+      if (text.starts_with("/*")) end = text.find("*/", 2);
+      if (!text.starts_with("//") && !text.starts_with("/*")) return text;
+      if (end == std::string_view::npos) return {};
+      text.remove_prefix(text.starts_with("//") ? end : end + 2);
+    }
+  }
+
   // Whether the argument text `arg` opens with the name, or with an
   // invocation that may write it (one its own arguments spell it to, one
   // of a macro that may write it, or one whose name is built).
   bool first_writes(std::string_view arg, const Define* d) {
+    arg = past_comments(arg);
     if (!arg.starts_with('`')) {
       const std::string_view word = plain_name(arg);
       std::size_t end = 0;

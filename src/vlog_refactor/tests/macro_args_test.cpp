@@ -142,6 +142,9 @@ TEST(MacroArgs, PathHandingsCountEveryWayThePortReachesAPath) {
   } cases[] = {
       {"`define H(x) t.u_leaf.x\n", "`H(en_i)", true},
       {"`define H(x) t.u_leaf.x\n", "`H(q_o)", false},
+      {"`define H(x) t.u_leaf.x\n", "`H(/* the enable */ en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H(\\en_i )", true},
+      {"`define H(y, x) t.u_leaf.x\n", "`H(en_i, q_o)", false},
       {"`define H(x) $display(x)\n", "`H(en_i)", false},
       // A default taken where the argument is left empty or not written.
       {"`define HD(x = en_i) t.u_leaf.x\n", "`HD()", true},
