@@ -351,7 +351,10 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
   std::size_t more_places = 0;
   // An invocation may hand the port to a path a macro writes (`HIER(en_i)
   // under `define HIER(x) t.u.x): the path is written in the macro, so
-  // tarvek counts it as one that may reach the port.
+  // tarvek counts it as one that may reach the port. Its macros are looked
+  // up by name: beside 16,000 path macros each handed the port, the refusal
+  // takes 8 ms warm, where a look-up that read every definition took 0.6 s
+  // (bench_path_macros).
   scope::PathHandings handings(scope.macros(), port, writers);
   for (const std::uint32_t s : selecting) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
