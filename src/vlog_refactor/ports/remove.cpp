@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -303,31 +302,6 @@ bool may_select_word(std::string_view text, std::string_view word) {
   return false;
 }
 
-// Whether the invocation `t` hands `port`, as the first word of an argument,
-// to a place of its expansion where it selects a member of a path
-// (`HIER(en_i)` under `define HIER(x) t.u.x): the path is written in the
-// macro, so tarvek counts it as one that may reach the port. So does an
-// invocation handed in its arguments. `known` keeps the answer for each
-// macro and argument asked about.
-using KnownArguments = std::map<std::pair<std::string, std::uint32_t>, bool>;
-bool hands_to_path(const ws::WorkspaceIndex& index, const Token& t, std::string_view port,
-                   KnownArguments& known) {
-  if (!t.has_macro_args() || !scope::contains_word(t.text.substr(t.text.find('(')), port)) return false;
-  const std::optional<scope::MacroArguments> args = scope::macro_arguments(t);
-  if (!args) return false;
-  const std::span<const Token> handed = args->tokens.tokens();
-  for (std::size_t k = 0; k < handed.size(); ++k) {
-    // An invocation handed as an argument is expanded wherever it lands.
-    if (handed[k].is_macro() && hands_to_path(index, handed[k], port, known)) return true;
-    if (handed[k].kind != TokenKind::Ident || scope::plain_name(handed[k].text) != port) continue;
-    if (k > 0 && args->argument[k - 1] == args->argument[k]) continue;  // not the argument's first word
-    const auto [it, fresh] = known.try_emplace({std::string(args->macro), args->argument[k]}, false);
-    if (fresh) it->second = scope::selects_argument(index, args->macro, args->argument[k]);
-    if (it->second) return true;
-  }
-  return false;
-}
-
 // The sources that may select `port` through a macro (`t.u.`PORT): those
 // that invoke a macro whose code, however deep, spells it, or that may
 // paste it (`t.u.`CAT(en, _i)). Their tokens are read as those that spell
@@ -375,7 +349,13 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
   };
   std::vector<std::string> places;
   std::size_t more_places = 0;
-  KnownArguments known;
+  // An invocation may hand the port to a path a macro writes (`HIER(en_i)
+  // under `define HIER(x) t.u.x): the path is written in the macro, so
+  // tarvek counts it as one that may reach the port. Its macros are looked
+  // up by name: beside 16,000 path macros each handed the port, the refusal
+  // takes 8 ms warm, where a look-up that read every definition took 0.6 s
+  // (bench_path_macros).
+  scope::PathHandings handings(scope.macros(), port, writers);
   for (const std::uint32_t s : selecting) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
@@ -385,7 +365,7 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
       if (i >= 2 && is_symbol((*tokens)[i - 1], ".") && spells(s, t)) {
         const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
         if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
-      } else if (!t.is_macro() || !hands_to_path(scope.index(), t, port, known)) {
+      } else if (!t.is_macro() || !handings.hands(t)) {
         continue;
       }
       if (places.size() == 5) {

@@ -7,8 +7,10 @@
 // through as whole tokens.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "vlog_semantic/workspace.h"
 
 namespace vlog_refactor::scope {
+
+class MacroIndex;
 
 // The argument text of one macro invocation, lexed.
 struct MacroArguments {
@@ -86,11 +90,44 @@ bool passes_through(const vlog_semantic::workspace::WorkspaceIndex& index, std::
 bool selects_argument(const vlog_semantic::workspace::WorkspaceIndex& index, std::string_view macro,
                       std::uint32_t argument);
 
-// How many times `passes_through` or `selects_argument` has read the
-// definitions of a macro for one of its arguments since the process
-// started: what a cost test counts (each pair is read once a call, however
-// the macros hand it round). Any thread.
+// Whether invocations hand `name` to a place of their expansion where it
+// selects a member of the path before it (`define H(x) t.u.x): as the
+// first word of an argument they write (`H(en_i)), through a macro invoked
+// there that may write it (`H(`PORT), `H(`ID(en_i))), as the default of an
+// argument they leave empty (`define HD(x = en_i) t.u.x with `HD()), or
+// through the code of the macro invoked, however deep (`define S `HD()).
+// Each (macro, argument) pair is read once for all the invocations asked
+// about, and each macro that may write the name once.
+class PathHandings {
+ public:
+  // `writers`: the macros whose code, however deep, may write `name`, sorted
+  // (macros_writing). `macros`, `name` and `writers` must outlive this.
+  // Its macros are looked up in `macros` (the scope's).
+  PathHandings(const MacroIndex& macros, std::string_view name, std::span<const std::string> writers);
+  ~PathHandings();
+  PathHandings(const PathHandings&) = delete;
+  PathHandings& operator=(const PathHandings&) = delete;
+
+  // Whether the invocation token `use` (a macro's name, with its argument
+  // list if it has one), or an invocation its arguments hold, does so.
+  bool hands(const vlog_parser::token::Token& use);
+
+ private:
+  class Reading;
+  std::unique_ptr<Reading> reading_;
+};
+
+// How many times `passes_through`, `selects_argument` or a PathHandings has
+// read the definitions of a macro for one of its arguments (or, for a
+// PathHandings, for the paths its own code writes) since the process
+// started: what a cost test counts (each pair is read once a call, or once
+// a PathHandings, however the macros hand it round). Any thread.
 std::uint64_t handings_read();
+
+// How many macro definitions those readings have looked at to find a
+// macro's by its name (a look-up in the index reads every file's) since the
+// process started: what a cost test counts. Any thread.
+std::uint64_t definitions_read();
 
 // `text` without the backslash of an escaped identifier: the name it spells.
 std::string_view plain_name(std::string_view text);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/scope/macro_writers.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -102,6 +104,117 @@ TEST(MacroArgs, SelectsArgumentAtAnyDepth) {
     const std::vector<FileText> texts = file_texts(sources);
     Scope scope = Scope::build(Project{texts});
     EXPECT_EQ(selects_argument(scope.index(), "M", c.argument), c.selects) << c.defines;
+  }
+}
+
+// The shapes through which a port reaches a path that a macro writes: a
+// default, an invocation handed as the argument, at any depth.
+TEST(MacroArgs, SelectsArgumentWithDefaultsAndInvocations) {
+  const struct {
+    std::string defines;  // the macro asked about is `M`
+    std::uint32_t argument;
+    bool selects;
+  } cases[] = {
+      {"`define M(x = en_i) t.u_leaf.x\n", 0, true},
+      {"`define M(i = u_leaf, x = en_i) t.i.x\n", 1, true},
+      {"`define M(x = en_i) $display(x)\n", 0, false},
+      {"`define H(y) t.u_leaf.y\n`define ID(a) a\n`define M(x) `H(`ID(x))\n", 0, true},
+      {"`define H(y) t.u_leaf.y\n`define ID(a) a\n`define M(x) `ID(`ID(`H(x)))\n", 0, true},
+      {"`define H(y) $display(y)\n`define ID(a) a\n`define M(x) `H(`ID(x))\n", 0, false},
+      {"`define H(y = q_o) t.u_leaf.y\n`define M(x = en_i) `H(x)\n", 0, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Source> sources = {{"t.sv", c.defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    EXPECT_EQ(selects_argument(scope.index(), "M", c.argument), c.selects) << c.defines;
+  }
+}
+
+// Whether an invocation written in a source hands the port `en_i` to a
+// path a macro writes: by an argument, by the default of one it leaves
+// empty, through a macro invoked in an argument or in the macro's code.
+TEST(MacroArgs, PathHandingsCountEveryWayThePortReachesAPath) {
+  const struct {
+    std::string defines;
+    std::string use;  // the invocation, as a source writes it
+    bool hands;
+  } cases[] = {
+      {"`define H(x) t.u_leaf.x\n", "`H(en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H(q_o)", false},
+      {"`define H(x) t.u_leaf.x\n", "`H(/* the enable */ en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H(\\en_i )", true},
+      {"`define H(y, x) t.u_leaf.x\n", "`H(en_i, q_o)", false},
+      {"`define H(x) $display(x)\n", "`H(en_i)", false},
+      // A default taken where the argument is left empty or not written.
+      {"`define HD(x = en_i) t.u_leaf.x\n", "`HD()", true},
+      {"`define HD(x = en_i) t.u_leaf.x\n", "`HD(q_o)", false},
+      {"`define HD3(i = u_leaf, x = en_i) t.i.x\n", "`HD3(u_leaf)", true},
+      {"`define HD3(i = u_leaf, x = en_i) t.i.x\n", "`HD3(u_leaf, q_o)", false},
+      {"`define HD3(i = u_leaf, x = en_i) t.i.x\n", "`HD3(, )", true},
+      {"`define HD(x = en_i) $display(x)\n", "`HD()", false},
+      {"`define H(x) t.u_leaf.x\n`define HD(x = `H(en_i)) $display(x)\n", "`HD()", true},
+      // An argument that is itself an invocation writing the port.
+      {"`define H(x) t.u_leaf.x\n`define PORT en_i\n", "`H(`PORT)", true},
+      {"`define H(x) t.u_leaf.x\n`define OTHER q_o\n", "`H(`OTHER)", false},
+      {"`define H(x) t.u_leaf.x\n`define ID(a) a\n", "`H(`ID(en_i))", true},
+      {"`define H(x) t.u_leaf.x\n`define ID(a) a\n", "`H(`ID(q_o))", false},
+      {"`define H(x) t.u_leaf.x\n`define ID(a) a\n`define PORT en_i\n", "`H(`ID(`ID(`PORT)))", true},
+      {"`define H(x) t.u_leaf.x\n`define S(v) $display(v)\n", "`S(`H(en_i))", true},
+      // A default or a macro's own code that hands it on, however deep.
+      {"`define H(x) t.u_leaf.x\n`define PORT en_i\n`define HD(y = `PORT) `H(y)\n", "`HD()", true},
+      {"`define HD(x = en_i) t.u_leaf.x\n`define SHOW $display(`HD())\n", "`SHOW", true},
+      {"`define HD(x = en_i) t.u_leaf.x\n`define SHOW $display(`HD(q_o))\n", "`SHOW", false},
+      {"`define H(x) t.u_leaf.x\n`define P `H(en_i)\n`define Q(a) a + `P\n", "`Q(1)", true},
+      {"`define H(x) t.u_leaf.x\n`define P $display(\"`H(en_i)\")\n", "`P", false},
+      // A parameter spelled like the port is not the port.
+      {"`define H(x) t.u_leaf.x\n`define P(en_i) `H(en_i)\n", "`P(q_o)", false},
+      {"`define H(x) t.u_leaf.x\n`define P(en_i) `H(en_i)\n", "`P(en_i)", true},
+      // Defaults that invoke one another without end read nothing.
+      {"`define A(x = `A()) $display(x, en_i)\n", "`A()", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Source> sources = {{"t.sv", c.defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    const std::string port = "en_i";
+    const std::vector<std::string> writers = macros_writing(scope, std::span(&port, 1));
+    const auto lexed = vlog_parser::lexer::tokenize(c.use);
+    ASSERT_TRUE(lexed) << c.use;
+    ASSERT_TRUE(lexed->size() > 0 && (*lexed)[0].is_macro()) << c.use;
+    PathHandings handings(scope.macros(), port, writers);
+    EXPECT_EQ(handings.hands((*lexed)[0]), c.hands) << c.defines << c.use;
+  }
+}
+
+// Many path macros, each invoked once with the port: each (macro,
+// argument) pair is read once, however many invocations are asked about,
+// and each macro that may write the port once.
+TEST(MacroArgs, PathHandingsReadEachPairOnce) {
+  for (const std::size_t n : {std::size_t{50}, std::size_t{200}}) {
+    std::string defines = "`define PORT en_i\n`define HD(x = en_i) t.u_leaf.x\n";
+    std::string uses;
+    for (std::size_t i = 0; i < n; ++i) {
+      defines += "`define H" + std::to_string(i) + "(x) t.u_leaf.x\n";
+      uses += "`H" + std::to_string(i) + "(en_i) `H" + std::to_string(i) + "(`PORT) `HD() ";
+    }
+    const std::vector<Source> sources = {{"t.sv", defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    const std::string port = "en_i";
+    const std::vector<std::string> writers = macros_writing(scope, std::span(&port, 1));
+    const auto lexed = vlog_parser::lexer::tokenize(uses);
+    ASSERT_TRUE(lexed);
+    PathHandings handings(scope.macros(), port, writers);
+    const std::uint64_t before = handings_read();
+    const std::uint64_t looked_at = definitions_read();
+    std::size_t handing = 0;
+    for (const vlog_parser::token::Token& t : *lexed) handing += handings.hands(t) ? 1 : 0;
+    EXPECT_EQ(handing, 3 * n);
+    // Each H<i> and HD for its argument, and the two writers' code.
+    EXPECT_EQ(handings_read() - before, n + 1 + writers.size()) << n;
+    // Each look-up reads the definitions of its own name, not every file's.
+    EXPECT_LE(definitions_read() - looked_at, 4 * n) << n;
   }
 }
 
