@@ -313,11 +313,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
     }
     // A macro whose definition names the file pastes it where it is invoked,
     // in texts that need not spell the name.
-    for (const std::string& m : pasting_macros()) {
-      const std::vector<std::string_view>& written = macro_pastes(m).directives;
-      if (std::none_of(written.begin(), written.end(),
-                       [&](std::string_view d) { return d.find(name) != std::string_view::npos; }))
-        continue;
+    for (const std::string_view m : macros_pasting(name)) {
       for (const std::uint32_t f : holding_word(m)) {
         if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
       }
@@ -346,6 +342,36 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
       }
     }
   }
+  return out;
+}
+
+std::vector<std::string_view> Scope::macros_pasting(const std::string& name) {
+  if (!macros_by_file_) {
+    MacrosByFile& by = macros_by_file_.emplace();
+    for (const std::string& m : pasting_macros()) {
+      for (const std::string_view d : macro_pastes(m).directives) {
+        ++includes_read_;
+        const std::optional<std::string_view> spelling = included_file(d);
+        const std::string file = spelling && !spelling->empty() ? display(*spelling) : "?";
+        if (file == "?") {
+          by.unread.emplace_back(m, d);
+        } else {
+          std::vector<std::string_view>& macros = by.named[file];
+          if (macros.empty() || macros.back() != m) macros.push_back(m);
+        }
+      }
+    }
+  }
+  std::vector<std::string_view> out;
+  if (const auto named = macros_by_file_->named.find(name); named != macros_by_file_->named.end())
+    out = named->second;
+  // A directive names the file's final component as written, so one whose
+  // component cannot be read may still spell it.
+  for (const auto& [m, d] : macros_by_file_->unread) {
+    if (d.find(name) != std::string_view::npos) out.push_back(m);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

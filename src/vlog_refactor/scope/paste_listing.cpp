@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_index.h"
@@ -36,6 +38,19 @@ bool invokes(const Define& d, std::string_view name) {
   return false;
 }
 
+// Whether `text` invokes one of `macros` (sorted): each backtick's word
+// looked up, one pass over the text however many the macros, which a
+// project of many pasting macros and many headers asks of every file.
+bool invokes_any(std::string_view text, const std::vector<std::string>& macros, std::uint64_t& sought) {
+  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
+    ++sought;
+    std::size_t end = at + 1;
+    while (end < text.size() && vlog_parser::token::is_identifier_byte(text[end])) ++end;
+    if (std::binary_search(macros.begin(), macros.end(), text.substr(at + 1, end - at - 1))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Few definitions write an include; the names of those that do, and of
@@ -53,8 +68,12 @@ const std::vector<std::string>& Scope::pasting_macros() {
   for (const Define& d : predefined_) others.push_back(&d);
   for (const Define& d : outside_defines()) others.push_back(&d);
   std::vector<std::string> out;
+  // A chain of macros each invoking the one before adds one name a link:
+  // looked up, not searched for among those added.
+  std::unordered_set<std::string_view> added;
   const auto add = [&](const Define* d) {
-    if (!d->undef && std::find(out.begin(), out.end(), d->name) == out.end()) out.push_back(d->name);
+    ++macro_names_sought_;
+    if (!d->undef && added.insert(d->name).second) out.push_back(d->name);
   };
   for (const Define* d : macros().spelling("include")) {
     if (find_spelling(d->code(), kInclude) != std::string_view::npos) add(d);
@@ -203,12 +222,7 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
   const std::vector<std::uint32_t>& includes = include_tokens(file);
   const std::vector<std::string>& macros = pasting_macros();
   const std::string_view text = text_of(file);
-  const bool invokes_one = std::any_of(macros.begin(), macros.end(), [&](const std::string& m) {
-    for (std::size_t at = find_word(text, m); at != std::string_view::npos; at = find_word(text, m, at + 1)) {
-      if (at > 0 && text[at - 1] == '`') return true;
-    }
-    return false;
-  });
+  const bool invokes_one = !macros.empty() && invokes_any(text, macros, macro_names_sought_);
   const vlog_parser::lexer::TokenList* tokens =
       includes.empty() && !invokes_one ? nullptr : file_tokens(file);
   if (!tokens) return pastes_of_[file];

@@ -461,6 +461,11 @@ class Scope {
   // How many scopes the lookups of the scope around a place have read so
   // far, each reading every scope of its file: what a cost test counts.
   std::uint64_t scopes_read() const { return scopes_read_; }
+  // How many times a name was looked for among the macros that paste a
+  // header so far: each word after a backtick in a text whose pastes are
+  // listed (pastes_of), each definition met while gathering those macros.
+  // What a cost test counts.
+  std::uint64_t macro_names_sought() const { return macro_names_sought_; }
   // The class and package bodies whose top declarations include those at
   // the top of the source `header`, as pasted_at_top reads them.
   std::vector<Body> pasting_bodies(std::uint32_t header);
@@ -909,6 +914,16 @@ class Scope {
   const Directives* read_in_place_of(std::uint32_t file, std::string_view directive);
   const std::vector<std::string>& pasting_macros();
   std::unordered_map<std::string, MacroPastes> macro_pastes_;
+  // The pasting macros whose definitions paste a file of the final
+  // component `name`, in the order of pasting_macros: the directives of all
+  // read once a scope, not once per header asked about.
+  std::vector<std::string_view> macros_pasting(const std::string& name);
+  struct MacrosByFile {
+    std::unordered_map<std::string, std::vector<std::string_view>> named;  // by final component
+    // (macro, directive) where the directive's final component cannot be read.
+    std::vector<std::pair<std::string_view, std::string_view>> unread;
+  };
+  std::optional<MacrosByFile> macros_by_file_;
   std::optional<std::vector<std::string>> pasting_macros_;                            // sorted
   std::unordered_map<std::uint32_t, std::vector<PasteDirective>> pastes_of_;          // by file
   std::unordered_map<std::string, std::vector<PasteSite>> unnamed_pastes_;            // by name
@@ -929,7 +944,8 @@ class Scope {
   // reads the file.
   const IncludeNames& include_names(std::uint32_t file);
   std::unordered_map<std::uint32_t, IncludeNames> include_names_;
-  std::uint64_t includes_read_ = 0;  // see includes_read()
+  std::uint64_t includes_read_ = 0;       // see includes_read()
+  std::uint64_t macro_names_sought_ = 0;  // see macro_names_sought()
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
   std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
