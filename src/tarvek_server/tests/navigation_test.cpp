@@ -1617,6 +1617,33 @@ TEST(Classes, AMacroDefinedElsewherePastesAHeaderThatHidesAnImport) {
   expect_answers(cases);
 }
 
+// A guard set where an earlier listed file includes its header leaves the
+// second paste empty: `tb`'s `x` is `p`'s (the program prints `a x=3` and
+// `tb x=1`), for every request.
+TEST(Classes, AGuardSetWhereAnEarlierListedFileIncludesTheHeader) {
+  const Files guard = {
+      "guard",
+      {{"tarvek.toml", "filelist = \"files.f\"\n"},
+       {"files.f", "a.sv\ntb.sv\n"},
+       {"loc.svh", "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n"},
+       {"a.sv",
+        "package p; int x = 1; endpackage\nmodule a; `include \"loc.svh\"\ninitial $display(\"a x=%0d\", x); "
+        "endmodule\n"},
+       {"tb.sv",
+        "module tb; import p::*; `include \"loc.svh\"\na ia(); initial #1 begin $display(\"tb x=%0d\", x); "
+        "$finish; end endmodule\n"}}};
+  const FilesCase cases[] = {
+      {&guard, "tb.sv", "def", {"", "x);"}, {"a.sv 0:15-0:16"}},
+      {&guard, "tb.sv", "hover", {"", "x);"}, {"**variable** — declared in `a.sv:1`"}},
+      {&guard, "tb.sv", "lights", {"", "x);"}, {}},
+      {&guard, "tb.sv", "refs", {"", "x);"}, {"a.sv 0:15-0:16", "tb.sv 1:46-1:47"}},
+      {&guard, "a.sv", "def", {"", "x);"}, {"loc.svh 2:4-2:5"}},
+      {&guard, "a.sv", "refs", {"", "x = 1"}, {"a.sv 0:15-0:16", "tb.sv 1:46-1:47"}},
+      {&guard, "loc.svh", "refs", {"", "x = 3"}, {"a.sv 2:28-2:29", "loc.svh 2:4-2:5"}},
+  };
+  expect_answers(cases);
+}
+
 // A header pasted into a module declares a name every request finds (the
 // program prints `tb y=2`); a name declared in each arm of a header is, at
 // each arm's own declaration, that declaration (`get=100000` with `B`).
