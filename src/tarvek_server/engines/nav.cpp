@@ -343,32 +343,37 @@ std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& worksp
 
 namespace {
 
-// Whether the document pastes a header between `from` and `to`: an include
-// directive, or the invocation of a macro it defines with one.
-bool pastes_between(const state::Document& d, std::uint32_t from, std::uint32_t to) {
+// Whether the document may paste a header between `from` and `to`: an
+// include directive, or the invocation of a macro, which a definition in
+// force there, of this file or of another, may write one in.
+bool may_paste_between(const state::Document& d, std::uint32_t from, std::uint32_t to) {
   const std::size_t at = d.text->find("`include", from);
   if (at != std::string_view::npos && at < to) return true;
-  const auto writes_include = [&](std::string_view name) {
-    return std::any_of(d.defines.begin(), d.defines.end(), [&](const vlog_parser::defines::Define& def) {
-      return !def.undef && def.name == name && def.code().find("`include") != std::string_view::npos;
-    });
-  };
   const auto tokens = d.tokens.tokens();
   const auto first = std::partition_point(tokens.begin(), tokens.end(),
                                           [&](const vlog_parser::token::Token& t) { return t.start < from; });
-  for (auto t = first; t != tokens.end() && t->start < to; ++t) {
-    if (t->is_macro() && writes_include(vlog_parser::defines::directive_word(t->text))) return true;
-  }
-  return false;
+  return std::any_of(first,
+                     std::partition_point(first, tokens.end(),
+                                          [&](const vlog_parser::token::Token& t) { return t.start < to; }),
+                     [](const vlog_parser::token::Token& t) { return t.is_macro(); });
 }
 
-}  // namespace
+// Whether the document may paste a header anywhere.
+bool may_paste(const state::Document& d) {
+  return d.text->find("`include") != std::string_view::npos ||
+         (d.text->find('`') != std::string_view::npos &&
+          may_paste_between(d, 0, static_cast<std::uint32_t>(d.text->size())));
+}
 
-bool scope_decides(const state::Document& d, std::uint32_t ref) {
+// scope_decides, where `pastes_between(from, to)` tells whether the
+// document pastes a header between two offsets, and `pastes` whether it
+// pastes one anywhere.
+template <typename PastesBetween>
+bool decides(const state::Document& d, std::uint32_t ref, bool pastes, PastesBetween&& pastes_between) {
   if (ref >= d.semantics.references.size()) return false;
   const model::Reference& r = d.semantics.references[ref];
   if (std::holds_alternative<model::resolution::Inherited>(r.resolution)) return true;
-  if (d.text->find("`include") == std::string_view::npos) return false;
+  if (!pastes) return false;
   const bool local = std::holds_alternative<model::resolution::Local>(r.resolution);
   // A name the document leaves open may be declared by a header pasted
   // around it, in whichever of the header's arms is compiled there: the
@@ -381,30 +386,90 @@ bool scope_decides(const state::Document& d, std::uint32_t ref) {
        s = d.semantics.scope(*s).parent) {
     const model::Scope& scope = d.semantics.scope(*s);
     if (scope.kind == model::ScopeKind::Class &&
-        (local || (open && pastes_between(d, scope.range.start, scope.range.end))))
+        (local || (open && pastes_between(scope.range.start, scope.range.end))))
       return true;
     // A header pasted into a body that declares its own names (the
     // compilation unit too), before the use, may declare one that hides
     // what the document found, an imported name too.
     if (vlog_refactor::scope::declares_locals(scope.kind) &&
-        pastes_between(d, scope.range.start, r.range.start))
+        pastes_between(scope.range.start, r.range.start))
       return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool scope_decides(const state::Document& d, std::uint32_t ref) {
+  return decides(d, ref, may_paste(d),
+                 [&](std::uint32_t from, std::uint32_t to) { return may_paste_between(d, from, to); });
+}
+
+bool scope_decides(const state::Document& d, std::uint32_t ref, std::span<const std::uint32_t> pastes) {
+  return decides(d, ref, !pastes.empty(), [&](std::uint32_t from, std::uint32_t to) {
+    const auto at = std::lower_bound(pastes.begin(), pastes.end(), from);
+    return at != pastes.end() && *at < to;
+  });
+}
+
 struct ScopeReading::Built {
   std::shared_ptr<const state::ProjectTexts> texts;  // what the scope borrows
   vlog_refactor::scope::Scope scope;
+  // Where the document's file pastes headers, as the scope lists them;
+  // none where the scope does not hold the file.
+  std::optional<std::vector<std::uint32_t>> pastes;
 };
 
-ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document)
-    : workspace_(workspace), document_(document) {}
+ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document,
+                           vlog_refactor::scope::Cache* cache)
+    : workspace_(workspace), document_(document), cache_(cache) {}
 
 ScopeReading::~ScopeReading() = default;
 
+vlog_refactor::scope::Scope& ScopeReading::scope() {
+  if (!built_) {
+    auto texts = workspace_.project_texts();
+    if (cache_ != nullptr) cache_->use_pool(&workspace_.pool());
+    auto scope = vlog_refactor::scope::Scope::build(
+        rename_support::project_of(*texts, &workspace_.index_builder(), cache_));
+    built_ = std::make_unique<Built>(Built{std::move(texts), std::move(scope), std::nullopt});
+    const std::optional<std::uint32_t> file =
+        document_.path ? built_->scope.index_of(*document_.path) : std::nullopt;
+    if (file) {
+      std::vector<std::uint32_t>& starts = built_->pastes.emplace();
+      for (const auto& paste : built_->scope.pastes_of(*file)) {
+        if (starts.empty() || starts.back() != paste.start) starts.push_back(paste.start);
+      }
+    }
+  }
+  return built_->scope;
+}
+
+bool ScopeReading::decides(std::uint32_t ref) {
+  if (!scope_decides(document_, ref)) return false;
+  if (ref < document_.semantics.references.size() &&
+      std::holds_alternative<model::resolution::Inherited>(document_.semantics.references[ref].resolution))
+    return true;
+  (void)scope();
+  // A file the scope does not hold is read as the document says it may be.
+  return !built_->pastes || scope_decides(document_, ref, *built_->pastes);
+}
+
+namespace {
+
+// Whether the located declaration stands in a header that a lookup of its
+// name met pasted where the defines in force leave its arm undecided:
+// the scope answers it, but no one can tell it is the declaration.
+bool in_undecided_arm(const vlog_refactor::scope::Scope& scope,
+                      const vlog_refactor::scope::Located& located) {
+  const auto met = scope.undecided_pastes(located.name);
+  return std::any_of(met.begin(), met.end(), [&](const auto& u) { return u.header == located.file; });
+}
+
+}  // namespace
+
 std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
-  if (!scope_decides(document_, ref)) return std::nullopt;
+  if (!decides(ref)) return std::nullopt;
   const model::Reference& r = document_.semantics.references[ref];
   // Where the document's own reading is the index's, or the one it resolves
   // itself, an undecided scope leaves it standing; a name read as the one
@@ -414,14 +479,10 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
                        document_.external.get(model::ReferenceId{ref}) == nullptr;
   const std::optional<Bound> undecided = outside ? std::optional<Bound>(Bound{}) : std::nullopt;
   if (!document_.path) return undecided;
-  if (!built_) {
-    auto texts = workspace_.project_texts();
-    auto scope = reading_scope(workspace_, *texts);
-    built_ = std::make_unique<Built>(Built{std::move(texts), std::move(scope)});
-  }
-  vlog_refactor::scope::Scope& scope = built_->scope;
+  vlog_refactor::scope::Scope& scope = this->scope();
   const auto located = scope.locate(*document_.path, r.range.start);
   if (!located) return undecided;
+  if (in_undecided_arm(scope, *located)) return Bound{};
   const vlog_refactor::scope::Analysis* analysis =
       located->file < scope.sources().size() ? scope.cached(located->file) : nullptr;
   if (analysis == nullptr || model::index(located->symbol) >= analysis->semantics->symbols.size())
@@ -437,6 +498,33 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
       return Bound{Bound::Kind::Here, model::SymbolId{k}, &symbols[k], path, {}};
   }
   return Bound{};  // the scope read another text of the document
+}
+
+const model::Symbol* ScopeReading::declared_in_arm(std::uint32_t ref) {
+  if (ref >= document_.semantics.references.size() || !document_.path) return nullptr;
+  const model::Reference& r = document_.semantics.references[ref];
+  // Only a name at the top of a text with conditions, read as a use of a
+  // declaration of the same name, may declare it again.
+  const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+  if (local == nullptr || r.scope != model::kRootScope ||
+      document_.text->find("`if") == std::string_view::npos)
+    return nullptr;
+  if (model::index(local->symbol) >= document_.semantics.symbols.size() ||
+      document_.semantics.symbol(local->symbol).name != r.name)
+    return nullptr;
+  vlog_refactor::scope::Scope& scope = this->scope();
+  const std::optional<std::uint32_t> file = scope.index_of(*document_.path);
+  if (!file || scope.text_of(*file) != *document_.text) return nullptr;
+  return scope.declaration_in_arm(*file, r.range, r.name);
+}
+
+std::vector<protocol::Location> bound_locations(const state::Workspace& workspace, const Bound& bound) {
+  if (bound.kind == Bound::Kind::Nothing || bound.declared == nullptr) return {};
+  const TextRange name = bound.declared->name_range;
+  locate::Locator locator(workspace);
+  std::optional<protocol::Location> found = locator.location(bound.path, name.start, name.end);
+  if (!found) return {};
+  return {std::move(*found)};
 }
 
 bool outside_reading_holds(const state::Workspace& workspace, const state::Document& d, std::uint32_t ref) {

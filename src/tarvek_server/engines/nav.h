@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@
 #include "vlog_parser/lexer/span.h"
 #include "vlog_semantic/model.h"
 #include "vlog_semantic/workspace.h"
+
+namespace vlog_refactor::scope {
+class Cache;
+class Scope;
+}  // namespace vlog_refactor::scope
 
 namespace tarvek_server::nav {
 
@@ -84,18 +90,28 @@ struct ScopeDeclaration {
 std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& workspace, std::string_view path,
                                                   std::uint32_t offset);
 
-// Whether the refactoring scope, rather than the document alone, decides
-// what the reference `ref` names: a name its class leaves to a base of
-// another file, or a name the document resolves itself inside a class of a
-// document that pastes a header, or a name after a header pasted (by a
-// directive or a macro the document defines) into a module, interface,
+// Whether the refactoring scope, rather than the document alone, may
+// decide what the reference `ref` names: a name its class leaves to a base
+// of another file, or a name the document resolves itself inside a class of
+// a document that may paste a header, or a name after what may paste a
+// header (an include directive, or the invocation of any macro, whose
+// definition in force there may write one) into a module, interface,
 // package, subroutine or block around it, which may hide what it found or
-// imported.
+// imported. Read from the document alone, so that a name nothing may hide
+// costs no scope; ScopeReading::decides answers it with the pastes the
+// scope reads.
 bool scope_decides(const state::Document& document, std::uint32_t ref);
+
+// The same, where the document pastes headers exactly at `pastes` (where
+// each paste starts, in text order), as the refactoring scope lists them
+// (vlog_refactor::scope::Scope::pastes_of).
+bool scope_decides(const state::Document& document, std::uint32_t ref, std::span<const std::uint32_t> pastes);
 
 // What a reference the scope decides names, as the scope reads it: a symbol
 // of the document, a declaration of another file, or nothing anyone can
-// tell (a chain of bases it cannot follow ends undecided).
+// tell (a chain of bases it cannot follow ends undecided, and so does a
+// declaration in an arm of a pasted header that the defines in force where
+// it is pasted leave undecided).
 struct Bound {
   enum class Kind : std::uint8_t { Nothing, Here, Elsewhere };
   Kind kind = Kind::Nothing;
@@ -106,26 +122,50 @@ struct Bound {
 };
 
 // The scope of one request that reads the names of one document: built on
-// the first question and kept, so that asking for many uses costs one
-// build. What it answers stays valid while it lives.
+// the first question that needs it and kept, so that asking for many uses
+// costs one build. What it answers stays valid while it lives.
 class ScopeReading {
  public:
-  ScopeReading(const state::Workspace& workspace, const state::Document& document);
+  // `cache`, when given, keeps what unchanged files cost between requests
+  // (only requests that edit keep one); it must outlive the reading.
+  ScopeReading(const state::Workspace& workspace, const state::Document& document,
+               vlog_refactor::scope::Cache* cache = nullptr);
   ~ScopeReading();
   ScopeReading(const ScopeReading&) = delete;
   ScopeReading& operator=(const ScopeReading&) = delete;
 
-  // What the reference `ref` names where scope_decides holds for it; none
+  // Whether the scope decides what the reference `ref` names: scope_decides
+  // over the pastes the scope lists for the document's file (those of
+  // macros defined in other files included), asked only where the document
+  // alone says it may.
+  bool decides(std::uint32_t ref);
+
+  // What the reference `ref` names where decides holds for it; none
   // where the document's reading stands (the scope does not decide, or it
   // cannot tell where the document's reading is its own or the index's).
   std::optional<Bound> bound(std::uint32_t ref);
+
+  // Where the reference `ref`, which the document reads as a use of an
+  // earlier declaration at its top, declares its name itself in the arm of
+  // a condition that holds it (a header may declare a name once in each
+  // arm): that declaration, with the document's text around it. Null
+  // otherwise.
+  const vlog_semantic::model::Symbol* declared_in_arm(std::uint32_t ref);
+
+  // The scope over the project's texts, built on the first call.
+  vlog_refactor::scope::Scope& scope();
 
  private:
   struct Built;
   const state::Workspace& workspace_;
   const state::Document& document_;
+  vlog_refactor::scope::Cache* cache_;
   std::unique_ptr<Built> built_;
 };
+
+// Where `bound` leads: nowhere for a name bound to nothing anyone can
+// tell, else the name of its declaration.
+std::vector<protocol::Location> bound_locations(const state::Workspace& workspace, const Bound& bound);
 
 // Whether the document's reading of the reference `ref` holds: false for a
 // name its class leaves to a base of another file that the document reads

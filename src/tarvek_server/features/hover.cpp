@@ -387,6 +387,9 @@ Outcome handle_hover(const state::Workspace& workspace, const params::HoverParam
   // binds to as the refactoring scope reads it, as definition answers it.
   if (const auto ref = vlog_semantic::reference_at(d->semantics, offset)) {
     nav::ScopeReading reading(workspace, *d);
+    // A name that declares itself in its own arm of a condition.
+    if (const model::Symbol* own = reading.declared_in_arm(*ref))
+      return answer(positions, declaration_text(positions, *own), *range);
     if (const std::optional<nav::Bound> bound = reading.bound(*ref)) {
       switch (bound->kind) {
         case nav::Bound::Kind::Nothing:

@@ -35,6 +35,9 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
     // outside the class.
     if (std::holds_alternative<model::resolution::Inherited>(sem.references[*ref].resolution)) return true;
     if (nav::header_may_declare(s.workspace, d, *ref)) return true;
+    // A name the document leaves open after what may paste a header into a
+    // body around it, which the header may declare.
+    if (nav::left_open(d, *ref) && nav::scope_decides(d, *ref)) return true;
     if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
       if (std::holds_alternative<ws::target::Single>(*t)) return true;
       const auto* several = std::get_if<ws::target::Multiple>(t);

@@ -26,12 +26,10 @@ using vlog_parser::span::TextRange;
 std::vector<protocol::Location> definition_of(const state::Workspace& workspace, std::string_view uri,
                                               const state::Document& d, std::uint32_t offset) {
   const auto ref = vlog_semantic::reference_at(d.semantics, offset);
-  if (d.path && ref && nav::scope_decides(d, *ref)) {
-    if (const auto declared = nav::scope_declaration(workspace, *d.path, offset)) {
-      locate::Locator locator(workspace);
-      if (auto l = locator.location(declared->path, declared->name_range.start, declared->name_range.end))
-        return {std::move(*l)};
-    }
+  if (ref) {
+    nav::ScopeReading reading(workspace, d);
+    if (const std::optional<nav::Bound> bound = reading.bound(*ref))
+      return nav::bound_locations(workspace, *bound);
   }
   return nav::definition(workspace, uri, offset);
 }

@@ -1569,8 +1569,8 @@ TEST(Classes, AHeadersArmsAreDecidedByTheDefinesTheFileListLeaves) {
                           {"loc.svh", armed},
                           {"k.sv", k},
                           {"tb.sv", tb}}};
-  // No list: whether defs.sv compiles before k.sv is unknown, and every
-  // request answers what the scope answers there (the rename refuses).
+  // No list: whether defs.sv compiles before k.sv is unknown, and no
+  // request answers either declaration (the rename refuses).
   const Files unordered = {
       "no_file_list", {{"defs.sv", "`define USE_LOC\n"}, {"loc.svh", armed}, {"k.sv", k}, {"tb.sv", tb}}};
   const std::string member = "**variable** `x`\n\n```systemverilog\nint x = 1;\n```";
@@ -1595,8 +1595,8 @@ TEST(Classes, AHeadersArmsAreDecidedByTheDefinesTheFileListLeaves) {
       {&earlier, "k.sv", "lights", {"", "x;"}, {}},
       {&earlier, "k.sv", "refs", {"", "x;"}, {"k.sv 4:7-4:8", "loc.svh 1:4-1:5"}},
       {&earlier, "k.sv", "refs", {"", "x = 1"}, {"k.sv 1:4-1:5", "k.sv 7:33-7:34"}},
-      {&unordered, "k.sv", "def", {"", "x;"}, {"loc.svh 1:4-1:5"}},
-      {&unordered, "k.sv", "hover", {"", "x;"}, {pasted}},
+      {&unordered, "k.sv", "def", {"", "x;"}, {}},
+      {&unordered, "k.sv", "hover", {"", "x;"}, {}},
       {&unordered, "k.sv", "lights", {"", "x;"}, {}},
   };
   expect_answers(cases);
@@ -1822,6 +1822,134 @@ TEST(Classes, MembersThroughHandlesInAClassWhoseBaseIsInAnotherFile) {
   for (const Case& c : cases) {
     EXPECT_EQ(answer(p, c.doc, c.what, c.at), c.want) << c.what << " " << c.at.needle << " #" << c.at.nth;
   }
+}
+
+// A macro defined in another file that pastes a header where it is
+// invoked: in a header the file includes, or in a file compiled before it.
+// The header's declaration hides the wildcard import for the names used
+// after the invocation (the program prints `x=3`), and every request agrees.
+TEST(Classes, AMacroDefinedElsewherePastesAHeaderThatHidesAnImport) {
+  const std::string loc = "int x = 3;\n";
+  const std::string define = "`define PASTE `include \"loc.svh\"\n";
+  const std::string p = "package p; int x = 1; endpackage\n";
+  const std::string tb =
+      "module tb; import p::*; `PASTE initial begin $display(\"x=%0d\", x); $finish; end endmodule\n";
+  const Files header = {
+      "in_an_included_header",
+      {{"mac.svh", define}, {"loc.svh", loc}, {"tb.sv", "`include \"mac.svh\"\n" + p + tb}}};
+  const Files listed = {"in_an_earlier_listed_file",
+                        {{"tarvek.toml", "filelist = \"files.f\"\n"},
+                         {"files.f", "mac.sv\ntb.sv\n"},
+                         {"mac.sv", define},
+                         {"loc.svh", loc},
+                         {"tb.sv", p + tb}}};
+  const std::string x_in_header =
+      "**variable** `x` — declared in `loc.svh:1`\n\n```systemverilog\nint x = 3;\n```";
+  const FilesCase cases[] = {
+      {&header, "tb.sv", "def", {"", "x);"}, {"loc.svh 0:4-0:5"}},
+      {&header, "tb.sv", "hover", {"", "x);"}, {x_in_header}},
+      {&header, "tb.sv", "lights", {"", "x);"}, {}},
+      {&header, "tb.sv", "refs", {"", "x);"}, {"loc.svh 0:4-0:5", "tb.sv 2:63-2:64"}},
+      {&header, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 1:15-1:16"}},
+      {&header, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:15-1:16"}},
+      {&listed, "tb.sv", "def", {"", "x);"}, {"loc.svh 0:4-0:5"}},
+      {&listed, "tb.sv", "hover", {"", "x);"}, {x_in_header}},
+      {&listed, "tb.sv", "lights", {"", "x);"}, {}},
+      {&listed, "tb.sv", "refs", {"", "x);"}, {"loc.svh 0:4-0:5", "tb.sv 1:63-1:64"}},
+      {&listed, "tb.sv", "lights", {"", "x = 1"}, {"tb.sv 0:15-0:16"}},
+      {&listed, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 0:15-0:16"}},
+  };
+  expect_answers(cases);
+}
+
+// A guard set where an earlier listed file includes its header leaves the
+// second paste empty: `tb`'s `x` is `p`'s (the program prints `a x=3` and
+// `tb x=1`), for every request.
+TEST(Classes, AGuardSetWhereAnEarlierListedFileIncludesTheHeader) {
+  const Files guard = {
+      "guard",
+      {{"tarvek.toml", "filelist = \"files.f\"\n"},
+       {"files.f", "a.sv\ntb.sv\n"},
+       {"loc.svh", "`ifndef LOC_SVH\n`define LOC_SVH\nint x = 3;\n`endif\n"},
+       {"a.sv",
+        "package p; int x = 1; endpackage\nmodule a; `include \"loc.svh\"\ninitial $display(\"a x=%0d\", x); "
+        "endmodule\n"},
+       {"tb.sv",
+        "module tb; import p::*; `include \"loc.svh\"\na ia(); initial #1 begin $display(\"tb x=%0d\", x); "
+        "$finish; end endmodule\n"}}};
+  const FilesCase cases[] = {
+      {&guard, "tb.sv", "def", {"", "x);"}, {"a.sv 0:15-0:16"}},
+      {&guard, "tb.sv", "hover", {"", "x);"}, {"**variable** — declared in `a.sv:1`"}},
+      {&guard, "tb.sv", "lights", {"", "x);"}, {}},
+      {&guard, "tb.sv", "refs", {"", "x);"}, {"a.sv 0:15-0:16", "tb.sv 1:46-1:47"}},
+      {&guard, "a.sv", "def", {"", "x);"}, {"loc.svh 2:4-2:5"}},
+      {&guard, "a.sv", "refs", {"", "x = 1"}, {"a.sv 0:15-0:16", "tb.sv 1:46-1:47"}},
+      {&guard, "loc.svh", "refs", {"", "x = 3"}, {"a.sv 2:28-2:29", "loc.svh 2:4-2:5"}},
+  };
+  expect_answers(cases);
+}
+
+// A header pasted into a module declares a name every request finds (the
+// program prints `tb y=2`); a name declared in each arm of a header is, at
+// each arm's own declaration, that declaration (`get=100000` with `B`).
+TEST(Classes, EveryRequestAgreesAtAPastedDeclaration) {
+  const Files module = {"module",
+                        {{"y.svh", "int y = 2;\n"},
+                         {"tb.sv",
+                          "module tb; `include \"y.svh\"\ninitial #1 begin $display(\"tb y=%0d\", y); "
+                          "$finish; end endmodule\n"}}};
+  // The same on one line: the include directive holds the rest of its line
+  // (the lexer reads a directive as its whole logical line), so the file
+  // names no `y` and no request answers one.
+  const Files one_line = {"one_line",
+                          {{"y.svh", "int y = 2;\n"},
+                           {"tb.sv",
+                            "module tb; `include \"y.svh\" initial #1 begin $display(\"tb y=%0d\", y); "
+                            "$finish; end endmodule\n"}}};
+  const Files arms = {
+      "arms",
+      {{"tarvek.toml", "filelist = \"files.f\"\n"},
+       {"files.f", "+define+B\nk.sv\ntb.sv\n"},
+       {"t.svh",
+        "`ifdef A\ntypedef byte my_t;\n`elsif B\ntypedef int my_t;\n`else\ntypedef shortint my_t;\n`endif\n"},
+       {"k.sv",
+        "class k;\nfunction int get();\n`include \"t.svh\"\nmy_t v = 100000;\nreturn v;\nendfunction\n"
+        "function void run();\n$display(\"get=%0d\", get());\nendfunction\nendclass\n"},
+       {"tb.sv", "module tb; initial begin k o = new; o.run(); $finish; end endmodule\n"}}};
+  const std::string y_in_header =
+      "**variable** `y` — declared in `y.svh:1`\n\n```systemverilog\nint y = 2;\n```";
+  const FilesCase cases[] = {
+      {&module, "tb.sv", "def", {"", "y);"}, {"y.svh 0:4-0:5"}},
+      {&module, "tb.sv", "hover", {"", "y);"}, {y_in_header}},
+      {&module, "tb.sv", "lights", {"", "y);"}, {}},
+      {&module, "tb.sv", "refs", {"", "y);"}, {"tb.sv 1:38-1:39", "y.svh 0:4-0:5"}},
+      {&one_line, "tb.sv", "def", {"", "y);"}, {}},
+      {&one_line, "tb.sv", "hover", {"", "y);"}, {}},
+      {&one_line, "tb.sv", "refs", {"", "y);"}, {}},
+      {&module, "y.svh", "refs", {"", "y ="}, {"tb.sv 1:38-1:39", "y.svh 0:4-0:5"}},
+      {&arms, "t.svh", "def", {"", "my_t", 1}, {"t.svh 3:12-3:16"}},
+      {&arms, "t.svh", "def", {"", "my_t", 0}, {"t.svh 1:13-1:17"}},
+      {&arms, "t.svh", "def", {"", "my_t", 2}, {"t.svh 5:17-5:21"}},
+      {&arms,
+       "t.svh",
+       "hover",
+       {"", "my_t", 1},
+       {"**type** `my_t`\n\n```systemverilog\ntypedef int my_t;\n```"}},
+      {&arms,
+       "t.svh",
+       "hover",
+       {"", "my_t", 2},
+       {"**type** `my_t`\n\n```systemverilog\ntypedef shortint my_t;\n```"}},
+      {&arms, "k.sv", "def", {"", "my_t"}, {"t.svh 3:12-3:16"}},
+      {&arms,
+       "k.sv",
+       "hover",
+       {"", "my_t"},
+       {"**type** `my_t` — declared in `t.svh:4`\n\n```systemverilog\ntypedef int my_t;\n```"}},
+      {&arms, "k.sv", "type", {"", "v ="}, {"t.svh 3:12-3:16"}},
+      {&arms, "k.sv", "refs", {"", "my_t"}, {"k.sv 3:0-3:4", "t.svh 3:12-3:16"}},
+  };
+  expect_answers(cases);
 }
 
 }  // namespace navigation_test

@@ -385,6 +385,7 @@ bool ProjectDefines::undefined_somewhere(std::string_view name) const {
 }
 
 void Carried::read(const Directives* directives, const ProjectDefines& defines) {
+  defines_ = &defines;
   const auto k = static_cast<std::uint32_t>(texts_.size() - 1);
   Step step;
   if (directives != nullptr) {
@@ -405,12 +406,20 @@ void Carried::read(const Directives* directives, const ProjectDefines& defines) 
 }
 
 std::optional<bool> Carried::before(std::uint32_t k, std::string_view name) const {
+  if (k >= texts_.size()) return std::nullopt;
   const auto c = changes_.find(name);
-  if (c == changes_.end() || k >= texts_.size()) return std::nullopt;
   // The last change made by a text before the `k`th.
-  const auto after = std::lower_bound(c->second.begin(), c->second.end(), k,
-                                      [](const Change& change, std::uint32_t t) { return change.text < t; });
-  if (after == c->second.begin()) return std::nullopt;
+  const auto after =
+      c == changes_.end()
+          ? std::vector<Change>::const_iterator{}
+          : std::lower_bound(c->second.begin(), c->second.end(), k,
+                             [](const Change& change, std::uint32_t t) { return change.text < t; });
+  if (c == changes_.end() || after == c->second.begin()) {
+    // No text before it wrote the macro: what the build defines alone holds.
+    const bool whole = texts_[k].from == 0 && texts_[k].forgetting == 0;
+    if (whole && defines_ != nullptr && defines_->defined_by_texts_only(name)) return false;
+    return std::nullopt;
+  }
   const Change& last = *std::prev(after);
   if (last.text < texts_[k].from || !last.defined) return std::nullopt;
   if (last.changeable && texts_[k].forgetting != texts_[last.text + 1].forgetting) return std::nullopt;

@@ -176,7 +176,9 @@ class Carried {
   // The number of texts read.
   std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size() - 1); }
   // What the texts read before the `k`th (k at most size()) left `name` as:
-  // none when they did not tell.
+  // none when they did not tell. A macro only texts define that none of
+  // them wrote is undefined there, where each was read whole and every
+  // include among them followed.
   std::optional<bool> before(std::uint32_t k, std::string_view name) const;
   // Which definition of `name` those texts left in force: told only where
   // the last of them to define or undefine it did so in a compiled stretch
@@ -202,6 +204,7 @@ class Carried {
   };
   std::unordered_map<std::string, std::vector<Change>, NameHash, std::equal_to<>> changes_;
   std::vector<Text> texts_ = {Text{}};
+  const ProjectDefines* defines_ = nullptr;  // the texts' defines, the same for every read
 };
 
 class ArmsReading;

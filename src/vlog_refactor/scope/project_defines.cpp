@@ -161,7 +161,14 @@ std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
     const Cache::Layout& layout = cache_->layout_;
     for (const std::string& path : compile_order_) {
       const std::optional<std::uint32_t> s = index_of(path);
-      if (!s || carried_->at[*s]) continue;
+      if (!s) {
+        // A listed text the scope does not hold (too large to read) may
+        // write any macro.
+        const Directives unread = {Directive{Directive::Kind::Unfollowed, 0, 0, {}}};
+        carried_->unit.read(&unread, defines);
+        continue;
+      }
+      if (carried_->at[*s]) continue;
       carried_->at[*s] = carried_->unit.size();
       const Directives* directives = nullptr;
       if (sources_[*s].text.find("`include") != std::string_view::npos) {

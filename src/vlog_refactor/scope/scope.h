@@ -444,6 +444,15 @@ class Scope {
   // answered it found in arms left out where their header is pasted: no
   // places of the name there.
   std::span<const TextRange> left_out(const Located& located) const;
+  // The declaration that the name at `range` of the top of `source` makes
+  // itself where the file's analysis reads it as a use of an earlier
+  // declaration of `name`: the arm of a condition holding it, read alone,
+  // declares the name there (a header may declare it once in each arm).
+  // Null otherwise; valid while the scope lives.
+  const vlog_semantic::model::Symbol* declaration_in_arm(std::uint32_t source, TextRange range,
+                                                         std::string_view name) {
+    return declared_again(source, range, name);
+  }
   // How many of the files' own directives the readings of pasted headers
   // have read so far, each with what it pastes: what a cost test counts.
   std::uint64_t directives_read_in_place() const { return read_in_place_; }
