@@ -22,6 +22,7 @@ namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
+using vlog_parser::defines::Define;
 
 namespace {
 
@@ -308,7 +309,6 @@ class PathHandings::Reading {
   }
 
  private:
-  using Define = vlog_parser::defines::Define;
   using Invoked = vlog_parser::macro_text::Invoked;
 
   bool writes(std::string_view macro) const {
