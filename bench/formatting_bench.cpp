@@ -109,7 +109,13 @@ void BM_FormatDisputedUsesFromAHeader(benchmark::State& state) {
     benchmark::DoNotOptimize(answer);
   }
 }
-BENCHMARK(BM_FormatDisputedUsesFromAHeader)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+// The first request indexes the header; the figure is that of the requests after it.
+BENCHMARK(BM_FormatDisputedUsesFromAHeader)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->MinWarmUpTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OnTypeSemicolon1MB(benchmark::State& state) {
   Open& o = open();
