@@ -20,9 +20,9 @@ namespace vlog_refactor::scope {
 
 namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
+using vlog_parser::defines::Define;
 using vlog_parser::token::Token;
 using vlog_parser::token::TokenKind;
-using vlog_parser::defines::Define;
 
 namespace {
 
