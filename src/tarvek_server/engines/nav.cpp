@@ -391,8 +391,7 @@ bool decides(const state::Document& d, std::uint32_t ref, bool pastes, PastesBet
     // A header pasted into a body that declares its own names (the
     // compilation unit too), before the use, may declare one that hides
     // what the document found, an imported name too.
-    if (vlog_refactor::scope::declares_locals(scope.kind) &&
-        pastes_between(scope.range.start, r.range.start))
+    if (vlog_refactor::scope::declares_locals(scope.kind) && pastes_between(scope.range.start, r.range.start))
       return true;
   }
   return false;
