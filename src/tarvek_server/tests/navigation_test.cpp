@@ -1898,9 +1898,8 @@ TEST(Classes, EveryRequestAgreesAtAPastedDeclaration) {
                          {"tb.sv",
                           "module tb; `include \"y.svh\"\ninitial #1 begin $display(\"tb y=%0d\", y); "
                           "$finish; end endmodule\n"}}};
-  // The same on one line: the include directive holds the rest of its line
-  // (the lexer reads a directive as its whole logical line), so the file
-  // names no `y` and no request answers one.
+  // The same on one line: the code after the include's file name is the
+  // module's, which every request reads as the compilers do.
   const Files one_line = {"one_line",
                           {{"y.svh", "int y = 2;\n"},
                            {"tb.sv",
@@ -1923,9 +1922,9 @@ TEST(Classes, EveryRequestAgreesAtAPastedDeclaration) {
       {&module, "tb.sv", "hover", {"", "y);"}, {y_in_header}},
       {&module, "tb.sv", "lights", {"", "y);"}, {}},
       {&module, "tb.sv", "refs", {"", "y);"}, {"tb.sv 1:38-1:39", "y.svh 0:4-0:5"}},
-      {&one_line, "tb.sv", "def", {"", "y);"}, {}},
-      {&one_line, "tb.sv", "hover", {"", "y);"}, {}},
-      {&one_line, "tb.sv", "refs", {"", "y);"}, {}},
+      {&one_line, "tb.sv", "def", {"", "y);"}, {"y.svh 0:4-0:5"}},
+      {&one_line, "tb.sv", "hover", {"", "y);"}, {y_in_header}},
+      {&one_line, "tb.sv", "refs", {"", "y);"}, {"tb.sv 0:66-0:67", "y.svh 0:4-0:5"}},
       {&module, "y.svh", "refs", {"", "y ="}, {"tb.sv 1:38-1:39", "y.svh 0:4-0:5"}},
       {&arms, "t.svh", "def", {"", "my_t", 1}, {"t.svh 3:12-3:16"}},
       {&arms, "t.svh", "def", {"", "my_t", 0}, {"t.svh 1:13-1:17"}},

@@ -412,6 +412,27 @@ std::uint32_t RawLexer::directive_line_end(std::uint32_t start, bool define) con
   return end;
 }
 
+// Where an include's quoted or bracketed file name ends, the directive's
+// word ending at `p`, when code follows it on the line: that code is the
+// design's, which compilers read after the header's text. None where the
+// name is not written so (a macro names it, or it is unclosed) or only
+// blanks and comments follow: the directive then takes its line.
+std::optional<std::uint32_t> RawLexer::include_name_end(std::uint32_t p) const {
+  while (p < size_ && is_blank(at(p))) ++p;
+  if (p >= size_ || (text_[p] != '"' && text_[p] != '<')) return std::nullopt;
+  const char close = text_[p] == '"' ? '"' : '>';
+  for (++p; p < size_ && !line_end(p) && text_[p] != close; ++p) {
+  }
+  if (p >= size_ || line_end(p)) return std::nullopt;
+  const std::uint32_t end = p + 1;
+  for (p = end; p < size_ && (is_blank(at(p)) || (at(p) == '\r' && !line_end(p))); ++p) {
+  }
+  if (p >= size_ || line_end(p) ||
+      (text_[p] == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*')))
+    return std::nullopt;
+  return end;
+}
+
 // Takes a whole directive with its continuation lines; when the backtick word
 // is not a directive name, leaves the cursor after the backtick and returns false.
 bool RawLexer::lex_directive() {
@@ -424,6 +445,12 @@ bool RawLexer::lex_directive() {
   if (!is_directive_name(word)) {
     ++pos_;
     return false;
+  }
+  if (word == "include") {
+    if (const std::optional<std::uint32_t> end = include_name_end(w)) {
+      pos_ = *end;
+      return true;
+    }
   }
   std::uint32_t p = directive_line_end(start, word == "define");
   for (;;) {

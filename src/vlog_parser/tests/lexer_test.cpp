@@ -101,6 +101,14 @@ TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
       {"`define Q $display(`\"a//b`\"); // c\nx", "Directive:`define Q $display(`\"a//b`\"); Ident:x"},
       {"`define Q `\"a`\\`\"//b`\\`\"`\" // c\nx", "Directive:`define Q `\"a`\\`\"//b`\\`\"`\" Ident:x"},
       {"`include \"a//b.svh\" // c\nx", "Directive:`include \"a//b.svh\" Ident:x"},
+      // Code after an include's file name on its line is the design's; blanks and comments trail the
+      // directive.
+      {"`include \"a.svh\" initial x", "Directive:`include \"a.svh\" Keyword:initial Ident:x"},
+      {"`include <a.svh> a ia();", "Directive:`include <a.svh> Ident:a Ident:ia Symbol:( Symbol:) Symbol:;"},
+      {"`include \"a.svh\"  \r\nx", "Directive:`include \"a.svh\" Ident:x"},
+      {"`include \"a.svh\" /* c */ x", "Directive:`include \"a.svh\" Ident:x"},
+      {"`include `F x\ny", "Directive:`include `F x Ident:y"},
+      {"`include \"a.svh x\ny", "Directive:`include \"a.svh x Ident:y"},
       {"`define A a /* c */ \"//\" b // d\nx", "Directive:`define A a /* c */ \"//\" b Ident:x"},
       // A quote that opens no string on the line hides no comment.
       {"`define A \"a // c\nx", "Directive:`define A \"a Ident:x"},
