@@ -230,8 +230,8 @@ void BM_SocLikeListAddPort(benchmark::State& state) {
   ListedProject& p = soc_project();
   const std::vector<tarvek_server::json::Json> arguments = {p.open_uri(), "uart_core", "input logic en_i"};
   warm(state, p, [&] {
-    std::vector<vlog_refactor::scope::Source> sources;
-    return tarvek_server::ports::refactor(p.server(), "tarvek.addPort", arguments, sources).ok();
+    std::shared_ptr<const tarvek_server::state::ProjectTexts> texts;
+    return tarvek_server::ports::refactor(p.server(), "tarvek.addPort", arguments, texts).ok();
   });
 }
 BENCHMARK(BM_SocLikeListAddPort)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
@@ -299,8 +299,8 @@ void BM_AddPortInFoldersThroughLink(benchmark::State& state) {
   LinkedProject p(state.range(0));
   const std::vector<tarvek_server::json::Json> arguments = {p.open_uri(), "top", "input logic en_i"};
   warm(state, p, [&] {
-    std::vector<vlog_refactor::scope::Source> sources;
-    return tarvek_server::ports::refactor(p.server(), "tarvek.addPort", arguments, sources).ok();
+    std::shared_ptr<const tarvek_server::state::ProjectTexts> texts;
+    return tarvek_server::ports::refactor(p.server(), "tarvek.addPort", arguments, texts).ok();
   });
 }
 BENCHMARK(BM_AddPortInFoldersThroughLink)->Apply(four_shapes);
