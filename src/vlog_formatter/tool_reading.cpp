@@ -4,6 +4,7 @@
 
 #include "vlog_formatter/internal/disputed.h"
 #include "vlog_formatter/internal/verify.h"
+#include "vlog_parser/lexer/directive_end.h"
 #include "vlog_parser/lexer/lexer.h"
 
 namespace vlog_formatter::tool_reading {
@@ -102,9 +103,16 @@ std::vector<Stretch> stretches(std::string_view text) {
     } else if (c == '`') {
       std::size_t w = p + 1;
       while (w < n && word_part(text[w])) ++w;
-      p = vlog_parser::lexer::is_directive_name(text.substr(p + 1, w - p - 1))
-              ? add(p, directive_end(text, w), true)
-              : w;
+      const std::string_view word = text.substr(p + 1, w - p - 1);
+      if (!vlog_parser::lexer::is_directive_name(word)) {
+        p = w;
+        continue;
+      }
+      // Code after the directive's own syntax on its line is the design's,
+      // to those tools as to the lexer.
+      const std::optional<std::uint32_t> code =
+          vlog_parser::lexer::code_after_directive(text, static_cast<std::uint32_t>(w), word);
+      p = add(p, code ? *code : directive_end(text, w), true);
     } else {
       ++p;
     }

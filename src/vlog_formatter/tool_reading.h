@@ -22,7 +22,9 @@ namespace vlog_formatter::tool_reading {
 
 // A stretch those tools read to a line feed: a "//" comment, or a compiler
 // directive with its backslash-continued lines. [start, end), where `end` is
-// the "\n" that ends it or the text's end.
+// the "\n" that ends it or the text's end; a directive that code follows on
+// its line ends where its own syntax does, as the lexer ends it
+// (vlog_parser/lexer/directive_end.h).
 struct Stretch {
   std::uint32_t start = 0;
   std::uint32_t end = 0;

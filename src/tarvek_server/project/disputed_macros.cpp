@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "support/unicode.h"
 #include "tarvek_server/project/includes.h"
+#include "vlog_parser/lexer/built_names.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/macro_text.h"
 
@@ -69,37 +71,56 @@ std::vector<const DefineTable*> tables(const state::Workspace& workspace, const 
   return out;
 }
 
+// A definition that builds the names it invokes by pasting, or takes one
+// from a parameter: it invokes each macro those names can spell.
+struct Builder {
+  std::string_view name;
+  std::vector<std::string_view> parameters;
+  std::vector<vlog_parser::macro_text::Invoked> built;
+};
+
 // The disputed definitions' names and those of the definitions that invoke
 // one, at any depth.
 std::unordered_set<std::string_view> closure(const std::vector<const DefineTable*>& tables) {
   std::unordered_set<std::string_view> out;
   std::vector<std::string_view> pending;
   std::unordered_map<std::string_view, std::vector<std::string_view>> invokers;
-  std::vector<std::string_view> built;
+  std::vector<Builder> builders;
   for (const DefineTable* table : tables) {
     for (const Define& d : *table) {
       if (d.undef) continue;
       if (d.disputed && out.insert(d.name).second) pending.push_back(d.name);
       if (d.code().find('`') == std::string_view::npos) continue;
+      Builder builder{d.name, {}, {}};
       vlog_parser::macro_text::each_invoked(
           d.code(),
           [&](const vlog_parser::macro_text::Invoked& invoked) {
             if (invoked.built()) {
-              built.push_back(d.name);
+              builder.built.push_back(invoked);
             } else {
               invokers[invoked.written].push_back(d.name);
             }
             return false;
           },
           &d);
+      if (builder.built.empty()) continue;
+      if (d.params) {
+        for (const std::string& p : *d.params)
+          builder.parameters.push_back(support::trim(std::string_view(p).substr(0, p.find('='))));
+      }
+      builders.push_back(std::move(builder));
     }
-  }
-  for (const std::string_view name : built) {
-    if (out.insert(name).second) pending.push_back(name);
   }
   while (!pending.empty()) {
     const std::string_view name = pending.back();
     pending.pop_back();
+    for (const Builder& b : builders) {
+      if (out.contains(b.name)) continue;
+      const bool spells = std::any_of(b.built.begin(), b.built.end(), [&](const auto& built) {
+        return vlog_parser::macro_text::may_spell(built, b.parameters, name);
+      });
+      if (spells && out.insert(b.name).second) pending.push_back(b.name);
+    }
     const auto found = invokers.find(name);
     if (found == invokers.end()) continue;
     for (const std::string_view invoker : found->second) {

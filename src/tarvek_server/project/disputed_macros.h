@@ -17,7 +17,7 @@ namespace tarvek_server::disputed_macros {
 
 // The names, sorted and each once, of the disputed definitions outside
 // `document` and of those outside it that invoke one at any depth (a name
-// built from what a parameter takes may be any of them): in the index's
+// built from what a parameter takes invokes each its pieces can spell): in the index's
 // files, each open document as its current text reads (the document's own
 // file aside: the formatter reads its text), and in the headers the
 // document may include that the index does not hold. Every definition

@@ -1055,6 +1055,35 @@ TEST(FormattingRequests, KeepTheLineAfterAUseOfAMacroToolsReadDifferentlyFromAnE
   }
 }
 
+// A disputed macro in a header nothing includes does not stop the layout of
+// an item that invokes a macro which builds a name by pasting, unless the
+// pieces can spell the disputed macro's name: `dv_``S never names `B1`.
+TEST(FormattingRequests, LayOutAUseOfAPastingMacroWhosePiecesCannotSpellADisputedName) {
+  const std::string text =
+      "`include \"m.svh\"\nmodule t;\ninitial begin\nfor(int i = 0; i < 2; i++) begin\nend\n`CHK(info)\nend\n"
+      "endmodule\n";
+  const std::string pasting = "`define dv_info(x) $display(x)\n`define CHK(S) `dv_``S(\"m\")\n";
+  const auto whole = [&](const std::string& disputed) {
+    Fixture f;
+    f.tree.write("m.svh", pasting);
+    if (!disputed.empty()) f.tree.write("disp.svh", disputed);
+    f.server->workspace.roots.push_back(f.tree.root());
+    f.server->workspace.rebuild_index();
+    const std::string u = f.open("t.sv", text);
+    return applied(text, answer(handle_formatting(*f.server, {{u}, spaces(2)})));
+  };
+  const std::string laid_out = whole("");
+  EXPECT_EQ(laid_out,
+            "`include \"m.svh\"\nmodule t;\n  initial begin\n    for (int i = 0; i < 2; i++) begin\n    end\n"
+            "    `CHK(info)\n  end\nendmodule\n");
+  EXPECT_EQ(whole("`define B1 11 // ends in a backslash \\\n"), laid_out);
+  EXPECT_EQ(whole("`define B1 11 // ends in a backslash \\\n`define B2 12\n"), laid_out);
+  // A disputed macro the pieces can spell keeps the use's item as written (indented alone).
+  EXPECT_EQ(whole("`define dv_bad 11 // ends in a backslash \\\n`define B2 12\n"),
+            "`include \"m.svh\"\nmodule t;\n  initial begin\n  for(int i = 0; i < 2; i++) begin\n  end\n"
+            "  `CHK(info)\n  end\nendmodule\n");
+}
+
 TEST(FormattingRequests, WillSaveFollowsFormatOnSave) {
   Fixture f;
   const std::string u = f.open("m.sv", kMessy);

@@ -1951,5 +1951,40 @@ TEST(Classes, EveryRequestAgreesAtAPastedDeclaration) {
   expect_answers(cases);
 }
 
+// Code after a directive on its line is the design's, as compilers read it:
+// `tb`'s bare `v` names the `int v = 7` written after the condition (the
+// program prints `v=7`), and the `x` of a statement between a condition and
+// its end on one line is `p`'s, for every request.
+TEST(Classes, CodeAfterADirectiveOnItsLine) {
+  const auto tb = [](const std::string& line) {
+    return "package p;\nint v = 1;\nendpackage\nmodule tb;\nimport p::*;\n" + line +
+           "\ninitial begin $display(\"v=%0d\", v); $finish; end\nendmodule\n";
+  };
+  const Files in_arm = {"in_arm", {{"tb.sv", tb("`ifndef X int v = 7; `endif")}}};
+  const Files after_endif = {"after_endif", {{"tb.sv", tb("`ifndef X `endif int v = 7;")}}};
+  const Files after_undef = {"after_undef", {{"tb.sv", tb("`undef QQ int v = 7;")}}};
+  const Files statement = {
+      "statement",
+      {{"tb.sv",
+        "package p;\nint x = 1;\nendpackage\nmodule tb;\nimport p::*;\n"
+        "initial begin `ifndef NOPE $display(\"x=%0d\", x); `endif $finish; end\nendmodule\n"}}};
+  const FilesCase cases[] = {
+      {&in_arm, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:14-5:15"}},
+      {&in_arm,
+       "tb.sv",
+       "hover",
+       {"", "v);"},
+       {"**variable** `v`\n\n```systemverilog\n`ifndef X int v = 7; `endif\n```"}},
+      {&in_arm, "tb.sv", "lights", {"", "v);"}, {"tb.sv 5:14-5:15", "tb.sv 6:32-6:33"}},
+      {&in_arm, "tb.sv", "refs", {"", "v);"}, {"tb.sv 5:14-5:15", "tb.sv 6:32-6:33"}},
+      {&in_arm, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      {&after_endif, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:21-5:22"}},
+      {&after_undef, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:14-5:15"}},
+      {&statement, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},
+      {&statement, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 5:45-5:46"}},
+  };
+  expect_answers(cases);
+}
+
 }  // namespace navigation_test
 }  // namespace tarvek_server::server

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/built_names.h"
 #include "vlog_parser/lexer/macro_text.h"
 
 namespace vlog_formatter::disputed {
@@ -16,12 +17,13 @@ using vlog_parser::macro_text::MacroItem;
 using vlog_parser::macro_text::MacroText;
 
 // One `define of the text: its name, whether tools read it differently,
-// and the macros its text invokes (a built name may be any of them).
+// the macros its text invokes, and the names it builds by pasting or takes
+// from a parameter (each may be any macro its pieces can spell).
 struct Definition {
   std::string_view name;
   bool disputed = false;
-  bool invokes_built = false;
   std::vector<std::string_view> invokes;
+  std::vector<vlog_parser::macro_text::Invoked> built;
   std::vector<std::string_view> parameters;
 };
 
@@ -58,7 +60,7 @@ Read read(std::string_view text) {
     if (!item->in_define) open.reset();
     if (item->kind == MacroItem::Kind::Directive && item->word == "define" && !item->in_define) {
       if (!item->name.empty()) {
-        out.definitions.push_back({item->name, false, false, {}, parameters_at(text, item->end)});
+        out.definitions.push_back({item->name, false, {}, {}, parameters_at(text, item->end)});
         open = out.definitions.size() - 1;
       }
       continue;
@@ -71,7 +73,7 @@ Read read(std::string_view text) {
       // A parameter invoked as the whole name invokes what it takes.
       if (item->invoked.built() ||
           std::find(d.parameters.begin(), d.parameters.end(), written) != d.parameters.end()) {
-        d.invokes_built = true;
+        d.built.push_back(item->invoked);
       } else {
         d.invokes.push_back(written);
       }
@@ -96,13 +98,18 @@ std::unordered_set<std::string_view> disputed_names(const std::vector<Definition
     if (d.disputed && out.insert(d.name).second) pending.push_back(d.name);
     for (const std::string_view invoked : d.invokes) invokers[invoked].push_back(d.name);
   }
-  // A name built from what the parameters take may be any disputed macro.
-  for (const Definition& d : definitions) {
-    if (d.invokes_built && out.insert(d.name).second) pending.push_back(d.name);
-  }
   while (!pending.empty()) {
     const std::string_view name = pending.back();
     pending.pop_back();
+    // A name built from what the parameters take invokes each disputed
+    // macro its pieces can spell.
+    for (const Definition& d : definitions) {
+      if (d.built.empty() || out.contains(d.name)) continue;
+      const bool spells = std::any_of(d.built.begin(), d.built.end(), [&](const auto& built) {
+        return vlog_parser::macro_text::may_spell(built, d.parameters, name);
+      });
+      if (spells && out.insert(d.name).second) pending.push_back(d.name);
+    }
     const auto found = invokers.find(name);
     if (found == invokers.end()) continue;
     for (const std::string_view invoker : found->second) {

@@ -78,7 +78,9 @@ class ToolLines {
     if (next_ == 0) return {};
     const tool_reading::Stretch& s = stretches_[next_ - 1];
     if (s.end >= end) return {ToolRun::Kind::Inside, {}};
-    if (s.end < start) return {};
+    // A directive that code follows on its line ends where its own syntax
+    // does, before that code: the run after it is the design's.
+    if (s.end < start || (s.end < text_.size() && text_[s.end] != '\n')) return {};
     const bool crlf = s.end > start && text_[s.end - 1] == '\r';
     return {ToolRun::Kind::Ended, crlf ? std::string_view("\r\n") : std::string_view("\n")};
   }

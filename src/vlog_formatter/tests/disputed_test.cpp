@@ -129,6 +129,7 @@ TEST(FormatFile, KeepsTheLineAfterAUseOfAMacroToolsReadDifferently) {
 // the text defines: without the name, the report's header case came out as
 // "`B1;", which verilator reads as "11 initial ..." and fails to build.
 const std::string kIncluded = "`include \"d.svh\"\nmodule t;\n";
+const std::string kPasting = "`define dv_info(x) $display(x)\n`define CHK(S) `dv_``S(\"m\")\n";
 
 TEST(Disputed, UsesOfMacrosDefinedSoElsewhere) {
   const struct {
@@ -143,6 +144,22 @@ TEST(Disputed, UsesOfMacrosDefinedSoElsewhere) {
       {kIncluded + "`define C (`B1)\n`define D `C\nx = `D; y = `B2;\n", {"B1"}, "`D"},
       // Beside the text's own disputed definitions.
       {"`define B2 2 // c \\\nx\ny = `B1 + `B2;\n", {"B1"}, "`B1 `B2"},
+      // A name built by pasting invokes only the macros its pieces can spell: `dv_``S may be `dv_bad,
+      // never `B1; a parameter invoked whole may be any.
+      {kPasting + "x = `CHK(info);\n", {"B1"}, ""},
+      {kPasting + "x = `CHK(bad);\n", {"dv_bad"}, "`CHK(bad)"},
+      {kPasting + "x = `CHK(info);\n", {"dv_"}, "`CHK(info)"},
+      {kPasting + "x = `CHK(info);\n", {"xdv_bad"}, ""},
+      {"`define K(S) `S``_x\nx = `K(a);\n", {"a_x"}, "`K(a)"},
+      {"`define K(S) `S``_x\nx = `K(a);\n", {"a_y"}, ""},
+      {"`define K(S, T) `S``_``T\nx = `K(a, b);\n", {"a_b"}, "`K(a, b)"},
+      {"`define K(S, T) `S``_``T\nx = `K(a, b);\n", {"ab"}, ""},
+      {"`define K(S) `a``S``b\nx = `K(c);\n", {"acb"}, "`K(c)"},
+      {"`define K(S) `a``S``b\nx = `K(c);\n", {"b1ab"}, ""},
+      {"`define CALL(K) `K\nx = `CALL(B1);\n", {"B1"}, "`CALL(B1)"},
+      // Through a macro that invokes the pasting one.
+      {kPasting + "`define OUTER(T) `CHK(T)\nx = `OUTER(bad);\n", {"dv_bad"}, "`OUTER(bad)"},
+      {kPasting + "`define OUTER(T) `CHK(T)\nx = `OUTER(info);\n", {"B1"}, ""},
   };
   for (const auto& c : cases) {
     std::string got;

@@ -521,6 +521,31 @@ TEST(FormatLines, LinesEndAtLoneCarriageReturnsAsInAnEditor) {
   EXPECT_EQ(styled.value(), "wire   a ;\rwire b;\rwire   c ;\r");
 }
 
+// Code after a directive on its line, every line ending in "\r\n": each
+// one-line range lays out as in the same text with line feeds alone, as
+// tools read the directive where the lexer ends it.
+TEST(FormatLines, CodeAfterADirectiveOnItsLineInACarriageReturnLineFeedFile) {
+  const format::Options options{80, 2};
+  const auto crlf = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  for (const std::string lf :
+       {"`include \"d.svh\" module t2; endmodule\nmodule t;\n      wire   u;\nendmodule\n",
+        "module t;\n`ifndef X int   v = 7; `endif\n      wire   u;\nendmodule\n"}) {
+    for (std::uint32_t line = 1; line <= 4; ++line) {
+      SCOPED_TRACE(lf + " line " + std::to_string(line));
+      const std::vector<LineRange> one{{line, line}};
+      auto with_lf = format::format_lines(lf, options, one);
+      ASSERT_TRUE(with_lf.ok()) << with_lf.error().display();
+      auto with_crlf = format::format_lines(crlf(lf), options, one);
+      ASSERT_TRUE(with_crlf.ok()) << with_crlf.error().display();
+      EXPECT_EQ(with_crlf.value(), crlf(with_lf.value()));
+    }
+  }
+}
+
 // A "\r" before a "\r\n", or after a "\n", ends a line of its own, an
 // empty one: the lines after it are selected as an editor counts them, and
 // it stays as written, as every line end the layout keeps does. A lone "\r"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/directive_end.h"
 #include "vlog_parser/lexer/keyword_set.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/macro_text.h"
@@ -412,25 +413,126 @@ std::uint32_t RawLexer::directive_line_end(std::uint32_t start, bool define) con
   return end;
 }
 
-// Where an include's quoted or bracketed file name ends, the directive's
-// word ending at `p`, when code follows it on the line: that code is the
-// design's, which compilers read after the header's text. None where the
-// name is not written so (a macro names it, or it is unclosed) or only
-// blanks and comments follow: the directive then takes its line.
-std::optional<std::uint32_t> RawLexer::include_name_end(std::uint32_t p) const {
-  while (p < size_ && is_blank(at(p))) ++p;
-  if (p >= size_ || (text_[p] != '"' && text_[p] != '<')) return std::nullopt;
-  const char close = text_[p] == '"' ? '"' : '>';
-  for (++p; p < size_ && !line_end(p) && text_[p] != close; ++p) {
+namespace {
+
+// The syntax a directive's arguments follow on its line, after its word.
+enum class Syntax : std::uint8_t { Line, Word, Name, FileName, Identifier, Timescale, LineNumber, Version };
+
+Syntax syntax_of(std::string_view word) {
+  if (word == "ifdef" || word == "ifndef" || word == "elsif" || word == "undef") return Syntax::Name;
+  if (word == "include") return Syntax::FileName;
+  if (word == "default_nettype" || word == "unconnected_drive") return Syntax::Identifier;
+  if (word == "timescale") return Syntax::Timescale;
+  if (word == "line") return Syntax::LineNumber;
+  if (word == "begin_keywords") return Syntax::Version;
+  if (word == "else" || word == "endif" || word == "resetall" || word == "celldefine" ||
+      word == "endcelldefine" || word == "nounconnected_drive" || word == "undefineall" ||
+      word == "end_keywords")
+    return Syntax::Word;
+  return Syntax::Line;  // define, pragma, error, warning: their text runs to the line's end
+}
+
+// Reads a directive's arguments after its word, none past the line's end.
+struct ArgumentReader {
+  std::string_view text;
+  std::size_t p;
+
+  bool line_end() const {
+    return text[p] == '\n' || (text[p] == '\r' && (p + 1 == text.size() || text[p + 1] != '\n'));
   }
-  if (p >= size_ || line_end(p)) return std::nullopt;
-  const std::uint32_t end = p + 1;
-  for (p = end; p < size_ && (is_blank(at(p)) || (at(p) == '\r' && !line_end(p))); ++p) {
+  void blanks() {
+    while (p < text.size() && is_blank(static_cast<unsigned char>(text[p]))) ++p;
   }
-  if (p >= size_ || line_end(p) ||
-      (text_[p] == '/' && p + 1 < size_ && (text_[p + 1] == '/' || text_[p + 1] == '*')))
-    return std::nullopt;
-  return end;
+  template <typename Part>
+  bool run(Part part) {
+    const std::size_t from = p;
+    while (p < text.size() && part(static_cast<unsigned char>(text[p]))) ++p;
+    return p > from;
+  }
+  bool digits() { return blanks(), run(is_digit_or_underscore); }
+  bool letters() { return blanks(), run(is_letter); }
+  bool symbol(char c) {
+    blanks();
+    if (p >= text.size() || text[p] != c) return false;
+    ++p;
+    return true;
+  }
+  // A quoted text, or one in angle brackets, closed on its line.
+  bool quoted(bool angle) {
+    blanks();
+    if (p >= text.size() || (text[p] != '"' && !(angle && text[p] == '<'))) return false;
+    const char close = text[p] == '"' ? '"' : '>';
+    for (++p; p < text.size() && !line_end() && text[p] != close; ++p) {
+    }
+    if (p >= text.size() || line_end()) return false;
+    ++p;
+    return true;
+  }
+  // A macro's name: an identifier, or an escaped one up to white space.
+  bool name() {
+    blanks();
+    if (p < text.size() && text[p] == '\\')
+      return run(
+          [](unsigned char b) { return b != ' ' && b != '\t' && b != '\n' && b != '\r' && b != '\f'; });
+    return run(is_ident_part);
+  }
+  bool read(Syntax syntax) {
+    switch (syntax) {
+      case Syntax::Line:
+        return false;
+      case Syntax::Word:
+        return true;
+      case Syntax::Name:
+        return name();
+      case Syntax::FileName:
+        return quoted(true);
+      case Syntax::Identifier:
+        return blanks(), run(is_ident_part);
+      case Syntax::Timescale:
+        return digits() && letters() && symbol('/') && digits() && letters();
+      case Syntax::LineNumber:
+        return digits() && quoted(false) && digits();
+      case Syntax::Version:
+        return quoted(false);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+bool takes_its_line(std::string_view word) { return syntax_of(word) == Syntax::Line; }
+
+std::optional<std::uint32_t> directive_arguments_end(std::string_view text, std::uint32_t word_end,
+                                                     std::string_view word) {
+  ArgumentReader r{text, word_end};
+  if (!r.read(syntax_of(word))) return std::nullopt;
+  return static_cast<std::uint32_t>(r.p);
+}
+
+std::optional<std::uint32_t> code_after_directive(std::string_view text, std::uint32_t word_end,
+                                                  std::string_view word) {
+  const std::optional<std::uint32_t> arguments_end = directive_arguments_end(text, word_end, word);
+  if (!arguments_end) return std::nullopt;
+  ArgumentReader r{text, *arguments_end};
+  const std::size_t end = r.p;
+  for (; r.p < text.size() &&
+         (is_blank(static_cast<unsigned char>(text[r.p])) || (text[r.p] == '\r' && !r.line_end()));
+       ++r.p) {
+  }
+  if (r.p >= text.size() || r.line_end()) return std::nullopt;
+  const std::string_view rest = text.substr(r.p, 2);
+  if (rest == "//" || rest == "/*") return std::nullopt;
+  if (rest[0] == '\\') {  // a backslash that continues the line
+    ArgumentReader after{text, r.p + 1};
+    for (;
+         after.p < text.size() &&
+         (is_blank(static_cast<unsigned char>(text[after.p])) || text[after.p] == '\r') && !after.line_end();
+         ++after.p) {
+    }
+    if (after.p >= text.size() || after.line_end()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(end);
 }
 
 // Takes a whole directive with its continuation lines; when the backtick word
@@ -446,11 +548,9 @@ bool RawLexer::lex_directive() {
     ++pos_;
     return false;
   }
-  if (word == "include") {
-    if (const std::optional<std::uint32_t> end = include_name_end(w)) {
-      pos_ = *end;
-      return true;
-    }
+  if (const std::optional<std::uint32_t> end = code_after_directive(text_, w, word)) {
+    pos_ = *end;
+    return true;
   }
   std::uint32_t p = directive_line_end(start, word == "define");
   for (;;) {

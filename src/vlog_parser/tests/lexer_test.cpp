@@ -109,6 +109,30 @@ TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
       {"`include \"a.svh\" /* c */ x", "Directive:`include \"a.svh\" Ident:x"},
       {"`include `F x\ny", "Directive:`include `F x Ident:y"},
       {"`include \"a.svh x\ny", "Directive:`include \"a.svh x Ident:y"},
+      // So is code after any directive's own syntax: a condition's name, an `else` or `endif` word, the
+      // arguments of the others; a define, or arguments not written as their syntax asks, take the line.
+      {"`ifndef X int v = 7; `endif",
+       "Directive:`ifndef X Keyword:int Ident:v Symbol:= Number:7 Symbol:; Directive:`endif"},
+      {"`ifndef X `endif int v;", "Directive:`ifndef X Directive:`endif Keyword:int Ident:v Symbol:;"},
+      {"`undef QQ int v;", "Directive:`undef QQ Keyword:int Ident:v Symbol:;"},
+      {"begin `ifdef A x; `elsif B y; `else z; `endif end",
+       "Keyword:begin Directive:`ifdef A Ident:x Symbol:; Directive:`elsif B Ident:y Symbol:; "
+       "Directive:`else "
+       "Ident:z Symbol:; Directive:`endif Keyword:end"},
+      {"`ifdef \\X$ x", "Directive:`ifdef \\X$ Ident:x"},
+      {"`timescale 1ns/1ps module m;", "Directive:`timescale 1ns/1ps Keyword:module Ident:m Symbol:;"},
+      {"`timescale 10 ns / 1 ps x", "Directive:`timescale 10 ns / 1 ps Ident:x"},
+      {"`default_nettype none module m;", "Directive:`default_nettype none Keyword:module Ident:m Symbol:;"},
+      {"`resetall x", "Directive:`resetall Ident:x"},
+      {"`begin_keywords \"1800-2017\" x", "Directive:`begin_keywords \"1800-2017\" Ident:x"},
+      {"`line 3 \"a.sv\" 0 x", "Directive:`line 3 \"a.sv\" 0 Ident:x"},
+      {"`define A 1 int v;", "Directive:`define A 1 int v;"},
+      {"`pragma protect x", "Directive:`pragma protect x"},
+      {"`timescale 1ns x", "Directive:`timescale 1ns x"},
+      {"`ifdef X // c\nx", "Directive:`ifdef X Ident:x"},
+      {"`ifdef X \r\nx", "Directive:`ifdef X Ident:x"},
+      {"`ifdef X\rx", "Directive:`ifdef X Ident:x"},
+      {"`ifdef X \\\ny", "Directive:`ifdef X \\\ny"},
       {"`define A a /* c */ \"//\" b // d\nx", "Directive:`define A a /* c */ \"//\" b Ident:x"},
       // A quote that opens no string on the line hides no comment.
       {"`define A \"a // c\nx", "Directive:`define A \"a Ident:x"},

@@ -1,5 +1,6 @@
 #include "vlog_refactor/scope/unread_bodies.h"
 
+#include "vlog_parser/lexer/directive_end.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -18,6 +19,29 @@ std::vector<TextRange> unread_bodies(const vlog_parser::lexer::TokenList& tokens
     }
   }
   if (open) out.push_back({*open, end});
+  return out;
+}
+
+std::vector<TextRange> unread_directive_code(const vlog_parser::lexer::TokenList& tokens) {
+  std::vector<TextRange> out;
+  const auto word_part = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (const vlog_parser::token::Token& t : tokens) {
+    if (t.kind != vlog_parser::token::TokenKind::Directive) continue;
+    const std::string_view text = t.text;
+    std::size_t w = 0;
+    while (w < text.size() && text[w] == '`') ++w;
+    const std::size_t word_start = w;
+    while (w < text.size() && word_part(text[w])) ++w;
+    const std::string_view word = text.substr(word_start, w - word_start);
+    if (vlog_parser::lexer::takes_its_line(word)) continue;
+    const std::uint32_t from =
+        vlog_parser::lexer::directive_arguments_end(text, static_cast<std::uint32_t>(w), word)
+            .value_or(static_cast<std::uint32_t>(w));
+    if (text.find_first_not_of(" \t\r\n\f\\", from) == std::string_view::npos) continue;
+    out.push_back({t.start + from, t.start + static_cast<std::uint32_t>(text.size())});
+  }
   return out;
 }
 

@@ -77,7 +77,6 @@ class RawLexer {
   bool lex_macro_args();
   bool lex_directive();
   std::uint32_t directive_line_end(std::uint32_t start, bool define) const;
-  std::optional<std::uint32_t> include_name_end(std::uint32_t p) const;
   std::optional<std::uint32_t> body_comments_end(std::uint32_t p) const;
   bool continued_lines(std::uint32_t from, std::uint32_t to) const;
   std::uint32_t line_comment_end(std::uint32_t from);
