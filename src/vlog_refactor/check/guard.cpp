@@ -17,6 +17,7 @@
 #include "tarvek_core/path.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/identifier.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/check/compiled_unread.h"
 #include "vlog_refactor/check/missing_include.h"
 #include "vlog_refactor/check/package_reach.h"
@@ -111,9 +112,10 @@ bool is_blank_or_continuation(std::string_view text, std::size_t p) {
 }
 
 // Whether the word at `at` of `text` stands right after a `.` or a `::`,
-// blanks and line continuations between them.
+// blanks and line continuations between them; escaped (`.\en_i `) too,
+// as the name it spells.
 bool after_selector(std::string_view text, std::size_t at) {
-  std::size_t p = at;
+  std::size_t p = at > 0 && text[at - 1] == '\\' ? at - 1 : at;
   while (p > 0 && is_blank_or_continuation(text, p - 1)) --p;
   return p > 0 && (text[p - 1] == '.' || (p > 1 && text[p - 1] == ':' && text[p - 2] == ':'));
 }
@@ -133,6 +135,7 @@ bool selects(std::string_view text, std::string_view word) {
        at = text.find_first_of(".:", at + 1)) {
     std::size_t p = at + 1;
     while (p < text.size() && is_blank_or_continuation(text, p)) ++p;
+    if (p < text.size() && text[p] == '\\') ++p;
     const std::size_t end = p + word.size();
     if (text.substr(p, word.size()) == word &&
         (end >= text.size() || !vlog_parser::token::is_identifier_byte(text[end])) && after_selector(text, p))
@@ -257,6 +260,7 @@ class Guard {
   void add_pasting();
   void scan(const Run& run);
   void scan_invocation(const Run& run, std::size_t i);
+  void detached_arguments(const Run& run, const Token& use);
   void flag(const Run& run, std::uint32_t at);
   Meaning meaning(const Run& run, std::size_t i);
   bool could_refer(const Run& run, std::size_t i);
@@ -860,7 +864,11 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
     flag(here, run.base + use.start);
     return;
   }
-  if (!use.has_macro_args() || !contains_word(use.text.substr(use.text.find('(')), name_)) return;
+  if (!use.has_macro_args()) {
+    if (run.args == nullptr) detached_arguments(run, use);
+    return;
+  }
+  if (!contains_word(use.text.substr(use.text.find('(')), name_)) return;
   Token shifted = use;
   shifted.start = run.base + use.start;
   shifted.end = run.base + use.end;
@@ -874,6 +882,30 @@ void Guard::scan_invocation(const Run& run, std::size_t i) {
     return;
   }
   scan(Run{run.view, args->tokens.tokens(), args->base, at, args->macro, &*args});
+}
+
+// An argument list that blanks, line breaks or comments set apart from the
+// name of a macro that takes parameters is its arguments to a compiler,
+// while the token holds the name alone, so the analysis reads what the list
+// spells as code of the file. An edit there changes an argument whose way
+// through the macro (pasted, quoted, written after a dot) tarvek has not
+// read: a place.
+void Guard::detached_arguments(const Run& run, const Token& use) {
+  const std::string_view text = scope_.sources()[run.view->source].text;
+  if (use.start >= text.size()) return;
+  const std::string_view invocation = vlog_parser::macro_text::invocation_extent(text.substr(use.start));
+  if (invocation.size() <= use.text.size() || invocation.back() != ')') return;
+  const std::string_view macro = vlog_parser::defines::directive_word(use.text);
+  const auto named = scope_.macros().named(macro);
+  if (std::none_of(named.begin(), named.end(), [](const auto* d) { return !d->undef && d->params; })) return;
+  const auto changed = changed_.find(run.view->source);
+  if (changed == changed_.end()) return;
+  for (std::size_t at = scope::find_word(invocation, name_, use.text.size()); at != std::string_view::npos;
+       at = scope::find_word(invocation, name_, at + name_.size())) {
+    const std::uint32_t start = use.start + static_cast<std::uint32_t>(at);
+    if (!changed->second.overlaps(start, start + static_cast<std::uint32_t>(name_.size()))) continue;
+    flag(Run{run.view, run.tokens, run.base, use.start, macro, nullptr}, start);
+  }
 }
 
 void Guard::scan(const Run& run) {
@@ -935,6 +967,11 @@ std::vector<std::uint32_t> Guard::candidates() {
     add(out, included_sources_);
   }
   add(out, invoking_);
+  // An edited file may hold an argument list set apart from its macro's
+  // name, whose edit only its invocation shows (detached_arguments).
+  for (const auto& [source, covered] : changed_) {
+    if (source < scope_.sources().size()) out.push_back(source);
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

@@ -15,6 +15,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/guard.h"
+#include "vlog_refactor/check/path_macros.h"
 #include "vlog_refactor/check/port_signatures.h"
 #include "vlog_refactor/ports/insert.h"
 #include "vlog_refactor/ports/macro_instances.h"
@@ -269,39 +270,6 @@ bool may_select_port(scope::Scope& scope, std::uint32_t s, const Token& prefix, 
   return true;
 }
 
-// Whether a backtick stands on the line of `at`, before it.
-bool invoked_on_line(std::string_view text, std::size_t at) {
-  for (std::size_t p = at; p > 0 && text[p - 1] != '\n' && text[p - 1] != '\r'; --p) {
-    if (text[p - 1] == '`') return true;
-  }
-  return false;
-}
-
-// Whether `text` may select `word` after a dot: it spells the word where only
-// blanks stand between it and a `.`, a backslash or the end of a comment
-// before it on its line, or where the word opens its line (a comment or a
-// line break may stand between a dot and the word), or opens an argument
-// of a macro invoked on its line, which may hand it into a path. A text
-// for which this is false holds no such selection, so its tokens need no
-// look.
-bool may_select_word(std::string_view text, std::string_view word) {
-  for (std::size_t at = scope::find_spelling(text, word); at != std::string_view::npos;
-       at = scope::find_spelling(text, word, at + 1)) {
-    const std::size_t after = at + word.size();
-    if ((at > 0 && vlog_parser::token::is_identifier_byte(text[at - 1])) ||
-        (after < text.size() && vlog_parser::token::is_identifier_byte(text[after])))
-      continue;
-    std::size_t p = at;
-    while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\f' || text[p - 1] == '\v'))
-      --p;
-    if (p == 0) continue;
-    const char before = text[p - 1];
-    if (before == '.' || before == '\\' || before == '/' || before == '\n' || before == '\r') return true;
-    if ((before == '(' || before == ',') && invoked_on_line(text, p - 1)) return true;
-  }
-  return false;
-}
-
 // The sources that may select `port` through a macro (`t.u.`PORT): those
 // that invoke a macro whose code, however deep, spells it, or that may
 // paste it (`t.u.`CAT(en, _i)). Their tokens are read as those that spell
@@ -331,8 +299,8 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
                                      support::WorkerPool* pool) {
   const auto sources = scope.sources();
   std::vector<std::uint32_t> selecting = scope.passing(
-      fmt::format("may select {}", port), [&](std::string_view text) { return may_select_word(text, port); },
-      pool);
+      fmt::format("may select {}", port),
+      [&](std::string_view text) { return check::may_select_word(text, port); }, pool);
   const std::string name(port);
   const std::vector<std::string> writers = scope::macros_writing(scope, std::span(&name, 1));
   scope::TokenPasting pasting(scope);
@@ -342,41 +310,51 @@ Refusable<support::Unit> check_paths(scope::Scope& scope, std::string_view modul
   selecting.erase(std::unique(selecting.begin(), selecting.end()), selecting.end());
   // Whether the token `t` of source `s` spells the port, or is a macro that may write it.
   const auto spells = [&](std::uint32_t s, const Token& t) {
-    if (!t.is_macro()) return t.kind == TokenKind::Ident && t.text == port;
+    if (!t.is_macro()) return t.kind == TokenKind::Ident && scope::plain_name(t.text) == port;
     const std::string_view macro = vlog_parser::defines::directive_word(t.text);
     return std::binary_search(writers.begin(), writers.end(), macro) ||
            pasting.may_write(sources[s].text.substr(t.start), port);
   };
-  std::vector<std::string> places;
-  std::size_t more_places = 0;
-  // An invocation may hand the port to a path a macro writes (`HIER(en_i)
-  // under `define HIER(x) t.u.x): the path is written in the macro, so
-  // tarvek counts it as one that may reach the port. Its macros are looked
-  // up by name: beside 16,000 path macros each handed the port, the refusal
-  // takes 8 ms warm, where a look-up that read every definition took 0.6 s
-  // (bench_path_macros).
-  scope::PathHandings handings(scope.macros(), port, writers);
+  // Each place: the source, the offset, and the text shown for it.
+  struct Found {
+    std::uint32_t source;
+    std::uint32_t offset;
+    std::string shown;
+  };
+  std::vector<Found> found;
   for (const std::uint32_t s : selecting) {
     const vlog_parser::lexer::TokenList* tokens = scope.tokens(s);
     if (tokens == nullptr) continue;
-    for (std::size_t i = 0; i < tokens->size(); ++i) {
+    for (std::size_t i = 2; i < tokens->size(); ++i) {
       const Token& t = (*tokens)[i];
-      if (t.kind != TokenKind::Ident) continue;
-      if (i >= 2 && is_symbol((*tokens)[i - 1], ".") && spells(s, t)) {
-        const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
-        if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
-      } else if (!t.is_macro() || !handings.hands(t)) {
-        continue;
-      }
-      if (places.size() == 5) {
-        ++more_places;
-        continue;
-      }
+      if (t.kind != TokenKind::Ident || !is_symbol((*tokens)[i - 1], ".") || !spells(s, t)) continue;
+      const std::optional<std::size_t> prefix = path_prefix(*tokens, i);
+      if (!prefix || !may_select_port(scope, s, (*tokens)[*prefix], module)) continue;
       const std::string place =
           fmt::format("{}:{}", scope::display(sources[s].path), tokens->line_column(t).first);
-      places.push_back(t.is_macro() ? fmt::format("{} (through `{}`)", place, first_line(t.text)) : place);
+      found.push_back(
+          {s, t.start, t.is_macro() ? fmt::format("{} (through `{}`)", place, first_line(t.text)) : place});
     }
   }
+  // An invocation may hand the port to a path a macro writes (`HIER(en_i)
+  // under `define HIER(x) t.u.x): the path is written in the macro, so
+  // tarvek counts it as one that may reach the port.
+  for (const check::HandedPath& h : check::handed_to_paths(scope, port, writers, pool)) {
+    found.push_back({h.source, h.offset,
+                     fmt::format("{}:{} (through `{}`)", scope::display(sources[h.source].path), h.line,
+                                 first_line(h.invocation))});
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.source != b.source ? a.source < b.source : a.offset < b.offset;
+  });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Found& a, const Found& b) {
+                            return a.source == b.source && a.offset == b.offset;
+                          }),
+              found.end());
+  std::vector<std::string> places;
+  for (std::size_t k = 0; k < found.size() && k < 5; ++k) places.push_back(found[k].shown);
+  const std::size_t more_places = found.size() - places.size();
   if (places.empty()) return support::Unit{};
   const std::string rest = more_places == 0 ? std::string() : fmt::format(" and {} more", more_places);
   return support::fail(

@@ -17,6 +17,7 @@
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/new_name.h"
+#include "vlog_refactor/check/path_macros.h"
 #include "vlog_refactor/check/print.h"
 #include "vlog_refactor/check/shifts.h"
 #include "vlog_refactor/rename/called_by_name.h"
@@ -27,6 +28,7 @@
 #include "vlog_refactor/rename/unit_name.h"
 #include "vlog_refactor/rename/unread_body.h"
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/macro_writers.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
 
@@ -461,6 +463,17 @@ Refusable<support::Unit> Renamer::refuse_unchanged(const Plan& plan) {
     for (const TextEdit& e : edits) changed[source].push_back(e.range);
   }
   std::vector<Place> places = unsafe_places(scope_, located_, changed, edited);
+  // A macro may write a path around a name it is handed (`define H(x)
+  // t.u_leaf.x with `H(en_i)): the path may reach the declaration wherever
+  // the invocation stands, and the rename cannot edit what the macro
+  // writes. A name after a dot never names a module or a package, and no
+  // path reaches an automatic name.
+  const model::SymbolKind kind = symbol().kind;
+  if (kind != model::SymbolKind::Module && kind != model::SymbolKind::Package && !scope_.is_local(located_)) {
+    const std::vector<std::string> writers = scope::macros_writing(scope_, std::span(&old_, 1));
+    for (const check::HandedPath& h : check::handed_to_paths(scope_, old_, writers, scope_.pool()))
+      places.push_back({h.source, h.offset, h.line, std::string(h.macro)});
+  }
   // A use that names a tied declaration is as stale as one of the renamed.
   for (const Located& other : tied_) {
     for (const Place& p : unsafe_places(scope_, other, changed, edited)) {

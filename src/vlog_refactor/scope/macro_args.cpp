@@ -425,7 +425,12 @@ PathHandings::~PathHandings() = default;
 
 bool PathHandings::hands(const Token& use) {
   if (!use.is_macro()) return false;
-  return reading_->text_hands(use.text, nullptr, false);
+  return hands(use.text);
+}
+
+bool PathHandings::hands(std::string_view invocation) {
+  if (!invocation.starts_with('`')) return false;
+  return reading_->text_hands(invocation, nullptr, false);
 }
 
 std::string_view plain_name(std::string_view text) {

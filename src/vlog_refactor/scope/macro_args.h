@@ -111,6 +111,9 @@ class PathHandings {
   // Whether the invocation token `use` (a macro's name, with its argument
   // list if it has one), or an invocation its arguments hold, does so.
   bool hands(const vlog_parser::token::Token& use);
+  // The same for an invocation as written (from its backtick on, through
+  // its argument list, wherever that stands).
+  bool hands(std::string_view invocation);
 
  private:
   class Reading;

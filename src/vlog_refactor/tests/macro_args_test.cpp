@@ -187,6 +187,33 @@ TEST(MacroArgs, PathHandingsCountEveryWayThePortReachesAPath) {
   }
 }
 
+// A compiler takes the argument list of a macro that has parameters after
+// blanks, line breaks and comments too; one that has none takes no list.
+TEST(MacroArgs, PathHandingsReadAnArgumentListSetApartFromTheName) {
+  const struct {
+    std::string defines;
+    std::string invocation;  // as written, its argument list included
+    bool hands;
+  } cases[] = {
+      {"`define H(x) t.u_leaf.x\n", "`H (en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H\t(en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H\n  (en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H /* the path */ (en_i)", true},
+      {"`define H(x) t.u_leaf.x\n", "`H (\\en_i )", true},
+      {"`define H(x) t.u_leaf.x\n", "`H (q_o)", false},
+      {"`define H t.u_leaf.x\n", "`H (en_i)", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Source> sources = {{"t.sv", c.defines}};
+    const std::vector<FileText> texts = file_texts(sources);
+    Scope scope = Scope::build(Project{texts});
+    const std::string port = "en_i";
+    const std::vector<std::string> writers = macros_writing(scope, std::span(&port, 1));
+    PathHandings handings(scope.macros(), port, writers);
+    EXPECT_EQ(handings.hands(std::string_view(c.invocation)), c.hands) << c.defines << c.invocation;
+  }
+}
+
 // Many path macros, each invoked once with the port: each (macro,
 // argument) pair is read once, however many invocations are asked about,
 // and each macro that may write the port once.
