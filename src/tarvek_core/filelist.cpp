@@ -197,6 +197,7 @@ void Reader::source(std::string_view base, std::string_view list, std::size_t nu
   std::string file = path::absolute(cwd_, path::join(base, word));
   if (fs::kind_of(file) != fs::Kind::regular) {
     warn(list, number, fmt::format("no such file `{}`, skipping it", word));
+    out_.missing.push_back({std::string(list), number, std::string(word), std::move(file)});
     return;
   }
   if (seen_files_.insert(file).second) out_.files.push_back(std::move(file));
@@ -219,6 +220,7 @@ void Reader::nested(std::string_view base, std::string_view list, std::size_t nu
   auto file = fs::read_text(joined);
   if (!file.ok()) {
     warn(list, number, fmt::format("cannot read filelist `{}`: {}", word, file.error()));
+    out_.missing.push_back({std::string(list), number, std::string(word), path::absolute(cwd_, joined)});
     return;
   }
   // The same file under another path (a symbolic link) is the same list.

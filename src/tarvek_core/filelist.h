@@ -20,6 +20,19 @@
 
 namespace tarvek_core::filelist {
 
+// A file a list names that is not there to read: a source file that does
+// not exist (or is no regular file), or a nested list that cannot be read.
+// The design the list describes compiles it all the same, so what it
+// declares and uses is unknown.
+struct Missing {
+  std::string list;      // the naming list's path, as warnings show it
+  std::size_t line = 0;  // 1-based
+  std::string written;   // the name as the list writes it, variables expanded
+  std::string path;      // where it was looked for: absolute, normalised
+
+  friend bool operator==(const Missing&, const Missing&) = default;
+};
+
 // The expansion of a file list and all its nested lists.
 struct Filelist {
   std::vector<std::string> files;    // absolute, normalised, each once, in order first met
@@ -30,6 +43,9 @@ struct Filelist {
   // a define, a list that is not read): what a macro none of the defines
   // names is, the reader cannot tell.
   bool skipped_defines = false;
+  // The files the lists name that are not there, in the order met; each
+  // has its warning too.
+  std::vector<Missing> missing;
 };
 
 // Looks up an environment variable; absent when unset.

@@ -281,5 +281,25 @@ TEST(Filelist, ReadUsesTheProcessEnvironment) {
                tree.path("top.f") + ":1: `TARVEK_CORE_TEST_EQ=B` is not set, expanding it to nothing"}));
 }
 
+// Each name a list gives that is not there to read is kept with where it
+// was named: a source that does not exist or is a folder, and a nested
+// list that cannot be read, each resolved from its own list's folder. A
+// file that is there, or a list that is read, is none of them.
+TEST(Filelist, KeepsTheFilesThatAreNotThere) {
+  TempTree tree;
+  tree.write("rtl/a.v");
+  tree.write("sub/x.v");
+  tree.write("sub/s.f", "x.v\nrtl/a.v\n-f gone.f\n");
+  const std::string top = tree.write("top.f", "rtl/a.v\nrtl/b.v\n-f sub/s.f\nrtl\n");
+  const Filelist got = expand_at(tree, top);
+  const std::string nested = path::join(tree.root(), "sub/s.f");
+  EXPECT_EQ(got.files, (Strings{tree.path("rtl/a.v"), tree.path("sub/x.v")}));
+  EXPECT_EQ(got.missing, (std::vector<Missing>{{top, 2, "rtl/b.v", tree.path("rtl/b.v")},
+                                               {nested, 2, "rtl/a.v", tree.path("sub/rtl/a.v")},
+                                               {nested, 3, "gone.f", tree.path("sub/gone.f")},
+                                               {top, 4, "rtl", tree.path("rtl")}}));
+  EXPECT_EQ(got.warnings.size(), got.missing.size());
+}
+
 }  // namespace filelist_test
 }  // namespace tarvek_core::filelist

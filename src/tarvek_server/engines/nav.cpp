@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_map>
 #include <variant>
 
 #include "support/overloaded.h"
@@ -155,6 +156,18 @@ std::optional<std::vector<protocol::Location>> macro_definition(const state::Wor
     if (located) out.push_back(std::move(*located));
   }
   return out;
+}
+
+// Whether another file of the project includes the file at `path`: a header,
+// whose arms are decided where it is pasted.
+bool included(const state::Workspace& workspace, std::string_view path) {
+  for (const std::string& file : workspace.includes.indexed()) {
+    const std::vector<std::string>* edges = workspace.includes.edges_of(file);
+    if (edges != nullptr && std::any_of(edges->begin(), edges->end(),
+                                        [&](const std::string& e) { return state::same_path(e, path); }))
+      return true;
+  }
+  return false;
 }
 
 // A refactoring scope over the project's texts, which it borrows, for
@@ -316,13 +329,7 @@ bool header_may_declare(const state::Workspace& workspace, const state::Document
     const std::size_t at = text.find("`include", scope.range.start);
     if (at != std::string_view::npos && at < scope.range.end) return true;
   }
-  for (const std::string& file : workspace.includes.indexed()) {
-    const std::vector<std::string>* edges = workspace.includes.edges_of(file);
-    if (edges != nullptr && std::any_of(edges->begin(), edges->end(),
-                                        [&](const std::string& e) { return state::same_path(e, *d.path); }))
-      return true;
-  }
-  return false;
+  return included(workspace, *d.path);
 }
 
 std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace, std::string_view uri) {
@@ -411,12 +418,26 @@ bool scope_decides(const state::Document& d, std::uint32_t ref, std::span<const 
   });
 }
 
+// The declarations of one symbol of the document in the arms of its own
+// conditions: the document's symbol first, then each that its analysis
+// reads as a use of it; and the other uses, each with the declaration it
+// means (an index into `declared`).
+struct ScopeReading::Redeclared {
+  std::vector<const model::Symbol*> declared;
+  std::vector<std::pair<TextRange, std::size_t>> uses;
+};
+
 struct ScopeReading::Built {
   std::shared_ptr<const state::ProjectTexts> texts;  // what the scope borrows
   vlog_refactor::scope::Scope scope;
   // Where the document's file pastes headers, as the scope lists them;
   // none where the scope does not hold the file.
   std::optional<std::vector<std::uint32_t>> pastes;
+  // The arms of the document's file as the design compiles it, read once.
+  std::optional<vlog_refactor::scope::Arms> arms;
+  // Per symbol asked about, its declarations in the arms; none where it
+  // has one.
+  std::unordered_map<std::uint32_t, std::optional<Redeclared>> redeclared;
 };
 
 ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document,
@@ -431,7 +452,8 @@ vlog_refactor::scope::Scope& ScopeReading::scope() {
     if (cache_ != nullptr) cache_->use_pool(&workspace_.pool());
     auto scope = vlog_refactor::scope::Scope::build(
         rename_support::project_of(*texts, &workspace_.index_builder(), cache_));
-    built_ = std::make_unique<Built>(Built{std::move(texts), std::move(scope), std::nullopt});
+    built_ =
+        std::make_unique<Built>(Built{std::move(texts), std::move(scope), std::nullopt, std::nullopt, {}});
     const std::optional<std::uint32_t> file =
         document_.path ? built_->scope.index_of(*document_.path) : std::nullopt;
     if (file) {
@@ -502,19 +524,120 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
 const model::Symbol* ScopeReading::declared_in_arm(std::uint32_t ref) {
   if (ref >= document_.semantics.references.size() || !document_.path) return nullptr;
   const model::Reference& r = document_.semantics.references[ref];
-  // Only a name at the top of a text with conditions, read as a use of a
-  // declaration of the same name, may declare it again.
+  // Only a name of a text with conditions, read as a use of a declaration
+  // of the same name, may declare it again or mean one in another arm.
   const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
-  if (local == nullptr || r.scope != model::kRootScope ||
-      document_.text->find("`if") == std::string_view::npos)
-    return nullptr;
+  if (local == nullptr || document_.text->find("`if") == std::string_view::npos) return nullptr;
   if (model::index(local->symbol) >= document_.semantics.symbols.size() ||
       document_.semantics.symbol(local->symbol).name != r.name)
     return nullptr;
+  if (r.scope == model::kRootScope) {
+    vlog_refactor::scope::Scope& scope = this->scope();
+    const std::optional<std::uint32_t> file = scope.index_of(*document_.path);
+    if (!file || scope.text_of(*file) != *document_.text) return nullptr;
+    if (const model::Symbol* own = scope.declaration_in_arm(*file, r.range, r.name)) return own;
+  }
+  // A name the document declares again in its own arms, in any body: the
+  // declaration there, or the one a use means.
+  const Redeclared* group = redeclared(local->symbol);
+  if (group == nullptr) return nullptr;
+  for (std::size_t k = 1; k < group->declared.size(); ++k) {
+    if (group->declared[k]->name_range == r.range) return group->declared[k];
+  }
+  for (const auto& [use, meant] : group->uses) {
+    if (use == r.range) return meant == 0 ? nullptr : group->declared[meant];
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Whether a directive that opens, turns or closes an arm stands between
+// the name of `symbol` and the use `ref` of it in the same body, so that
+// the use may declare the name again: read from the document alone, so
+// that nearly every name costs no scope.
+bool may_declare_again(const state::Document& d, const model::Symbol& symbol, const model::Reference& ref) {
+  if (ref.scope != symbol.scope || ref.range.start < symbol.name_range.end) return false;
+  const std::string_view between =
+      std::string_view(*d.text).substr(symbol.name_range.end, ref.range.start - symbol.name_range.end);
+  return between.find("`e") != std::string_view::npos || between.find("`if") != std::string_view::npos;
+}
+
+}  // namespace
+
+const ScopeReading::Redeclared* ScopeReading::redeclared(model::SymbolId symbol) {
+  const analysis::Semantics& sem = document_.semantics;
+  if (!document_.path || model::index(symbol) >= sem.symbols.size()) return nullptr;
+  const model::Symbol& first = sem.symbol(symbol);
+  const auto means_it = [&](const model::Reference& r) {
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    return local != nullptr && local->symbol == symbol && r.range.start != r.range.end;
+  };
+  const auto& refs = sem.references;
+  if (std::none_of(refs.begin(), refs.end(), [&](const model::Reference& r) {
+        return means_it(r) && may_declare_again(document_, first, r);
+      }))
+    return nullptr;
   vlog_refactor::scope::Scope& scope = this->scope();
+  auto [kept, fresh] = built_->redeclared.try_emplace(model::index(symbol));
+  if (!fresh) return kept->second ? &*kept->second : nullptr;
   const std::optional<std::uint32_t> file = scope.index_of(*document_.path);
-  if (!file || scope.text_of(*file) != *document_.text) return nullptr;
-  return scope.declaration_in_arm(*file, r.range, r.name);
+  if (!file || scope.text_of(*file) != *document_.text || included(workspace_, *document_.path))
+    return nullptr;
+  Redeclared found{{&first}, {}};
+  std::vector<TextRange> uses;
+  for (const model::Reference& r : refs) {
+    if (!means_it(r)) continue;
+    const model::Symbol* again = may_declare_again(document_, first, r)
+                                     ? scope.declaration_in_arm(*file, r.range, first.name)
+                                     : nullptr;
+    if (again != nullptr) {
+      found.declared.push_back(again);
+    } else {
+      uses.push_back(r.range);
+    }
+  }
+  if (found.declared.size() < 2) return nullptr;
+  if (!built_->arms) built_->arms.emplace(scope.arms(*file, document_.tokens.tokens()));
+  const vlog_refactor::scope::Arms& arms = *built_->arms;
+  const auto compiled = [&](std::uint32_t offset) {
+    return arms.at(offset).arm == vlog_refactor::scope::Arm::Active;
+  };
+  for (const TextRange use : uses) {
+    // A use the design compiles means the first declaration compiled;
+    // one it leaves out, or where none is, the first, as it reads.
+    std::size_t meant = 0;
+    if (compiled(use.start)) {
+      const auto live = std::find_if(found.declared.begin(), found.declared.end(),
+                                     [&](const model::Symbol* d) { return compiled(d->name_range.start); });
+      if (live != found.declared.end()) meant = static_cast<std::size_t>(live - found.declared.begin());
+    }
+    found.uses.emplace_back(use, meant);
+  }
+  kept->second = std::move(found);
+  return &*kept->second;
+}
+
+std::optional<ScopeReading::ArmPlaces> ScopeReading::arm_places(model::SymbolId symbol,
+                                                                std::uint32_t offset) {
+  const Redeclared* group = redeclared(symbol);
+  if (group == nullptr) return std::nullopt;
+  std::optional<std::size_t> meant;
+  for (std::size_t k = 0; k < group->declared.size() && !meant; ++k) {
+    if (holds(group->declared[k]->name_range, offset)) meant = k;
+  }
+  for (std::size_t k = 0; k < group->uses.size() && !meant; ++k) {
+    if (holds(group->uses[k].first, offset)) meant = group->uses[k].second;
+  }
+  if (!meant) return std::nullopt;
+  const TextRange declaration = group->declared[*meant]->name_range;
+  ArmPlaces out{declaration, {declaration}};
+  for (const auto& [use, means] : group->uses) {
+    if (means == *meant) out.places.push_back(use);
+  }
+  std::stable_sort(out.places.begin(), out.places.end(),
+                   [](TextRange a, TextRange b) { return a.start < b.start; });
+  return out;
 }
 
 std::vector<protocol::Location> bound_locations(const state::Workspace& workspace, const Bound& bound) {

@@ -148,15 +148,35 @@ class ScopeReading {
   // Where the reference `ref`, which the document reads as a use of an
   // earlier declaration at its top, declares its name itself in the arm of
   // a condition that holds it (a header may declare a name once in each
-  // arm): that declaration, with the document's text around it. Null
+  // arm): that declaration, with the document's text around it. And where
+  // the document declares a name again in the arms of its own conditions,
+  // in any body, and `ref` is a use of it: the declaration in the arm the
+  // design compiles, where that is not the one the document reads. Null
   // otherwise.
   const vlog_semantic::model::Symbol* declared_in_arm(std::uint32_t ref);
+
+  // Where the document declares the name of its symbol `symbol` again in
+  // the arms of its own conditions (its analysis reads the others as uses
+  // of the first): the name of the declaration that the name at `offset`
+  // (one of them, or a use) means, and every place of the document that
+  // means it, that name included, by start. A use means the declaration in
+  // the arm the design compiles where it stands compiled, else the first.
+  // None where the document declares the name once, or cannot tell.
+  struct ArmPlaces {
+    vlog_parser::span::TextRange declaration;
+    std::vector<vlog_parser::span::TextRange> places;
+  };
+  std::optional<ArmPlaces> arm_places(vlog_semantic::model::SymbolId symbol, std::uint32_t offset);
 
   // The scope over the project's texts, built on the first call.
   vlog_refactor::scope::Scope& scope();
 
  private:
   struct Built;
+  struct Redeclared;
+  // The declarations of `symbol` in the arms of the document's own
+  // conditions, read once; null where it is declared once.
+  const Redeclared* redeclared(vlog_semantic::model::SymbolId symbol);
   const state::Workspace& workspace_;
   const state::Document& document_;
   vlog_refactor::scope::Cache* cache_;

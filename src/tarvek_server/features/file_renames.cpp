@@ -20,6 +20,7 @@
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
 #include "vlog_parser/lexer/lexer.h"
+#include "vlog_refactor/check/listed_missing.h"
 
 namespace tarvek_server::file_ops {
 
@@ -365,6 +366,11 @@ support::Result<IncludeUpdate, std::string> will_rename(const state::Workspace& 
   protocol::WorkspaceEdit edit;
   std::map<std::string, std::string> path_of_uri;
   const state::CollectedSources collected = workspace.collect_sources();
+  // A file the build compiles that is not there may include a moved file,
+  // and no edit can reach its directive.
+  if (const auto missing =
+          vlog_refactor::check::listed_missing(collected.missing_files, collected.working_folders))
+    return support::fail(fmt::format("a moved file may be included by {}; no edits were made.", *missing));
   std::optional<bool> spelled;
   const auto moves_spelled = [&] {
     if (!spelled) {

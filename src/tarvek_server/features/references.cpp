@@ -96,9 +96,18 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
   const auto own = nav::path_to_uri_or_self(s.workspace, uri);
   if (!own) return {};
   const convert::Positions positions = d.positions();
+  std::vector<TextRange> ranges;
+  // A name declared again in the arms of the document's own conditions:
+  // the places that mean the declaration the name at the cursor means.
+  nav::ScopeReading reading(s.workspace, d, &s.engine_cache);
+  if (auto arms = reading.arm_places(*target, offset)) {
+    ranges = std::move(arms->places);
+    if (!include_declaration) std::erase(ranges, arms->declaration);
+  } else {
+    ranges = nav::document_occurrences(s.workspace, d, *target, include_declaration);
+  }
   std::vector<protocol::Location> out;
-  for (const TextRange r : nav::document_occurrences(s.workspace, d, *target, include_declaration))
-    out.push_back({*own, positions.range(r)});
+  for (const TextRange r : ranges) out.push_back({*own, positions.range(r)});
   return out;
 }
 
@@ -218,7 +227,8 @@ Outcome handle_document_highlight(const state::Workspace& workspace,
   nav::ScopeReading reading(workspace, *d);
   const auto target = highlighted_symbol(workspace, *d, reading, offset);
   if (!target) return null_answer();
-  const auto ranges = bound_occurrences(workspace, *d, reading, *target);
+  const auto arms = reading.arm_places(*target, offset);
+  const auto ranges = arms ? arms->places : bound_occurrences(workspace, *d, reading, *target);
   if (ranges.empty()) return null_answer();
   json::Json out = json::Json::array();
   for (const TextRange r : ranges) out.push_back(highlight(positions, r));

@@ -14,9 +14,10 @@
 namespace tarvek_server::rename_support {
 
 // The project as every refactoring scope of the server reads it: the
-// sources, the file list's defines, include folders, order of compilation
-// and working folders, so that navigation and the refactorings decide a
-// header's arms from the same defines. `texts` must outlive the scope;
+// sources, the file list's defines, include folders, order of compilation,
+// working folders and the files it names that are not there, so that
+// navigation and the refactorings decide a header's arms from the same
+// defines, and every refactoring refuses alike. `texts` must outlive the scope;
 // `cache`, when given, keeps what unchanged files cost between requests.
 inline vlog_refactor::scope::Project project_of(const state::ProjectTexts& texts,
                                                 const vlog_semantic::workspace::IndexBuilder* index,
@@ -25,6 +26,7 @@ inline vlog_refactor::scope::Project project_of(const state::ProjectTexts& texts
       texts.files, index, cache, {}, texts.predefined, texts.more_predefined, texts.include_dirs};
   out.compile_order = texts.compiled;
   out.working_folders = texts.working_folders;
+  out.missing_files = texts.missing_files;
   return out;
 }
 

@@ -199,6 +199,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
       for (const auto& [name, value] : read->defines)
         out.collected.defines.push_back(vlog_refactor::scope::predefine(name, value));
       out.collected.more_defines = read->skipped_defines;
+      out.collected.missing_files = std::move(read->missing);
       out.collected.notes = std::move(read->warnings);
     } else {
       failure = std::move(read).error();
@@ -329,6 +330,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   out->include_dirs = std::move(collected.include_dirs);
   out->working_folders = std::move(collected.working_folders);
   out->compiled = std::move(collected.compiled);
+  out->missing_files = std::move(collected.missing_files);
   out->files.reserve(out->sources.size());
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});

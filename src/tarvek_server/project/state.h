@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/worker_pool.h"
+#include "tarvek_core/filelist.h"
 #include "tarvek_core/folder_files.h"
 #include "tarvek_core/walk.h"
 #include "tarvek_server/project/analysis.h"
@@ -150,6 +151,9 @@ struct CollectedSources {
   std::vector<vlog_parser::defines::Define> defines;
   // Whether an option the file list skips may define macros besides.
   bool more_defines = false;
+  // The files the file list names that are not there: the design compiles
+  // them, but no one can read them.
+  std::vector<tarvek_core::filelist::Missing> missing_files;
   // What of the project could not be used as configured: the file list's
   // warnings or failure, broken configuration files, what the walk could
   // not read and sources too large to read.
@@ -168,6 +172,7 @@ struct ProjectTexts {
   std::vector<std::string> include_dirs;                  // the collection's include directories
   std::vector<std::string> working_folders;               // the collection's working folders
   std::vector<std::string> compiled;                      // the collection's compile order
+  std::vector<tarvek_core::filelist::Missing> missing_files;  // the collection's missing files
 };
 
 struct Workspace {

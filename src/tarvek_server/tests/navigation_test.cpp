@@ -19,6 +19,7 @@
 #include "tarvek_server/session/server.h"
 #include "testing/corpus.h"
 #include "testing/temp_tree.h"
+#include "testing/verilator.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_ends.h"
@@ -1982,6 +1983,89 @@ TEST(Classes, CodeAfterADirectiveOnItsLine) {
       {&after_undef, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:14-5:15"}},
       {&statement, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},
       {&statement, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 5:45-5:46"}},
+  };
+  expect_answers(cases);
+}
+
+// A file that declares one name in several arms of its own condition: at
+// a use, every request answers the declaration in the arm the design
+// compiles, as the program's output shows (`y=2` where MODE_FAST is not
+// defined: the int), with the file list's defines, or with none known
+// when no list names the file; highlights and references mark the uses
+// that mean the declaration asked about.
+TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
+  const std::string display = "initial begin $display(\"y=%0d\", y); $finish; end\nendmodule\n";
+  const std::string ifdef =
+      "module tb;\n`ifdef MODE_FAST\nbyte y = 1;\n`else\nint y = 2;\n`endif\n" + display;
+  const std::string ifndef =
+      "module tb;\n`ifndef MODE_FAST\nbyte y = 1;\n`else\nint y = 2;\n`endif\n" + display;
+  const std::string elsif =
+      "module tb;\n`ifdef MODE_FAST\nbyte y = 1;\n`elsif MODE_SLOW\nshortint y = 3;\n`else\nint y = 2;\n"
+      "`endif\n" +
+      display;
+  const std::string toml = "filelist = \"files.f\"\n";
+  const Files listed = {"listed", {{"tarvek.toml", toml}, {"files.f", "tb.sv\n"}, {"tb.sv", ifdef}}};
+  const Files listed_fast = {
+      "listed_fast", {{"tarvek.toml", toml}, {"files.f", "+define+MODE_FAST\ntb.sv\n"}, {"tb.sv", ifdef}}};
+  const Files alone = {"alone", {{"tb.sv", ifdef}}};
+  const Files not_fast = {"ifndef", {{"tb.sv", ifndef}}};
+  const Files not_fast_defined = {
+      "ifndef_defined",
+      {{"tarvek.toml", toml}, {"files.f", "+define+MODE_FAST\ntb.sv\n"}, {"tb.sv", ifndef}}};
+  const Files slow = {"elsif_slow",
+                      {{"tarvek.toml", toml}, {"files.f", "+define+MODE_SLOW\ntb.sv\n"}, {"tb.sv", elsif}}};
+  const Files neither = {"elsif_neither", {{"tb.sv", elsif}}};
+  // What each program prints, built as its file list says.
+  struct Printed {
+    const Files* files;
+    std::string flags, output;
+  };
+  const Printed printed[] = {
+      {&listed, "", "y=2"},
+      {&listed_fast, "+define+MODE_FAST", "y=1"},
+      {&alone, "", "y=2"},
+      {&not_fast, "", "y=1"},
+      {&not_fast_defined, "+define+MODE_FAST", "y=2"},
+      {&slow, "+define+MODE_SLOW", "y=3"},
+      {&neither, "", "y=2"},
+  };
+  for (const Printed& want : printed) {
+    if (!tarvek_testing::verilator_available()) break;
+    const std::string run = tarvek_testing::verilator_run(want.files->texts, "tb", want.flags);
+    EXPECT_TRUE(run.starts_with(want.output + "\n")) << want.files->name << ": " << run;
+  }
+  const auto hover = [](const std::string& line) {
+    return "**variable** `y`\n\n```systemverilog\n" + line + "\n```";
+  };
+  const std::vector<std::string> int_y = {"tb.sv 4:4-4:5", "tb.sv 6:32-6:33"};
+  const std::vector<std::string> byte_y = {"tb.sv 2:5-2:6", "tb.sv 6:32-6:33"};
+  const FilesCase cases[] = {
+      {&listed, "tb.sv", "def", {"", "y);"}, {"tb.sv 4:4-4:5"}},
+      {&listed, "tb.sv", "hover", {"", "y);"}, {hover("int y = 2;")}},
+      {&listed, "tb.sv", "lights", {"", "y);"}, int_y},
+      {&listed, "tb.sv", "refs", {"", "y);"}, int_y},
+      {&listed, "tb.sv", "lights", {"", "y = 2"}, int_y},
+      {&listed, "tb.sv", "refs", {"", "y = 2"}, int_y},
+      {&listed, "tb.sv", "def", {"", "y = 2"}, {"tb.sv 4:4-4:5"}},
+      {&listed, "tb.sv", "lights", {"", "y = 1"}, {"tb.sv 2:5-2:6"}},
+      {&listed, "tb.sv", "refs", {"", "y = 1"}, {"tb.sv 2:5-2:6"}},
+      {&listed_fast, "tb.sv", "def", {"", "y);"}, {"tb.sv 2:5-2:6"}},
+      {&listed_fast, "tb.sv", "hover", {"", "y);"}, {hover("byte y = 1;")}},
+      {&listed_fast, "tb.sv", "lights", {"", "y);"}, byte_y},
+      {&listed_fast, "tb.sv", "refs", {"", "y = 2"}, {"tb.sv 4:4-4:5"}},
+      {&alone, "tb.sv", "def", {"", "y);"}, {"tb.sv 4:4-4:5"}},
+      {&alone, "tb.sv", "hover", {"", "y);"}, {hover("int y = 2;")}},
+      {&alone, "tb.sv", "refs", {"", "y);"}, int_y},
+      {&not_fast, "tb.sv", "def", {"", "y);"}, {"tb.sv 2:5-2:6"}},
+      {&not_fast, "tb.sv", "hover", {"", "y);"}, {hover("byte y = 1;")}},
+      {&not_fast, "tb.sv", "lights", {"", "y);"}, byte_y},
+      {&not_fast_defined, "tb.sv", "def", {"", "y);"}, {"tb.sv 4:4-4:5"}},
+      {&not_fast_defined, "tb.sv", "refs", {"", "y);"}, int_y},
+      {&slow, "tb.sv", "def", {"", "y);"}, {"tb.sv 4:9-4:10"}},
+      {&slow, "tb.sv", "hover", {"", "y);"}, {hover("shortint y = 3;")}},
+      {&slow, "tb.sv", "lights", {"", "y);"}, {"tb.sv 4:9-4:10", "tb.sv 8:32-8:33"}},
+      {&neither, "tb.sv", "def", {"", "y);"}, {"tb.sv 6:4-6:5"}},
+      {&neither, "tb.sv", "refs", {"", "y);"}, {"tb.sv 6:4-6:5", "tb.sv 8:32-8:33"}},
   };
   expect_answers(cases);
 }

@@ -413,6 +413,8 @@ Refusable<Finished> add_port(const scope::Project& project, const ModuleTarget& 
   Trees trees(pool);
   auto located = locate_module(scope, target, &trees);
   if (!located) return support::fail(std::move(located).error());
+  if (auto listed = check_listed_files(project, located->name); !listed)
+    return support::fail(std::move(listed).error());
   const std::string action = fmt::format("adding port `{}` to `{}`", port->name, located->name);
   for (const std::string_view name : {std::string_view(located->name), std::string_view(port->name)}) {
     if (auto outside = check_outside(scope, name, action); !outside)

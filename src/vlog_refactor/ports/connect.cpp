@@ -197,6 +197,8 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   }
   auto located = locate_module(scope, module_target::Named{std::string(written)});
   if (!located) return support::fail(std::move(located).error());
+  if (auto listed = check_listed_files(project, located->name); !listed)
+    return support::fail(std::move(listed).error());
   const auto* named = std::get_if<ast::connections::Named>(&instance.connections);
   if (named == nullptr) {
     return support::fail(

@@ -700,6 +700,8 @@ Refusable<Removal> removal(const scope::Project& project, std::string_view path,
                     "ports these are.",
                     name));
   }
+  if (auto listed = check_listed_files(project, at->port); !listed)
+    return support::fail(std::move(listed).error());
   const std::string action = fmt::format("removing port `{}` from `{}`", at->port, name);
   // A bind there may connect the port with `.*`, which no spelling of the port shows.
   if (auto outside = check_outside(scope, name, action); !outside)

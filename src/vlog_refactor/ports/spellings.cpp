@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vlog_refactor/check/guard.h"
+#include "vlog_refactor/check/listed_missing.h"
 
 namespace vlog_refactor::ports {
 
@@ -86,6 +87,13 @@ Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_vi
       "`{}` is written at {}, a header outside the files tarvek indexes, which tarvek never edits; {} was "
       "abandoned.",
       name, check::list_places(places, scope.sources(), scope.outside()), action));
+}
+
+Refusable<support::Unit> check_listed_files(const scope::Project& project, std::string_view name) {
+  const std::optional<std::string> missing =
+      check::listed_missing(project.missing_files, project.working_folders);
+  if (!missing) return support::Unit{};
+  return support::fail(fmt::format("`{}` may be read by {}; tarvek made no edits.", name, *missing));
 }
 
 }  // namespace vlog_refactor::ports

@@ -35,4 +35,9 @@ Refusable<support::Unit> check_unread_body(scope::Scope& scope, const LocatedMod
 Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_view name,
                                        std::string_view action);
 
+// Nothing when every file the project's file list names is there; else a
+// refusal naming the first that is not, which may read `name` (the module
+// or port an operation changes) as any file of the design may.
+Refusable<support::Unit> check_listed_files(const scope::Project& project, std::string_view name);
+
 }  // namespace vlog_refactor::ports

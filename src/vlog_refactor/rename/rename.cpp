@@ -16,6 +16,7 @@
 #include "vlog_parser/lexer/token.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/guard.h"
+#include "vlog_refactor/check/listed_missing.h"
 #include "vlog_refactor/check/new_name.h"
 #include "vlog_refactor/check/path_macros.h"
 #include "vlog_refactor/check/print.h"
@@ -626,6 +627,10 @@ Refusable<RefactorEdit> rename(const Project& project, std::string_view path, st
   if (!located) return support::fail(std::move(located).error());
   if (located->name == new_name) {
     return support::fail(fmt::format("`{}` is the name it already has.", new_name));
+  }
+  if (const auto missing = check::listed_missing(project.missing_files, project.working_folders)) {
+    return support::fail(
+        fmt::format("`{}` may be read by {}; the rename was abandoned.", located->name, *missing));
   }
   if (auto r = refuse_taken_unit_name(scope, *located, new_name); !r)
     return support::fail(std::move(r).error());

@@ -19,6 +19,7 @@
 
 #include "support/result.h"
 #include "support/worker_pool.h"
+#include "tarvek_core/filelist.h"
 #include "tarvek_core/include_search.h"
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
@@ -281,6 +282,11 @@ struct Project {
   // the file list's folder), which some tools search for included files
   // first. Borrowed, as the sources are.
   std::span<const std::string> working_folders = {};
+  // The files the project's file list names that are not there: the build
+  // compiles them, so they may read or declare any name, and no edit across
+  // the project can be proved (check::listed_missing). Borrowed, as the
+  // sources are.
+  std::span<const tarvek_core::filelist::Missing> missing_files = {};
 };
 
 class Scope {
