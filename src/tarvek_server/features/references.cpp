@@ -38,6 +38,11 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
     // A name the document leaves open after what may paste a header into a
     // body around it, which the header may declare.
     if (nav::left_open(d, *ref) && nav::scope_decides(d, *ref)) return true;
+    // A name the document binds to its own declaration, which a header
+    // pasted into a body between them may declare nearer the use.
+    if (std::holds_alternative<model::resolution::Local>(sem.references[*ref].resolution) &&
+        nav::scope_decides(d, *ref))
+      return true;
     if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
       if (std::holds_alternative<ws::target::Single>(*t)) return true;
       const auto* several = std::get_if<ws::target::Multiple>(t);
@@ -88,6 +93,12 @@ std::vector<protocol::Location> project_wide(const Server& s, const std::string&
   return out;
 }
 
+std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, const state::Document& d,
+                                         nav::ScopeReading& reading, model::SymbolId symbol,
+                                         bool include_declaration);
+
+// The uses the scope binds elsewhere (a header pasted nearer them declares
+// the name) are left out, as highlights leave them.
 std::vector<protocol::Location> document_local(const Server& s, const state::Document& d,
                                                std::string_view uri, std::uint32_t offset,
                                                bool include_declaration) {
@@ -104,7 +115,7 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
     ranges = std::move(arms->places);
     if (!include_declaration) std::erase(ranges, arms->declaration);
   } else {
-    ranges = nav::document_occurrences(s.workspace, d, *target, include_declaration);
+    ranges = bound_occurrences(s.workspace, d, reading, *target, include_declaration);
   }
   std::vector<protocol::Location> out;
   for (const TextRange r : ranges) out.push_back({*own, positions.range(r)});
@@ -161,8 +172,9 @@ std::optional<model::SymbolId> highlighted_symbol(const state::Workspace& worksp
 // scope binds it to. Only uses the document reads as its own symbols are
 // asked: a use the index resolves in a base of another file stays there.
 std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, const state::Document& d,
-                                         nav::ScopeReading& reading, model::SymbolId symbol) {
-  std::vector<TextRange> out = nav::document_occurrences(workspace, d, symbol, true);
+                                         nav::ScopeReading& reading, model::SymbolId symbol,
+                                         bool include_declaration) {
+  std::vector<TextRange> out = nav::document_occurrences(workspace, d, symbol, include_declaration);
   if (model::index(symbol) >= d.semantics.symbols.size()) return out;
   const std::string_view name = plain_name(d.semantics.symbol(symbol).name);
   const auto& refs = d.semantics.references;
@@ -228,7 +240,7 @@ Outcome handle_document_highlight(const state::Workspace& workspace,
   const auto target = highlighted_symbol(workspace, *d, reading, offset);
   if (!target) return null_answer();
   const auto arms = reading.arm_places(*target, offset);
-  const auto ranges = arms ? arms->places : bound_occurrences(workspace, *d, reading, *target);
+  const auto ranges = arms ? arms->places : bound_occurrences(workspace, *d, reading, *target, true);
   if (ranges.empty()) return null_answer();
   json::Json out = json::Json::array();
   for (const TextRange r : ranges) out.push_back(highlight(positions, r));

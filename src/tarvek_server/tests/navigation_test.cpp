@@ -2070,5 +2070,52 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
   expect_answers(cases);
 }
 
+// Each request answers the declaration the program prints: a header pasted
+// into a named block inside a function declares the block's own name,
+// nearer than the function's; one pasted into a `program` declares in the
+// program alone, so a module below still reads the imported name; a handle
+// typed by a typedef of a pasted class reads that class's members.
+TEST(Classes, EveryRequestFollowsPastesIntoNestedBodiesProgramsAndTypedefs) {
+  // Prints blk x=3 f=5.
+  const Files block = {"block",
+                       {{"tb.sv",
+                         "module tb;\nfunction automatic int f();\nshortint x = 5;\nbegin : blk\n"
+                         "`include \"a.svh\"\n$display(\"blk x=%0d\", x);\nend\nreturn x;\nendfunction\n"
+                         "initial begin $display(\"f=%0d\", f()); $finish; end\nendmodule\n"},
+                        {"a.svh", "int x = 3;\n"}}};
+  // Prints tb x=1.
+  const Files program = {"program",
+                         {{"tb.sv",
+                           "package p;\nint x = 1;\nendpackage\nimport p::*;\nprogram pr;\n`include "
+                           "\"loc.svh\"\nendprogram\nmodule tb;\ninitial begin\n$display(\"tb x=%0d\", x);\n"
+                           "$finish;\nend\nendmodule\n"},
+                          {"loc.svh", "int x = 3;\n"}}};
+  // Prints m=3.
+  const Files typedef_of_pasted = {
+      "typedef_of_pasted",
+      {{"tb.sv",
+        "package p;\nclass c;\nint m = 1;\nendclass\nendpackage\nmodule tb;\nimport p::*;\n`include "
+        "\"cls.svh\"\ntypedef c c_t;\ninitial begin\nc_t o = new;\n$display(\"m=%0d\", o.m);\n$finish;\n"
+        "end\nendmodule\n"},
+       {"cls.svh", "class c;\nint m = 3;\nendclass\n"}}};
+  const std::vector<std::string> block_x = {"a.svh 0:4-0:5", "tb.sv 5:22-5:23"};
+  const std::vector<std::string> function_x = {"tb.sv 2:9-2:10", "tb.sv 7:7-7:8"};
+  const FilesCase cases[] = {
+      {&block, "tb.sv", "def", {"", "x);"}, {"a.svh 0:4-0:5"}},
+      {&block, "tb.sv", "refs", {"", "x);"}, block_x},
+      {&block, "a.svh", "refs", {"", "x ="}, block_x},
+      {&block, "tb.sv", "def", {"", "x;"}, {"tb.sv 2:9-2:10"}},
+      {&block, "tb.sv", "refs", {"", "x;"}, function_x},
+      {&block, "tb.sv", "refs", {"", "x = 5"}, function_x},
+      {&block, "tb.sv", "lights", {"", "x = 5"}, function_x},
+      {&program, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},
+      {&program, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 9:21-9:22"}},
+      {&typedef_of_pasted, "tb.sv", "def", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5"}},
+      {&typedef_of_pasted, "tb.sv", "refs", {"", "m = 1"}, {"tb.sv 2:4-2:5"}},
+      {&typedef_of_pasted, "cls.svh", "refs", {"", "m = 3"}, {"cls.svh 1:4-1:5", "tb.sv 11:20-11:21"}},
+  };
+  expect_answers(cases);
+}
+
 }  // namespace navigation_test
 }  // namespace tarvek_server::server

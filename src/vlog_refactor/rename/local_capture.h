@@ -22,6 +22,12 @@ scope::Refusable<support::Unit> refuse_pasted_local_capture(scope::Scope& scope,
                                                             const scope::Occurrences& occurrences,
                                                             std::string_view new_name);
 
+// A refusal when `located` is declared at the top of a header pasted into a
+// module's or an interface's body and a source writes its name after a `.`
+// (`u.x`): a path through an instance may reach it there, which the index,
+// reading the body without the header, does not follow.
+scope::Refusable<support::Unit> refuse_pasted_member_path(scope::Scope& scope, const scope::Located& located);
+
 // A refusal when a lookup of one of `names` met a declaration of a pasted
 // header whose stretch the defines in force at the paste leave undecided,
 // or a macro before the use that pastes a header tarvek cannot name:

@@ -558,6 +558,7 @@ Refusable<RefactorEdit> Renamer::run() {
   add_argument_uses(scope_, located_, *occurrences, new_);
   if (auto r = refuse_pasted_local_capture(scope_, located_, *occurrences, new_); !r)
     return support::fail(std::move(r).error());
+  if (auto r = refuse_pasted_member_path(scope_, located_); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_pattern_keys(*occurrences); !r) return support::fail(std::move(r).error());
   if (auto r = refuse_wildcards(); !r) return support::fail(std::move(r).error());
   auto p = plan(*occurrences);

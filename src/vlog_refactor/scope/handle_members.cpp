@@ -4,8 +4,8 @@
 // class `c` from a package and then pastes a header declaring its own `c`,
 // the analysis reads `c h;` as the imported class and `h.m` as its member,
 // while the compiler reads the header's. The handle's type name is looked up
-// as any bare name is (hidden_by_pasted), then its members in the class it
-// finds.
+// as any bare name is (hidden_by_pasted), through each typedef on the way
+// to a class, then its members in the class it finds.
 
 #include <variant>
 
@@ -25,6 +25,9 @@ std::optional<model::SymbolId> local_symbol(const vlog_semantic::Semantics& sem,
   return local->symbol;
 }
 
+// A chain of typedefs longer than any design writes is a cycle.
+constexpr std::uint32_t kMostTypedefs = 64;
+
 }  // namespace
 
 std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::uint32_t ref) {
@@ -41,24 +44,44 @@ std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::u
     if (!symbol) return std::nullopt;
     handle = Declared(source, *symbol);
   }
-  // The class its type names, looked up where the handle is declared.
-  const Analysis* h = analysis(handle->first);
-  if (!h) return std::nullopt;
-  const auto type = h->semantics->type_of(handle->second);
-  if (!type) return std::nullopt;
-  const std::uint32_t type_ref = model::index(*type);
-  const std::optional<Declared> hidden_class = hidden_by_pasted(handle->first, type_ref);
+  // The class its type names, looked up where the handle is declared, and
+  // through each typedef on the way where that typedef is declared.
+  bool hidden = hidden_handle.has_value();
+  std::uint32_t file = handle->first;
+  model::SymbolId typed = handle->second;
+  std::uint32_t typedefs_met = 0;
+  std::optional<Declared> cls;
+  while (!cls) {
+    const Analysis* h = analysis(file);
+    if (!h) return std::nullopt;
+    const auto type = h->semantics->type_of(typed);
+    if (!type || ++typedefs_met > kMostTypedefs) return std::nullopt;
+    const std::uint32_t type_ref = model::index(*type);
+    std::optional<Declared> named = hidden_by_pasted(file, type_ref);
+    hidden = hidden || named.has_value();
+    if (!named) {
+      // A class an imported package pastes, which the index does not read.
+      if (const auto symbol = local_symbol(*h->semantics, type_ref)) {
+        named = Declared(file, *symbol);
+      } else {
+        named = pasted_declaration(file, type_ref);
+        if (!named) return std::nullopt;
+        hidden = true;
+      }
+    }
+    const Analysis* n = analysis(named->first);
+    if (!n || model::index(named->second) >= n->semantics->symbols.size()) return std::nullopt;
+    if (n->semantics->symbol(named->second).kind == model::SymbolKind::Type) {
+      file = named->first;
+      typed = named->second;
+    } else {
+      cls = named;
+    }
+  }
   // Where nothing pasted hides the handle or its class, the analysis and
   // the index read the same class.
-  if (!hidden_handle && !hidden_class) return std::nullopt;
-  std::optional<Declared> cls = hidden_class;
-  if (!cls) {
-    const auto symbol = local_symbol(*h->semantics, type_ref);
-    if (!symbol) return std::nullopt;
-    cls = Declared(handle->first, *symbol);
-  }
+  if (!hidden || !cls) return std::nullopt;
   const Analysis* c = analysis(cls->first);
-  if (!c || model::index(cls->second) >= c->semantics->symbols.size()) return std::nullopt;
   const model::Symbol& declared = c->semantics->symbol(cls->second);
   if (declared.kind != model::SymbolKind::Class || !declared.body) return std::nullopt;
   auto member = member_in(ClassBody(cls->first, *declared.body), a->semantics->references[ref].name);

@@ -227,7 +227,8 @@ const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
     const std::vector<model::ScopeId>& scopes = include_scopes(from);
     for (std::size_t k = 0; k < pastes.size(); ++k) {
       const PasteDirective& d = pastes[k];
-      if (d.unnamed || scopes[k] != at) continue;
+      // A program's paste is its own (pastes_of), not the unit's.
+      if (d.unnamed || scopes[k] != at || d.program.end > d.program.start) continue;
       const PasteSite site{from, d.start, d.nth};
       for (const std::uint32_t h : included(from, d.directive)) {
         const bool on_chain = h == body.first || std::any_of(above.begin(), above.end(),

@@ -14,6 +14,7 @@
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_index.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_refactor/scope/unread_bodies.h"
 
 namespace vlog_refactor::scope {
 
@@ -296,6 +297,14 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
     if (unnamed) out.push_back({t.start, {}, true, true, nth});
   }
   expanding_.pop_back();
+  if (find_word(text, "program") != std::string_view::npos) {
+    const std::vector<TextRange> programs = unread_bodies(*tokens);
+    for (PasteDirective& p : out) {
+      for (const TextRange body : programs) {
+        if (body.start <= p.start && p.start < body.end) p.program = body;
+      }
+    }
+  }
   return pastes_of_.insert_or_assign(file, std::move(out)).first->second;
 }
 

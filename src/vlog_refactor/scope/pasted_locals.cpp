@@ -60,23 +60,38 @@ std::optional<Scope::Declared> Scope::pasted_in(std::uint32_t source, model::Sco
   const auto first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t i) {
     return model::index(around[i]) < model::index(body);
   });
+  // What it declares is unknown: the lookup goes on, and the site is kept
+  // for those that must not guess.
+  const auto unnamed = [&](const PasteSite& site) {
+    std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
+    if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
+  };
+  // A header read here invokes, at its top, a macro whose header tarvek
+  // cannot name there as well as one the body invokes itself.
+  const auto unnamed_at_top = [&](std::uint32_t header) {
+    const std::vector<PasteDirective>& inner = pastes_of(header);
+    for (std::size_t k = 0; k < inner.size(); ++k) {
+      if (inner[k].unnamed && include_scopes(header)[k] == model::kRootScope)
+        unnamed(PasteSite{header, inner[k].start, inner[k].nth});
+    }
+  };
   for (auto it = first; it != order.end() && around[*it] == body; ++it) {
     const PasteDirective& p = pastes[*it];
     ++includes_read_;
     if (p.start >= before) break;
+    // A program's paste is its own, which a use outside it never reads.
+    if (p.program.end > p.program.start && !(p.program.start <= before && before < p.program.end)) continue;
     if (p.unnamed) {
-      // What it declares is unknown: the lookup goes on, and the site is
-      // kept for those that must not guess.
-      std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
-      const PasteSite site{source, p.start, p.nth};
-      if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
+      unnamed(PasteSite{source, p.start, p.nth});
       continue;
     }
     for (const std::uint32_t h : included(source, p.directive)) {
       if (h >= sources_.size()) continue;
       const Paste here{h, {PasteSite{source, p.start, p.nth}}};
+      unnamed_at_top(h);
       if (const auto found = declared_in_paste(here, name)) return found;
       for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
+        unnamed_at_top(deeper.header);
         Paste through = here;
         through.header = deeper.header;
         through.chain.insert(through.chain.end(), deeper.chain.begin(), deeper.chain.end());

@@ -578,8 +578,10 @@ class Scope {
   // (`h.m`, `h.m()`), names in the class the handle's type names, as the
   // scope reads that name where the handle is declared (a class a header
   // pasted nearer declares hides an imported one of that name, as for any
-  // bare name), the same class type definition answers: that class's
-  // member as every lookup in it reads it (member_in). None where nothing
+  // bare name; through each typedef on the way, read where the typedef is
+  // declared; a class an imported package pastes too), the same class type
+  // definition answers: that class's member as every lookup in it reads it
+  // (member_in). None where nothing
   // pasted hides the handle or its class (the analysis and the index read
   // the same class), or where that class declares no such member.
   std::optional<Declared> handle_member(std::uint32_t source, std::uint32_t ref);
@@ -618,6 +620,10 @@ class Scope {
     bool unnamed = false;
     bool by_macro = false;  // an invocation rather than a directive of the file
     std::uint32_t nth = 0;  // of the headers pasted at `start`, in their order
+    // The `program` body it stands in (unread_bodies), empty elsewhere: what
+    // it pastes declares in that program only, which the analysis reads as
+    // the compilation unit.
+    TextRange program{};
   };
   // The pastes of a file, in text order, each invocation once per header it
   // pastes; found once per scope. A file whose text spells no include and
