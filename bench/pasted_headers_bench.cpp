@@ -14,6 +14,17 @@
 // Arms: a header of n arms (`ifdef AI / int vI; / `else / int wI; / `endif)
 // pasted into n functions of a class beside its member v0, which each
 // returns; the rename of v0.
+//
+// Handles: n headers hI.svh (class cI; int m; function void v(); endfunction
+// endclass) pasted into a module beside `import p::*;` (p declares every
+// seventh class name), n handles `cI oI = new;` and uses `oI.m = I;`;
+// references at o<n-1>.m and the rename there.
+//
+// Imports: n pairs `import pI::*;` / `include "hI.svh" (int xI = 3;) at a
+// file's top, a module printing each xI; hover at the last bare use.
+//
+// One guarded header: n lines `include "h.svh" int vI = hv; in a module, the
+// header guarded and declaring hv; the rename at the last hv.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -138,6 +149,9 @@ void run(benchmark::State& state, const Make& make, const Request& request) {
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
+void shape_sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+}
 void arm_sizes(benchmark::internal::Benchmark* b) {
   b->Arg(64)->Arg(128)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
@@ -187,5 +201,96 @@ void BM_RenameMemberBesidePastedArms(benchmark::State& state) {
   run(state, arms, [](Project& p) { return rename_member(p, "v0 = 1"); });
 }
 BENCHMARK(BM_RenameMemberBesidePastedArms)->ArgName("functions")->Apply(arm_sizes);
+
+std::unique_ptr<Project> handles(std::size_t n) {
+  auto p = std::make_unique<Project>();
+  std::string package = "package p;\n";
+  std::string top = "module top;\nimport p::*;\n";
+  for (std::size_t k = 0; k < n; ++k) {
+    p->write(fmt::format("rtl/h{}.svh", k),
+             fmt::format("class c{};\nint m;\nfunction void v();\nendfunction\nendclass\n", k));
+    if (k % 7 == 0) package += fmt::format("class c{};\nint m;\nendclass\n", k);
+    top += fmt::format("`include \"h{}.svh\"\n", k);
+  }
+  for (std::size_t k = 0; k < n; ++k) top += fmt::format("c{0} o{0} = new;\n", k);
+  top += "initial begin\n";
+  for (std::size_t k = 0; k < n; ++k) top += fmt::format("o{0}.m = {0};\n", k);
+  top += "end\nendmodule\n";
+  p->write("rtl/p.sv", package + "endpackage\n");
+  p->write("rtl/top.sv", top);
+  p->open("rtl/top.sv", top);
+  return p;
+}
+
+// The position of the member in the last handle's use.
+params::TextDocumentPositionParams last_handle_member(const Project& p, std::size_t n) {
+  params::TextDocumentPositionParams at = p.at(fmt::format("o{}.m =", n - 1));
+  at.position.character += static_cast<std::uint32_t>(fmt::format("o{}.", n - 1).size());
+  return at;
+}
+
+void BM_ReferencesAtPastedClassHandleMember(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  run(state, handles, [n](Project& p) {
+    const params::TextDocumentPositionParams at = last_handle_member(p, n);
+    return shown(srv::handle_references(p.server(), {at.text_document, at.position, true}));
+  });
+}
+BENCHMARK(BM_ReferencesAtPastedClassHandleMember)->ArgName("headers")->Apply(shape_sizes);
+
+void BM_RenameAtPastedClassHandleMember(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  run(state, handles, [n](Project& p) {
+    const std::string at = fmt::format("o{}.m =", n - 1);
+    auto r = tarvek_server::rename::rename(p.server(), p.uri(p.open_path()),
+                                           p.offset(at) + static_cast<std::uint32_t>(at.size()) - 3, "zq");
+    return r ? std::string("applied") : r.error().substr(0, 70);
+  });
+}
+BENCHMARK(BM_RenameAtPastedClassHandleMember)->ArgName("headers")->Apply(shape_sizes);
+
+std::unique_ptr<Project> imports(std::size_t n) {
+  auto p = std::make_unique<Project>();
+  std::string packages;
+  std::string top;
+  std::string uses = "module m;\ninitial begin\n";
+  for (std::size_t k = 0; k < n; ++k) {
+    p->write(fmt::format("rtl/h{}.svh", k), fmt::format("int x{} = 3;\n", k));
+    packages += fmt::format("package p{0};\nint y{0};\nendpackage\n", k);
+    top += fmt::format("import p{0}::*;\n`include \"h{0}.svh\"\n", k);
+    uses += fmt::format("$display(x{});\n", k);
+  }
+  top += uses + "end\nendmodule\n";
+  p->write("rtl/pkgs.sv", packages);
+  p->write("rtl/top.sv", top);
+  p->open("rtl/top.sv", top);
+  return p;
+}
+
+void BM_HoverAmongImportsAndPastes(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  run(state, imports, [n](Project& p) {
+    params::TextDocumentPositionParams at = p.at(fmt::format("$display(x{});", n - 1));
+    at.position.character += 9;
+    return shown(srv::handle_hover(p.server().workspace, at));
+  });
+}
+BENCHMARK(BM_HoverAmongImportsAndPastes)->ArgName("pairs")->Apply(shape_sizes);
+
+std::unique_ptr<Project> one_guarded_header(std::size_t n) {
+  auto p = std::make_unique<Project>();
+  p->write("rtl/h.svh", "`ifndef H_SVH\n`define H_SVH\nint hv = 1;\n`endif\n");
+  std::string top = "module top;\n";
+  for (std::size_t k = 0; k < n; ++k) top += fmt::format("`include \"h.svh\" int v{} = hv;\n", k);
+  top += "endmodule\n";
+  p->write("rtl/top.sv", top);
+  p->open("rtl/top.sv", top);
+  return p;
+}
+
+void BM_RenameBesideOneGuardedHeader(benchmark::State& state) {
+  run(state, one_guarded_header, [](Project& p) { return rename_member(p, "hv;\nendmodule"); });
+}
+BENCHMARK(BM_RenameBesideOneGuardedHeader)->ArgName("lines")->Apply(shape_sizes);
 
 }  // namespace

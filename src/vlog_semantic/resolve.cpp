@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 
 namespace vlog_semantic::resolve {
 
@@ -18,8 +19,28 @@ namespace res = model::resolution;
 
 const model::Scope& at(const Scopes& scopes, ScopeId id) { return scopes[model::index(id)]; }
 
-void add_unique(std::vector<Path>& paths, Path path) {
-  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+// The import paths met are gathered as met and made unique once, when the
+// lookup ends (keep_first): a name looked for through many imports costs
+// their number, not its square.
+void add_unique(std::vector<Path>& paths, Path path) { paths.push_back(std::move(path)); }
+
+// Drops every path met before, keeping the first of each in order.
+std::vector<Path> keep_first(std::vector<Path> paths) {
+  if (paths.size() < 2) return paths;
+  std::vector<bool> first(paths.size());
+  {
+    std::unordered_set<std::string_view> seen[2];
+    for (std::size_t k = 0; k < paths.size(); ++k)
+      first[k] = seen[paths[k].member].insert(paths[k].text).second;
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    if (!first[k]) continue;
+    if (kept != k) paths[kept] = std::move(paths[k]);
+    ++kept;
+  }
+  paths.resize(kept);
+  return paths;
 }
 
 template <typename Accept>
@@ -112,6 +133,7 @@ std::optional<SymbolId> walk(const Scopes& scopes, ScopeId start, std::string_vi
       if (auto found = through(scopes, import, name, accept, candidates, seen)) return found;
     }
   }
+  candidates = keep_first(std::move(candidates));
   return std::nullopt;
 }
 
@@ -131,7 +153,7 @@ Resolution exported(const Scopes& scopes, ScopeId package, std::string_view name
   const auto any = [](SymbolId) { return true; };
   if (auto found = offered(scopes, package, name, any, candidates, seen)) return res::Local{*found};
   if (candidates.empty()) return res::Unresolved{};
-  return res::Paths{std::move(candidates)};
+  return res::Paths{keep_first(std::move(candidates))};
 }
 
 Resolution single_path(std::string text, bool member) { return res::Paths{{Path{std::move(text), member}}}; }
@@ -157,12 +179,13 @@ Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, b
     std::vector<Path> outside;
     if (scope.parent) out.outer = walk(scopes, *scope.parent, name, any, outside);
     if (!out.outer) {
-      out.paths = std::move(candidates);
+      out.paths = keep_first(std::move(candidates));
       out.paths.insert(out.paths.end(), outside.begin(), outside.end());
       if (bare) out.paths.push_back(Path{std::string(name), false});
     }
     return out;
   }
+  candidates = keep_first(std::move(candidates));
   if (bare) candidates.push_back(Path{std::string(name), false});
   if (candidates.empty()) return res::Unresolved{};
   return res::Paths{std::move(candidates)};

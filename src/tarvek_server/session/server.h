@@ -95,6 +95,9 @@ class Server {
   mutable vlog_refactor::scope::Cache engine_cache;
   // The port actions last offered, with what they were made from.
   mutable state::KeptActions kept_port_actions;
+  // Whether "shutdown" was answered already, by the queue thread while this
+  // thread was busy: the shutdown sequence then only waits for "exit".
+  bool shutdown_answered = false;
   std::uint64_t generation = 0;
   std::uint64_t token_counter = 0;
   std::uint32_t watch_counter = 0;

@@ -14,10 +14,29 @@ namespace ws = vlog_semantic::workspace;
 
 namespace {
 
-bool overlaps_any(TextRange r, std::span<const TextRange> excluded) {
-  return std::any_of(excluded.begin(), excluded.end(),
-                     [&](TextRange x) { return x.start < r.end && r.start < x.end; });
-}
+// Ranges by start, each with the furthest end up to it, so that whether a
+// range overlaps one of them is one binary search: a file with many left
+// out costs their logarithm an entry, not their number.
+class Overlapped {
+ public:
+  explicit Overlapped(std::span<const TextRange> ranges) : ranges_(ranges.begin(), ranges.end()) {
+    std::sort(ranges_.begin(), ranges_.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
+    furthest_.reserve(ranges_.size());
+    for (const TextRange x : ranges_)
+      furthest_.push_back(furthest_.empty() ? x.end : std::max(furthest_.back(), x.end));
+  }
+  // Whether one of the ranges starts before `r` ends and ends after it starts.
+  bool by(TextRange r) const {
+    const auto starting =
+        std::partition_point(ranges_.begin(), ranges_.end(), [&](TextRange x) { return x.start < r.end; });
+    const auto n = static_cast<std::size_t>(starting - ranges_.begin());
+    return n > 0 && furthest_[n - 1] > r.start;
+  }
+
+ private:
+  std::vector<TextRange> ranges_;
+  std::vector<std::uint32_t> furthest_;
+};
 
 bool by_place(TextRange a, TextRange b) { return a.start != b.start ? a.start < b.start : a.end < b.end; }
 
@@ -53,6 +72,7 @@ Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolut
             std::span<const TextRange> excluded, std::span<const PortSignature> ports) {
   Print p;
   const Shift* own = shifts.shift_of(path);
+  const Overlapped left_out(excluded);
   // Entries are built in place order rather than sorted afterwards: a large
   // file has hundreds of thousands of them, and moving indices is far cheaper
   // than moving entries that own strings.
@@ -73,19 +93,19 @@ Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolut
   p.declarations.reserve(order.size());
   for (const std::uint32_t i : order) {
     const model::Symbol& s = semantics.symbols[i];
-    if (overlaps_any(s.name_range, excluded)) continue;
+    if (left_out.by(s.name_range)) continue;
     p.declarations.push_back({places[i], shifts.name_in(own, s.name_range, s.name), s.kind});
   }
   place_order(semantics.references.size(), [&](std::uint32_t i) { return semantics.references[i].range; });
   p.references.reserve(order.size());
   for (const std::uint32_t i : order) {
     const model::Reference& r = semantics.references[i];
-    if (overlaps_any(r.range, excluded)) continue;
+    if (left_out.by(r.range)) continue;
     p.references.push_back({places[i], shifts.name_in(own, r.range, r.name),
                             anchor_of(semantics, externals, index, own, shifts, i)});
   }
   for (const PortSignature& port : ports) {
-    if (overlaps_any(port.name, excluded)) continue;
+    if (left_out.by(port.name)) continue;
     p.ports.push_back({Shifts::map_in(own, port.name), port.port, port.signature});
   }
   std::stable_sort(p.ports.begin(), p.ports.end(),

@@ -4,6 +4,7 @@
 // reads it as it reads a directive written there.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -39,15 +40,14 @@ bool invokes(const Define& d, std::string_view name) {
   return false;
 }
 
-// Whether `text` invokes one of `macros` (sorted): each backtick's word
+// Whether `text` invokes one of the pasting macros: each backtick's word
 // looked up, one pass over the text however many the macros, which a
 // project of many pasting macros and many headers asks of every file.
-bool invokes_any(std::string_view text, const std::vector<std::string>& macros, std::uint64_t& sought) {
+bool invokes_any(std::string_view text, const std::function<bool(std::string_view)>& pasting) {
   for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
-    ++sought;
     std::size_t end = at + 1;
     while (end < text.size() && vlog_parser::token::is_identifier_byte(text[end])) ++end;
-    if (std::binary_search(macros.begin(), macros.end(), text.substr(at + 1, end - at - 1))) return true;
+    if (pasting(text.substr(at + 1, end - at - 1))) return true;
   }
   return false;
 }
@@ -70,11 +70,13 @@ const std::vector<std::string>& Scope::pasting_macros() {
   for (const Define& d : outside_defines()) others.push_back(&d);
   std::vector<std::string> out;
   // A chain of macros each invoking the one before adds one name a link:
-  // looked up, not searched for among those added.
+  // looked up, not searched for among those added. Each lookup counts the
+  // names it may compare with, those of the name's bucket, and one more.
   std::unordered_set<std::string_view> added;
   const auto add = [&](const Define* d) {
-    ++macro_names_sought_;
-    if (!d->undef && added.insert(d->name).second) out.push_back(d->name);
+    if (d->undef) return;
+    macro_names_sought_ += 1 + added.bucket_size(added.bucket(d->name));
+    if (added.insert(d->name).second) out.push_back(d->name);
   };
   for (const Define* d : macros().spelling("include")) {
     if (find_spelling(d->code(), kInclude) != std::string_view::npos) add(d);
@@ -94,6 +96,17 @@ const std::vector<std::string>& Scope::pasting_macros() {
   std::sort(out.begin(), out.end());
   kept = Cache::PastingAnswer{builder_, builder_->stamp(), around, out};
   return pasting_macros_.emplace(std::move(out));
+}
+
+// Looked up by hashing, each lookup counting the names it may compare
+// with (those of its bucket) and one more: a file's backticks and a
+// definition's invocations cost one look each however many the macros.
+bool Scope::pastes_headers(std::string_view name) {
+  if (!pasting_names_) pasting_names_.emplace(pasting_macros().begin(), pasting_macros().end());
+  const std::unordered_set<std::string, NameHash, std::equal_to<>>& names = *pasting_names_;
+  if (names.empty()) return false;
+  macro_names_sought_ += 1 + names.bucket_size(names.bucket(std::string(name)));
+  return names.find(name) != names.end();
 }
 
 namespace {
@@ -153,7 +166,7 @@ const Scope::MacroPastes& Scope::macro_pastes(std::string_view name, std::size_t
         }
       } else if (item->kind == MacroItem::Kind::Invocation && !item->invoked.built()) {
         const std::string_view invoked = item->invoked.written;
-        if (!std::binary_search(pasting_macros().begin(), pasting_macros().end(), invoked)) continue;
+        if (!pastes_headers(invoked)) continue;
         if (depth >= kDeepestInvocation) {
           one.unnamed = true;
           pieces.pieces.push_back({{}, {}, true});
@@ -223,7 +236,8 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
   const std::vector<std::uint32_t>& includes = include_tokens(file);
   const std::vector<std::string>& macros = pasting_macros();
   const std::string_view text = text_of(file);
-  const bool invokes_one = !macros.empty() && invokes_any(text, macros, macro_names_sought_);
+  const bool invokes_one =
+      !macros.empty() && invokes_any(text, [&](std::string_view m) { return pastes_headers(m); });
   const vlog_parser::lexer::TokenList* tokens =
       includes.empty() && !invokes_one ? nullptr : file_tokens(file);
   if (!tokens) return pastes_of_[file];
@@ -285,7 +299,7 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
     }
     if (!invokes_one || !t.is_macro()) continue;
     const std::string_view name = vlog_parser::defines::directive_word(t.text);
-    if (!std::binary_search(macros.begin(), macros.end(), name)) continue;
+    if (!pastes_headers(name)) continue;
     std::vector<std::string_view> directives;
     const auto in_force = [&](std::string_view m) {
       read_to(t.start);

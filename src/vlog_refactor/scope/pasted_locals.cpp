@@ -50,56 +50,116 @@ bool Scope::imports_name(std::uint32_t source, model::ScopeId s, std::string_vie
   return false;
 }
 
+namespace {
+
+// Whether a use at byte `before` reads what the paste `p` declares: a
+// program's paste is its own, which a use outside the program never reads.
+bool read_from(const auto& p, std::uint32_t before) {
+  return p.program.end <= p.program.start || (p.program.start <= before && before < p.program.end);
+}
+
+}  // namespace
+
 // The body's pastes stand in text order among the file's, found by the
-// scope each stands in, so a body reads only its own.
+// scope each stands in, so a body reads only its own; of those, the ones
+// whose headers declare the name at their top, so that a body pasting many
+// headers costs a lookup what the few that may answer cost.
 std::optional<Scope::Declared> Scope::pasted_in(std::uint32_t source, model::ScopeId body,
                                                 std::uint32_t before, std::string_view name) {
+  const std::vector<PasteDirective>& pastes = pastes_of(source);
+  const std::vector<std::uint32_t>& order = pastes_by_scope(source);
+  const BodyPastes& listed = body_pastes(source, body);
+  static const std::vector<std::uint32_t> kNone;
+  const auto declaring = listed.declaring.find(std::string(name));
+  const std::vector<std::uint32_t>& candidates =
+      declaring == listed.declaring.end() ? kNone : declaring->second;
+  std::optional<Declared> found;
+  std::uint32_t stop = static_cast<std::uint32_t>(order.size());
+  for (const std::uint32_t at : candidates) {
+    const PasteDirective& p = pastes[order[at]];
+    ++includes_read_;
+    if (p.start >= before) break;
+    if (!read_from(p, before)) continue;
+    for (const std::uint32_t h : included(source, p.directive)) {
+      if (h >= sources_.size()) continue;
+      const Paste here{h, {PasteSite{source, p.start, p.nth}}};
+      if ((found = declared_in_paste(here, name))) break;
+      for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
+        Paste through = here;
+        through.header = deeper.header;
+        through.chain.insert(through.chain.end(), deeper.chain.begin(), deeper.chain.end());
+        if ((found = declared_in_paste(through, name))) break;
+      }
+      if (found) break;
+    }
+    if (found) {
+      stop = at;
+      break;
+    }
+  }
+  // What an unnamed paste declares is unknown: the lookup goes on past it,
+  // and the site is kept for those that must not guess.
+  const auto unnamed = [&](const PasteSite& site) {
+    std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
+    if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
+  };
+  for (const std::uint32_t at : listed.unnamed) {
+    const PasteDirective& p = pastes[order[at]];
+    ++includes_read_;
+    if (at >= stop || p.start >= before) break;
+    if (read_from(p, before)) unnamed(PasteSite{source, p.start, p.nth});
+  }
+  // A header read here (the one that answers too) invokes, at its top, a
+  // macro whose header tarvek cannot name there, as one the body invokes
+  // itself would.
+  for (const auto& [at, site] : listed.unnamed_inside) {
+    const PasteDirective& p = pastes[order[at]];
+    ++includes_read_;
+    if (at > stop || p.start >= before) break;
+    if (read_from(p, before)) unnamed(site);
+  }
+  return found;
+}
+
+const Scope::BodyPastes& Scope::body_pastes(std::uint32_t source, model::ScopeId body) {
+  auto [kept, fresh] = body_pastes_.try_emplace(Body{source, body});
+  if (!fresh) return kept->second;
+  BodyPastes& out = kept->second;
   const std::vector<PasteDirective>& pastes = pastes_of(source);
   const std::vector<std::uint32_t>& order = pastes_by_scope(source);
   const std::vector<model::ScopeId>& around = include_scopes(source);
   const auto first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t i) {
     return model::index(around[i]) < model::index(body);
   });
-  // What it declares is unknown: the lookup goes on, and the site is kept
-  // for those that must not guess.
-  const auto unnamed = [&](const PasteSite& site) {
-    std::vector<PasteSite>& met = unnamed_pastes_[std::string(name)];
-    if (std::find(met.begin(), met.end(), site) == met.end()) met.push_back(site);
-  };
-  // A header read here invokes, at its top, a macro whose header tarvek
-  // cannot name there as well as one the body invokes itself.
-  const auto unnamed_at_top = [&](std::uint32_t header) {
+  const auto declare = [&](std::uint32_t header, std::uint32_t at) {
+    const Analysis* a = analysis(header);
+    if (!a) return;
+    const auto& sem = *a->semantics;
+    for (const model::SymbolId id : sem.scope(model::kRootScope).symbols) {
+      std::vector<std::uint32_t>& places = out.declaring[sem.symbol(id).name];
+      if (places.empty() || places.back() != at) places.push_back(at);
+    }
     const std::vector<PasteDirective>& inner = pastes_of(header);
     for (std::size_t k = 0; k < inner.size(); ++k) {
       if (inner[k].unnamed && include_scopes(header)[k] == model::kRootScope)
-        unnamed(PasteSite{header, inner[k].start, inner[k].nth});
+        out.unnamed_inside.emplace_back(at, PasteSite{header, inner[k].start, inner[k].nth});
     }
   };
   for (auto it = first; it != order.end() && around[*it] == body; ++it) {
     const PasteDirective& p = pastes[*it];
+    const auto at = static_cast<std::uint32_t>(it - order.begin());
     ++includes_read_;
-    if (p.start >= before) break;
-    // A program's paste is its own, which a use outside it never reads.
-    if (p.program.end > p.program.start && !(p.program.start <= before && before < p.program.end)) continue;
     if (p.unnamed) {
-      unnamed(PasteSite{source, p.start, p.nth});
+      out.unnamed.push_back(at);
       continue;
     }
     for (const std::uint32_t h : included(source, p.directive)) {
       if (h >= sources_.size()) continue;
-      const Paste here{h, {PasteSite{source, p.start, p.nth}}};
-      unnamed_at_top(h);
-      if (const auto found = declared_in_paste(here, name)) return found;
-      for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) {
-        unnamed_at_top(deeper.header);
-        Paste through = here;
-        through.header = deeper.header;
-        through.chain.insert(through.chain.end(), deeper.chain.begin(), deeper.chain.end());
-        if (const auto found = declared_in_paste(through, name)) return found;
-      }
+      declare(h, at);
+      for (const Paste& deeper : pasted_at_top({h, model::kRootScope})) declare(deeper.header, at);
     }
   }
-  return std::nullopt;
+  return out;
 }
 
 const std::vector<std::uint32_t>& Scope::pastes_by_scope(std::uint32_t source) {

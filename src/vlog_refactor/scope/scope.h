@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -848,6 +849,19 @@ class Scope {
   // source, so that a body's lookup reads its own pastes alone.
   const std::vector<std::uint32_t>& pastes_by_scope(std::uint32_t source);
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> pastes_by_scope_;
+  // A body's pastes (their places in pastes_by_scope), found once per body:
+  // by each name declared at the top of a header one pastes (or of a header
+  // that one pastes at its top), and those whose header none names, so that
+  // a lookup reads only the pastes that may declare its name.
+  struct BodyPastes {
+    std::unordered_map<std::string, std::vector<std::uint32_t>> declaring;  // ascending
+    std::vector<std::uint32_t> unnamed;                                     // ascending
+    // Unnamed pastes at the top of the headers each paste reads, by the
+    // paste (ascending).
+    std::vector<std::pair<std::uint32_t, PasteSite>> unnamed_inside;
+  };
+  const BodyPastes& body_pastes(std::uint32_t source, vlog_semantic::model::ScopeId body);
+  std::map<Body, BodyPastes> body_pastes_;
   // The first declaration of `name` that a header pasted directly into the
   // body `body` of a source before byte `before` declares (nearest_local).
   std::optional<Declared> pasted_in(std::uint32_t source, vlog_semantic::model::ScopeId body,
@@ -934,6 +948,9 @@ class Scope {
   // being read already; null otherwise.
   const Directives* read_in_place_of(std::uint32_t file, std::string_view directive);
   const std::vector<std::string>& pasting_macros();
+  // Whether `name` is one of pasting_macros.
+  bool pastes_headers(std::string_view name);
+  std::optional<std::unordered_set<std::string, NameHash, std::equal_to<>>> pasting_names_;
   std::unordered_map<std::string, MacroPastes> macro_pastes_;
   // The pasting macros whose definitions paste a file of the final
   // component `name`, in the order of pasting_macros: the directives of all

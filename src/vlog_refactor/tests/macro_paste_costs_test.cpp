@@ -1,6 +1,8 @@
 // What the reading of headers that macros paste costs, counted, not timed:
 // about linear in the macros and the headers, so that 4 times the input
-// costs at most about 4 times the operations.
+// costs at most about 4 times the operations. A search among the macros
+// counts the names it may compare with, not the searches, so one that reads
+// every macro name for each look costs the square of the macros.
 
 #include <gtest/gtest.h>
 
@@ -84,9 +86,10 @@ TEST(MacroPasteCosts, ManyInvokersCostLinearTime) {
     EXPECT_EQ(small.references, 2u);
     EXPECT_EQ(small.defined_in, "h" + std::to_string(kMacros - 1) + ".svh");
     EXPECT_EQ(large.defined_in, "h" + std::to_string(4 * kMacros - 1) + ".svh");
-    // A few looks a file and a few includes a header; one a macro per
-    // header, or one a header per macro, would be kMacros times that.
-    EXPECT_LE(small.sought, 16 * kMacros);
+    // A few looks a file and a few includes a header, each a step or two;
+    // one a macro per header, or one a header per macro, would be kMacros
+    // times that.
+    EXPECT_LE(small.sought, 32 * kMacros);
     EXPECT_LE(small.includes, 16 * kMacros);
     EXPECT_LE(large.sought, 5 * small.sought);
     EXPECT_LE(large.includes, 5 * small.includes);
@@ -115,7 +118,7 @@ TEST(MacroPasteCosts, ChainOfPastingMacrosCostsLinearTime) {
   constexpr std::size_t kMacros = 1000;
   const std::uint64_t small = sought(kMacros);
   EXPECT_GE(small, kMacros);
-  EXPECT_LE(small, 4 * kMacros);
+  EXPECT_LE(small, 8 * kMacros);
   EXPECT_LE(sought(4 * kMacros), 5 * small);
 }
 
