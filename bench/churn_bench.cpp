@@ -142,7 +142,7 @@ class Session {
 
 // What the server's refactoring caches hold.
 void count_caches(benchmark::State& state, const Server& server, std::string_view prefix) {
-  const auto& cache = server.engine_cache;
+  const auto& cache = server.workspace.engine_cache();
   const auto* words = cache.word_index();
   state.counters[fmt::format("{}_kept_files", prefix)] = static_cast<double>(cache.kept());
   state.counters[fmt::format("{}_word_files", prefix)] = words ? static_cast<double>(words->files()) : 0;

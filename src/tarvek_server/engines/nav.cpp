@@ -170,13 +170,10 @@ bool included(const state::Workspace& workspace, std::string_view path) {
   return false;
 }
 
-// A refactoring scope over the project's texts, which it borrows, for
-// requests that only read: without the engine's cache, which only requests
-// that edit keep.
+// A refactoring scope over the project's texts, which it borrows.
 vlog_refactor::scope::Scope reading_scope(const state::Workspace& workspace,
-                                          const state::ProjectTexts& texts) {
-  return vlog_refactor::scope::Scope::build(
-      rename_support::project_of(texts, &workspace.index_builder(), nullptr));
+                                          const std::shared_ptr<const state::ProjectTexts>& texts) {
+  return vlog_refactor::scope::Scope::build(rename_support::project_of(workspace, texts));
 }
 
 }  // namespace
@@ -341,7 +338,7 @@ std::optional<std::string> path_to_uri_or_self(const state::Workspace& workspace
 std::optional<ScopeDeclaration> scope_declaration(const state::Workspace& workspace, std::string_view path,
                                                   std::uint32_t offset) {
   const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
-  auto scope = reading_scope(workspace, *texts);
+  auto scope = reading_scope(workspace, texts);
   const auto located = scope.locate(path, offset);
   if (!located) return std::nullopt;
   return ScopeDeclaration{std::string(scope.sources()[located->file].path),
@@ -440,18 +437,15 @@ struct ScopeReading::Built {
   std::unordered_map<std::uint32_t, std::optional<Redeclared>> redeclared;
 };
 
-ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document,
-                           vlog_refactor::scope::Cache* cache)
-    : workspace_(workspace), document_(document), cache_(cache) {}
+ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document)
+    : workspace_(workspace), document_(document) {}
 
 ScopeReading::~ScopeReading() = default;
 
 vlog_refactor::scope::Scope& ScopeReading::scope() {
   if (!built_) {
     auto texts = workspace_.project_texts();
-    if (cache_ != nullptr) cache_->use_pool(&workspace_.pool());
-    auto scope = vlog_refactor::scope::Scope::build(
-        rename_support::project_of(*texts, &workspace_.index_builder(), cache_));
+    auto scope = vlog_refactor::scope::Scope::build(rename_support::project_of(workspace_, texts));
     built_ =
         std::make_unique<Built>(Built{std::move(texts), std::move(scope), std::nullopt, std::nullopt, {}});
     const std::optional<std::uint32_t> file =

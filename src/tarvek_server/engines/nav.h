@@ -123,13 +123,12 @@ struct Bound {
 
 // The scope of one request that reads the names of one document: built on
 // the first question that needs it and kept, so that asking for many uses
-// costs one build. What it answers stays valid while it lives.
+// costs one build; over the workspace's engine cache, so that what it reads
+// of the project was read by an earlier request while nothing changed.
+// What it answers stays valid while it lives.
 class ScopeReading {
  public:
-  // `cache`, when given, keeps what unchanged files cost between requests
-  // (only requests that edit keep one); it must outlive the reading.
-  ScopeReading(const state::Workspace& workspace, const state::Document& document,
-               vlog_refactor::scope::Cache* cache = nullptr);
+  ScopeReading(const state::Workspace& workspace, const state::Document& document);
   ~ScopeReading();
   ScopeReading(const ScopeReading&) = delete;
   ScopeReading& operator=(const ScopeReading&) = delete;
@@ -179,7 +178,6 @@ class ScopeReading {
   const Redeclared* redeclared(vlog_semantic::model::SymbolId symbol);
   const state::Workspace& workspace_;
   const state::Document& document_;
-  vlog_refactor::scope::Cache* cache_;
   std::unique_ptr<Built> built_;
 };
 

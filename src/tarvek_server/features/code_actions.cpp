@@ -211,11 +211,12 @@ std::string instantiation_detail(std::uint32_t count) {
 // the client's open documents had the versions `open`. A refusal just
 // leaves its action out.
 std::vector<json::Json> made_port_actions(const server::Server& s, const state::Document& d,
-                                          const state::ProjectTexts& texts,
+                                          const std::shared_ptr<const state::ProjectTexts>& held,
                                           const std::vector<state::CollectedSource>& outside,
                                           std::uint32_t offset, bool on_port, bool on_instance,
                                           const protocol::OpenVersions& open) {
   std::vector<json::Json> out;
+  const state::ProjectTexts& texts = *held;
   const auto source = std::find_if(texts.sources.begin(), texts.sources.end(),
                                    [&](const auto& src) { return state::same_path(src.path, *d.path); });
   if (source == texts.sources.end()) return out;
@@ -226,8 +227,7 @@ std::vector<json::Json> made_port_actions(const server::Server& s, const state::
     on_instance = vlog_refactor::ports::on_instantiation(parsed.file, offset);
   }
   const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-  vlog_refactor::scope::Project project =
-      rename_support::project_of(texts, &s.workspace.index_builder(), &s.engine_cache);
+  vlog_refactor::scope::Project project = rename_support::project_of(s.workspace, held);
   project.outside = beside;
   const auto action = [&](std::string title, const vlog_refactor::RefactorEdit& edit) {
     auto converted = ports::workspace_edit_of_texts(s, texts.files, edit.edits, source->path);
@@ -292,7 +292,7 @@ void port_actions(const server::Server& s, const std::string& uri, const state::
     return;
   }
   std::vector<json::Json> made =
-      made_port_actions(s, d, *texts, outside, offset, on_port, on_instance, versions);
+      made_port_actions(s, d, texts, outside, offset, on_port, on_instance, versions);
   out.insert(out.end(), made.begin(), made.end());
   if (keyed_by_texts)
     s.kept_port_actions.keep(uri, d.text, offset, {read.begin(), read.end()}, std::move(versions),

@@ -63,7 +63,7 @@ Outcome handle_definition(Server& s, const params::DefinitionParams& p) {
   const state::Document* d = s.workspace.document(p.text_document.uri);
   if (d == nullptr) return empty_list();
   const std::uint32_t offset = d->positions().offset(p.position);
-  nav::ScopeReading reading(s.workspace, *d, &s.engine_cache);
+  nav::ScopeReading reading(s.workspace, *d);
   if (auto decided = scope_definition(s, *d, reading, offset)) return protocol::to_json(*decided);
   std::vector<protocol::Location> found = nav::definition(s.workspace, p.text_document.uri, offset);
   if (found.empty()) found = pasted_definition(s.workspace, *d, offset);

@@ -181,8 +181,7 @@ Refusable<vlog_refactor::RefactorEdit> refactor(server::Server& s, std::string_v
   const auto over_project = [&](const auto& operate) {
     const std::vector<state::CollectedSource> outside = outside_headers::find(s.workspace);
     const std::vector<vlog_refactor::scope::FileText> beside = outside_headers::file_texts(outside);
-    vlog_refactor::scope::Project project =
-        rename_support::project_of(*texts, &s.workspace.index_builder(), &s.engine_cache);
+    vlog_refactor::scope::Project project = rename_support::project_of(s.workspace, texts);
     project.outside = beside;
     return operate(project);
   };

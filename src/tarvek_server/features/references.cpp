@@ -80,7 +80,7 @@ std::optional<model::SymbolId> target_at(const state::Workspace& workspace, cons
 
 std::vector<protocol::Location> project_wide(const Server& s, const std::string& path, std::uint32_t offset,
                                              bool include_declaration, bool& found) {
-  const rename_support::EngineInput input(s.workspace, s.engine_cache);
+  const rename_support::EngineInput input(s.workspace);
   const auto occurrences =
       vlog_refactor::references::find_references(input.project(), path, offset, include_declaration);
   found = occurrences.has_value();

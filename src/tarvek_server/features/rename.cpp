@@ -38,7 +38,7 @@ Outcome handle_prepare_rename(Server& s, const params::TextDocumentPositionParam
   // A rename always edits the name it starts on.
   if (auto refused = lone_crs::refusal(s.workspace, p.text_document.uri, *d))
     return support::fail(failed(std::move(*refused)));
-  const rename_support::EngineInput input(s.workspace, s.engine_cache);
+  const rename_support::EngineInput input(s.workspace);
   auto scope = vlog_refactor::scope::Scope::build(input.project());
   const auto located = scope.locate(*d->path, offset);
   if (!located) return support::fail(failed(located.error()));
@@ -63,7 +63,7 @@ support::Result<protocol::PlannedEdit, std::string> rename(server::Server& serve
   if (auto named = vlog_refactor::check::check_new_name(new_name); !named)
     return support::fail(std::move(named).error());
   if (auto refused = lone_crs::refusal(server.workspace, uri, *d)) return support::fail(std::move(*refused));
-  const rename_support::EngineInput input(server.workspace, server.engine_cache);
+  const rename_support::EngineInput input(server.workspace);
   // The headers outside the project are read-only to the rename: a name
   // they spell makes it refuse rather than leave them stale.
   const std::vector<state::CollectedSource> outside = outside_headers::find(server.workspace);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +15,21 @@
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/macro_text.h"
 
+namespace tarvek_server::state {
+
+// What every request reads alike: which indexed files define a disputed
+// macro, read once per index, and the define tables of the headers outside
+// it, read once per text.
+struct Workspace::DisputedKept {
+  std::uint64_t stamp = 0;              // of the index read
+  std::vector<std::uint32_t> disputed;  // the index's files that define one, ascending
+  std::map<std::string, std::pair<std::shared_ptr<const std::string>, vlog_parser::defines::DefineTable>,
+           std::less<>>
+      headers;  // by path: the text read and its table
+};
+
+}  // namespace tarvek_server::state
+
 namespace tarvek_server::disputed_macros {
 
 namespace {
@@ -20,12 +37,31 @@ namespace {
 using vlog_parser::defines::Define;
 using vlog_parser::defines::DefineTable;
 
+bool any_disputed_in(const DefineTable& t) {
+  return std::any_of(t.begin(), t.end(), [](const Define& d) { return d.disputed; });
+}
+
+// The workspace's kept reading, brought up to its index.
+state::Workspace::DisputedKept& kept_of(const state::Workspace& workspace) {
+  std::shared_ptr<state::Workspace::DisputedKept>& kept = workspace.disputed_kept();
+  const std::uint64_t stamp = workspace.index_builder().stamp();
+  if (!kept || kept->stamp != stamp) {
+    kept = std::make_shared<state::Workspace::DisputedKept>();
+    kept->stamp = stamp;
+    const auto& defines = workspace.index().defines;
+    for (std::uint32_t i = 0; i < defines.size(); ++i) {
+      if (any_disputed_in(defines[i])) kept->disputed.push_back(i);
+    }
+  }
+  return *kept;
+}
+
 // The define tables outside the document: the open documents' as their
 // texts read now, then the index's of the files none of them holds, then
 // those of the headers the document may include that the index does not
 // hold, which `read` keeps.
 std::vector<const DefineTable*> tables(const state::Workspace& workspace, const state::Document& document,
-                                       std::vector<DefineTable>& read) {
+                                       state::Workspace::DisputedKept& kept, bool indexed) {
   std::vector<const DefineTable*> out;
   std::map<std::string, const state::Document*, includes::PathLess> open;
   for (const auto& [uri, d] : workspace.documents) {
@@ -36,8 +72,13 @@ std::vector<const DefineTable*> tables(const state::Workspace& workspace, const 
   }
   if (document.path) open.emplace(*document.path, &document);
   const auto& index = workspace.index();
-  for (std::size_t i = 0; i < index.files.size() && i < index.defines.size(); ++i) {
+  for (std::size_t i = 0; indexed && i < index.files.size() && i < index.defines.size(); ++i) {
     if (!open.contains(std::string_view(index.files[i]))) out.push_back(&index.defines[i]);
+  }
+  // Without them, only the disputed ones, which tell whether any is.
+  for (const std::uint32_t i : indexed ? std::vector<std::uint32_t>{} : kept.disputed) {
+    if (i < index.files.size() && !open.contains(std::string_view(index.files[i])))
+      out.push_back(&index.defines[i]);
   }
   // The headers the document may include, through a chain too: the graph
   // knows the indexed files' directives, the others are read here.
@@ -64,10 +105,15 @@ std::vector<const DefineTable*> tables(const state::Workspace& workspace, const 
     const auto text = workspace.shared_text_of(path);
     if (!text.text) continue;
     if (edges == nullptr) follow(path, *text.text);
-    auto lexed = vlog_parser::lexer::tokenize(*text.text);
-    if (lexed) read.push_back(vlog_parser::defines::collect_defines(lexed->tokens(), *text.text));
+    auto [header, fresh] = kept.headers.try_emplace(path);
+    if (fresh || header->second.first != text.text) {
+      header->second.first = text.text;
+      auto lexed = vlog_parser::lexer::tokenize(*text.text);
+      header->second.second =
+          lexed ? vlog_parser::defines::collect_defines(lexed->tokens(), *text.text) : DefineTable{};
+    }
+    out.push_back(&header->second.second);
   }
-  for (const DefineTable& t : read) out.push_back(&t);
   return out;
 }
 
@@ -131,17 +177,17 @@ std::unordered_set<std::string_view> closure(const std::vector<const DefineTable
 }
 
 bool any_disputed(const std::vector<const DefineTable*>& tables) {
-  return std::any_of(tables.begin(), tables.end(), [](const DefineTable* t) {
-    return std::any_of(t->begin(), t->end(), [](const Define& d) { return d.disputed; });
-  });
+  return std::any_of(tables.begin(), tables.end(), [](const DefineTable* t) { return any_disputed_in(*t); });
 }
 
 }  // namespace
 
 std::vector<std::string> elsewhere(const state::Workspace& workspace, const state::Document& document) {
-  std::vector<DefineTable> read;
-  const std::vector<const DefineTable*> found = tables(workspace, document, read);
-  if (!any_disputed(found)) return {};
+  // Every index's define is read only where one of them is disputed: the
+  // names that invoke it may be anywhere.
+  state::Workspace::DisputedKept& kept = kept_of(workspace);
+  if (!any_disputed(tables(workspace, document, kept, false))) return {};
+  const std::vector<const DefineTable*> found = tables(workspace, document, kept, true);
   std::vector<std::string> out;
   for (const std::string_view name : closure(found)) out.emplace_back(name);
   std::sort(out.begin(), out.end());

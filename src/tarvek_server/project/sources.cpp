@@ -335,6 +335,7 @@ std::shared_ptr<const ProjectTexts> Workspace::project_texts() const {
   for (const CollectedSource& source : out->sources)
     out->files.push_back({source.path, *source.text, source.hash});
   kept_texts_.reset();
+  engine_cache_->drop_readings();  // they read texts that no longer stand
   if (walked_) kept_texts_ = KeptTexts{walked_generation_, std::move(open), out};
   return out;
 }
@@ -348,6 +349,7 @@ void Workspace::read_again(std::span<const std::string> paths) {
   unwatched_.clear();
   ++walked_generation_;
   kept_texts_.reset();
+  engine_cache_->drop_readings();
 }
 
 includes::ExistsFn Workspace::disk_files() const {
@@ -357,6 +359,7 @@ includes::ExistsFn Workspace::disk_files() const {
 
 std::vector<std::string> Workspace::rebuild_index() {
   kept_texts_.reset();  // no old texts held past a change
+  engine_cache_->drop_readings();
   CollectedSources collected = collect_sources();
   std::vector<vlog_semantic::workspace::FileText> files;
   std::vector<includes::Source> graph_sources;

@@ -135,6 +135,7 @@ std::optional<std::string> read_file(const std::string& path) {
 
 void Workspace::set_document(std::string uri, std::string text, std::optional<std::int32_t> version) {
   support::WorkerPool* workers = text.size() >= pool_from_bytes ? &pool() : nullptr;
+  engine_cache_->drop_readings();  // they read the document's old text
   auto open = documents.find(uri);
   if (open == documents.end()) {
     auto [stored, _] =
@@ -158,6 +159,7 @@ bool Workspace::close(std::string_view uri) {
   auto it = documents.find(uri);
   if (it == documents.end()) return false;
   documents.erase(it);
+  engine_cache_->drop_readings();  // they read the document's text, the disk's now
   return true;
 }
 

@@ -40,6 +40,7 @@
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse_error.h"
 #include "vlog_parser/tree/ast.h"
+#include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/index_builder.h"
 
 namespace tarvek_server::state {
@@ -276,6 +277,20 @@ struct Workspace {
   // processor this process may use, the main thread counted; started on first
   // use.
   support::WorkerPool& pool() const;
+  // The refactoring engine's cache: what it made of unchanged files, and
+  // what its scopes read of the project as project_texts() last handed it
+  // out (the pastes of each file, the macros that paste, the words of every
+  // text, ...), so that no request over an unchanged project reads that
+  // again. Every request that reads the project through a scope uses it
+  // (rename_support::project_of); what was read of the project is dropped
+  // as soon as a document, a file on disk, the file list or a setting
+  // changes. Main thread only.
+  vlog_refactor::scope::Cache& engine_cache() const { return *engine_cache_; }
+  // What the formatter's look-up of disputed macros keeps of the index and
+  // of the headers outside it (disputed_macros.cpp): null until first asked.
+  struct DisputedKept;
+  std::shared_ptr<DisputedKept>& disputed_kept() const { return disputed_kept_; }
+
   // Documents of this many bytes or more are analysed, linted and converted
   // on the pool; the answers are the same either way.
   std::size_t pool_from_bytes = kPoolFromBytes;
@@ -317,6 +332,10 @@ struct Workspace {
     std::shared_ptr<const ProjectTexts> texts;
   };
   mutable std::optional<KeptTexts> kept_texts_;
+  // Not a member itself, so that the workspace moves.
+  std::unique_ptr<vlog_refactor::scope::Cache> engine_cache_ =
+      std::make_unique<vlog_refactor::scope::Cache>();
+  mutable std::shared_ptr<DisputedKept> disputed_kept_;
   mutable parse_cache::ParseCache parses_;
   mutable plan_cache::PlanCache plans_;
   // disk_lone_cr_line's answer for each path asked, with the text it was

@@ -15,9 +15,7 @@ Server::Server(state::Workspace workspace, Connection connection, const protocol
       code_lens_refresh(client.code_lens_refresh),
       show_document(client.show_document),
       configuration_pull(client.configuration_pull),
-      edit_shape(protocol::edit_shape(client.document_changes)) {
-  engine_cache.use_index(&this->workspace.index_builder());
-}
+      edit_shape(protocol::edit_shape(client.document_changes)) {}
 
 std::string Server::next_request_id() { return fmt::format("tarvek-{}", request_counter++); }
 

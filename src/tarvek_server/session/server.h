@@ -89,10 +89,6 @@ class Server {
   std::set<std::string> warned;                            // document URIs
   std::map<RequestId, Pending> pending;                    // requests sent to the client, by id
   std::map<std::string, TokenAnswer, std::less<>> tokens;  // by document URI
-  // What the refactoring engine keeps of unchanged files between requests,
-  // so that a rename in a large project analyses little more than the files
-  // it edits. Bounded; requests that only read the project use it too.
-  mutable vlog_refactor::scope::Cache engine_cache;
   // The port actions last offered, with what they were made from.
   mutable state::KeptActions kept_port_actions;
   // Whether "shutdown" was answered already, by the queue thread while this

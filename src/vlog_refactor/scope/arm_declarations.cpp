@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/workspace.h"
@@ -75,7 +76,7 @@ const model::Symbol* Scope::declared_again(std::uint32_t header, vlog_parser::sp
   if (!g) return nullptr;
   const auto arm = std::find_if(g->arms.begin(), g->arms.end(),
                                 [&](const auto& a) { return a.first <= use.start && use.start < a.second; });
-  auto [kept, fresh] = arms_alone_.try_emplace({header, arm->first});
+  auto [kept, fresh] = kept_->arms_alone_.try_emplace({header, arm->first});
   if (fresh) {
     // The arm's text where it stands, every other byte blank, so that its
     // offsets are the header's.
@@ -94,7 +95,7 @@ const model::Symbol* Scope::declared_again(std::uint32_t header, vlog_parser::sp
 
 const std::vector<vlog_parser::span::TextRange>& Scope::uses_at_top(std::uint32_t header,
                                                                     model::SymbolId symbol) {
-  auto [kept, fresh] = uses_at_top_.try_emplace(header);
+  auto [kept, fresh] = kept_->uses_at_top_.try_emplace(header);
   if (fresh) {
     for (const model::Reference& r : analysis(header)->semantics->references) {
       const auto* local = std::get_if<model::resolution::Local>(&r.resolution);

@@ -12,6 +12,7 @@
 #include "tarvek_core/path.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_refactor/scope/word_index.h"
 
@@ -76,7 +77,7 @@ std::string_view Scope::text_of(std::uint32_t file) const {
 const TokenList* Scope::file_tokens(std::uint32_t file) {
   if (file < sources_.size()) return tokens(file);
   if (file - sources_.size() >= outside_.size()) return nullptr;
-  auto [it, fresh] = outside_tokens_.try_emplace(file);
+  auto [it, fresh] = kept_->outside_tokens_.try_emplace(file);
   if (fresh) {
     if (auto lexed = vlog_parser::lexer::tokenize(text_of(file)))
       it->second.emplace(std::move(lexed).value());
@@ -87,14 +88,14 @@ const TokenList* Scope::file_tokens(std::uint32_t file) {
 // A header the editor has open is a source and a file outside the project
 // at once: it is found as the source.
 void Scope::read_file_names() {
-  if (held_) return;
-  held_ = std::make_unique<tarvek_core::include_search::HeldFiles>();
+  if (kept_->held_) return;
+  kept_->held_ = std::make_unique<tarvek_core::include_search::HeldFiles>();
   const auto total = static_cast<std::uint32_t>(sources_.size() + outside_.size());
   for (std::uint32_t f = 0; f < total; ++f) {
-    const auto [it, fresh] = file_by_path_.try_emplace(tarvek_core::path::normalize(path_of(f)), f);
+    const auto [it, fresh] = kept_->file_by_path_.try_emplace(tarvek_core::path::normalize(path_of(f)), f);
     if (!fresh) continue;
-    files_by_name_[display(path_of(f))].push_back(f);
-    held_->add(it->first);
+    kept_->files_by_name_[display(path_of(f))].push_back(f);
+    kept_->held_->add(it->first);
   }
 }
 
@@ -102,15 +103,17 @@ std::vector<std::uint32_t> Scope::searched(std::uint32_t file, std::string_view 
   const std::optional<std::string_view> spelling = included_file(directive);
   if (!spelling || spelling->empty()) return {};
   read_file_names();
-  if (!search_)
-    search_.emplace(tarvek_core::include_search::Folders{include_dirs_, working_folders_}, held_.get());
+  if (!kept_->search_)
+    kept_->search_.emplace(tarvek_core::include_search::Folders{include_dirs_, working_folders_},
+                           kept_->held_.get());
   const auto held = [this](const std::string& candidate) {
-    return file_by_path_.contains(tarvek_core::path::normalize(candidate));
+    return kept_->file_by_path_.contains(tarvek_core::path::normalize(candidate));
   };
   const std::string includer = tarvek_core::path::normalize(path_of(file));
   std::vector<std::uint32_t> out;
-  for (const std::string& p : search_->candidates(includer, *spelling, in_angle_brackets(directive), held))
-    out.push_back(file_by_path_.at(p));
+  for (const std::string& p :
+       kept_->search_->candidates(includer, *spelling, in_angle_brackets(directive), held))
+    out.push_back(kept_->file_by_path_.at(p));
   return out;
 }
 
@@ -118,7 +121,8 @@ std::vector<std::uint32_t> Scope::named_alike(std::uint32_t file, std::string_vi
   std::vector<std::uint32_t> out;
   const std::optional<std::string_view> spelling = included_file(directive);
   if (!spelling || spelling->empty()) return out;
-  if (const auto named = files_by_name_.find(display(*spelling)); named != files_by_name_.end()) {
+  if (const auto named = kept_->files_by_name_.find(display(*spelling));
+      named != kept_->files_by_name_.end()) {
     for (const std::uint32_t f : named->second) {
       if (f != file) out.push_back(f);
     }
@@ -147,9 +151,9 @@ std::vector<std::uint32_t> Scope::included(std::uint32_t file, std::string_view 
 std::vector<Scope::AmbiguousInclude> Scope::ambiguous_includes(std::uint32_t header) {
   read_file_names();
   const std::string name = display(path_of(header));
-  const auto named = files_by_name_.find(name);
-  if (named == files_by_name_.end() || named->second.size() < 2) return {};
-  auto [kept, fresh] = ambiguous_by_name_.try_emplace(name);
+  const auto named = kept_->files_by_name_.find(name);
+  if (named == kept_->files_by_name_.end() || named->second.size() < 2) return {};
+  auto [kept, fresh] = kept_->ambiguous_by_name_.try_emplace(name);
   if (fresh) kept->second = ambiguous_named(name);
   std::vector<AmbiguousInclude> out;
   for (const AmbiguousInclude& a : kept->second) {
@@ -200,7 +204,7 @@ std::vector<std::uint32_t> Scope::pasted_into(std::uint32_t file, std::optional<
 // for its pasted headers, and most files paste none, which their letters
 // tell without lexing them.
 const std::vector<std::uint32_t>& Scope::include_tokens(std::uint32_t file) {
-  auto [kept, fresh] = include_tokens_.try_emplace(file);
+  auto [kept, fresh] = kept_->include_tokens_.try_emplace(file);
   if (!fresh) return kept->second;
   if (find_spelling(text_of(file), "`include") == std::string_view::npos) return kept->second;
   if (const TokenList* tokens = file_tokens(file)) {
@@ -215,7 +219,7 @@ const std::vector<std::uint32_t>& Scope::include_tokens(std::uint32_t file) {
 // header pasted twice is read at each directive, since its guard may leave
 // the second paste empty.
 const std::vector<Scope::Paste>& Scope::pasted_at_top(Body body) {
-  auto [kept, fresh] = pasted_at_top_.try_emplace(body);
+  auto [kept, fresh] = kept_->pasted_at_top_.try_emplace(body);
   if (!fresh) return kept->second;
   std::vector<Paste>& out = kept->second;
   std::set<std::pair<PasteSite, std::uint32_t>> seen;
@@ -264,8 +268,8 @@ std::vector<std::uint32_t> Scope::spelling_file_name(const std::string& name) {
   const std::string word(longest);
   std::vector<std::uint32_t> out = holding_any(std::span(&word, 1));
   std::erase_if(out, [&](std::uint32_t s) {
-    const auto read = include_names_.find(s);
-    if (read == include_names_.end()) return sources_[s].text.find(name) == std::string_view::npos;
+    const auto read = kept_->include_names_.find(s);
+    if (read == kept_->include_names_.end()) return sources_[s].text.find(name) == std::string_view::npos;
     return !read->second.by_name.contains(name) && read->second.unnamed.empty();
   });
   return out;
@@ -275,7 +279,7 @@ std::vector<std::uint32_t> Scope::spelling_file_name(const std::string& name) {
 // which display() reads as the search does; a name it cannot read so (made
 // by a macro, or ending in `..`) may be any file's.
 const Scope::IncludeNames& Scope::include_names(std::uint32_t file) {
-  auto [kept, fresh] = include_names_.try_emplace(file);
+  auto [kept, fresh] = kept_->include_names_.try_emplace(file);
   if (!fresh) return kept->second;
   const std::vector<PasteDirective>& pastes = pastes_of(file);
   for (std::uint32_t k = 0; k < pastes.size(); ++k) {
@@ -298,7 +302,7 @@ const Scope::IncludeNames& Scope::include_names(std::uint32_t file) {
 // compiler's search or the name alone finds it: only the texts that spell
 // it are read, and of each only the directives that name it.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_t header) {
-  auto [kept, fresh] = pasting_.try_emplace(header);
+  auto [kept, fresh] = kept_->pasting_.try_emplace(header);
   if (!fresh) return kept->second;
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& out = kept->second;
   std::vector<std::uint32_t> targets{header};
@@ -347,8 +351,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Scope::pasting(std::uint32_
 }
 
 std::vector<std::string_view> Scope::macros_pasting(const std::string& name) {
-  if (!macros_by_file_) {
-    MacrosByFile& by = macros_by_file_.emplace();
+  if (!kept_->macros_by_file_) {
+    MacrosByFile& by = kept_->macros_by_file_.emplace();
     for (const std::string& m : pasting_macros()) {
       for (const std::string_view d : macro_pastes(m).directives) {
         ++includes_read_;
@@ -364,11 +368,12 @@ std::vector<std::string_view> Scope::macros_pasting(const std::string& name) {
     }
   }
   std::vector<std::string_view> out;
-  if (const auto named = macros_by_file_->named.find(name); named != macros_by_file_->named.end())
+  if (const auto named = kept_->macros_by_file_->named.find(name);
+      named != kept_->macros_by_file_->named.end())
     out = named->second;
   // A directive names the file's final component as written, so one whose
   // component cannot be read may still spell it.
-  for (const auto& [m, d] : macros_by_file_->unread) {
+  for (const auto& [m, d] : kept_->macros_by_file_->unread) {
     if (d.find(name) != std::string_view::npos) out.push_back(m);
   }
   std::sort(out.begin(), out.end());
@@ -408,7 +413,7 @@ std::vector<Declared> Scope::package_pasted(std::string_view package, std::strin
   std::vector<std::string> order{std::string(package)};
   std::unordered_set<std::string> seen{order.front()};
   for (std::size_t k = 0; k < order.size(); ++k) {
-    auto [headers, fresh] = package_headers_.try_emplace(order[k]);
+    auto [headers, fresh] = kept_->package_headers_.try_emplace(order[k]);
     if (fresh) {
       const auto defs = index().defs.find(order[k]);
       const std::span<const ws::Def> packages =

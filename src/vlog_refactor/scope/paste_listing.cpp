@@ -14,6 +14,7 @@
 #include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/include_directive.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_refactor/scope/unread_bodies.h"
 
@@ -60,11 +61,12 @@ bool invokes_any(std::string_view text, const std::function<bool(std::string_vie
 // macros; kept in the cache for the project as it stands, so that a request
 // over an unchanged one reads no definition again.
 const std::vector<std::string>& Scope::pasting_macros() {
-  if (pasting_macros_) return *pasting_macros_;
+  if (kept_->pasting_macros_) return *kept_->pasting_macros_;
+  ++cache_->built_.pasting_searches;
   const std::uint64_t around = this->around();
   std::optional<Cache::PastingAnswer>& kept = cache_->pasting_answer_;
   if (kept && kept->index == builder_ && kept->stamp == builder_->stamp() && kept->around == around)
-    return pasting_macros_.emplace(kept->names);
+    return kept_->pasting_macros_.emplace(kept->names);
   std::vector<const Define*> others;  // the build's and the outside headers' definitions
   for (const Define& d : predefined_) others.push_back(&d);
   for (const Define& d : outside_defines()) others.push_back(&d);
@@ -95,15 +97,15 @@ const std::vector<std::string>& Scope::pasting_macros() {
   }
   std::sort(out.begin(), out.end());
   kept = Cache::PastingAnswer{builder_, builder_->stamp(), around, out};
-  return pasting_macros_.emplace(std::move(out));
+  return kept_->pasting_macros_.emplace(std::move(out));
 }
 
 // Looked up by hashing, each lookup counting the names it may compare
 // with (those of its bucket) and one more: a file's backticks and a
 // definition's invocations cost one look each however many the macros.
 bool Scope::pastes_headers(std::string_view name) {
-  if (!pasting_names_) pasting_names_.emplace(pasting_macros().begin(), pasting_macros().end());
-  const std::unordered_set<std::string, NameHash, std::equal_to<>>& names = *pasting_names_;
+  if (!kept_->pasting_names_) kept_->pasting_names_.emplace(pasting_macros().begin(), pasting_macros().end());
+  const std::unordered_set<std::string, NameHash, std::equal_to<>>& names = *kept_->pasting_names_;
   if (names.empty()) return false;
   macro_names_sought_ += 1 + names.bucket_size(names.bucket(std::string(name)));
   return names.find(name) != names.end();
@@ -131,11 +133,11 @@ bool names_as_written(const Define& d, std::string_view spelled) {
 // at an invocation is read there (pastes_at); where they all paste the
 // same, any of them answers.
 const Scope::MacroPastes& Scope::macro_pastes(std::string_view name, std::size_t depth) {
-  if (const auto kept = macro_pastes_.find(std::string(name)); kept != macro_pastes_.end())
+  if (const auto kept = kept_->macro_pastes_.find(std::string(name)); kept != kept_->macro_pastes_.end())
     return kept->second;
   // A macro that comes back to itself while it is read pastes nothing more
   // through that invocation: the entry stands empty meanwhile.
-  macro_pastes_.try_emplace(std::string(name));
+  kept_->macro_pastes_.try_emplace(std::string(name));
   std::vector<const Define*> definitions;
   for (const Define* d : macros().named(name)) definitions.push_back(d);
   for (const Define& d : outside_defines()) {
@@ -195,7 +197,7 @@ const Scope::MacroPastes& Scope::macro_pastes(std::string_view name, std::size_t
   } else {
     out.definitions.clear();
   }
-  return macro_pastes_.insert_or_assign(std::string(name), std::move(out)).first->second;
+  return kept_->macro_pastes_.insert_or_assign(std::string(name), std::move(out)).first->second;
 }
 
 bool Scope::pastes_at(std::string_view name, const std::function<InForce(std::string_view)>& in_force,
@@ -232,7 +234,8 @@ bool Scope::pastes_at(std::string_view name, const std::function<InForce(std::st
 // its arms, redefinitions and `undef leave there, after what the texts
 // compiled before it in its unit leave.
 const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
-  if (const auto kept = pastes_of_.find(file); kept != pastes_of_.end()) return kept->second;
+  if (const auto kept = kept_->pastes_of_.find(file); kept != kept_->pastes_of_.end()) return kept->second;
+  ++cache_->built_.paste_listings;
   const std::vector<std::uint32_t>& includes = include_tokens(file);
   const std::vector<std::string>& macros = pasting_macros();
   const std::string_view text = text_of(file);
@@ -240,14 +243,14 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
       !macros.empty() && invokes_any(text, [&](std::string_view m) { return pastes_headers(m); });
   const vlog_parser::lexer::TokenList* tokens =
       includes.empty() && !invokes_one ? nullptr : file_tokens(file);
-  if (!tokens) return pastes_of_[file];
+  if (!tokens) return kept_->pastes_of_[file];
   const bool disputed = invokes_one && std::any_of(macros.begin(), macros.end(), [&](const std::string& m) {
                           return macro_pastes(m).disputed && contains_word(text, m);
                         });
   // The unit's reading of the files before this one reads this one's pastes
   // too: it comes first, so that this reading may start from it.
   const std::optional<std::uint32_t> k = disputed ? unit_place(file) : std::nullopt;
-  if (const auto kept = pastes_of_.find(file); kept != pastes_of_.end()) return kept->second;
+  if (const auto kept = kept_->pastes_of_.find(file); kept != kept_->pastes_of_.end()) return kept->second;
   std::vector<PasteDirective> out;
   // The reading, carried on from one invocation to the next: the file's
   // directives and the pastes found so far, in text order (of one start,
@@ -259,10 +262,10 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
   const ProjectDefines* defines = disputed ? &project_defines() : nullptr;
   if (disputed) own = directives_of(tokens->tokens(), &defines->writers());
   const Arms::Before before = [&](std::string_view m) -> std::optional<bool> {
-    return k ? carried_->unit.before(*k, m) : std::nullopt;
+    return k ? kept_->carried_->unit.before(*k, m) : std::nullopt;
   };
   const auto before_file = [&](std::string_view m) -> InForce {
-    if (k) return carried_->unit.in_force_before(*k, m);
+    if (k) return kept_->carried_->unit.in_force_before(*k, m);
     return {};
   };
   const auto read = [&](const Directive& d, std::string_view directive) {
@@ -319,7 +322,7 @@ const std::vector<Scope::PasteDirective>& Scope::pastes_of(std::uint32_t file) {
       }
     }
   }
-  return pastes_of_.insert_or_assign(file, std::move(out)).first->second;
+  return kept_->pastes_of_.insert_or_assign(file, std::move(out)).first->second;
 }
 
 std::span<const Scope::PasteSite> Scope::unnamed_pastes(std::string_view name) const {

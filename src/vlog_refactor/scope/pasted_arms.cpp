@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -16,7 +17,7 @@ namespace model = vlog_semantic::model;
 using Kind = Directive::Kind;
 
 const Directives& Scope::own_directives(std::uint32_t file) {
-  auto [kept, fresh] = own_directives_.try_emplace(file);
+  auto [kept, fresh] = kept_->own_directives_.try_emplace(file);
   if (!fresh) return kept->second;
   if (const vlog_parser::lexer::TokenList* tokens = file_tokens(file)) {
     kept->second = directives_of(tokens->tokens(), &project_defines().writers());
@@ -97,13 +98,14 @@ const Directives* Scope::read_in_place_of(std::uint32_t file, std::string_view d
 }
 
 const Directives& Scope::pasted_directives(std::uint32_t file) {
-  if (const auto kept = pasted_directives_.find(file); kept != pasted_directives_.end()) return kept->second;
+  if (const auto kept = kept_->pasted_directives_.find(file); kept != kept_->pasted_directives_.end())
+    return kept->second;
   Directives out = read_in_place(file, UINT32_MAX);
-  return pasted_directives_.insert_or_assign(file, std::move(out)).first->second;
+  return kept_->pasted_directives_.insert_or_assign(file, std::move(out)).first->second;
 }
 
 const Scope::InPlace& Scope::in_place(std::uint32_t file) {
-  auto [kept, fresh] = in_place_.try_emplace(file);
+  auto [kept, fresh] = kept_->in_place_.try_emplace(file);
   if (fresh) kept->second.directives = read_in_place(file, UINT32_MAX, &kept->second.starts);
   return kept->second;
 }
@@ -133,7 +135,7 @@ std::span<const Directive> Scope::reaching(const PasteSite& site) {
 bool Scope::defined_only_within(std::string_view name, std::uint32_t root) {
   std::string key = std::to_string(root) + ' ';
   key += name;
-  if (const auto kept = defined_only_within_.find(key); kept != defined_only_within_.end())
+  if (const auto kept = kept_->defined_only_within_.find(key); kept != kept_->defined_only_within_.end())
     return kept->second;
   const ProjectDefines& defines = project_defines();
   bool only = defines.defined_by_texts_only(name) && root < sources_.size() && !included_elsewhere(root);
@@ -150,8 +152,8 @@ bool Scope::defined_only_within(std::string_view name, std::uint32_t root) {
   // compiles after `root` pastes nothing before it.
   if (only) (void)unit_place(root);
   const auto place = [&](std::uint32_t file) -> std::optional<std::uint32_t> {
-    if (!carried_ || file >= carried_->at.size()) return std::nullopt;
-    return carried_->at[file];
+    if (!kept_->carried_ || file >= kept_->carried_->at.size()) return std::nullopt;
+    return kept_->carried_->at[file];
   };
   const auto listed = [&](std::uint32_t file) { return place(file).has_value(); };
   const auto after_root = [&](std::uint32_t file) {
@@ -183,7 +185,7 @@ bool Scope::defined_only_within(std::string_view name, std::uint32_t root) {
       pasted.push_back(file);
     }
   }
-  defined_only_within_.emplace(std::move(key), only);
+  kept_->defined_only_within_.emplace(std::move(key), only);
   return only;
 }
 
@@ -195,13 +197,13 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
     key.push_back(site.nth);
   }
   key.push_back(paste.header);
-  auto kept = pasted_arms_.find(key);
-  if (kept == pasted_arms_.end()) {
+  auto kept = kept_->pasted_arms_.find(key);
+  if (kept == kept_->pasted_arms_.end()) {
     const std::uint32_t root = paste.chain.empty() ? paste.header : paste.chain.front().file;
     const std::optional<std::uint32_t> k = unit_place(root);
     const Arms::Before before = [&](std::string_view name) -> std::optional<bool> {
       if (k) {
-        if (const std::optional<bool> carried = carried_->unit.before(*k, name)) return carried;
+        if (const std::optional<bool> carried = kept_->carried_->unit.before(*k, name)) return carried;
       }
       if (defined_only_within(name, root)) return false;
       return std::nullopt;
@@ -211,7 +213,8 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
     if (paste.chain.size() == 1) {
       ArmsReading above = reading_to(paste.chain.front(), before);
       kept =
-          pasted_arms_.emplace(std::move(key), Arms(std::move(above), own, project_defines(), before)).first;
+          kept_->pasted_arms_.emplace(std::move(key), Arms(std::move(above), own, project_defines(), before))
+              .first;
     } else {
       Directives stream;
       for (const PasteSite& site : paste.chain) {
@@ -220,7 +223,7 @@ Arm Scope::pasted_arm(const Paste& paste, std::uint32_t offset) {
       }
       arm_directives_read_ += stream.size();
       stream.insert(stream.end(), own.begin(), own.end());
-      kept = pasted_arms_.emplace(std::move(key), Arms(stream, project_defines(), before)).first;
+      kept = kept_->pasted_arms_.emplace(std::move(key), Arms(stream, project_defines(), before)).first;
     }
   }
   return kept->second.at(offset).arm;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/resolve.h"
 
@@ -122,7 +123,7 @@ std::optional<Scope::Declared> Scope::pasted_in(std::uint32_t source, model::Sco
 }
 
 const Scope::BodyPastes& Scope::body_pastes(std::uint32_t source, model::ScopeId body) {
-  auto [kept, fresh] = body_pastes_.try_emplace(Body{source, body});
+  auto [kept, fresh] = kept_->body_pastes_.try_emplace(Body{source, body});
   if (!fresh) return kept->second;
   BodyPastes& out = kept->second;
   const std::vector<PasteDirective>& pastes = pastes_of(source);
@@ -163,7 +164,7 @@ const Scope::BodyPastes& Scope::body_pastes(std::uint32_t source, model::ScopeId
 }
 
 const std::vector<std::uint32_t>& Scope::pastes_by_scope(std::uint32_t source) {
-  auto [kept, fresh] = pastes_by_scope_.try_emplace(source);
+  auto [kept, fresh] = kept_->pastes_by_scope_.try_emplace(source);
   if (!fresh) return kept->second;
   const std::vector<model::ScopeId>& around = include_scopes(source);
   kept->second.resize(around.size());

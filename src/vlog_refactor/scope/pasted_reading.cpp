@@ -6,13 +6,14 @@
 #include <algorithm>
 
 #include "vlog_refactor/scope/macro_args.h"
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
 
 ArmsReading Scope::reading_to(const PasteSite& site, const Arms::Before& before) {
   const std::span<const Directive> above = reaching(site);
-  Reaching& carried = readings_[site.file];
+  Reaching& carried = kept_->readings_[site.file];
   // Pastes are asked about in the order of their directives, mostly: one
   // asked about above the last starts the reading again.
   if (above.size() < carried.read) carried = {};
@@ -26,7 +27,7 @@ ArmsReading Scope::reading_to(const PasteSite& site, const Arms::Before& before)
 // the later), found for all of a file's include directives in one pass over
 // its scopes rather than one pass for each directive.
 const std::vector<vlog_semantic::model::ScopeId>& Scope::include_scopes(std::uint32_t source) {
-  auto [kept, fresh] = include_scopes_.try_emplace(source);
+  auto [kept, fresh] = kept_->include_scopes_.try_emplace(source);
   if (!fresh) return kept->second;
   const std::vector<PasteDirective>& pastes = pastes_of(source);
   const Analysis* a = source < sources_.size() ? analysis(source) : nullptr;

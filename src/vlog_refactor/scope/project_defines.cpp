@@ -11,6 +11,7 @@
 #include "vlog_refactor/scope/arms.h"
 #include "vlog_refactor/scope/defining_macros.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::scope {
@@ -53,13 +54,13 @@ Directives directives_in(std::string_view text, const vlog_parser::defines::Defi
 }  // namespace
 
 const ProjectDefines& Scope::project_defines() {
-  if (defines_) return *defines_;
+  if (kept_->defines_) return *kept_->defines_;
   const std::uint64_t around = this->around();
   const std::optional<Cache::DefinesAnswer>& kept = cache_->defines_answer_;
   if (kept && kept->index == builder_ && kept->stamp == builder_->stamp() && kept->around == around &&
       kept->more == more_predefined_) {
-    defines_ = kept->defines;
-    return *defines_;
+    kept_->defines_ = kept->defines;
+    return *kept_->defines_;
   }
   std::vector<const vlog_parser::defines::Define*> definitions(macros().all().begin(), macros().all().end());
   for (const vlog_parser::defines::Define& d : outside_defines()) definitions.push_back(&d);
@@ -131,23 +132,24 @@ const ProjectDefines& Scope::project_defines() {
   texts.reserve(telling.size() + outside.size());
   for (const std::uint32_t s : telling) texts.push_back(&layout.directives[s]);
   for (const Directives& d : outside) texts.push_back(&d);
-  defines_ = std::make_shared<const ProjectDefines>(texts, predefined_, more_predefined_, std::move(writers));
+  kept_->defines_ =
+      std::make_shared<const ProjectDefines>(texts, predefined_, more_predefined_, std::move(writers));
   cache_->defines_answer_ =
-      Cache::DefinesAnswer{builder_, builder_->stamp(), around, more_predefined_, defines_};
-  return *defines_;
+      Cache::DefinesAnswer{builder_, builder_->stamp(), around, more_predefined_, kept_->defines_};
+  return *kept_->defines_;
 }
 
 Arms Scope::arms(std::uint32_t source, std::span<const vlog_parser::token::Token> tokens) {
   const ProjectDefines& defines = project_defines();
   const std::optional<std::uint32_t> k = unit_place(source);
   if (!k) return Arms(tokens, defines);
-  return Arms(tokens, defines, &carried_->unit, *k);
+  return Arms(tokens, defines, &kept_->carried_->unit, *k);
 }
 
 std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
   if (compile_order_.empty() || source >= sources_.size()) return std::nullopt;
   const ProjectDefines& defines = project_defines();
-  if (!carried_) {
+  if (!kept_->carried_) {
     // The unit's files in its order, each read from what those before it
     // left. A file that includes a header is read with what the headers it
     // pastes write, in their place, as the pastes into a body read it; past
@@ -156,8 +158,9 @@ std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
     // read of it: a text read from its define table alone, or not read,
     // holds no include. A chain of 16,000 listed files: 0.27 s cold for the
     // whole request (BM_ConnectBelowListedDefineChain).
-    carried_.emplace();
-    carried_->at.assign(sources_.size(), std::nullopt);
+    ++cache_->built_.units;
+    kept_->carried_.emplace();
+    kept_->carried_->at.assign(sources_.size(), std::nullopt);
     const Cache::Layout& layout = cache_->layout_;
     for (const std::string& path : compile_order_) {
       const std::optional<std::uint32_t> s = index_of(path);
@@ -165,24 +168,24 @@ std::optional<std::uint32_t> Scope::unit_place(std::uint32_t source) {
         // A listed text the scope does not hold (too large to read) may
         // write any macro.
         const Directives unread = {Directive{Directive::Kind::Unfollowed, 0, 0, {}}};
-        carried_->unit.read(&unread, defines);
+        kept_->carried_->unit.read(&unread, defines);
         continue;
       }
-      if (carried_->at[*s]) continue;
-      carried_->at[*s] = carried_->unit.size();
+      if (kept_->carried_->at[*s]) continue;
+      kept_->carried_->at[*s] = kept_->carried_->unit.size();
       const Directives* directives = nullptr;
       if (sources_[*s].text.find("`include") != std::string_view::npos) {
         directives = &in_place(*s).directives;
       } else if (*s < layout.directives_read.size() && layout.directives_read[*s] == sources_[*s].hash) {
         directives = &layout.directives[*s];
       }
-      carried_->unit.read(directives, defines);
+      kept_->carried_->unit.read(directives, defines);
     }
   }
   // A listed file that another includes is compiled there too, where other
   // defines may be in force.
-  const std::optional<std::uint32_t> k = carried_->at[source];
-  if (!k || !carried_->unit.carries(*k) || included_elsewhere(source)) return std::nullopt;
+  const std::optional<std::uint32_t> k = kept_->carried_->at[source];
+  if (!k || !kept_->carried_->unit.carries(*k) || included_elsewhere(source)) return std::nullopt;
   return k;
 }
 

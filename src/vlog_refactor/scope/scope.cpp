@@ -13,6 +13,7 @@
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/macro_index.h"
+#include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/word_index.h"
 #include "vlog_semantic/analyze.h"
 #include "vlog_semantic/path_order.h"
@@ -116,7 +117,70 @@ Scope Scope::build(const Project& project) {
   s.working_folders_ = project.working_folders;
   s.choose_index(project.index ? project.index : cache->index_);
   s.find_file_ids();
+  s.share_reading(project);
   return s;
+}
+
+// A reading is kept only for a holder of the caller's, which tells that the
+// texts it views stay the same and alive; the outside headers, which the
+// holder need not hold, are copied into it.
+void Scope::share_reading(const Project& project) {
+  if (!project.holder || owned_) {
+    kept_ = std::make_shared<Reading>();
+    return;
+  }
+  Cache::ReadingKey key{project.holder.get(), builder_,         builder_->stamp(), {},
+                        predefined_,          more_predefined_, include_dirs_,     compile_order_,
+                        working_folders_};
+  key.outside.reserve(outside_.size());
+  for (const FileText& f : outside_)
+    key.outside.emplace_back(f.path, f.hash ? *f.hash : ws::hash_text(f.text));
+  kept_ = cache_->reading(std::move(key), project.holder);
+  if (kept_->outside.size() != outside_.size()) {
+    for (const FileText& f : outside_) {
+      kept_->outside_paths.emplace_back(f.path);
+      kept_->outside_texts.emplace_back(f.text);
+    }
+    for (std::size_t k = 0; k < outside_.size(); ++k)
+      kept_->outside.push_back(FileText{kept_->outside_paths[k], kept_->outside_texts[k], outside_[k].hash});
+  }
+  outside_ = kept_->outside;
+}
+
+bool Cache::ReadingKey::operator==(const ReadingKey& o) const {
+  const auto same = [](auto a, auto b) { return a.data() == b.data() && a.size() == b.size(); };
+  return holder == o.holder && index == o.index && stamp == o.stamp && outside == o.outside &&
+         same(predefined, o.predefined) && more_predefined == o.more_predefined &&
+         same(include_dirs, o.include_dirs) && same(compile_order, o.compile_order) &&
+         same(working_folders, o.working_folders);
+}
+
+// Port refactorings read the headers outside the project, navigation does
+// not: a reading for each, and one more, so that neither drops the other's.
+constexpr std::size_t kKeptReadings = 3;
+
+std::shared_ptr<Reading> Cache::reading(ReadingKey key, const std::shared_ptr<const void>& holder) {
+  for (KeptReading& kept : readings_) {
+    if (kept.key == key) {
+      kept.used = operations_;
+      return kept.reading;
+    }
+  }
+  std::erase_if(readings_, [&](const KeptReading& kept) {
+    return kept.key.holder != key.holder || (kept.key.index == key.index && kept.key.stamp != key.stamp);
+  });
+  if (readings_.size() >= kKeptReadings) {
+    readings_.erase(
+        std::min_element(readings_.begin(), readings_.end(),
+                         [](const KeptReading& a, const KeptReading& b) { return a.used < b.used; }));
+  }
+  ++built_.readings;
+  readings_.push_back(KeptReading{std::move(key), holder, std::make_shared<Reading>(), operations_});
+  return readings_.back().reading;
+}
+
+void Cache::drop_readings_of(const ws::IndexBuilder* index) {
+  std::erase_if(readings_, [&](const KeptReading& kept) { return kept.key.index == index; });
 }
 
 namespace {
@@ -190,10 +254,12 @@ void Scope::choose_index(const ws::IndexBuilder* given) {
   };
   if (given && fits(*given)) {
     builder_ = given;
+    if (cache_->base_) cache_->drop_readings_of(&*cache_->base_);
     cache_->base_.reset();
     return;
   }
   if (!cache_->base_) {
+    ++cache_->built_.indexes;
     if (given) {
       cache_->base_.emplace(*given);
     } else {
@@ -201,6 +267,8 @@ void Scope::choose_index(const ws::IndexBuilder* given) {
     }
   }
   if (cache_->base_->stamp() != layout.fitting) {
+    ++cache_->built_.indexes;
+    cache_->drop_readings_of(&*cache_->base_);
     cache_->base_->update(sources_);
     layout.fitting = cache_->base_->stamp();
   }
@@ -259,6 +327,7 @@ const WordIndex& Scope::words() {
     const std::uint64_t before = cache_->words_->texts_read();
     cache_->words_->update(sources_, cache_->pool_);
     texts_worded_ += cache_->words_->texts_read() - before;
+    if (cache_->words_->texts_read() != before) ++cache_->built_.word_indexes;
     cache_->layout_.words_read = true;
   }
   return *cache_->words_;
@@ -285,20 +354,21 @@ std::vector<std::uint32_t> Scope::holding_any(std::span<const std::string> words
 }
 
 std::span<const vlog_parser::defines::Define> Scope::outside_defines() {
-  if (!outside_defines_) {
-    outside_defines_.emplace();
+  if (!kept_->outside_defines_) {
+    kept_->outside_defines_.emplace();
     for (const FileText& f : outside_) {
       const auto lexed = vlog_parser::lexer::tokenize(f.text);
       if (!lexed) continue;
       vlog_parser::defines::DefineTable table = vlog_parser::defines::collect_defines(lexed->tokens());
-      std::move(table.begin(), table.end(), std::back_inserter(*outside_defines_));
+      std::move(table.begin(), table.end(), std::back_inserter(*kept_->outside_defines_));
     }
   }
-  return *outside_defines_;
+  return *kept_->outside_defines_;
 }
 
 const MacroIndex& Scope::macros() {
   if (!cache_->macros_ || cache_->macros_stamp_ != builder_->stamp()) {
+    ++cache_->built_.macro_indexes;
     cache_->macros_ = std::make_unique<MacroIndex>(index());
     cache_->macros_stamp_ = builder_->stamp();
   }
@@ -383,8 +453,8 @@ Cache::Entry& Scope::entry_of(std::uint32_t source) {
 
 const vlog_parser::lexer::TokenList* Scope::tokens(std::uint32_t source) {
   if (source >= sources_.size()) return nullptr;
-  auto held = lexed_.find(source);
-  if (held == lexed_.end()) {
+  auto held = kept_->lexed_.find(source);
+  if (held == kept_->lexed_.end()) {
     Cache::Entry& entry = entry_of(source);
     if (!entry.lexed) {
       auto lexed = std::make_shared<Cache::Lexed>();
@@ -392,7 +462,7 @@ const vlog_parser::lexer::TokenList* Scope::tokens(std::uint32_t source) {
       if (auto t = vlog_parser::lexer::tokenize(lexed->text)) lexed->tokens.emplace(std::move(t).value());
       entry.lexed = std::move(lexed);
     }
-    held = lexed_.emplace(source, entry.lexed).first;
+    held = kept_->lexed_.emplace(source, entry.lexed).first;
   }
   return held->second->tokens ? &*held->second->tokens : nullptr;
 }

@@ -37,6 +37,7 @@ namespace vlog_refactor::scope {
 
 class MacroIndex;
 class WordIndex;
+struct Reading;
 using vlog_semantic::workspace::FileId;
 using vlog_semantic::workspace::FileText;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -128,6 +129,22 @@ class Cache {
   // The files whose models, tokens or parses are kept: only files of the
   // project as the last scope found it.
   std::size_t kept() const { return semantics_.size(); }
+  // What the scopes of this cache have built, over all of them: what a cost
+  // test counts of a request over a project that did not change.
+  struct Built {
+    std::uint64_t readings = 0;          // readings of a project begun (Project::holder)
+    std::uint64_t indexes = 0;           // indexes the cache built or brought up to the sources itself
+    std::uint64_t word_indexes = 0;      // times the index of words read texts
+    std::uint64_t macro_indexes = 0;     // macro indexes made
+    std::uint64_t paste_listings = 0;    // files whose pastes were listed (Scope::pastes_of)
+    std::uint64_t pasting_searches = 0;  // searches for the macros that paste a header
+    std::uint64_t units = 0;             // readings of what a unit carries
+  };
+  const Built& built() const { return built_; }
+  // The readings of a project kept for later scopes (Project::holder).
+  std::size_t readings() const { return readings_.size(); }
+  // Drops them: the caller's project changed. A scope that holds one keeps it.
+  void drop_readings() { readings_.clear(); }
   // The index of the project's words, null until a search first reads them.
   const WordIndex* word_index() const { return words_.get(); }
   // The answers kept for the tests of `Scope::passing`, one per test and
@@ -143,6 +160,7 @@ class Cache {
 
  private:
   friend class Scope;
+  friend struct Reading;
   // A text with its tokens, whose views point into that text.
   struct Lexed {
     std::string text;
@@ -246,6 +264,34 @@ class Cache {
   std::optional<PastingAnswer> pasting_answer_;
   std::unordered_map<std::string, Entry> semantics_;
   std::uint64_t operations_ = 0;  // counts scopes built
+  // What a reading of the project read besides the holder's texts: a scope
+  // over the same shares it.
+  struct ReadingKey {
+    const void* holder = nullptr;
+    const vlog_semantic::workspace::IndexBuilder* index = nullptr;
+    std::uint64_t stamp = 0;
+    std::vector<std::pair<std::string, std::uint64_t>> outside;  // path and hash of each
+    std::span<const vlog_parser::defines::Define> predefined;
+    bool more_predefined = false;
+    std::span<const std::string> include_dirs;
+    std::span<const std::string> compile_order;
+    std::span<const std::string> working_folders;
+    bool operator==(const ReadingKey& o) const;
+  };
+  struct KeptReading {
+    ReadingKey key;
+    std::shared_ptr<const void> holder;  // keeps the texts the reading views
+    std::shared_ptr<Reading> reading;
+    std::uint64_t used = 0;  // the operation that last used it
+  };
+  // The reading for `key`, begun when none is kept; readings of another
+  // holder or of an index since changed are dropped, as they can serve no
+  // scope again.
+  std::shared_ptr<Reading> reading(ReadingKey key, const std::shared_ptr<const void>& holder);
+  // Drops the readings of the index `index`, about to change in place.
+  void drop_readings_of(const vlog_semantic::workspace::IndexBuilder* index);
+  std::vector<KeptReading> readings_;
+  Built built_;
 };
 
 // The project an operation works on, as the caller holds it.
@@ -288,9 +334,19 @@ struct Project {
   // the project can be proved (check::listed_missing). Borrowed, as the
   // sources are.
   std::span<const tarvek_core::filelist::Missing> missing_files = {};
+  // With a cache: what holds the sources' texts, the predefined macros and
+  // the folders and order above, one object for as long as none of them
+  // changes. Scopes over the same holder, index, outside headers and
+  // settings share what they read of the project (the pastes of each file,
+  // the macros that paste, the include search, the directives read in
+  // place, what the unit carries), kept in the cache while the holder lives
+  // there; without one each scope reads its own.
+  std::shared_ptr<const void> holder = {};
 };
 
 class Scope {
+  friend struct Reading;
+
  public:
   // The scope over the project's sources, sorted by path component by
   // component, of equal paths the first. With a cache, unchanged files reuse
@@ -730,6 +786,7 @@ class Scope {
   void arrange(std::span<const FileText> given);
   void choose_index(const vlog_semantic::workspace::IndexBuilder* given);
   void find_file_ids();
+  void share_reading(const Project& project);
   bool included_elsewhere(std::uint32_t source);
   std::unordered_map<std::uint32_t, bool> included_elsewhere_;  // its answers, by source
   // The cache's index of the sources' words, read first when it was not.
@@ -783,11 +840,6 @@ class Scope {
   std::span<const FileText> outside_;
   std::span<const std::string> include_dirs_;
   std::span<const std::string> working_folders_;
-  std::unordered_map<std::string, std::uint32_t> file_by_path_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> files_by_name_;
-  std::unordered_map<std::uint32_t, std::optional<vlog_parser::lexer::TokenList>> outside_tokens_;
-  std::unordered_map<std::string, std::vector<Paste>> package_headers_;  // by package name
-  std::map<Body, std::vector<Paste>> pasted_at_top_;                     // answers kept
   // A file's directives as the arms read them (directives_of), with its
   // include directives read in place of the headers they paste (offsets
   // dropped), for the reading of pasted headers; each kept once read.
@@ -839,16 +891,13 @@ class Scope {
     ArmsReading reading;
     std::size_t read = 0;  // the directives of the file's reading in place it has read
   };
-  std::unordered_map<std::uint32_t, Reaching> readings_;  // by file
   // The scope each paste of a source (pastes_of, by index) stands in, as
   // scope_at answers it, found once per source.
   const std::vector<vlog_semantic::model::ScopeId>& include_scopes(std::uint32_t source);
-  std::unordered_map<std::uint32_t, std::vector<vlog_semantic::model::ScopeId>> include_scopes_;
   // The indices of a source's pastes (pastes_of) ordered by the scope each
   // stands in (include_scopes), in text order within one: found once per
   // source, so that a body's lookup reads its own pastes alone.
   const std::vector<std::uint32_t>& pastes_by_scope(std::uint32_t source);
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> pastes_by_scope_;
   // A body's pastes (their places in pastes_by_scope), found once per body:
   // by each name declared at the top of a header one pastes (or of a header
   // that one pastes at its top), and those whose header none names, so that
@@ -861,7 +910,6 @@ class Scope {
     std::vector<std::pair<std::uint32_t, PasteSite>> unnamed_inside;
   };
   const BodyPastes& body_pastes(std::uint32_t source, vlog_semantic::model::ScopeId body);
-  std::map<Body, BodyPastes> body_pastes_;
   // The first declaration of `name` that a header pasted directly into the
   // body `body` of a source before byte `before` declares (nearest_local).
   std::optional<Declared> pasted_in(std::uint32_t source, vlog_semantic::model::ScopeId body,
@@ -883,8 +931,6 @@ class Scope {
   // The place of a source in the unit its arms read (Scope::arms), none when
   // what the unit carries does not count there.
   std::optional<std::uint32_t> unit_place(std::uint32_t source);
-  std::unordered_map<std::uint32_t, Directives> own_directives_;
-  std::unordered_map<std::uint32_t, Directives> pasted_directives_;
   std::vector<std::uint32_t> expanding_;  // the files whose directives are being read in place
   // A file's whole reading in place, and where that of each of its own
   // directives begins in it.
@@ -893,11 +939,8 @@ class Scope {
     std::vector<std::size_t> starts;
   };
   const InPlace& in_place(std::uint32_t file);  // read once per file
-  std::unordered_map<std::uint32_t, InPlace> in_place_;
   // Each arm of a condition read alone (declared_again), by its header and
   // where its text starts.
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const vlog_semantic::Semantics>>
-      arms_alone_;
   // Per declaration that a lookup answered, what it found of the arms
   // declaring it where its header is pasted (compiled_symbol, left_out).
   struct Compiled {
@@ -906,13 +949,7 @@ class Scope {
   };
   std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, Compiled> compiled_;
   // The uses at the top of each header of each of its declarations (uses_at_top).
-  std::unordered_map<std::uint32_t, std::map<vlog_semantic::model::SymbolId, std::vector<TextRange>>>
-      uses_at_top_;
-  std::map<std::vector<std::uint32_t>, Arms>
-      pasted_arms_;  // by the chain's files and offsets, then the header
-  std::unordered_map<std::string, bool> defined_only_within_;                      // by name and root
   std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;   // by file: token indices
   // The include directives a macro's invocation writes (pastes_of), by name,
   // and the names of the macros that may write one; each read once.
   // What one definition's code pastes, in order: an include directive, or
@@ -950,8 +987,6 @@ class Scope {
   const std::vector<std::string>& pasting_macros();
   // Whether `name` is one of pasting_macros.
   bool pastes_headers(std::string_view name);
-  std::optional<std::unordered_set<std::string, NameHash, std::equal_to<>>> pasting_names_;
-  std::unordered_map<std::string, MacroPastes> macro_pastes_;
   // The pasting macros whose definitions paste a file of the final
   // component `name`, in the order of pasting_macros: the directives of all
   // read once a scope, not once per header asked about.
@@ -961,17 +996,7 @@ class Scope {
     // (macro, directive) where the directive's final component cannot be read.
     std::vector<std::pair<std::string_view, std::string_view>> unread;
   };
-  std::optional<MacrosByFile> macros_by_file_;
-  std::optional<std::vector<std::string>> pasting_macros_;                            // sorted
-  std::unordered_map<std::uint32_t, std::vector<PasteDirective>> pastes_of_;          // by file
-  std::unordered_map<std::string, std::vector<PasteSite>> unnamed_pastes_;            // by name
-  std::unordered_map<std::string, std::vector<AmbiguousInclude>> ambiguous_by_name_;  // by final component
-  // The include search over the scope's files, each directive form resolved
-  // once and looked up by name; the index is held apart so that it stays
-  // where the search points when the scope moves.
-  std::unique_ptr<tarvek_core::include_search::HeldFiles> held_;
-  std::optional<tarvek_core::include_search::Search> search_;
-  std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> pasting_;
+  std::unordered_map<std::string, std::vector<PasteSite>> unnamed_pastes_;  // by name
   // A file's pastes (their indices in pastes_of, in order) by the final
   // component of the file each names; `unnamed` those whose name none tells.
   struct IncludeNames {
@@ -981,28 +1006,21 @@ class Scope {
   // Read once per file, the first time a search for what pastes a header
   // reads the file.
   const IncludeNames& include_names(std::uint32_t file);
-  std::unordered_map<std::uint32_t, IncludeNames> include_names_;
   std::uint64_t includes_read_ = 0;       // see includes_read()
   std::uint64_t macro_names_sought_ = 0;  // see macro_names_sought()
   std::span<const vlog_parser::defines::Define> predefined_;
   bool more_predefined_ = false;
-  std::optional<std::vector<vlog_parser::defines::Define>> outside_defines_;
   std::span<const std::string> compile_order_;
   // What the files of the unit leave defined for those compiled after them
   // (see Carried), and per source its place in the unit, none for a source
-  // outside it. Read when first asked for.
+  // outside it.
   struct Unit {
     Carried unit;
     std::vector<std::optional<std::uint32_t>> at;
   };
-  std::optional<Unit> carried_;
-  std::shared_ptr<const ProjectDefines> defines_;  // held here too, as `lexed_` is
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
   std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
-  // Held here too, so that a cache entry replaced during the scope cannot
-  // take tokens away from a caller.
-  std::unordered_map<std::uint32_t, std::shared_ptr<const Cache::Lexed>> lexed_;
   std::optional<std::pair<Located, bool>> local_;  // the last answer of is_local
   // What the walk up a chain found for a name: the member and the class
   // that holds it (in its body or a header pasted there).
@@ -1032,6 +1050,9 @@ class Scope {
   std::unordered_map<AboveKey, Refusable<std::optional<Above>>, AboveHash> above_;
   // By source whose class bases were read: its references in the order of their starts.
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references_by_start_;
+  // What the scope reads of the project: the cache's, shared with the
+  // earlier and later scopes over the same project, or the scope's own.
+  std::shared_ptr<Reading> kept_;
   std::unique_ptr<Cache> owned_;    // when the caller gave no cache
   std::size_t words_asked_ = 0;     // holding_word's questions, without a cache of the caller's
   bool any_asked_ = false;          // whether holding_any was asked, without a cache of the caller's
