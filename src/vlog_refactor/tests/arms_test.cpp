@@ -42,7 +42,7 @@ TEST(Arms, DecidedByTheProjectsDefines) {
       {"`ifdef VERILATOR\np1\n`endif\n`ifdef SYNTHESIS\np2\n`endif", {}, {}, "UU"},
       {"`ifdef (A && B)\np1\n`endif\np2", {}, {}, "UA"},
       {"`endif\np1", {}, {}, "U"},                     // unbalanced: nothing after it is decided
-      {"`ifdef A p1\np2\n`endif\np3", {}, {}, "UUU"},  // a directive line that holds more
+      {"`ifdef A p1\np2\n`endif\np3", {}, {}, "IIA"},  // code after the name stands in the arm
       // A `define in an arm nothing compiles defines nothing, in its own
       // text or another, however many arms deep the chain.
       {"`ifdef A\n`define B\n`endif\n`ifdef B\np1\n`endif", {}, {}, "I"},
