@@ -53,7 +53,7 @@ struct Reading {
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> include_tokens_;  // by file: token indices
   std::unordered_map<std::string, Scope::MacroPastes> macro_pastes_;
   std::optional<Scope::MacrosByFile> macros_by_file_;
-  std::optional<std::vector<std::string>> pasting_macros_;                           // sorted
+  std::optional<std::vector<std::string>> pasting_macros_;  // sorted
   std::optional<std::unordered_set<std::string, NameHash, std::equal_to<>>> pasting_names_;
   std::unordered_map<std::uint32_t, std::vector<Scope::PasteDirective>> pastes_of_;  // by file
   std::unordered_map<std::string, std::vector<Scope::AmbiguousInclude>>
