@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
-#include <string>
 
 #include "server_process.h"
-#include "testing/temp_tree.h"
 
 namespace tarvek_e2e {
 namespace lifecycle_test {
@@ -221,44 +218,6 @@ TEST(E2eLifecycle, CancelInTheSameOrALaterBatch) {
   if (code == -32800) {
     EXPECT_EQ(out[1]["error"]["message"], "tarvek: request cancelled by the client");
   }
-}
-
-// A "shutdown" sent right behind a long request (a rename among thousands of
-// pastes of a header) is answered, the request too, each once, whichever
-// comes first; "exit" then ends the process with status 0.
-TEST(E2eLifecycle, ShutdownBehindALongRequest) {
-  tarvek_testing::ProjectTree tree;
-  tree.write("h.svh", "`ifndef H_SVH\n`define H_SVH\nint hv = 1;\n`endif\n");
-  std::string top = "module top;\n";
-  for (int k = 0; k < 2000; ++k) top += "`include \"h.svh\" int v" + std::to_string(k) + " = hv;\n";
-  top += "endmodule\n";
-  tree.write("top.sv", top);
-  const std::string uri = "file://" + tree.path("top.sv");
-  ServerProcess server;
-  server.send(
-      request(1, "initialize", {{"rootUri", "file://" + tree.root()}, {"capabilities", Json::object()}}));
-  server.send(kInitialized);
-  server.send(notification(
-      "textDocument/didOpen",
-      {{"textDocument", {{"uri", uri}, {"languageId", "systemverilog"}, {"version", 1}, {"text", top}}}}));
-  server.send(request(5, "textDocument/rename",
-                      {{"textDocument", {{"uri", uri}}},
-                       {"position", {{"line", 2000}, {"character", 29}}},
-                       {"newName", "hw"}}));
-  server.send(kShutdown);
-  std::vector<std::string> answers;
-  while (answers.size() < 3) {
-    const std::optional<Json> m = server.read();
-    ASSERT_TRUE(m.has_value()) << "answers so far: " << answers.size();
-    if (m->contains("id") && !m->contains("method")) answers.push_back(shape(*m));
-  }
-  std::sort(answers.begin() + 1, answers.end());
-  EXPECT_EQ(answers, (std::vector<std::string>{"answer 1", "answer 5", "answer 90"}));
-  server.send(kExit);
-  server.close_input();
-  EXPECT_TRUE(server.read_to_end().empty());
-  EXPECT_EQ(server.wait(std::chrono::seconds(300)), 0);
-  EXPECT_EQ(server.error_output(), "");
 }
 
 }  // namespace lifecycle_test

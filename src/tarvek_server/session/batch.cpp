@@ -55,7 +55,7 @@ support::Result<bool, std::string> Server::process_batch(std::vector<Message> ba
 }
 
 support::Result<bool, std::string> Server::shutdown(const RequestId& id) {
-  if (!shutdown_answered) (void)connection.send(Response::ok(id, nullptr));
+  (void)connection.send(Response::ok(id, nullptr));
   auto closed = [&] {
     return connection.closed_because("channel disconnected waiting for exit notification");
   };

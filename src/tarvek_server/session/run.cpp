@@ -14,40 +14,21 @@ namespace {
 
 using connection::MessageChannel;
 
-void forward(const connection::Connection& connection, MessageChannel& incoming, MessageChannel& forwarded,
-             Lane& lane) {
+void forward(MessageChannel& incoming, MessageChannel& forwarded) {
   while (auto next = incoming.receive()) {
     const bool shutdown = message::is_request(*next, "shutdown");
-    // Under the lane's lock, so that the main thread takes the "shutdown"
-    // into a batch either before it is busy (and answers it) or after it
-    // learns that it was answered.
-    std::lock_guard lock(lane.mutex);
-    if (shutdown && lane.busy) {
-      (void)connection.send(message::Response::ok(std::get<message::Request>(*next).id, nullptr));
-      lane.shutdown_answered = true;
-    }
     if (!forwarded.send(std::move(*next)) || shutdown) break;
   }
   forwarded.close();
 }
 
 // Blocks for one message, then takes every message already waiting.
-support::Result<support::Unit, std::string> message_loop(server::Server& server, MessageChannel& forwarded,
-                                                         Lane& lane) {
+support::Result<support::Unit, std::string> message_loop(server::Server& server, MessageChannel& forwarded) {
   while (auto first = forwarded.receive()) {
     std::vector<message::Message> batch;
     batch.push_back(std::move(*first));
-    {
-      std::lock_guard lock(lane.mutex);
-      while (auto more = forwarded.try_receive()) batch.push_back(std::move(*more));
-      lane.busy = true;
-      server.shutdown_answered = lane.shutdown_answered;
-    }
+    while (auto more = forwarded.try_receive()) batch.push_back(std::move(*more));
     auto outcome = server.process_batch(std::move(batch));
-    {
-      std::lock_guard lock(lane.mutex);
-      lane.busy = false;
-    }
     if (!outcome) return support::fail(std::move(outcome).error());
     if (*outcome) break;
   }
@@ -73,12 +54,12 @@ void index_workspace(server::Server& server, std::vector<std::string> roots) {
 }  // namespace
 
 support::Result<std::shared_ptr<MessageChannel>, std::string> start_queue(
-    const connection::Connection& connection, std::shared_ptr<Lane> lane) {
+    const connection::Connection& connection) {
   auto forwarded = std::make_shared<MessageChannel>();
   try {
-    std::thread([connection, incoming = connection.incoming(), forwarded, lane = std::move(lane)] {
+    std::thread([incoming = connection.incoming(), forwarded] {
       pthread_setname_np(pthread_self(), "tarvek-queue");
-      forward(connection, *incoming, *forwarded, *lane);
+      forward(*incoming, *forwarded);
     }).detach();
   } catch (const std::exception& e) {
     return support::fail(fmt::format("cannot start the tarvek-queue thread: {}", e.what()));
@@ -103,10 +84,9 @@ support::Result<support::Unit, std::string> run(connection::Connection connectio
   {
     server::Server server(state::Workspace{}, connection, handshake->client);
     index_workspace(server, std::move(handshake->roots));
-    auto lane = std::make_shared<Lane>();
-    auto forwarded = start_queue(connection, lane);
+    auto forwarded = start_queue(connection);
     if (!forwarded) return fail_after_writing(connection, std::move(forwarded).error());
-    auto loop = message_loop(server, **forwarded, *lane);
+    auto loop = message_loop(server, **forwarded);
     (*forwarded)->close();
     if (!loop) return fail_after_writing(connection, std::move(loop).error());
   }

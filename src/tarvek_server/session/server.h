@@ -91,9 +91,6 @@ class Server {
   std::map<std::string, TokenAnswer, std::less<>> tokens;  // by document URI
   // The port actions last offered, with what they were made from.
   mutable state::KeptActions kept_port_actions;
-  // Whether "shutdown" was answered already, by the queue thread while this
-  // thread was busy: the shutdown sequence then only waits for "exit".
-  bool shutdown_answered = false;
   std::uint64_t generation = 0;
   std::uint64_t token_counter = 0;
   std::uint32_t watch_counter = 0;

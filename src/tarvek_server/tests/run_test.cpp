@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "memory_client.h"
-#include "tarvek_server/session/server.h"
 
 namespace tarvek_server {
 namespace run_test {
@@ -84,44 +83,6 @@ TEST(Run, ProgressFramesInOrderWithSupport) {
             Json::parse(R"({"kind":"begin","title":"Indexing Verilog workspace"})"));
   EXPECT_EQ(s.sent[3]["params"],
             Json::parse(R"({"token":"tarvek-index-0","value":{"kind":"end","message":"0 files indexed"}})"));
-}
-
-// A "shutdown" that comes while the main thread handles a batch is answered
-// by the queue thread at once, and once only: the main thread, taking it
-// later, only waits for "exit". One that comes while the main thread waits
-// is the main thread's to answer.
-TEST(Run, QueueAnswersShutdownWhileTheMainThreadIsBusy) {
-  for (const bool busy : {true, false}) {
-    SCOPED_TRACE(busy ? "busy" : "waiting");
-    auto [connection, peer] = connection::Connection::memory();
-    auto lane = std::make_shared<Lane>();
-    lane->busy = busy;
-    auto forwarded = start_queue(connection, lane);
-    ASSERT_TRUE(forwarded);
-    peer.to_server->send(request(7, "shutdown"));
-    // The queue closes its channel after forwarding "shutdown".
-    std::vector<Message> taken;
-    while (auto next = (*forwarded)->receive()) taken.push_back(std::move(*next));
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_TRUE(message::is_request(taken[0], "shutdown"));
-    std::lock_guard lock(lane->mutex);
-    EXPECT_EQ(lane->shutdown_answered, busy);
-    EXPECT_EQ(methods_or_ids(sent_json(peer)),
-              busy ? std::vector<std::string>{"answer 7"} : std::vector<std::string>{});
-  }
-}
-
-// The main thread, told the answer went out, sends none of its own and
-// ends the session at "exit".
-TEST(Run, AnsweredShutdownOnlyWaitsForExit) {
-  auto [connection, peer] = connection::Connection::memory();
-  server::Server server(state::Workspace{}, connection, protocol::ClientCapabilities{});
-  server.shutdown_answered = true;
-  peer.to_server->send(notification("exit"));
-  auto outcome = server.process_batch({request(7, "shutdown")});
-  ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_TRUE(*outcome);
-  EXPECT_TRUE(sent_json(peer).empty());
 }
 
 TEST(Run, HandshakeFailureIsTheError) {
