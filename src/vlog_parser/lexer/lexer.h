@@ -73,7 +73,8 @@ class TokenList {
 [[nodiscard]] support::Result<TokenList, LexError> tokenize(std::string_view text);
 
 // Whether `word`, the letters after a backtick, names a compiler directive:
-// the lexer takes one as a token holding its whole logical line.
+// the lexer takes one as a token holding its logical line, or only up to
+// where its own syntax ends when code follows on that line (directive_end.h).
 bool is_directive_name(std::string_view word);
 
 // The same result, the text lexed in parts side by side on `pool` (on the
