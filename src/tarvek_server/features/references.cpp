@@ -110,7 +110,7 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
   std::vector<TextRange> ranges;
   // A name declared again in the arms of the document's own conditions:
   // the places that mean the declaration the name at the cursor means.
-  nav::ScopeReading reading(s.workspace, d, &s.engine_cache);
+  nav::ScopeReading reading(s.workspace, d);
   if (auto arms = reading.arm_places(*target, offset)) {
     ranges = std::move(arms->places);
     if (!include_declaration) std::erase(ranges, arms->declaration);
