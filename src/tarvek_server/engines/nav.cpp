@@ -176,6 +176,19 @@ vlog_refactor::scope::Scope reading_scope(const state::Workspace& workspace,
   return vlog_refactor::scope::Scope::build(rename_support::project_of(workspace, texts));
 }
 
+// Whether a package named `package` is declared in a text that pastes a
+// header, which the index does not read into it.
+bool package_pastes(const state::Workspace& workspace, const ws::WorkspaceIndex& index,
+                    std::string_view package) {
+  const auto defs = index.defs.find(package);
+  for (const ws::Def& def : defs == index.defs.end() ? std::span<const ws::Def>{} : defs->second) {
+    if (def.kind != model::SymbolKind::Package || ws::index(def.file) >= index.files.size()) continue;
+    const auto text = workspace.shared_text_of(index.files[ws::index(def.file)]).text;
+    if (text && text->find("`include") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const vlog_parser::token::Token* macro_at(const state::Document& d, std::uint32_t offset) {
@@ -304,12 +317,7 @@ bool header_may_declare(const state::Workspace& workspace, const state::Document
       if (path.member) packages.push_back(std::string_view(path.text).substr(0, path.text.find("::")));
     }
     for (std::size_t k = 0; k < packages.size(); ++k) {
-      const auto defs = index.defs.find(packages[k]);
-      for (const ws::Def& def : defs == index.defs.end() ? std::span<const ws::Def>{} : defs->second) {
-        if (def.kind != model::SymbolKind::Package || ws::index(def.file) >= index.files.size()) continue;
-        const auto text = workspace.shared_text_of(index.files[ws::index(def.file)]).text;
-        if (text && text->find("`include") != std::string::npos) return true;
-      }
+      if (package_pastes(workspace, index, packages[k])) return true;
       const std::vector<ws::Export>* exports = index.exports_of(packages[k]);
       for (std::size_t e = 0; exports != nullptr && e < exports->size(); ++e) {
         if (std::find(packages.begin(), packages.end(), (*exports)[e].package) == packages.end())
@@ -460,7 +468,35 @@ vlog_refactor::scope::Scope& ScopeReading::scope() {
   return built_->scope;
 }
 
+namespace {
+
+// Whether the member path `ref` resolves to is one the index lists under
+// several classes of its container's name, where a body around the use
+// imports a package that pastes a header: the class the import brings,
+// which the index does not place in the package, decides among them.
+bool several_through_a_pasting_import(const state::Workspace& workspace, const state::Document& d,
+                                      std::uint32_t ref) {
+  if (ref >= d.semantics.references.size()) return false;
+  const model::Reference& r = d.semantics.references[ref];
+  const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
+  const ws::ExternalTarget* t = d.external.get(model::ReferenceId{ref});
+  if (paths == nullptr || t == nullptr || !std::holds_alternative<ws::target::Multiple>(*t) ||
+      std::none_of(paths->paths.begin(), paths->paths.end(), [](const model::Path& p) { return p.member; }))
+    return false;
+  const ws::WorkspaceIndex& index = workspace.index();
+  for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
+       s = d.semantics.scope(*s).parent) {
+    for (const model::Import& import : d.semantics.scope(*s).imports) {
+      if (package_pastes(workspace, index, import.package)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ScopeReading::decides(std::uint32_t ref) {
+  if (several_through_a_pasting_import(workspace_, document_, ref)) return true;
   if (!scope_decides(document_, ref)) return false;
   if (ref < document_.semantics.references.size() &&
       std::holds_alternative<model::resolution::Inherited>(document_.semantics.references[ref].resolution))

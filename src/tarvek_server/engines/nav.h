@@ -136,7 +136,9 @@ class ScopeReading {
   // Whether the scope decides what the reference `ref` names: scope_decides
   // over the pastes the scope lists for the document's file (those of
   // macros defined in other files included), asked only where the document
-  // alone says it may.
+  // alone says it may; and where the index lists a member under several
+  // classes of one name while a body around the use imports a package
+  // that pastes a header, which may bring one of them.
   bool decides(std::uint32_t ref);
 
   // What the reference `ref` names where decides holds for it; none

@@ -350,16 +350,19 @@ std::string elsewhere_text(const nav::Bound& bound) {
                      hover::fenced(declaration_lines(positions, symbol)));
 }
 
-// Whether one of the index's definitions is the declaration `bound` names.
-bool among(const state::Workspace& workspace, std::span<const ws::Def> defs, const nav::Bound& bound) {
+// The one of the index's definitions that is the declaration `bound`
+// names; null where none is.
+const ws::Def* among(const state::Workspace& workspace, std::span<const ws::Def> defs,
+                     const nav::Bound& bound) {
   const ws::WorkspaceIndex& index = workspace.index();
-  return std::any_of(defs.begin(), defs.end(), [&](const ws::Def& def) {
+  const auto found = std::find_if(defs.begin(), defs.end(), [&](const ws::Def& def) {
     if (ws::index(def.file) >= index.files.size() ||
         !state::same_path(index.files[ws::index(def.file)], bound.path))
       return false;
     const auto now = locate::current_range(workspace, def);
     return now && *now == bound.declared->name_range;
   });
+  return found == defs.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -396,11 +399,14 @@ Outcome handle_hover(const state::Workspace& workspace, const params::HoverParam
           return null_answer();
         case nav::Bound::Kind::Here:
           return answer(positions, declaration_text(positions, *bound->declared), *range);
-        case nav::Bound::Kind::Elsewhere:
-          // The index's words where it found that declaration too.
-          if (const auto* e = site ? std::get_if<ws::site::External>(&*site) : nullptr;
-              e == nullptr || !among(workspace, e->defs, *bound))
-            return answer(positions, elsewhere_text(*bound), *range);
+        case nav::Bound::Kind::Elsewhere: {
+          // The index's words where it found that declaration too, for
+          // that declaration alone.
+          const auto* e = site ? std::get_if<ws::site::External>(&*site) : nullptr;
+          const ws::Def* indexed = e == nullptr ? nullptr : among(workspace, e->defs, *bound);
+          if (indexed == nullptr) return answer(positions, elsewhere_text(*bound), *range);
+          return answer(positions, indexed_text(workspace, std::span(indexed, 1)), *range);
+        }
       }
     }
   }

@@ -2117,5 +2117,71 @@ TEST(Classes, EveryRequestFollowsPastesIntoNestedBodiesProgramsAndTypedefs) {
   expect_answers(cases);
 }
 
+// A handle's member is looked up in the one class its type names where it
+// is used: a class of a package the scope imports, pasted there from a
+// header, beside another class of the same name in another package.
+TEST(Classes, AHandleMemberIsLookedUpInTheClassItsTypeNames) {
+  // Prints o=3 r=1.
+  const Files imported = {
+      "imported",
+      {{"tb.sv",
+        "package p;\nclass c;\nbyte m = 1;\nendclass\nendpackage\npackage q;\n`include "
+        "\"cls.svh\"\nendpackage\nmodule tb;\nimport q::*;\ninitial begin\nc o = new;\n"
+        "p::c r = new;\n$display(\"o=%0d r=%0d\", o.m, r.m);\n$finish;\nend\nendmodule\n"},
+       {"cls.svh", "class c;\nint m = 3;\nendclass\n"}}};
+  // Prints o=3 r=1 s=30.
+  const Files statics = {
+      "statics",
+      {{"tb.sv",
+        "package p;\nclass c;\nbyte m = 1;\nstatic function int s(); return 10; endfunction\nendclass\n"
+        "endpackage\npackage q;\n`include \"cls.svh\"\nendpackage\nmodule tb;\nimport q::*;\ninitial begin\n"
+        "c o = new;\np::c r = new;\n$display(\"o=%0d r=%0d s=%0d\", o.m, r.m, c::s());\n$finish;\nend\n"
+        "endmodule\n"},
+       {"cls.svh", "class c;\nint m = 3;\nstatic function int s(); return 30; endfunction\nendclass\n"}}};
+  // The same with the packages in a file of their own: the handle's file
+  // pastes nothing.
+  const Files packages_apart = {
+      "packages_apart",
+      {{"pkgs.sv",
+        "package p;\nclass c;\nbyte m = 1;\nstatic function int s(); return 10; endfunction\nendclass\n"
+        "endpackage\npackage q;\n`include \"cls.svh\"\nendpackage\n"},
+       {"tb.sv",
+        "module tb;\nimport q::*;\ninitial begin\nc o = new;\np::c r = new;\n"
+        "$display(\"o=%0d r=%0d s=%0d\", o.m, r.m, c::s());\n$finish;\nend\nendmodule\n"},
+       {"cls.svh", "class c;\nint m = 3;\nstatic function int s(); return 30; endfunction\nendclass\n"}}};
+  const std::string m_in_cls = "**variable** — declared in `cls.svh:2`";
+  const std::string s_in_cls = "**function** — declared in `cls.svh:3`";
+  const FilesCase cases[] = {
+      {&packages_apart, "tb.sv", "def", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5"}},
+      {&packages_apart, "tb.sv", "hover", {"", "o.m", 0, 2}, {m_in_cls}},
+      {&packages_apart, "tb.sv", "refs", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5", "tb.sv 5:32-5:33"}},
+      {&packages_apart, "cls.svh", "refs", {"", "m = 3"}, {"cls.svh 1:4-1:5", "tb.sv 5:32-5:33"}},
+      {&packages_apart, "tb.sv", "def", {"", "s()"}, {"cls.svh 2:20-2:21"}},
+      {&packages_apart, "tb.sv", "hover", {"", "s()"}, {s_in_cls}},
+      {&packages_apart, "cls.svh", "refs", {"", "s()"}, {"cls.svh 2:20-2:21", "tb.sv 5:43-5:44"}},
+      {&packages_apart, "pkgs.sv", "refs", {"", "s()"}, {"pkgs.sv 3:20-3:21"}},
+      {&imported, "tb.sv", "def", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5"}},
+      {&imported, "tb.sv", "def", {"", "r.m", 0, 2}, {"tb.sv 2:5-2:6"}},
+      {&imported, "tb.sv", "hover", {"", "o.m", 0, 2}, {m_in_cls}},
+      {&imported,
+       "tb.sv",
+       "hover",
+       {"", "r.m", 0, 2},
+       {"**variable** `m`\n\n```systemverilog\nbyte m = 1;\n```"}},
+      {&imported, "tb.sv", "lights", {"", "o.m", 0, 2}, {}},
+      {&imported, "tb.sv", "lights", {"", "r.m", 0, 2}, {"tb.sv 2:5-2:6", "tb.sv 13:31-13:32"}},
+      {&imported, "tb.sv", "refs", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5", "tb.sv 13:26-13:27"}},
+      {&imported, "cls.svh", "refs", {"", "m = 3"}, {"cls.svh 1:4-1:5", "tb.sv 13:26-13:27"}},
+      {&imported, "tb.sv", "refs", {"", "m = 1"}, {"tb.sv 2:5-2:6", "tb.sv 13:31-13:32"}},
+      {&statics, "tb.sv", "def", {"", "o.m", 0, 2}, {"cls.svh 1:4-1:5"}},
+      {&statics, "tb.sv", "def", {"", "s()", 1}, {"cls.svh 2:20-2:21"}},
+      {&statics, "tb.sv", "hover", {"", "s()", 1}, {s_in_cls}},
+      {&statics, "tb.sv", "lights", {"", "s()", 1}, {}},
+      {&statics, "cls.svh", "refs", {"", "s()"}, {"cls.svh 2:20-2:21", "tb.sv 14:43-14:44"}},
+      {&statics, "tb.sv", "refs", {"", "s()"}, {"tb.sv 3:20-3:21"}},
+  };
+  expect_answers(cases);
+}
+
 }  // namespace navigation_test
 }  // namespace tarvek_server::server

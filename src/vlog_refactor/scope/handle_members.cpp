@@ -25,6 +25,12 @@ std::optional<model::SymbolId> local_symbol(const vlog_semantic::Semantics& sem,
   return local->symbol;
 }
 
+// Whether the index lists several declarations for the reference `ref`.
+bool several(const Analysis& a, std::uint32_t ref) {
+  const vlog_semantic::workspace::ExternalTarget* t = a.externals.get(model::ReferenceId{ref});
+  return t != nullptr && std::holds_alternative<vlog_semantic::workspace::target::Multiple>(*t);
+}
+
 // A chain of typedefs longer than any design writes is a cycle.
 constexpr std::uint32_t kMostTypedefs = 64;
 
@@ -65,6 +71,12 @@ std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::u
         named = Declared(file, *symbol);
       } else {
         named = pasted_declaration(file, type_ref);
+        // The class an import brings from a package that pastes it, where
+        // the index lists the member under several classes of the name.
+        if (!named && several(*a, ref)) {
+          const model::Reference& type_name = h->semantics->references[type_ref];
+          named = imported_pasted(file, type_name.scope, type_name.name);
+        }
         if (!named) return std::nullopt;
         hidden = true;
       }
@@ -85,6 +97,24 @@ std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::u
   const model::Symbol& declared = c->semantics->symbol(cls->second);
   if (declared.kind != model::SymbolKind::Class || !declared.body) return std::nullopt;
   auto member = member_in(ClassBody(cls->first, *declared.body), a->semantics->references[ref].name);
+  if (!member || !*member) return std::nullopt;
+  return **member;
+}
+
+std::optional<Scope::Declared> Scope::scoped_member(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size() || !several(*a, ref)) return std::nullopt;
+  const model::Reference& r = a->semantics->references[ref];
+  const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
+  if (paths == nullptr || paths->paths.size() != 1 || !paths->paths.front().member) return std::nullopt;
+  const std::string_view text = paths->paths.front().text;
+  const std::size_t colons = text.find("::");
+  if (colons == std::string_view::npos || text.substr(colons + 2) != r.name) return std::nullopt;
+  const auto cls = imported_pasted(source, r.scope, text.substr(0, colons));
+  if (!cls) return std::nullopt;
+  const model::Symbol& declared = analysis(cls->first)->semantics->symbol(cls->second);
+  if (declared.kind != model::SymbolKind::Class || !declared.body) return std::nullopt;
+  auto member = member_in(ClassBody(cls->first, *declared.body), r.name);
   if (!member || !*member) return std::nullopt;
   return **member;
 }

@@ -508,4 +508,27 @@ std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uin
   return std::nullopt;
 }
 
+// The imports of the bodies around a use are read outward as the lookup
+// reads them: the first body that declares the name, or whose imports bring
+// it, decides, and only a class or other declaration a header pasted into
+// an imported package declares is answered.
+std::optional<Declared> Scope::imported_pasted(std::uint32_t source, model::ScopeId from,
+                                               std::string_view name) {
+  const Analysis* a = analysis(source);
+  if (!a) return std::nullopt;
+  const auto& sem = *a->semantics;
+  for (std::optional<model::ScopeId> s = from; s && model::index(*s) < sem.scopes.size();
+       s = sem.scope(*s).parent) {
+    if (sem.scope(*s).find(name)) return std::nullopt;
+    if (!imports_name(source, *s, name)) continue;
+    std::vector<Declared> found;
+    for (const model::Import& import : sem.scope(*s).imports) {
+      if (import.item && *import.item != name) continue;
+      for (const Declared& d : package_pasted(import.package, name)) found.push_back(d);
+    }
+    return the_one(found);
+  }
+  return std::nullopt;
+}
+
 }  // namespace vlog_refactor::scope

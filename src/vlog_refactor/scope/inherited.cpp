@@ -245,6 +245,7 @@ std::optional<Scope::Declared> Scope::hidden_by_pasted(std::uint32_t source, std
   const Analysis* a = analysis(source);
   if (!a || ref >= a->semantics->references.size()) return std::nullopt;
   if (const auto member = handle_member(source, ref)) return member;
+  if (const auto member = scoped_member(source, ref)) return member;
   const model::Reference& r = a->semantics->references[ref];
   const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
   // A local that a header declares is nearer than anything the analysis

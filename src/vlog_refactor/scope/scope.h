@@ -629,7 +629,8 @@ class Scope {
   // class the use stands in, or a base of the file on the way to the
   // declaration, pastes a header that declares the name, the header's
   // member. None where nothing hides it, and for a name written after
-  // `super.` or `::`; for one written after a handle (`h.x`), handle_member's.
+  // `super.`; for one written after a handle (`h.x`), handle_member's; for
+  // one written after a class name and `::`, scoped_member's.
   std::optional<Declared> hidden_by_pasted(std::uint32_t source, std::uint32_t ref);
   // The member that the reference `ref` of a source, read through a handle
   // (`h.m`, `h.m()`), names in the class the handle's type names, as the
@@ -642,6 +643,18 @@ class Scope {
   // pasted hides the handle or its class (the analysis and the index read
   // the same class), or where that class declares no such member.
   std::optional<Declared> handle_member(std::uint32_t source, std::uint32_t ref);
+  // The member that the reference `ref` of a source, written after a class
+  // name and `::` (`c::s()`), names where the index lists several members
+  // under that class name and the name of the class is brought by an import
+  // around the use from a package that pastes the class (imported_pasted):
+  // that class's member as member_in reads it. None otherwise.
+  std::optional<Declared> scoped_member(std::uint32_t source, std::uint32_t ref);
+  // What an import of a body around the use, from the scope `from` of a
+  // source outward, brings of `name` from a header pasted at the top of its
+  // package: the first body that declares the name or imports it decides.
+  // None where that body declares it or its imports bring none, or several.
+  std::optional<Declared> imported_pasted(std::uint32_t source, vlog_semantic::model::ScopeId from,
+                                          std::string_view name);
   // The nearest declaration of a bare `name` used at byte `before` of a
   // source in the scope `from`, on one walk outward through the bodies
   // around it: in each, its own declaration of the name, else the first
