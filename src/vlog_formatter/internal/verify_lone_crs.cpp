@@ -18,16 +18,19 @@ namespace {
 
 using vlog_parser::token::TokenKind;
 
+// White space that is no line end.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
 // The lone "\r" that follows `end` (past blanks) with more than blanks and
 // a line comment after it before the next "\n", if there is one.
 std::optional<std::uint32_t> lone_cr_at_end(std::string_view text, std::uint32_t end) {
   std::size_t p = end;
-  while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+  while (p < text.size() && blank(text[p])) ++p;
   if (p >= text.size() || text[p] != '\r' || (p + 1 < text.size() && text[p + 1] == '\n'))
     return std::nullopt;
   const auto cr = static_cast<std::uint32_t>(p);
   for (++p; p < text.size() && text[p] != '\n'; ++p) {
-    if (text[p] == ' ' || text[p] == '\t' || text[p] == '\r') continue;
+    if (blank(text[p]) || text[p] == '\r') continue;
     if (text.compare(p, 2, "//") == 0) return std::nullopt;
     return cr;
   }

@@ -65,7 +65,8 @@ bool one_kind_without_lone_crs(std::string_view text) {
 // that goes on past it, or ending one at a line end inside it.
 struct ToolRun {
   enum class Kind : std::uint8_t { Free, Inside, Ended } kind = Kind::Free;
-  std::string_view end;  // Ended: the line end that ends the line, "\n" or "\r\n"
+  std::string_view end;    // Ended: the line end that ends the line, "\n" or "\r\n"
+  bool directive = false;  // Inside: a directive line, whose blanks part its tokens
 };
 
 // The runs of one text, asked in text order.
@@ -77,7 +78,7 @@ class ToolLines {
     while (next_ < stretches_.size() && stretches_[next_].start < start) ++next_;
     if (next_ == 0) return {};
     const tool_reading::Stretch& s = stretches_[next_ - 1];
-    if (s.end >= end) return {ToolRun::Kind::Inside, {}};
+    if (s.end >= end) return {ToolRun::Kind::Inside, {}, s.directive};
     // A directive that code follows on its line ends where its own syntax
     // does, before that code: the run after it is the design's.
     if (s.end < start || (s.end < text_.size() && text_[s.end] != '\n')) return {};
@@ -184,6 +185,16 @@ class Writer {
     if (first_laid && !feeds && tools.kind == ToolRun::Kind::Ended) ends[0] = tools.end;
     if (first_laid && !feeds && tools.kind == ToolRun::Kind::Free && joined(laid, original, l))
       ends[0] = style_.find('\n') != std::string_view::npos ? style_ : std::string_view("\r\n");
+    // A copied line, or a line that a directive goes on past for tools,
+    // keeps the blanks that ended it: there they part its last token from
+    // the next line's first.
+    const bool read_on = (tools.kind == ToolRun::Kind::Inside && tools.directive) ||
+                         (!first_laid && tools.kind == ToolRun::Kind::Free);
+    if (read_on && line_end_at(laid, 0) != 0) {
+      std::size_t b = 0;
+      while (b < original.size() && blank(original[b])) ++b;
+      if (b < original.size() && line_end_at(original, b) != 0) out += original.substr(0, b);
+    }
     std::size_t next = 0;
     for (std::size_t i = 0; i < laid.size();) {
       const std::size_t n = line_end_at(laid, i);

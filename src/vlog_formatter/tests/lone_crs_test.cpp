@@ -92,6 +92,14 @@ TEST(LoneCarriageReturns, NeverJoinTwoTokens) {
       {"a macro use before a lone CR and blanks, in a class", c + "  `CNEW\r\r  endclass\r",
        c_done + "  `CNEW\r\nendclass\r", true, 6,
        "identifier \"`CNEW\" at 4:3 where the output has identifier \"`CNEWendclass\" at 4:3"},
+      // A directive's last blank before a lone "\r" parts its last token
+      // from the next line's first for tools that read the line on.
+      {"a define before a blank and a lone CR", "`define A b \rmodule m;\r  int   a;\rendmodule\r",
+       "`define A b \rmodule m;\r  int a;\rendmodule\r"},
+      {"a timescale before a blank and a lone CR", "`timescale 1ns/1ps \rmodule m;\r  int   a;\rendmodule\r",
+       "`timescale 1ns/1ps \rmodule m;\r  int a;\rendmodule\r"},
+      {"a directive's line going on past a vertical tab and a lone CR", "`timescale 1ns x\v\r``define W *;\r",
+       "`timescale 1ns x\v\r``define W *;\r"},
       // The layout breaks the line between the two items (of any line, when
       // it copies both: a line it does not lay out; left as it is).
       {"a keyword before a blank", "module m;\r  int   a;\rendmodule module n;\rendmodule\r",
