@@ -186,14 +186,23 @@ class Writer {
     if (first_laid && !feeds && tools.kind == ToolRun::Kind::Free && joined(laid, original, l))
       ends[0] = style_.find('\n') != std::string_view::npos ? style_ : std::string_view("\r\n");
     // A copied line, or a line that a directive goes on past for tools,
-    // keeps the blanks that ended it: there they part its last token from
-    // the next line's first.
-    const bool read_on = (tools.kind == ToolRun::Kind::Inside && tools.directive) ||
-                         (!first_laid && tools.kind == ToolRun::Kind::Free);
-    if (read_on && line_end_at(laid, 0) != 0) {
+    // keeps the blanks that ended it, and a directive's line the blanks that
+    // opened the next line where the layout leaves none: there they part
+    // the tokens around the line end.
+    const bool inside_directive = tools.kind == ToolRun::Kind::Inside && tools.directive;
+    const bool read_on = inside_directive || (!first_laid && tools.kind == ToolRun::Kind::Free);
+    const bool bare = std::all_of(laid.begin(), laid.end(), [](char c) { return c == '\r' || c == '\n'; });
+    std::string_view opening;
+    if (read_on && bare) {
       std::size_t b = 0;
       while (b < original.size() && blank(original[b])) ++b;
-      if (b < original.size() && line_end_at(original, b) != 0) out += original.substr(0, b);
+      std::size_t e = original.size();
+      while (e > b && blank(original[e - 1])) --e;
+      if (b > 0 && b < original.size() && line_end_at(original, b) != 0) {
+        out += original.substr(0, b);
+      } else if (inside_directive && e < original.size()) {
+        opening = original.substr(e);
+      }
     }
     std::size_t next = 0;
     for (std::size_t i = 0; i < laid.size();) {
@@ -205,6 +214,7 @@ class Writer {
         i += n;
       }
     }
+    out += opening;
   }
 
   // Whether the run `l` of the layout, its line ends all lone "\r"s, would

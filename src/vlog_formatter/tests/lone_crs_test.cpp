@@ -100,6 +100,12 @@ TEST(LoneCarriageReturns, NeverJoinTwoTokens) {
        "`timescale 1ns/1ps \rmodule m;\r  int a;\rendmodule\r"},
       {"a directive's line going on past a vertical tab and a lone CR", "`timescale 1ns x\v\r``define W *;\r",
        "`timescale 1ns x\v\r``define W *;\r"},
+      // So do the blanks that open the next line.
+      {"a define before a lone CR and an indented line", "`define A 1\r  module m;\r  int   a;\rendmodule\r",
+       "`define A 1\r  module m;\r  int a;\rendmodule\r"},
+      {"a timescale before a lone CR and an indented line",
+       "`timescale 1ns/1ps\r  module m;\r  int   a;\rendmodule\r",
+       "`timescale 1ns/1ps\r  module m;\r  int a;\rendmodule\r"},
       // The layout breaks the line between the two items (of any line, when
       // it copies both: a line it does not lay out; left as it is).
       {"a keyword before a blank", "module m;\r  int   a;\rendmodule module n;\rendmodule\r",
