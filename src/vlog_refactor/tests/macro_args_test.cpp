@@ -131,6 +131,19 @@ TEST(MacroArgs, SelectsArgumentWithDefaultsAndInvocations) {
   }
 }
 
+// What `ask` tells of the path handings of the port `en_i` in a project
+// of one source that defines `defines`.
+template <typename Ask>
+bool ask_handings_of_en_i(const std::string& defines, Ask&& ask) {
+  const std::vector<Source> sources = {{"t.sv", defines}};
+  const std::vector<FileText> texts = file_texts(sources);
+  Scope scope = Scope::build(Project{texts});
+  const std::string port = "en_i";
+  const std::vector<std::string> writers = macros_writing(scope, std::span(&port, 1));
+  PathHandings handings(scope.macros(), port, writers);
+  return ask(handings);
+}
+
 // Whether an invocation written in a source hands the port `en_i` to a
 // path a macro writes: by an argument, by the default of one it leaves
 // empty, through a macro invoked in an argument or in the macro's code.
@@ -174,16 +187,11 @@ TEST(MacroArgs, PathHandingsCountEveryWayThePortReachesAPath) {
       {"`define A(x = `A()) $display(x, en_i)\n", "`A()", false},
   };
   for (const auto& c : cases) {
-    const std::vector<Source> sources = {{"t.sv", c.defines}};
-    const std::vector<FileText> texts = file_texts(sources);
-    Scope scope = Scope::build(Project{texts});
-    const std::string port = "en_i";
-    const std::vector<std::string> writers = macros_writing(scope, std::span(&port, 1));
     const auto lexed = vlog_parser::lexer::tokenize(c.use);
     ASSERT_TRUE(lexed) << c.use;
     ASSERT_TRUE(lexed->size() > 0 && (*lexed)[0].is_macro()) << c.use;
-    PathHandings handings(scope.macros(), port, writers);
-    EXPECT_EQ(handings.hands((*lexed)[0]), c.hands) << c.defines << c.use;
+    const bool hands = ask_handings_of_en_i(c.defines, [&](PathHandings& h) { return h.hands((*lexed)[0]); });
+    EXPECT_EQ(hands, c.hands) << c.defines << c.use;
   }
 }
 
@@ -204,13 +212,9 @@ TEST(MacroArgs, PathHandingsReadAnArgumentListSetApartFromTheName) {
       {"`define H t.u_leaf.x\n", "`H (en_i)", false},
   };
   for (const auto& c : cases) {
-    const std::vector<Source> sources = {{"t.sv", c.defines}};
-    const std::vector<FileText> texts = file_texts(sources);
-    Scope scope = Scope::build(Project{texts});
-    const std::string port = "en_i";
-    const std::vector<std::string> writers = macros_writing(scope, std::span(&port, 1));
-    PathHandings handings(scope.macros(), port, writers);
-    EXPECT_EQ(handings.hands(std::string_view(c.invocation)), c.hands) << c.defines << c.invocation;
+    const bool hands = ask_handings_of_en_i(
+        c.defines, [&](PathHandings& h) { return h.hands(std::string_view(c.invocation)); });
+    EXPECT_EQ(hands, c.hands) << c.defines << c.invocation;
   }
 }
 
