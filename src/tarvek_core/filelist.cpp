@@ -109,6 +109,7 @@ support::Result<Filelist, std::string> Reader::expand(std::string_view path) && 
   auto file = fs::read_text(std::string(path));
   if (!file.ok()) return support::fail(fmt::format("{}: {}", path, file.error()));
   seen_lists_.insert(path::absolute(cwd_, path));
+  out_.lists.push_back(path::absolute(cwd_, path));
   seen_list_files_.insert(file->identity);
   lists_read_ = 1;
   filelist(path, file->text);
@@ -217,6 +218,7 @@ void Reader::nested(std::string_view base, std::string_view list, std::size_t nu
     warn(list, number, already);
     return;
   }
+  out_.lists.push_back(path::absolute(cwd_, joined));
   auto file = fs::read_text(joined);
   if (!file.ok()) {
     warn(list, number, fmt::format("cannot read filelist `{}`: {}", word, file.error()));

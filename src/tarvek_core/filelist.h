@@ -46,6 +46,8 @@ struct Filelist {
   // The files the lists name that are not there, in the order met; each
   // has its warning too.
   std::vector<Missing> missing;
+  // Every list read or looked for, the top one first: absolute, normalised.
+  std::vector<std::string> lists;
 };
 
 // Looks up an environment variable; absent when unset.

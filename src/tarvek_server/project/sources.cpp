@@ -164,6 +164,48 @@ class HeaderFollower {
   support::WorkerPool& pool_;
 };
 
+// The folders a reading of a file list depends on, and the names of the
+// files it read there that a walk would not look at.
+struct ListFolders {
+  std::vector<std::string> dirs;   // sorted
+  std::vector<std::string> names;  // sorted
+};
+
+// What a file list's reading reads: the roots, where configuration files
+// name the list, the lists, the folders includes are looked for in, each
+// source's and header's folder, and, for a file not there, the nearest
+// folder that is (making the missing folder changes it).
+ListFolders list_folders(const CollectedSources& collected, std::span<const std::string> sources,
+                         std::span<const std::string> lists, std::span<const std::string> headers) {
+  ListFolders out;
+  const auto add_folder_of = [&](std::string_view file) {
+    if (const std::optional<std::string_view> folder = path::parent(file)) out.dirs.emplace_back(*folder);
+  };
+  for (const std::string& d : collected.working_folders) out.dirs.push_back(d);
+  for (const std::string& d : collected.include_dirs) out.dirs.push_back(d);
+  for (const std::span<const std::string> files : {sources, lists, headers}) {
+    for (const std::string& f : files) add_folder_of(f);
+  }
+  for (const std::string& f : lists) out.names.emplace_back(last_component(f));
+  for (const std::string& f : headers) {
+    if (!watch::is_source(last_component(f))) out.names.emplace_back(last_component(f));
+  }
+  for (const tarvek_core::filelist::Missing& m : collected.missing_files) {
+    std::string dir = m.path;
+    while (const std::optional<std::string_view> up = path::parent(dir)) {
+      if (*up == dir) break;
+      dir = std::string(*up);
+      if (tarvek_core::fs::kind_of(dir) == tarvek_core::fs::Kind::directory) break;
+    }
+    out.dirs.push_back(std::move(dir));
+    out.names.emplace_back(last_component(m.path));
+  }
+  sort_unique(out.dirs);
+  std::sort(out.names.begin(), out.names.end());
+  out.names.erase(std::unique(out.names.begin(), out.names.end()), out.names.end());
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems) {
@@ -190,6 +232,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   std::vector<std::string> paths;
   std::optional<std::string> failure;
   std::vector<std::string> lookup_errors;  // configurations passed over finding the file list
+  std::vector<std::string> lists_read;     // the file list and those it nests
   const std::optional<std::string> list = find_filelist(*this, lookup_errors);
   if (list) {
     auto read = tarvek_core::filelist::read(*list);
@@ -200,6 +243,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
         out.collected.defines.push_back(vlog_refactor::scope::predefine(name, value));
       out.collected.more_defines = read->skipped_defines;
       out.collected.missing_files = std::move(read->missing);
+      lists_read = std::move(read->lists);
       out.collected.notes = std::move(read->warnings);
     } else {
       failure = std::move(read).error();
@@ -225,7 +269,13 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   }
   // Watches made before reading make the texts read now trustworthy next time.
   const walk_watch::Key key{roots, settings.exclude, settings.filelist};
-  const bool keep = walked_dirs && walk_watch_.covered(key, *walked_dirs);
+  std::vector<std::string> list_names;
+  if (list && !failure) {
+    ListFolders folders = list_folders(out.collected, paths, lists_read, list_headers_);
+    walked_dirs = std::move(folders.dirs);
+    list_names = std::move(folders.names);
+  }
+  bool keep = walked_dirs && walk_watch_.covered(key, *walked_dirs, list_names);
   const std::size_t named = paths.size();
   if (list && !failure) out.collected.compiled = paths;
   std::vector<source_cache::SourceCache::Text> texts;
@@ -237,6 +287,18 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
     texts = source_cache_.read(paths, pool(), std::ref(headers));
   } else {
     texts = source_cache_.read(paths, pool());
+  }
+  if (list && !failure) {
+    // A header found where no folder was watched before the reading: the
+    // next reading watches its folder first.
+    list_headers_.assign(paths.begin() + static_cast<std::ptrdiff_t>(named), paths.end());
+    ListFolders more = list_folders(out.collected, paths, lists_read, list_headers_);
+    if (!std::includes(walked_dirs->begin(), walked_dirs->end(), more.dirs.begin(), more.dirs.end(),
+                       path::less) ||
+        !std::includes(list_names.begin(), list_names.end(), more.names.begin(), more.names.end())) {
+      keep = false;
+      walk_watch_.covered(key, more.dirs, more.names);
+    }
   }
   out.collected.sources.reserve(paths.size() + documents.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {

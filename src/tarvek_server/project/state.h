@@ -324,6 +324,8 @@ struct Workspace {
   mutable std::optional<DiskSources> walked_;
   mutable std::vector<std::size_t> unwatched_;   // sources of `walked_`
   mutable std::uint64_t walked_generation_ = 0;  // counts changes of `walked_`
+  // The headers the last reading of a file list found its sources include.
+  mutable std::vector<std::string> list_headers_;
   // The project texts last handed out over the kept walk, with the open
   // documents' paths and texts they hold.
   struct KeptTexts {

@@ -33,15 +33,18 @@ class WalkWatch {
   // After a walk under `key` that listed `dirs`: true when every one of them,
   // and every directory above the roots, was watched since before the walk
   // began and nothing changed meanwhile; the walk may then be kept. Otherwise
-  // the directories are watched anew for the next walk, and false.
-  bool covered(const Key& key, std::span<const std::string> dirs);
+  // the directories are watched anew for the next walk, and false. `names`:
+  // files read besides those a walk finds (a file list, a header named
+  // otherwise than a source), whose changes matter too; sorted.
+  bool covered(const Key& key, std::span<const std::string> dirs, std::span<const std::string> names = {});
 
  private:
-  void watch_anew(const Key& key, std::span<const std::string> dirs);
+  void watch_anew(const Key& key, std::span<const std::string> dirs, std::span<const std::string> names);
 
   tarvek_core::change_watch::ChangeWatch watch_;
   Key key_;
-  bool armed_ = false;  // the watches stand for `key_`
+  std::vector<std::string> names_;  // as `covered` was last handed them
+  bool armed_ = false;              // the watches stand for `key_` and `names_`
 };
 
 }  // namespace tarvek_server::walk_watch

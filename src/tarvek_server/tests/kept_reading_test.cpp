@@ -120,18 +120,22 @@ std::vector<Request> requests() {
   };
 }
 
-TEST(KeptReading, AWarmRequestBuildsNothingOfTheProject) {
-  Project p;
-  const std::vector<Request> all = requests();
-  // Each request alone, right after the one before it: the second time it
-  // reads only what the first read.
-  for (const Request& r : all) {
+// Each request alone, right after the one before it: the second time it
+// reads only what the first read.
+void expect_each_request_again_builds_nothing(Project& p) {
+  for (const Request& r : requests()) {
     const std::string first = r.ask(p);
     const Built before = p.built();
     const std::string again = r.ask(p);
     EXPECT_TRUE(same(before, p.built())) << r.name << ": " << dump(before) << " then " << dump(p.built());
     EXPECT_EQ(first, again) << r.name;
   }
+}
+
+TEST(KeptReading, AWarmRequestBuildsNothingOfTheProject) {
+  Project p;
+  const std::vector<Request> all = requests();
+  expect_each_request_again_builds_nothing(p);
   // The port command reads the header outside the project, navigation does
   // not: neither drops what the other read.
   const Built before = p.built();
@@ -143,6 +147,15 @@ TEST(KeptReading, AWarmRequestBuildsNothingOfTheProject) {
   EXPECT_GE(before.paste_listings, 1u);
   EXPECT_GE(before.pasting_searches, 1u);
   EXPECT_EQ(before.indexes, 0u) << "every request hands the workspace's index to its scope";
+}
+
+// A file list's sources, its headers and the list itself are read once too,
+// while the kernel reports no change in their folders.
+TEST(KeptReading, AWarmRequestUnderAFileListBuildsNothingOfTheProject) {
+  Project p;
+  p.tree().write("rtl/files.f", "+incdir+../inc\nc.sv\nleaf.sv\ntop.sv\n");
+  p.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+  expect_each_request_again_builds_nothing(p);
 }
 
 TEST(KeptReading, AChangeDropsWhatWasReadAndTheNextAnswerReadsIt) {
@@ -173,6 +186,26 @@ TEST(KeptReading, AChangeDropsWhatWasReadAndTheNextAnswerReadsIt) {
          p.tree().write("rtl/files.f", "+define+WIDE\nc.sv\n");
          p.notify("workspace/didChangeWatchedFiles",
                   {{"changes", Json::array({{{"uri", p.uri("rtl/files.f")}, {"type", 2}}})}});
+       }},
+      {"the header written on disk unannounced, under a file list",
+       [](Project& p) {
+         p.tree().write("rtl/files.f", "c.sv\n");
+         p.notify("workspace/didChangeConfiguration",
+                  {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+         p.hover_pasted();
+         p.hover_pasted();
+         p.tree().write("rtl/fields.svh", "logic [7:0] pasted_a;\n");
+       }},
+      {"a nested list written on disk unannounced",
+       [&](Project& p) {
+         p.tree().write("rtl/fields.svh", wide);
+         p.tree().write("rtl/files.f", "-f more.f\nc.sv\n");
+         p.tree().write("rtl/more.f", "\n");
+         p.notify("workspace/didChangeConfiguration",
+                  {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+         p.hover_pasted();
+         p.hover_pasted();
+         p.tree().write("rtl/more.f", "+define+WIDE\n");
        }},
       {"the file list setting",
        [&](Project& p) {
