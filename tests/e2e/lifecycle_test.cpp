@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "server_process.h"
 
@@ -217,6 +222,62 @@ TEST(E2eLifecycle, CancelInTheSameOrALaterBatch) {
   EXPECT_TRUE(code == -32800 || code == -32601) << out[1];
   if (code == -32800) {
     EXPECT_EQ(out[1]["error"]["message"], "tarvek: request cancelled by the client");
+  }
+}
+
+// A "shutdown" behind a request that runs long (the test makes every hover
+// stall for a minute) is answered within seconds: the request answered before
+// keeps its answer, the long one and the one queued behind it get the server's
+// cancel, in order, then "shutdown" its answer, and nothing after it. What
+// follows ends the process as it ends a session whose last request was quick.
+TEST(E2eLifecycle, ShutdownDuringALongRequest) {
+  struct Case {
+    std::string name;
+    std::optional<Json> after;  // none: the input ends
+    int status;
+    std::string error_output_start;
+  };
+  const Case cases[] = {
+      {"exit", kExit, 0, ""},
+      {"end of input", std::nullopt, 1, "Error: channel disconnected waiting for exit notification\n"},
+      {"a request", request(7, "x"), 1, "Error: unexpected message during shutdown: "},
+  };
+  struct StallHovers {  // for the servers this test starts, and no other
+    StallHovers() { ::setenv("TARVEK_TEST_STALL_METHOD", "textDocument/hover", 1); }
+    ~StallHovers() { ::unsetenv("TARVEK_TEST_STALL_METHOD"); }
+  } stall;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server;
+    server.send(request(1, "initialize", Json::object()));
+    server.send(kInitialized);
+    server.send(request(2, "x"));
+    server.send(request(3, "textDocument/hover", Json::object()));
+    server.send(request(4, "x"));
+    const auto sent = std::chrono::steady_clock::now();
+    server.send(kShutdown);
+    std::vector<Json> answers;
+    while (answers.empty() || answers.back().value("id", Json()) != 90) {
+      const std::optional<Json> m = server.read();
+      ASSERT_TRUE(m.has_value()) << "answers so far: " << answers.size();
+      if (!m->contains("method")) answers.push_back(*m);
+    }
+    // The hover stalls for a minute; the answer comes after the grace.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15));
+    std::vector<std::string> shapes;
+    for (const Json& m : answers) shapes.push_back(shape(m));
+    EXPECT_EQ(shapes, (std::vector<std::string>{"answer 1", "error 2 -32601", "error 3 -32802",
+                                                "error 4 -32802", "answer 90"}));
+    EXPECT_EQ(answers[2]["error"]["message"], "tarvek: the server is shutting down");
+    if (c.after) server.send(*c.after);
+    server.close_input();
+    EXPECT_TRUE(server.read_to_end().empty());
+    EXPECT_EQ(server.wait(std::chrono::seconds(15)), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(server.error_output(), "");
+    } else {
+      EXPECT_EQ(server.error_output().rfind(c.error_output_start, 0), 0u) << server.error_output();
+    }
   }
 }
 

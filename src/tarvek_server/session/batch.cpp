@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "support/overloaded.h"
 #include "tarvek_server/session/server.h"
@@ -31,6 +33,15 @@ std::set<RequestId> cancelled_ids(const std::vector<Message>& batch) {
   return cancelled;
 }
 
+// Tests of a "shutdown" that comes during a long request stall every request
+// of the method this variable names for a minute, so that "long" does not
+// depend on the machine's speed. Unset, as in every real session, it costs
+// one comparison.
+void stall_for_tests(const std::string& method) {
+  static const char* const stalled = std::getenv("TARVEK_TEST_STALL_METHOD");
+  if (stalled != nullptr && method == stalled) std::this_thread::sleep_for(std::chrono::minutes(1));
+}
+
 }  // namespace
 
 support::Result<bool, std::string> Server::process_batch(std::vector<Message> batch) {
@@ -39,23 +50,50 @@ support::Result<bool, std::string> Server::process_batch(std::vector<Message> ba
     if (auto* r = std::get_if<Request>(&m)) {
       // A cancelled "shutdown" is still a shutdown.
       if (r->method == "shutdown") return shutdown(r->id);
+      begin_message();
       RequestId id = r->id;
       Response response = cancelled.erase(id) > 0 ? Response::error(id, kRequestCancelled,
                                                                     "tarvek: request cancelled by the client")
-                                                  : guarded(id, [&] { return request(std::move(*r)); });
-      auto sent = connection.send(std::move(response));
+                                                  : guarded(id, [&] {
+                                                      stall_for_tests(r->method);
+                                                      return request(std::move(*r));
+                                                    });
+      auto sent = reply(std::move(response));
       if (!sent) return support::fail(std::move(sent).error());
     } else if (auto* n = std::get_if<Notification>(&m)) {
+      begin_message();
       if (n->method != "$/cancelRequest") notification(std::move(*n));
+      end_message();
     } else {
+      begin_message();
       answer(std::get<Response>(std::move(m)));
+      end_message();
     }
   }
   return false;
 }
 
+void Server::begin_message() {
+  if (lane && !lane->begin()) lane->park();
+}
+
+support::Result<support::Unit, std::string> Server::reply(Response response) {
+  if (lane) return lane->reply(std::move(response));
+  return connection.send(std::move(response));
+}
+
+void Server::end_message() {
+  if (lane) lane->end();
+}
+
 support::Result<bool, std::string> Server::shutdown(const RequestId& id) {
+  // The queue thread may have answered already, this thread being busy then.
+  if (lane && !lane->settle()) lane->park();
   (void)connection.send(Response::ok(id, nullptr));
+  return wait_for_exit(connection);
+}
+
+support::Result<bool, std::string> wait_for_exit(const Connection& connection) {
   auto closed = [&] {
     return connection.closed_because("channel disconnected waiting for exit notification");
   };

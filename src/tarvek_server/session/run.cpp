@@ -1,8 +1,11 @@
 #include "tarvek_server/session/run.h"
 
+#include <errno.h>
 #include <fmt/format.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include "tarvek_server/session/handshake.h"
@@ -14,12 +17,33 @@ namespace {
 
 using connection::MessageChannel;
 
-void forward(MessageChannel& incoming, MessageChannel& forwarded) {
+// Forwards until "shutdown" or the end of input; returns the id of the
+// "shutdown" forwarded, if one was.
+std::optional<message::RequestId> forward(MessageChannel& incoming, MessageChannel& forwarded,
+                                          lane::Lane& lane) {
   while (auto next = incoming.receive()) {
-    const bool shutdown = message::is_request(*next, "shutdown");
-    if (!forwarded.send(std::move(*next)) || shutdown) break;
+    const auto* request = std::get_if<message::Request>(&*next);
+    std::optional<message::RequestId> shutdown;
+    if (request != nullptr && request->method == "shutdown") {
+      shutdown = request->id;
+    } else if (request != nullptr) {
+      lane.expect(request->id);
+    }
+    if (!forwarded.send(std::move(*next))) break;
+    if (shutdown) return shutdown;
   }
-  forwarded.close();
+  return std::nullopt;
+}
+
+// The end of a session whose "shutdown" this thread answered while the main
+// thread was still busy: the main thread is parked or inside its message, so
+// no state is dropped and no destructor runs; what was sent is written out and
+// the process ends with the status the main thread would have given it.
+[[noreturn]] void end_early(const connection::Connection& connection) {
+  auto waited = server::wait_for_exit(connection);
+  connection.finish_writing();
+  if (!waited) _exit(report_failure(waited.error(), 1));
+  _exit(0);
 }
 
 // Blocks for one message, then takes every message already waiting.
@@ -51,15 +75,40 @@ void index_workspace(server::Server& server, std::vector<std::string> roots) {
   server.request_configuration();
 }
 
+// Writes `bytes` to standard error as far as it goes; a closed or failing
+// standard error is ignored, there being nowhere left to report it.
+void write_error_output(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
 }  // namespace
 
+int report_failure(std::string_view error, int status, std::string_view cause) noexcept {
+  try {
+    write_error_output(fmt::format("Error: {}{}\n", cause, error));
+  } catch (...) {  // no memory for the line: its parts still go out, one by one
+    write_error_output("Error: ");
+    write_error_output(cause);
+    write_error_output(error);
+    write_error_output("\n");
+  }
+  return status;
+}
+
 support::Result<std::shared_ptr<MessageChannel>, std::string> start_queue(
-    const connection::Connection& connection) {
+    const connection::Connection& connection, std::shared_ptr<lane::Lane> lane) {
   auto forwarded = std::make_shared<MessageChannel>();
   try {
-    std::thread([incoming = connection.incoming(), forwarded] {
+    std::thread([connection, forwarded, lane = std::move(lane)] {
       pthread_setname_np(pthread_self(), "tarvek-queue");
-      forward(*incoming, *forwarded);
+      auto shutdown = forward(*connection.incoming(), *forwarded, *lane);
+      forwarded->close();
+      if (shutdown && lane->watch(*shutdown, lane::kShutdownGrace)) end_early(connection);
     }).detach();
   } catch (const std::exception& e) {
     return support::fail(fmt::format("cannot start the tarvek-queue thread: {}", e.what()));
@@ -84,9 +133,13 @@ support::Result<support::Unit, std::string> run(connection::Connection connectio
   {
     server::Server server(state::Workspace{}, connection, handshake->client);
     index_workspace(server, std::move(handshake->roots));
-    auto forwarded = start_queue(connection);
+    server.lane = std::make_shared<lane::Lane>(connection);
+    auto forwarded = start_queue(connection, server.lane);
     if (!forwarded) return fail_after_writing(connection, std::move(forwarded).error());
     auto loop = message_loop(server, **forwarded);
+    // Past this point the state is dropped: never while the queue thread
+    // ends the session.
+    if (!server.lane->settle()) server.lane->park();
     (*forwarded)->close();
     if (!loop) return fail_after_writing(connection, std::move(loop).error());
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tarvek_server/protocol/params.h"
 #include "tarvek_server/protocol/protocol.h"
 #include "tarvek_server/protocol/results.h"
+#include "tarvek_server/session/lane.h"
 #include "tarvek_server/transport/connection.h"
 #include "tarvek_server/transport/message.h"
 #include "vlog_refactor/scope/scope.h"
@@ -91,6 +93,9 @@ class Server {
   std::map<std::string, TokenAnswer, std::less<>> tokens;  // by document URI
   // The port actions last offered, with what they were made from.
   mutable state::KeptActions kept_port_actions;
+  // Shared with the queue thread, which may answer "shutdown" while this
+  // thread is deep inside one message; none when no queue thread runs.
+  std::shared_ptr<lane::Lane> lane;
   std::uint64_t generation = 0;
   std::uint64_t token_counter = 0;
   std::uint32_t watch_counter = 0;
@@ -196,6 +201,12 @@ class Server {
 
  private:
   support::Result<bool, std::string> shutdown(const RequestId& id);
+  // Around each message of a batch, through the lane when there is one:
+  // begin_message parks this thread once the queue thread answered
+  // "shutdown"; reply ends a request's message with its response.
+  void begin_message();
+  support::Result<support::Unit, std::string> reply(Response response);
+  void end_message();
   void answer(Response response);
   // Takes the client settings {"tarvek": ...} of a configuration answer.
   void apply_settings_payload(const json::Json& payload);
@@ -214,6 +225,12 @@ Response guarded(const RequestId& id, Handler&& handler) {
     return Response::error(id, kInternalError, "unknown exception");
   }
 }
+
+// The end of the shutdown handshake: waits up to 30 seconds for "exit",
+// reading the connection's incoming side directly and skipping answers to the
+// server's own requests. True at "exit"; otherwise the error that ends the
+// process.
+support::Result<bool, std::string> wait_for_exit(const Connection& connection);
 
 // The paths of the folders whose URIs are file URIs, in order.
 std::vector<std::string> folder_paths(const std::vector<std::string>& folder_uris);

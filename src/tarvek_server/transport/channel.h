@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace tarvek_server::channel {
 
@@ -55,6 +56,19 @@ class Channel {
     if (!woke) return TimedOut{};
     if (auto item = pop_locked()) return std::move(*item);
     return Closed{};
+  }
+
+  // Queues `last` in order, with no other send between them, and closes:
+  // they are the last items receivers get. Dropped when already closed.
+  void close_after(std::vector<T> last) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!closed_) {
+        for (T& item : last) items_.push_back(std::move(item));
+      }
+      closed_ = true;
+    }
+    ready_.notify_all();
   }
 
   // Ends sending; wakes every waiting receiver. Idempotent.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/result.h"
 #include "tarvek_server/transport/channel.h"
@@ -46,6 +47,10 @@ class Connection {
 
   // Queues a message for the writer; fails once the writer has stopped.
   support::Result<support::Unit, std::string> send(Message message) const;
+
+  // Queues `last` in order, with no other send between them, and closes the
+  // sending side: the client gets nothing after them, and later sends fail.
+  void send_last(std::vector<Message> last) const { outgoing_->close_after(std::move(last)); }
 
   // The incoming side. Copies of this handle may be held by other threads.
   const std::shared_ptr<MessageChannel>& incoming() const { return incoming_; }
