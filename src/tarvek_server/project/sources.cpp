@@ -173,8 +173,10 @@ struct ListFolders {
 
 // What a file list's reading reads: the roots, where configuration files
 // name the list, the lists, the folders includes are looked for in, each
-// source's and header's folder, and, for a file not there, the nearest
-// folder that is (making the missing folder changes it).
+// source's and header's folder, and, for a folder not there, the nearest
+// one that is (making the missing folder changes it). A file list is not
+// read twice to keep it: the reading after the one that watched these
+// folders first is kept.
 ListFolders list_folders(const CollectedSources& collected, std::span<const std::string> sources,
                          std::span<const std::string> lists, std::span<const std::string> headers) {
   ListFolders out;
@@ -191,14 +193,17 @@ ListFolders list_folders(const CollectedSources& collected, std::span<const std:
     if (!watch::is_source(last_component(f))) out.names.emplace_back(last_component(f));
   }
   for (const tarvek_core::filelist::Missing& m : collected.missing_files) {
-    std::string dir = m.path;
-    while (const std::optional<std::string_view> up = path::parent(dir)) {
-      if (*up == dir) break;
-      dir = std::string(*up);
-      if (tarvek_core::fs::kind_of(dir) == tarvek_core::fs::Kind::directory) break;
-    }
-    out.dirs.push_back(std::move(dir));
+    add_folder_of(m.path);
     out.names.emplace_back(last_component(m.path));
+  }
+  sort_unique(out.dirs);
+  // A folder not there is watched where it would be made.
+  for (std::string& dir : out.dirs) {
+    while (tarvek_core::fs::kind_of(dir) != tarvek_core::fs::Kind::directory) {
+      const std::optional<std::string_view> up = path::parent(dir);
+      if (!up || *up == dir) break;
+      dir = std::string(*up);
+    }
   }
   sort_unique(out.dirs);
   std::sort(out.names.begin(), out.names.end());
@@ -317,7 +322,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
     for (std::size_t i = 0; i < out.collected.sources.size(); ++i) {
       if (!tarvek_core::change_watch::seen_in_place(out.collected.sources[i].path)) unwatched_.push_back(i);
     }
-  } else if (again && walked_dirs && walk_watch_.unchanged(key)) {
+  } else if (again && !list && walked_dirs && walk_watch_.unchanged(key)) {
     // The folders are watched now: one more walk, all of whose texts the
     // cache holds, is one that can be kept.
     return read_disk_sources(false);
