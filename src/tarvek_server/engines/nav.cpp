@@ -124,8 +124,9 @@ std::vector<protocol::Location> indexed_locations(const state::Workspace& worksp
   for (const ws::Def& def : defs) {
     if (ws::index(def.file) >= index.files.size()) continue;
     // Where the definition stands in its file's current text.
-    const std::optional<TextRange> now = locate::current_range(workspace, def);
+    std::optional<TextRange> now = locate::current_range(workspace, def);
     if (!now) continue;
+    now = in_force(workspace, def, *now);
     if (auto located = locator.location(index.files[ws::index(def.file)], now->start, now->end))
       out.push_back(std::move(*located));
   }
@@ -283,7 +284,14 @@ std::vector<protocol::Location> definition(const state::Workspace& workspace, st
   // itself is not a name of the semantic model: its definitions are found as
   // hover finds them.
   if (auto name = argument_at(workspace, *d, offset)) {
-    if (name->local) return local_location(workspace, *d, uri, d->semantics.symbol(*name->local));
+    if (name->local) {
+      // A name the document declares in each arm of its own condition: the
+      // declaration the arm where the argument stands means.
+      ScopeReading reading(workspace, *d);
+      if (const auto arms = reading.arm_places(*name->local, offset))
+        return local_location(workspace, *d, uri, *arms->declared);
+      return local_location(workspace, *d, uri, d->semantics.symbol(*name->local));
+    }
     return indexed_locations(workspace, name->defs);
   }
   if (auto macro = macro_definition(workspace, *d, uri, offset)) return std::move(*macro);
@@ -423,26 +431,12 @@ bool scope_decides(const state::Document& d, std::uint32_t ref, std::span<const 
   });
 }
 
-// The declarations of one symbol of the document in the arms of its own
-// conditions: the document's symbol first, then each that its analysis
-// reads as a use of it; and the other uses, each with the declaration it
-// means (an index into `declared`).
-struct ScopeReading::Redeclared {
-  std::vector<const model::Symbol*> declared;
-  std::vector<std::pair<TextRange, std::size_t>> uses;
-};
-
 struct ScopeReading::Built {
   std::shared_ptr<const state::ProjectTexts> texts;  // what the scope borrows
   vlog_refactor::scope::Scope scope;
   // Where the document's file pastes headers, as the scope lists them;
   // none where the scope does not hold the file.
   std::optional<std::vector<std::uint32_t>> pastes;
-  // The arms of the document's file as the design compiles it, read once.
-  std::optional<vlog_refactor::scope::Arms> arms;
-  // Per symbol asked about, its declarations in the arms; none where it
-  // has one.
-  std::unordered_map<std::uint32_t, std::optional<Redeclared>> redeclared;
 };
 
 ScopeReading::ScopeReading(const state::Workspace& workspace, const state::Document& document)
@@ -454,8 +448,7 @@ vlog_refactor::scope::Scope& ScopeReading::scope() {
   if (!built_) {
     auto texts = workspace_.project_texts();
     auto scope = vlog_refactor::scope::Scope::build(rename_support::project_of(workspace_, texts));
-    built_ =
-        std::make_unique<Built>(Built{std::move(texts), std::move(scope), std::nullopt, std::nullopt, {}});
+    built_ = std::make_unique<Built>(Built{std::move(texts), std::move(scope), std::nullopt});
     const std::optional<std::uint32_t> file =
         document_.path ? built_->scope.index_of(*document_.path) : std::nullopt;
     if (file) {
@@ -540,9 +533,14 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
     return undecided;
   const model::Symbol& declared = analysis->semantics->symbol(located->symbol);
   const std::string_view path = scope.path_of(located->file);
-  if (!state::same_path(path, *document_.path))
-    return Bound{
-        Bound::Kind::Elsewhere, {}, &scope.compiled_symbol(*located), path, scope.text_of(located->file)};
+  if (!state::same_path(path, *document_.path)) {
+    // Another file that declares the name in each arm of its own condition
+    // shows the others the one the design compiles.
+    const model::Symbol* compiled = &scope.compiled_symbol(*located);
+    if (const vlog_refactor::scope::ArmGroup* arms = scope.arm_group(located->file, located->symbol))
+      compiled = arms->declared[arms->compiled];
+    return Bound{Bound::Kind::Elsewhere, {}, compiled, path, scope.text_of(located->file)};
+  }
   const auto& symbols = document_.semantics.symbols;
   for (std::uint32_t k = 0; k < symbols.size(); ++k) {
     if (symbols[k].name_range == declared.name_range)
@@ -582,15 +580,18 @@ const model::Symbol* ScopeReading::declared_in_arm(std::uint32_t ref) {
 
 namespace {
 
-// Whether a directive that opens, turns or closes an arm stands between
-// the name of `symbol` and the use `ref` of it in the same body, so that
-// the use may declare the name again: read from the document alone, so
-// that nearly every name costs no scope.
-bool may_declare_again(const state::Document& d, const model::Symbol& symbol, const model::Reference& ref) {
-  if (ref.scope != symbol.scope || ref.range.start < symbol.name_range.end) return false;
-  const std::string_view between =
-      std::string_view(*d.text).substr(symbol.name_range.end, ref.range.start - symbol.name_range.end);
-  return between.find("`e") != std::string_view::npos || between.find("`if") != std::string_view::npos;
+// The scope's symbol for the document's `symbol`, read from the same text:
+// the one declared at the same place.
+std::optional<model::SymbolId> scope_symbol(vlog_refactor::scope::Scope& scope, std::uint32_t file,
+                                            const model::Symbol& symbol) {
+  const vlog_refactor::scope::Analysis* a = scope.analysis(file);
+  if (a == nullptr) return std::nullopt;
+  const auto& symbols = a->semantics->symbols;
+  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+    if (symbols[k].name_range == symbol.name_range && symbols[k].name == symbol.name)
+      return model::SymbolId{k};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -599,75 +600,89 @@ const ScopeReading::Redeclared* ScopeReading::redeclared(model::SymbolId symbol)
   const analysis::Semantics& sem = document_.semantics;
   if (!document_.path || model::index(symbol) >= sem.symbols.size()) return nullptr;
   const model::Symbol& first = sem.symbol(symbol);
-  const auto means_it = [&](const model::Reference& r) {
-    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
-    return local != nullptr && local->symbol == symbol && r.range.start != r.range.end;
-  };
+  // Read from the document alone first, so that nearly every name costs no
+  // scope.
   const auto& refs = sem.references;
   if (std::none_of(refs.begin(), refs.end(), [&](const model::Reference& r) {
-        return means_it(r) && may_declare_again(document_, first, r);
+        const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+        return local != nullptr && local->symbol == symbol &&
+               vlog_refactor::scope::Scope::may_declare_again(*document_.text, first, r);
       }))
     return nullptr;
   vlog_refactor::scope::Scope& scope = this->scope();
-  auto [kept, fresh] = built_->redeclared.try_emplace(model::index(symbol));
-  if (!fresh) return kept->second ? &*kept->second : nullptr;
   const std::optional<std::uint32_t> file = scope.index_of(*document_.path);
   if (!file || scope.text_of(*file) != *document_.text || included(workspace_, *document_.path))
     return nullptr;
-  Redeclared found{{&first}, {}};
-  std::vector<TextRange> uses;
-  for (const model::Reference& r : refs) {
-    if (!means_it(r)) continue;
-    const model::Symbol* again = may_declare_again(document_, first, r)
-                                     ? scope.declaration_in_arm(*file, r.range, first.name)
-                                     : nullptr;
-    if (again != nullptr) {
-      found.declared.push_back(again);
-    } else {
-      uses.push_back(r.range);
-    }
-  }
-  if (found.declared.size() < 2) return nullptr;
-  if (!built_->arms) built_->arms.emplace(scope.arms(*file, document_.tokens.tokens()));
-  const vlog_refactor::scope::Arms& arms = *built_->arms;
-  const auto compiled = [&](std::uint32_t offset) {
-    return arms.at(offset).arm == vlog_refactor::scope::Arm::Active;
-  };
-  for (const TextRange use : uses) {
-    // A use the design compiles means the first declaration compiled;
-    // one it leaves out, or where none is, the first, as it reads.
-    std::size_t meant = 0;
-    if (compiled(use.start)) {
-      const auto live = std::find_if(found.declared.begin(), found.declared.end(),
-                                     [&](const model::Symbol* d) { return compiled(d->name_range.start); });
-      if (live != found.declared.end()) meant = static_cast<std::size_t>(live - found.declared.begin());
-    }
-    found.uses.emplace_back(use, meant);
-  }
-  kept->second = std::move(found);
-  return &*kept->second;
+  const std::optional<model::SymbolId> own = scope_symbol(scope, *file, first);
+  return own ? scope.arm_group(*file, *own) : nullptr;
 }
 
 std::optional<ScopeReading::ArmPlaces> ScopeReading::arm_places(model::SymbolId symbol,
                                                                 std::uint32_t offset) {
   const Redeclared* group = redeclared(symbol);
   if (group == nullptr) return std::nullopt;
-  std::optional<std::size_t> meant;
-  for (std::size_t k = 0; k < group->declared.size() && !meant; ++k) {
-    if (holds(group->declared[k]->name_range, offset)) meant = k;
-  }
-  for (std::size_t k = 0; k < group->uses.size() && !meant; ++k) {
-    if (holds(group->uses[k].first, offset)) meant = group->uses[k].second;
-  }
-  if (!meant) return std::nullopt;
-  const TextRange declaration = group->declared[*meant]->name_range;
-  ArmPlaces out{declaration, {declaration}};
+  const std::size_t meant = group->meant_at(offset);
+  const model::Symbol* declared = group->declared[meant];
+  ArmPlaces out{declared->name_range, {declared->name_range}, declared};
   for (const auto& [use, means] : group->uses) {
-    if (means == *meant) out.places.push_back(use);
+    if (means == meant) out.places.push_back(use);
+  }
+  // The names in the document's macro arguments that mean the name, each
+  // as the arm it stands in decides.
+  const auto listed = [&](TextRange r) {
+    return std::any_of(group->declared.begin(), group->declared.end(),
+                       [&](const model::Symbol* d) { return d->name_range == r; }) ||
+           std::any_of(group->uses.begin(), group->uses.end(), [&](const auto& u) { return u.first == r; });
+  };
+  for (const TextRange r : document_occurrences(workspace_, document_, symbol, true)) {
+    if (!listed(r) && group->meant_at(r.start) == meant) out.places.push_back(r);
   }
   std::stable_sort(out.places.begin(), out.places.end(),
                    [](TextRange a, TextRange b) { return a.start < b.start; });
   return out;
+}
+
+namespace {
+
+// Whether `text` spells the word `name` past byte `from`.
+bool spelled_after(std::string_view text, std::string_view name, std::size_t from) {
+  for (std::size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const bool starts = at == 0 || !vlog_parser::token::is_identifier_byte(text[at - 1]);
+    const std::size_t end = at + name.size();
+    if (starts && (end == text.size() || !vlog_parser::token::is_identifier_byte(text[end]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TextRange in_force(const state::Workspace& workspace, const ws::Def& def, TextRange now) {
+  const ws::WorkspaceIndex& index = workspace.index();
+  if (ws::index(def.file) >= index.files.size()) return now;
+  const std::string& path = index.files[ws::index(def.file)];
+  const std::shared_ptr<const std::string> text = workspace.shared_text_of(path).text;
+  if (!text || now.start >= now.end || now.end > text->size()) return now;
+  // Read from the text alone first, so that a name declared once costs no
+  // scope: a condition opened before the name, a directive that turns or
+  // closes an arm past it, and the name spelled again past that.
+  const std::string_view t = *text;
+  const std::size_t turn = t.find("`e", now.end);
+  if (turn == std::string_view::npos || t.substr(0, now.start).find("`if") == std::string_view::npos ||
+      !spelled_after(t, t.substr(now.start, now.end - now.start), turn) || included(workspace, path))
+    return now;
+  const std::shared_ptr<const state::ProjectTexts> texts = workspace.project_texts();
+  vlog_refactor::scope::Scope scope = reading_scope(workspace, texts);
+  const std::optional<std::uint32_t> file = scope.index_of(path);
+  if (!file || scope.text_of(*file) != t) return now;
+  const vlog_refactor::scope::Analysis* a = scope.analysis(*file);
+  if (a == nullptr) return now;
+  const auto& symbols = a->semantics->symbols;
+  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+    if (symbols[k].name_range != now) continue;
+    const vlog_refactor::scope::ArmGroup* group = scope.arm_group(*file, model::SymbolId{k});
+    return group == nullptr ? now : group->declared[group->compiled]->name_range;
+  }
+  return now;
 }
 
 std::vector<protocol::Location> bound_locations(const state::Workspace& workspace, const Bound& bound) {

@@ -21,6 +21,7 @@
 #include "vlog_semantic/workspace.h"
 
 namespace vlog_refactor::scope {
+struct ArmGroup;
 class Cache;
 class Scope;
 }  // namespace vlog_refactor::scope
@@ -34,6 +35,14 @@ namespace tarvek_server::nav {
 // document is not open or nothing is named there.
 std::vector<protocol::Location> definition(const state::Workspace& workspace, std::string_view uri,
                                            std::uint32_t offset);
+
+// Where the file of the indexed definition `def`, whose name stands at
+// `now` in the file's current text, declares the name again in the arms of
+// its own conditions: the name of the declaration in the arm the design
+// compiles, the one other files see. `now` otherwise.
+vlog_parser::span::TextRange in_force(const state::Workspace& workspace,
+                                      const vlog_semantic::workspace::Def& def,
+                                      vlog_parser::span::TextRange now);
 
 // The URI under which locations inside the document `uri` are reported: the
 // URI of its path for a saved open document (none when the path has none),
@@ -160,12 +169,14 @@ class ScopeReading {
   // the arms of its own conditions (its analysis reads the others as uses
   // of the first): the name of the declaration that the name at `offset`
   // (one of them, or a use) means, and every place of the document that
-  // means it, that name included, by start. A use means the declaration in
-  // the arm the design compiles where it stands compiled, else the first.
-  // None where the document declares the name once, or cannot tell.
+  // means it, that name included, by start (a name in a macro's arguments
+  // too). A use means the declaration in the arm the design compiles where
+  // it stands compiled, else the first. None where the document declares
+  // the name once, or cannot tell.
   struct ArmPlaces {
     vlog_parser::span::TextRange declaration;
     std::vector<vlog_parser::span::TextRange> places;
+    const vlog_semantic::model::Symbol* declared = nullptr;  // never null
   };
   std::optional<ArmPlaces> arm_places(vlog_semantic::model::SymbolId symbol, std::uint32_t offset);
 
@@ -174,7 +185,7 @@ class ScopeReading {
 
  private:
   struct Built;
-  struct Redeclared;
+  using Redeclared = vlog_refactor::scope::ArmGroup;
   // The declarations of `symbol` in the arms of the document's own
   // conditions, read once; null where it is declared once.
   const Redeclared* redeclared(vlog_semantic::model::SymbolId symbol);

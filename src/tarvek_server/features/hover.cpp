@@ -327,8 +327,10 @@ std::string declaration_text(const convert::Positions& positions, const model::S
 std::string indexed_text(const state::Workspace& workspace, std::span<const ws::Def> defs) {
   std::vector<std::string> parts;
   for (const ws::Def& def : defs) {
-    // The line of the definition in the file's current text.
-    const auto now = locate::current_range(workspace, def);
+    // The line of the definition in the file's current text, in the arm
+    // the design compiles where the file declares it in each.
+    std::optional<TextRange> now = locate::current_range(workspace, def);
+    if (now) now = nav::in_force(workspace, def, *now);
     const auto where = location_text(workspace, def.file, now ? now->start : def.name_range.start);
     parts.push_back(fmt::format("**{}** — declared in {}", model::outline_word(def.kind),
                                 hover::inline_code(where.value_or("the workspace"))));
@@ -373,9 +375,13 @@ Outcome handle_hover(const state::Workspace& workspace, const params::HoverParam
   const convert::Positions positions = d->positions();
   const std::uint32_t offset = positions.offset(p.position);
   if (const auto name = nav::argument_at(workspace, *d, offset)) {
+    if (!name->local) return answer(positions, indexed_text(workspace, name->defs), name->range);
+    // A name the document declares in each arm of its own condition: the
+    // declaration the arm where the argument stands means.
+    nav::ScopeReading reading(workspace, *d);
+    const auto arms = reading.arm_places(*name->local, offset);
     return answer(positions,
-                  name->local ? declaration_text(positions, d->semantics.symbol(*name->local))
-                              : indexed_text(workspace, name->defs),
+                  declaration_text(positions, arms ? *arms->declared : d->semantics.symbol(*name->local)),
                   name->range);
   }
   if (const auto* token = nav::macro_at(*d, offset)) {

@@ -1987,6 +1987,21 @@ TEST(Classes, CodeAfterADirectiveOnItsLine) {
   expect_answers(cases);
 }
 
+// What a program of top module `tb` prints, built as its file list says:
+// with its defines in `flags`, its files in their order.
+struct Printed {
+  const Files* files;
+  std::string flags, output;
+};
+
+void expect_printed(std::span<const Printed> printed) {
+  for (const Printed& want : printed) {
+    if (!tarvek_testing::verilator_available()) break;
+    const std::string run = tarvek_testing::verilator_run(want.files->texts, "tb", want.flags);
+    EXPECT_TRUE(run.starts_with(want.output + "\n")) << want.files->name << ": " << run;
+  }
+}
+
 // A file that declares one name in several arms of its own condition: at
 // a use, every request answers the declaration in the arm the design
 // compiles, as the program's output shows (`y=2` where MODE_FAST is not
@@ -2016,10 +2031,6 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
                       {{"tarvek.toml", toml}, {"files.f", "+define+MODE_SLOW\ntb.sv\n"}, {"tb.sv", elsif}}};
   const Files neither = {"elsif_neither", {{"tb.sv", elsif}}};
   // What each program prints, built as its file list says.
-  struct Printed {
-    const Files* files;
-    std::string flags, output;
-  };
   const Printed printed[] = {
       {&listed, "", "y=2"},
       {&listed_fast, "+define+MODE_FAST", "y=1"},
@@ -2029,11 +2040,7 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
       {&slow, "+define+MODE_SLOW", "y=3"},
       {&neither, "", "y=2"},
   };
-  for (const Printed& want : printed) {
-    if (!tarvek_testing::verilator_available()) break;
-    const std::string run = tarvek_testing::verilator_run(want.files->texts, "tb", want.flags);
-    EXPECT_TRUE(run.starts_with(want.output + "\n")) << want.files->name << ": " << run;
-  }
+  expect_printed(printed);
   const auto hover = [](const std::string& line) {
     return "**variable** `y`\n\n```systemverilog\n" + line + "\n```";
   };
@@ -2066,6 +2073,133 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
       {&slow, "tb.sv", "lights", {"", "y);"}, {"tb.sv 4:9-4:10", "tb.sv 8:32-8:33"}},
       {&neither, "tb.sv", "def", {"", "y);"}, {"tb.sv 6:4-6:5"}},
       {&neither, "tb.sv", "refs", {"", "y);"}, {"tb.sv 6:4-6:5", "tb.sv 8:32-8:33"}},
+  };
+  expect_answers(cases);
+}
+
+// A name a file declares in each arm of its own condition, seen from
+// another file (a package's member and type, a class's member, a name in a
+// macro's arguments): every request answers the declaration in the arm the
+// design compiles, as the file list's defines decide, and references list
+// the places that mean it.
+TEST(Arms, ANameDeclaredInEachArmSeenFromAnotherFile) {
+  const std::string p_ifdef =
+      "package p;\n`ifdef MODE_FAST\nbyte w = 1;\ntypedef byte w_t;\n`else\nint w = 2;\ntypedef int w_t;\n"
+      "`endif\nendpackage\n";
+  const std::string p_elsif =
+      "package p;\n`ifdef MODE_FAST\nbyte w = 1;\n`elsif MODE_SLOW\nshortint w = 3;\n`else\nint w = 2;\n"
+      "`endif\nendpackage\n";
+  const std::string tb =
+      "`define SHOW(x) $display(\"arg=%0d\", x)\nmodule tb;\nimport p::*;\nw_t v = 7;\n"
+      "initial begin $display(\"w=%0d v=%0d\", w, v); `SHOW(w); $finish; end\nendmodule\n";
+  const std::string tb_elsif =
+      "module tb;\nimport p::*;\ninitial begin $display(\"w=%0d\", w); $finish; end\nendmodule\n";
+  const std::string c_ifndef =
+      "class c;\n`ifndef MODE_FAST\nint m = 2;\n`else\nbyte m = 1;\n`endif\nendclass\n";
+  const std::string tb_class =
+      "module tb;\nc o = new;\ninitial begin $display(\"m=%0d\", o.m); $finish; end\nendmodule\n";
+  const std::string toml = "filelist = \"files.f\"\n";
+  const Files listed = {
+      "listed", {{"tarvek.toml", toml}, {"files.f", "p.sv\ntb.sv\n"}, {"p.sv", p_ifdef}, {"tb.sv", tb}}};
+  const Files listed_fast = {"listed_fast",
+                             {{"tarvek.toml", toml},
+                              {"files.f", "+define+MODE_FAST\np.sv\ntb.sv\n"},
+                              {"p.sv", p_ifdef},
+                              {"tb.sv", tb}}};
+  const Files alone = {"alone", {{"p.sv", p_ifdef}, {"tb.sv", tb}}};
+  // The use after a paste, which the scope reads.
+  const Files pasting = {"pasting",
+                         {{"tarvek.toml", toml},
+                          {"files.f", "p.sv\ntb.sv\n"},
+                          {"p.sv", p_ifdef},
+                          {"tb.sv",
+                           "module tb;\nimport p::*;\n`include \"z.svh\"\ninitial begin "
+                           "$display(\"w=%0d\", w); $finish; end\nendmodule\n"},
+                          {"z.svh", "int z = 0;\n"}}};
+  // A module's own name, handed to a macro.
+  const std::string tb_local =
+      "`define SHOW(x) $display(\"arg=%0d\", x)\nmodule tb;\n`ifdef MODE_FAST\nbyte y = 1;\n`else\nint y = "
+      "2;\n"
+      "`endif\ninitial begin `SHOW(y); $display(\"y=%0d\", y); $finish; end\nendmodule\n";
+  const Files local = {"local", {{"tb.sv", tb_local}}};
+  const Files local_fast = {
+      "local_fast", {{"tarvek.toml", toml}, {"files.f", "+define+MODE_FAST\ntb.sv\n"}, {"tb.sv", tb_local}}};
+  const Files not_fast = {"ifndef", {{"c.sv", c_ifndef}, {"tb.sv", tb_class}}};
+  const Files not_fast_defined = {"ifndef_defined",
+                                  {{"tarvek.toml", toml},
+                                   {"files.f", "+define+MODE_FAST\nc.sv\ntb.sv\n"},
+                                   {"c.sv", c_ifndef},
+                                   {"tb.sv", tb_class}}};
+  const Files slow = {"elsif_slow",
+                      {{"tarvek.toml", toml},
+                       {"files.f", "+define+MODE_SLOW\np.sv\ntb.sv\n"},
+                       {"p.sv", p_elsif},
+                       {"tb.sv", tb_elsif}}};
+  const Files neither = {"elsif_neither", {{"p.sv", p_elsif}, {"tb.sv", tb_elsif}}};
+  const Printed printed[] = {
+      {&listed, "", "w=2 v=7\narg=2"},
+      {&listed_fast, "+define+MODE_FAST", "w=1 v=7\narg=1"},
+      {&alone, "", "w=2 v=7\narg=2"},
+      {&pasting, "", "w=2"},
+      {&local, "", "arg=2\ny=2"},
+      {&local_fast, "+define+MODE_FAST", "arg=1\ny=1"},
+      {&not_fast, "", "m=2"},
+      {&not_fast_defined, "+define+MODE_FAST", "m=1"},
+      {&slow, "+define+MODE_SLOW", "w=3"},
+      {&neither, "", "w=2"},
+  };
+  expect_printed(printed);
+  const std::string int_w = "p.sv 5:4-5:5";
+  const std::string byte_w = "p.sv 2:5-2:6";
+  const std::string use_w = "tb.sv 4:38-4:39";
+  const std::string arg_w = "tb.sv 4:51-4:52";
+  const auto hover = [](const std::string& kind, int line) {
+    return "**" + kind + "** — declared in `p.sv:" + std::to_string(line) + "`";
+  };
+  const FilesCase cases[] = {
+      {&listed, "tb.sv", "def", {"", "w, v"}, {int_w}},
+      {&listed, "tb.sv", "hover", {"", "w, v"}, {hover("variable", 6)}},
+      {&listed, "tb.sv", "def", {"", "w);", 0}, {int_w}},
+      {&listed, "tb.sv", "hover", {"", "w);", 0}, {hover("variable", 6)}},
+      {&listed, "tb.sv", "refs", {"", "w, v"}, {int_w, use_w, arg_w}},
+      {&listed, "p.sv", "refs", {"", "w = 2"}, {int_w, use_w, arg_w}},
+      {&listed, "p.sv", "refs", {"", "w = 1"}, {byte_w}},
+      {&listed, "tb.sv", "lights", {"", "w, v"}, {}},  // bound in another file
+      {&listed, "tb.sv", "type", {"", "v = 7"}, {"p.sv 6:12-6:15"}},
+      {&listed, "tb.sv", "def", {"", "w_t"}, {"p.sv 6:12-6:15"}},
+      {&listed_fast, "tb.sv", "def", {"", "w, v"}, {byte_w}},
+      {&listed_fast, "tb.sv", "hover", {"", "w, v"}, {hover("variable", 3)}},
+      {&listed_fast, "tb.sv", "def", {"", "w);", 0}, {byte_w}},
+      {&listed_fast, "tb.sv", "refs", {"", "w, v"}, {byte_w, use_w, arg_w}},
+      {&listed_fast, "p.sv", "refs", {"", "w = 1"}, {byte_w, use_w, arg_w}},
+      {&listed_fast, "p.sv", "refs", {"", "w = 2"}, {int_w}},
+      {&listed_fast, "tb.sv", "type", {"", "v = 7"}, {"p.sv 3:13-3:16"}},
+      {&alone, "tb.sv", "def", {"", "w, v"}, {int_w}},
+      {&alone, "tb.sv", "refs", {"", "w, v"}, {int_w, use_w, arg_w}},
+      {&alone, "tb.sv", "type", {"", "v = 7"}, {"p.sv 6:12-6:15"}},
+      {&pasting, "tb.sv", "def", {"", "w);"}, {int_w}},
+      {&pasting,
+       "tb.sv",
+       "hover",
+       {"", "w);"},
+       {"**variable** `w` — declared in `p.sv:6`\n\n```systemverilog\nint w = 2;\n```"}},
+      {&pasting, "tb.sv", "refs", {"", "w);"}, {int_w, "tb.sv 3:32-3:33"}},
+      {&local, "tb.sv", "def", {"", "y);", 0}, {"tb.sv 5:4-5:5"}},
+      {&local, "tb.sv", "hover", {"", "y);", 0}, {"**variable** `y`\n\n```systemverilog\nint y = 2;\n```"}},
+      {&local, "tb.sv", "refs", {"", "y = 2"}, {"tb.sv 5:4-5:5", "tb.sv 7:20-7:21", "tb.sv 7:42-7:43"}},
+      {&local, "tb.sv", "lights", {"", "y);", 1}, {"tb.sv 5:4-5:5", "tb.sv 7:20-7:21", "tb.sv 7:42-7:43"}},
+      {&local, "tb.sv", "refs", {"", "y = 1"}, {"tb.sv 3:5-3:6"}},
+      {&local_fast, "tb.sv", "def", {"", "y);", 0}, {"tb.sv 3:5-3:6"}},
+      {&local_fast, "tb.sv", "refs", {"", "y = 1"}, {"tb.sv 3:5-3:6", "tb.sv 7:20-7:21", "tb.sv 7:42-7:43"}},
+      {&not_fast, "tb.sv", "def", {"", "m);"}, {"c.sv 2:4-2:5"}},
+      {&not_fast, "tb.sv", "refs", {"", "m);"}, {"c.sv 2:4-2:5", "tb.sv 2:34-2:35"}},
+      {&not_fast_defined, "tb.sv", "def", {"", "m);"}, {"c.sv 4:5-4:6"}},
+      {&not_fast_defined, "tb.sv", "refs", {"", "m);"}, {"c.sv 4:5-4:6", "tb.sv 2:34-2:35"}},
+      {&not_fast_defined, "c.sv", "refs", {"", "m = 2"}, {"c.sv 2:4-2:5"}},
+      {&slow, "tb.sv", "def", {"", "w);"}, {"p.sv 4:9-4:10"}},
+      {&slow, "tb.sv", "refs", {"", "w);"}, {"p.sv 4:9-4:10", "tb.sv 2:32-2:33"}},
+      {&neither, "tb.sv", "def", {"", "w);"}, {"p.sv 6:4-6:5"}},
+      {&neither, "tb.sv", "refs", {"", "w);"}, {"p.sv 6:4-6:5", "tb.sv 2:32-2:33"}},
   };
   expect_answers(cases);
 }

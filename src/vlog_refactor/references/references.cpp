@@ -45,6 +45,17 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
     const std::span<const TextRange> out = scope.left_out(*located);
     left_out.assign(out.begin(), out.end());
   }
+  // A name its file declares again in the arms of its own conditions: the
+  // places of the declaration asked for, in that file the one the name
+  // there means, from another the one the design compiles, which is the
+  // one other files see.
+  const scope::ArmGroup* arms = scope.arm_group(located->file, located->symbol);
+  std::size_t meant = 0;
+  if (arms != nullptr) {
+    const std::optional<std::uint32_t> asked = scope.index_of(path);
+    meant = asked == located->file ? arms->meant_at(located->range.start) : arms->compiled;
+    declaration = arms->declared[meant]->name_range;
+  }
   auto found = scope.collect_occurrences(*located, true);
   if (!found) return std::nullopt;
   check::add_argument_uses(scope, *located, *found, std::nullopt);
@@ -63,6 +74,13 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
       std::erase_if(ranges, [&](TextRange r) {
         return std::find(left_out.begin(), left_out.end(), r) != left_out.end();
       });
+    if (arms != nullptr && source == located->file) {
+      std::erase_if(ranges, [&](TextRange r) { return arms->meant_at(r.start) != meant; });
+      if (include_declaration && std::find(ranges.begin(), ranges.end(), *declaration) == ranges.end())
+        ranges.push_back(*declaration);
+    } else if (arms != nullptr && meant != arms->compiled) {
+      ranges.clear();
+    }
     std::erase_if(ranges, [&](TextRange r) { return !spells(files[source].text, r, located->name); });
     std::sort(ranges.begin(), ranges.end(), [](TextRange a, TextRange b) {
       return a.start != b.start ? a.start < b.start : a.end < b.end;

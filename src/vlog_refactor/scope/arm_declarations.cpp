@@ -168,6 +168,66 @@ Scope::LiveDeclaration Scope::live_declaration(const Paste& paste, const Declare
   return {Arm::Inactive, declared_first.start, nullptr, {}};
 }
 
+std::size_t ArmGroup::meant_at(std::uint32_t offset) const {
+  for (std::size_t k = 0; k < declared.size(); ++k) {
+    const TextRange name = declared[k]->name_range;
+    if (name.start <= offset && offset < name.end) return k;
+  }
+  for (const auto& [use, meant] : uses) {
+    if (use.start <= offset && offset < use.end) return meant;
+  }
+  return arms.at(offset).arm == Arm::Active ? compiled : 0;
+}
+
+bool Scope::may_declare_again(std::string_view text, const model::Symbol& symbol,
+                              const model::Reference& use) {
+  if (use.scope != symbol.scope || use.range.start < symbol.name_range.end || use.range.end > text.size())
+    return false;
+  const std::string_view between =
+      text.substr(symbol.name_range.end, use.range.start - symbol.name_range.end);
+  return between.find("`e") != std::string_view::npos || between.find("`if") != std::string_view::npos;
+}
+
+const ArmGroup* Scope::arm_group(std::uint32_t source, model::SymbolId symbol) {
+  const Analysis* a = analysis(source);
+  if (a == nullptr || model::index(symbol) >= a->semantics->symbols.size()) return nullptr;
+  const vlog_semantic::Semantics& sem = *a->semantics;
+  const model::Symbol& first = sem.symbol(symbol);
+  const std::string_view text = text_of(source);
+  const auto means_it = [&](const model::Reference& r) {
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    return local != nullptr && local->symbol == symbol && r.range.start != r.range.end;
+  };
+  if (std::none_of(sem.references.begin(), sem.references.end(), [&](const model::Reference& r) {
+        return means_it(r) && may_declare_again(text, first, r);
+      }))
+    return nullptr;
+  auto [kept, fresh] = arm_groups_.try_emplace({source, symbol});
+  if (!fresh) return kept->second ? &*kept->second : nullptr;
+  const vlog_parser::lexer::TokenList* lexed = tokens(source);
+  if (lexed == nullptr || included_elsewhere(source)) return nullptr;
+  ArmGroup found{{&first}, {}, 0, this->arms(source, lexed->tokens())};
+  std::vector<TextRange> uses;
+  for (const model::Reference& r : sem.references) {
+    if (!means_it(r)) continue;
+    const model::Symbol* again =
+        may_declare_again(text, first, r) ? declaration_in_arm(source, r.range, first.name) : nullptr;
+    if (again != nullptr) {
+      found.declared.push_back(again);
+    } else {
+      uses.push_back(r.range);
+    }
+  }
+  if (found.declared.size() < 2) return nullptr;
+  const auto compiled = [&](std::uint32_t offset) { return found.arms.at(offset).arm == Arm::Active; };
+  const auto live = std::find_if(found.declared.begin(), found.declared.end(),
+                                 [&](const model::Symbol* d) { return compiled(d->name_range.start); });
+  if (live != found.declared.end()) found.compiled = static_cast<std::size_t>(live - found.declared.begin());
+  for (const TextRange use : uses) found.uses.emplace_back(use, compiled(use.start) ? found.compiled : 0);
+  kept->second = std::move(found);
+  return &*kept->second;
+}
+
 const model::Symbol& Scope::compiled_symbol(const Located& located) {
   const auto kept = compiled_.find({located.file, located.symbol});
   if (kept != compiled_.end() && kept->second.again != nullptr) return *kept->second.again;

@@ -344,6 +344,27 @@ struct Project {
   std::shared_ptr<const void> holder = {};
 };
 
+// A name that `source` declares again in the arms of its own conditions,
+// in any body (its analysis reads the later ones as uses of the first):
+// the declarations in text order, the first the analysis's own symbol,
+// each later one as the arm read alone holds it; the other uses of the
+// name, each with the declaration it means; and the one that the design
+// compiles, which the other files see. A use the design compiles means
+// the first declaration compiled; one it leaves out, or where none is,
+// the first, as the file reads. Scope::arm_group answers none where the
+// name is declared once, or in a header (its arms are read where it is
+// pasted); it reads each symbol once, valid while the scope lives.
+struct ArmGroup {
+  std::vector<const vlog_semantic::model::Symbol*> declared;
+  std::vector<std::pair<TextRange, std::size_t>> uses;
+  std::size_t compiled = 0;
+  Arms arms;  // the file's, as the design compiles it
+  // The declaration that the place at `offset` means: one of the
+  // declarations, a use, or a use the analysis does not list (a name in a
+  // macro's arguments), read as a use.
+  std::size_t meant_at(std::uint32_t offset) const;
+};
+
 class Scope {
   friend struct Reading;
 
@@ -516,6 +537,14 @@ class Scope {
                                                          std::string_view name) {
     return declared_again(source, range, name);
   }
+  // The group of `symbol` in the arms of `source`'s own conditions (ArmGroup).
+  const ArmGroup* arm_group(std::uint32_t source, vlog_semantic::model::SymbolId symbol);
+  // Whether a directive that opens, turns or closes an arm stands between
+  // the name of `symbol` and `use` in the same body of `text`, so that the
+  // use may declare the name again: read from the text alone, so that
+  // nearly every name costs no arms.
+  static bool may_declare_again(std::string_view text, const vlog_semantic::model::Symbol& symbol,
+                                const vlog_semantic::model::Reference& use);
   // How many of the files' own directives the readings of pasted headers
   // have read so far, each with what it pastes: what a cost test counts.
   std::uint64_t directives_read_in_place() const { return read_in_place_; }
@@ -961,6 +990,9 @@ class Scope {
     std::vector<TextRange> left_out;
   };
   std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, Compiled> compiled_;
+  // Per source and symbol asked about, its declarations in the file's own
+  // arms (arm_group); none where it has one.
+  std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, std::optional<ArmGroup>> arm_groups_;
   // The uses at the top of each header of each of its declarations (uses_at_top).
   std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
   // The include directives a macro's invocation writes (pastes_of), by name,
