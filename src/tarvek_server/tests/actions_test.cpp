@@ -455,6 +455,47 @@ TEST(CodeActions, RemovePortNotOfferedWhileAConnectionOrABindUsesIt) {
   EXPECT_EQ(command("spare_i"), "applied");
 }
 
+// Code after a directive on its line that tarvek cannot read may use a
+// port, drive a signal a connection would bind or hold an instance: the
+// actions that concern such a name are not offered, and the commands refuse
+// naming the line; those that do not are offered as before.
+TEST(CodeActions, PortActionsNotOfferedWhereCodeAfterAnUnreadDirectiveSpellsTheirNames) {
+  Project p;
+  p.write("leaf.sv",
+          "`define X_NAME X\nmodule leaf(input logic a, input logic b, output logic c, output logic d);\n"
+          "`ifndef `X_NAME assign c = a; `endif\n  assign d = 1'b1;\nendmodule\n");
+  p.write("top.sv",
+          "`define X_NAME X\nmodule top(input logic a, b, output logic c, d);\n"
+          "`ifndef `X_NAME assign c = 1'b0; `endif\n  leaf u(.a(a), .b(b));\nendmodule\n");
+  p.index();
+  const std::string leaf = p.open("leaf.sv");
+  const std::string top = p.open("top.sv");
+  const auto offered = [&](const std::string& doc, const std::string& rel, std::string_view needle) {
+    params::CodeActionParams params = action_params(doc, 0, 0, std::vector<std::string>{"refactor"});
+    const Json pos = p.position(rel, needle);
+    params.range.start = {pos["line"].get<std::uint32_t>(), pos["character"].get<std::uint32_t>()};
+    params.range.end = params.range.start;
+    return titles(ok(handle_code_action(p.server(), params)));
+  };
+  const auto command = [&](std::string_view name, const std::string& doc, const std::string& rel,
+                           std::string_view needle) {
+    auto done = ports::execute(p.server(), std::string(name), {doc, p.position(rel, needle)});
+    return done ? std::string("applied") : done.error();
+  };
+  EXPECT_EQ(offered(leaf, "leaf.sv", "a,"), std::vector<std::string>{});
+  EXPECT_EQ(
+      command("tarvek.removePort", leaf, "leaf.sv", "a,"),
+      "`a` is used at leaf.sv:3 after a directive on its line, where tarvek cannot tell where the "
+      "directive ends, so it does not read the code there; removing port `a` from `leaf` was abandoned.");
+  EXPECT_EQ(offered(leaf, "leaf.sv", "b,"),
+            (std::vector<std::string>{"tarvek: remove port `b` (updates 1 instantiation)"}));
+  EXPECT_EQ(offered(top, "top.sv", "u("), std::vector<std::string>{});
+  EXPECT_EQ(command("tarvek.propagatePorts", top, "top.sv", "u("),
+            "`c` is used at top.sv:3 after a directive on its line, where tarvek cannot tell where the "
+            "directive ends, so it does not read the code there; connecting the missing ports of `u` was "
+            "abandoned.");
+}
+
 // A macro that the file list defines is one whose definition tarvek holds:
 // a module invoking it is offered the removal of a port and the command
 // applies it, unless the list's value spells the port, where it refuses
@@ -1140,6 +1181,12 @@ TEST(WillRenameFiles, FindsIncludesThatDoNotOpenTheirLine) {
       {"on a line continued from the one above",
        "package p; localparam int A = 1; \\\n`include \"m.svh\"\nendpackage\n",
        {"rtl/p.sv 1:10-1:15 -> m2.svh"},
+       ""},
+      // The lexer cannot tell where such a condition ends, but the scan reads
+      // every include of the line as compilers do.
+      {"after a condition tarvek cannot read on its line",
+       "`define X_NAME X\npackage p;\n`ifndef `X_NAME `include \"m.svh\" `endif\nendpackage\n",
+       {"rtl/p.sv 2:26-2:31 -> m2.svh"},
        ""},
       {"among many, each read again on its own lines",
        "package p;\n`include \"m.svh\"\n`include \"m.svh\"\nendpackage\n",

@@ -56,6 +56,8 @@ TEST(IncludeScan, Table) {
       {"wire w; `include \"x\"", "\"x s17-20 d8-20\n"},  // after other code
       {"package p; `include \"m.svh\"\nendpackage", "\"m.svh s20-27 d11-27\n"},
       {"/* c */ `include \"x\"", "\"x s17-20 d8-20\n"},  // after a comment on its line
+      // after a condition whose name the lexer cannot read, which takes its line
+      {"`ifndef `X_NAME `include \"x\" `endif", "\"x s25-28 d16-28\n"},
       // Comments and strings are text.
       {"// `include \"x\"", ""},
       {"/*\n`include \"in_comment\"\n*/", ""},

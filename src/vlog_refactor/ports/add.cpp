@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
 #include "vlog_parser/parser/parse.h"
@@ -19,6 +20,7 @@
 #include "vlog_refactor/ports/spellings.h"
 #include "vlog_refactor/ports/unread_entries.h"
 #include "vlog_refactor/ports/unread_items.h"
+#include "vlog_refactor/scope/macro_writers.h"
 #include "vlog_refactor/scope/scope.h"
 
 namespace vlog_refactor::ports {
@@ -320,6 +322,36 @@ Shape expected_shape(const ast::SourceFile& file, bool own, const NewPort& port,
   return out;
 }
 
+// Invocations inside the module of macros whose code may write the new
+// port's name (`define H(x) t.u_leaf.x invoked as `H(en_i)): what the name
+// meant there, an instance above or a name imported, the port would take,
+// and the check of the edited design does not expand macros to see it.
+Refusable<support::Unit> check_written_by_macros(scope::Scope& scope, const LocatedModule& module,
+                                                 TextRange module_range, std::string_view name) {
+  const std::string wanted(name);
+  const std::vector<std::string> writers = scope::macros_writing(scope, std::span(&wanted, 1));
+  const vlog_parser::lexer::TokenList* tokens = scope.tokens(module.source);
+  if (writers.empty() || tokens == nullptr) return support::Unit{};
+  const std::string shown = scope::display(scope.path_of(module.source));
+  std::vector<std::string> places;
+  std::size_t found = 0;
+  for (const Token& t : *tokens) {
+    if (!t.is_macro() || t.start < module_range.start || t.end > module_range.end ||
+        !std::binary_search(writers.begin(), writers.end(), vlog_parser::defines::directive_word(t.text)))
+      continue;
+    if (++found <= 5)
+      places.push_back(
+          fmt::format("{}:{} (through `{}`)", shown, tokens->line_column(t).first, first_line(t.text)));
+  }
+  if (places.empty()) return support::Unit{};
+  const std::string rest =
+      found == places.size() ? std::string() : fmt::format(" and {} more", found - places.size());
+  return support::fail(fmt::format(
+      "`{}` is written inside `{}` at {}{} by a macro whose code spells it, which would then name "
+      "the new port; tarvek made no edits.",
+      name, module.name, fmt::join(places, ", "), rest));
+}
+
 }  // namespace
 
 Refusable<NewPort> read_declaration(std::string_view declaration) {
@@ -374,6 +406,8 @@ Refusable<Plan> plan_add(scope::Scope& scope, const LocatedModule& module, const
   }
   if (auto unread = check_unread_body(scope, module, port.name); !unread)
     return support::fail(std::move(unread).error());
+  if (auto written = check_written_by_macros(scope, module, found->second, port.name); !written)
+    return support::fail(std::move(written).error());
   Plan plan;
   auto own = header_edits(scope, module, *found->first, found->second, declared, port, plan);
   if (!own) return support::fail(std::move(own).error());
@@ -420,6 +454,11 @@ Refusable<Finished> add_port(const scope::Project& project, const ModuleTarget& 
     if (auto outside = check_outside(scope, name, action); !outside)
       return support::fail(std::move(outside).error());
   }
+  // A declaration of the new name there would clash with the port, a use
+  // would be taken by it, and an instance would be left unconnected.
+  const std::string_view concerned[] = {port->name, located->name};
+  if (auto directive = check_directive_code(scope, concerned, action); !directive)
+    return support::fail(std::move(directive).error());
   auto plan = plan_add(scope, *located, *port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
   plan->port = port->name;

@@ -245,6 +245,13 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
     return support::fail(
         fmt::format("`{}` already connects every port `{}` declares.", instance.name, module));
   }
+  // A signal of a port's name that the parent declares or drives there is
+  // one its reading misses: the connection would bind or drive it unseen.
+  const std::vector<std::string_view> concerned(missing.begin(), missing.end());
+  if (auto directive = check_directive_code(
+          scope, concerned, fmt::format("connecting the missing ports of `{}`", instance.name), *source);
+      !directive)
+    return support::fail(std::move(directive).error());
   if (auto unread = check_unread_body(scope, *located, missing.front()); !unread)
     return support::fail(std::move(unread).error());
   if (auto arms = check_port_arms(scope, located->source, *found->first, instance.name); !arms)

@@ -706,6 +706,10 @@ Refusable<Removal> removal(const scope::Project& project, std::string_view path,
   // A bind there may connect the port with `.*`, which no spelling of the port shows.
   if (auto outside = check_outside(scope, name, action); !outside)
     return support::fail(std::move(outside).error());
+  // An instance there keeps its connection of the port, a use or a path its name.
+  const std::string_view concerned[] = {at->port, name};
+  if (auto directive = check_directive_code(scope, concerned, action); !directive)
+    return support::fail(std::move(directive).error());
   auto plan = plan_remove(scope, *located, at->port, &trees);
   if (!plan) return support::fail(std::move(plan).error());
   plan->port = at->port;

@@ -7,6 +7,7 @@
 
 #include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/listed_missing.h"
+#include "vlog_refactor/check/unread_code.h"
 
 namespace vlog_refactor::ports {
 
@@ -87,6 +88,17 @@ Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_vi
       "`{}` is written at {}, a header outside the files tarvek indexes, which tarvek never edits; {} was "
       "abandoned.",
       name, check::list_places(places, scope.sources(), scope.outside()), action));
+}
+
+Refusable<support::Unit> check_directive_code(scope::Scope& scope, std::span<const std::string_view> names,
+                                              std::string_view action, std::optional<std::uint32_t> within) {
+  for (const std::string_view name : names) {
+    const std::optional<check::UnreadUse> use =
+        within ? check::directive_code_use(scope, std::span(&*within, 1), name)
+               : check::directive_code_use(scope, name);
+    if (use) return support::fail(check::directive_code_refusal(scope, *use, name, action));
+  }
+  return support::Unit{};
 }
 
 Refusable<support::Unit> check_listed_files(const scope::Project& project, std::string_view name) {

@@ -6,6 +6,9 @@
 // included, and the headers outside the project, which are never edited),
 // is either changed by the operation's edits or names something else.
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "support/result.h"
@@ -34,6 +37,17 @@ Refusable<support::Unit> check_unread_body(scope::Scope& scope, const LocatedMod
 // `en` from `leaf`").
 Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_view name,
                                        std::string_view action);
+
+// Nothing when no code after a directive on its line that tarvek cannot
+// read spells one of `names` (the port an operation adds, removes or
+// connects, the module whose instances it edits): a use, a declaration, a
+// path or an instance there would be left as it stands, unseen by the
+// operation's reading. Else a refusal naming the first place. `within`,
+// when given, is the one source read (the parent whose connections an
+// operation writes); else every source that may spell a name is.
+Refusable<support::Unit> check_directive_code(scope::Scope& scope, std::span<const std::string_view> names,
+                                              std::string_view action,
+                                              std::optional<std::uint32_t> within = std::nullopt);
 
 // Nothing when every file the project's file list names is there; else a
 // refusal naming the first that is not, which may read `name` (the module
