@@ -47,6 +47,14 @@ void Binder::bind_member_use(const ast::Expr* base, std::string_view name, TextR
   const ast::expr::Ident* ident = as_ident(base);
   if (ident == nullptr) {
     bind_expr(base, scope);
+    // `p::c::s`: the name after a class written with its package, which
+    // the index finds among that class's members.
+    const auto* inner = scoped ? ast::get_if<ast::expr::Scoped>(base->kind) : nullptr;
+    if (inner != nullptr && as_ident(inner->base) != nullptr && base->range.end <= text_.size()) {
+      const std::string_view written = text_.substr(base->range.start, base->range.end - base->range.start);
+      if (written.find_first_of(" \t\r\n/`") == std::string_view::npos)
+        use_member(scope, name, tail(range, name.size()), target::Scoped{written});
+    }
     return;
   }
   if (scoped) {

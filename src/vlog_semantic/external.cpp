@@ -30,20 +30,30 @@ namespace {
 
 namespace res = model::resolution;
 
+// The name the index lists a member path's members under: its container,
+// the text before its last "::" (`q::*`, `c::s`, `p::c::m`) or all of it,
+// by the container's own last name, as the index keeps a package's class's
+// members under the class's name alone.
+std::string_view container_key(std::string_view text) {
+  const std::size_t k = text.rfind("::");
+  if (k == std::string_view::npos) return text;
+  const std::string_view container = text.substr(0, k);
+  const std::size_t j = container.rfind("::");
+  return j == std::string_view::npos ? container : container.substr(j + 2);
+}
+
 // The definitions one path names, or null.
 const std::vector<Def>* look_up(const WorkspaceIndex& index, std::string_view name, const model::Path& path) {
   if (!path.member) {
     auto it = index.defs.find(path.text);
     return it == index.defs.end() ? nullptr : &it->second;
   }
-  const std::string_view text = path.text;
-  return index.member(text.substr(0, text.find("::")), name);
+  return index.member(container_key(path.text), name);
 }
 
 const std::vector<Def>* look_up(const IndexOverlay& index, std::string_view name, const model::Path& path) {
   if (!path.member) return index.defs(path.text);
-  const std::string_view text = path.text;
-  return index.member(text.substr(0, text.find("::")), name);
+  return index.member(container_key(path.text), name);
 }
 
 // The definitions of `name` that the package `package` does not declare
@@ -86,8 +96,7 @@ ExternalTarget follow(const Index& index, std::string_view name, std::span<const
     const std::vector<Def>* found = look_up(index, name, path);
     if (found != nullptr && !found->empty()) return target_of(*found);
     if (!path.member) continue;
-    const std::string_view text = path.text;
-    if (std::vector<Def> more = exported(index, text.substr(0, text.find("::")), name); !more.empty())
+    if (std::vector<Def> more = exported(index, container_key(path.text), name); !more.empty())
       return target_of(more);
   }
   return target::Missing{};

@@ -136,7 +136,8 @@ struct Symbol {
 // One name under which a use that this file cannot settle may be defined in
 // another file. `member` tells how to read `text`: when set, the use's own
 // name is a member of the container that `text` names (the text before its
-// first "::", or all of it: a module whose ports a named connection names);
+// last "::", itself `p::c` for a package's class a handle's type names, or
+// all of it: a module whose ports a named connection names);
 // when clear, `text` is a top-level name. The flag keeps `.a(x)` on an
 // instance of a module `a` looking for the port `a`, not the module.
 struct Path {

@@ -1,5 +1,7 @@
 #include "vlog_semantic/resolve_uses.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <variant>
 
@@ -66,8 +68,13 @@ model::Resolution UseResolver::member(const model::Resolution& prefix, const bin
       return res::Local{*found};
     return res::Unresolved{};
   }
-  if (!where.container.empty() && !m.argument)
-    return res::Paths{{model::Path{std::string(where.container), true}}};
+  if (!where.container.empty() && !m.argument) {
+    // A class written with its package (`p::c h;`) is named with the member
+    // after it, as `p::c::m`: the text before the last "::" is the class.
+    if (where.container.find("::") != std::string::npos)
+      return res::Paths{{model::Path{fmt::format("{}::{}", where.container, use.name), true}}};
+    return res::Paths{{model::Path{where.container, true}}};
+  }
   return res::Unresolved{};
 }
 
@@ -108,7 +115,12 @@ UseResolver::Members UseResolver::members_of(model::SymbolId id) const {
       const bool named = std::holds_alternative<bind::target::ModuleName>(type.target) ||
                          std::holds_alternative<bind::target::TypeName>(type.target) ||
                          (key && std::holds_alternative<bind::target::Plain>(type.target));
-      return named ? Members{std::nullopt, type.name} : Members{};
+      if (named) return Members{std::nullopt, std::string(type.name)};
+      // A type written with its package or class (`p::c`): the index finds
+      // its members under that whole name.
+      if (const auto* scoped = std::get_if<bind::target::Scoped>(&type.target))
+        return Members{std::nullopt, fmt::format("{}::{}", scoped->prefix, type.name)};
+      return Members{};
     }
     const auto* local = std::get_if<res::Local>(&r);
     if (local == nullptr) return {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +40,7 @@ class UseResolver {
   // file, or the name of a container the index may know.
   struct Members {
     std::optional<model::ScopeId> scope;
-    std::string_view container;
+    std::string container;
   };
 
   model::Resolution direct(const bind::Pending& use) const;

@@ -464,32 +464,24 @@ vlog_refactor::scope::Scope& ScopeReading::scope() {
 namespace {
 
 // Whether the member path `ref` resolves to is one the index lists under
-// several classes of its container's name, where a body around the use
-// imports a package that pastes a header: the class the import brings,
-// which the index does not place in the package, decides among them.
-bool several_through_a_pasting_import(const state::Workspace& workspace, const state::Document& d,
-                                      std::uint32_t ref) {
+// several classes of its container's name: the index keeps no class's
+// package, so the class the handle's type or the name before `::` leads to
+// (a package's, an import's, or one a header pasted into an imported
+// package declares) decides among them. Only such names ask the scope: a
+// member declared in one class is answered by the index alone.
+bool several_classes(const state::Document& d, std::uint32_t ref) {
   if (ref >= d.semantics.references.size()) return false;
   const model::Reference& r = d.semantics.references[ref];
   const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
   const ws::ExternalTarget* t = d.external.get(model::ReferenceId{ref});
-  if (paths == nullptr || t == nullptr || !std::holds_alternative<ws::target::Multiple>(*t) ||
-      std::none_of(paths->paths.begin(), paths->paths.end(), [](const model::Path& p) { return p.member; }))
-    return false;
-  const ws::WorkspaceIndex& index = workspace.index();
-  for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
-       s = d.semantics.scope(*s).parent) {
-    for (const model::Import& import : d.semantics.scope(*s).imports) {
-      if (package_pastes(workspace, index, import.package)) return true;
-    }
-  }
-  return false;
+  return paths != nullptr && t != nullptr && std::holds_alternative<ws::target::Multiple>(*t) &&
+         std::any_of(paths->paths.begin(), paths->paths.end(), [](const model::Path& p) { return p.member; });
 }
 
 }  // namespace
 
 bool ScopeReading::decides(std::uint32_t ref) {
-  if (several_through_a_pasting_import(workspace_, document_, ref)) return true;
+  if (several_classes(document_, ref)) return true;
   if (!scope_decides(document_, ref)) return false;
   if (ref < document_.semantics.references.size() &&
       std::holds_alternative<model::resolution::Inherited>(document_.semantics.references[ref].resolution))

@@ -146,8 +146,8 @@ class ScopeReading {
   // over the pastes the scope lists for the document's file (those of
   // macros defined in other files included), asked only where the document
   // alone says it may; and where the index lists a member under several
-  // classes of one name while a body around the use imports a package
-  // that pastes a header, which may bring one of them.
+  // classes of one name, as it keeps no class's package: the class the
+  // handle's type or the name before `::` leads to decides among them.
   bool decides(std::uint32_t ref);
 
   // What the reference `ref` names where decides holds for it; none

@@ -180,8 +180,12 @@ std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, cons
   const auto& refs = d.semantics.references;
   bool added = false;
   for (std::uint32_t i = 0; i < refs.size(); ++i) {
-    if (plain_name(refs[i].name) != name || refs[i].range.start == refs[i].range.end ||
-        !d.external.local_of(d.semantics, model::ReferenceId{i}))
+    if (plain_name(refs[i].name) != name || refs[i].range.start == refs[i].range.end) continue;
+    // A member the index lists under several classes of one name (`c::s`
+    // where the document declares both) is the one the scope decides.
+    const ws::ExternalTarget* t = d.external.get(model::ReferenceId{i});
+    if (!d.external.local_of(d.semantics, model::ReferenceId{i}) &&
+        (t == nullptr || !std::holds_alternative<ws::target::Multiple>(*t)))
       continue;
     const std::optional<nav::Bound> bound = reading.bound(i);
     if (!bound) continue;

@@ -2317,5 +2317,84 @@ TEST(Classes, AHandleMemberIsLookedUpInTheClassItsTypeNames) {
   expect_answers(cases);
 }
 
+// Two packages that each declare a class of one name: a handle's member,
+// and a member written after the class's name and `::`, are looked up in
+// the class the handle's type or that name leads to (an import's, or the
+// package written before it), though the index lists the member under
+// both classes; the packages in the handle's file and in a file of their
+// own.
+TEST(Classes, AHandleMemberIsLookedUpInThePackagesClassItsTypeNames) {
+  const std::string p_and_q =
+      "package p; class c; int m = 1; endclass endpackage\n"
+      "package q; class c; int m = 2; endclass endpackage\n";
+  const std::string use_q =
+      "module tb; import q::*; initial begin c o = new; $display(\"m=%0d\", o.m); $finish; end endmodule\n";
+  // Prints m=2.
+  const Files exact = {"exact", {{"pk.sv", p_and_q}, {"tb.sv", use_q}}};
+  const Files exact_here = {"exact_here", {{"tb.sv", p_and_q + use_q}}};
+  const std::string use_scoped =
+      "module tb;\ninitial begin\np::c r = new;\nq::c t = new;\n$display(\"r=%0d t=%0d\", r.m, t.m);\n"
+      "$finish;\nend\nendmodule\n";
+  // Prints r=1 t=2.
+  const Files scoped = {"scoped", {{"pk.sv", p_and_q}, {"tb.sv", use_scoped}}};
+  const Files scoped_here = {"scoped_here", {{"tb.sv", p_and_q + use_scoped}}};
+  const std::string statics_p_and_q =
+      "package p;\nclass c;\nint m = 1;\nstatic function int s(); return 10; endfunction\nendclass\n"
+      "endpackage\npackage q;\nclass c;\nint m = 2;\nstatic function int s(); return 20; endfunction\n"
+      "endclass\nendpackage\n";
+  const std::string use_statics =
+      "module tb;\nimport q::*;\ninitial begin\n$display(\"s=%0d p=%0d\", c::s(), "
+      "p::c::s());\n$finish;\nend\n"
+      "endmodule\n";
+  // Prints s=20 p=10.
+  const Files statics = {"statics", {{"pk.sv", statics_p_and_q}, {"tb.sv", use_statics}}};
+  const Files statics_here = {"statics_here", {{"tb.sv", statics_p_and_q + use_statics}}};
+  // Prints m=3: the module's own class hides the imported one.
+  const Files module_class = {
+      "module_class",
+      {{"pk.sv", p_and_q},
+       {"tb.sv",
+        "module tb;\nimport q::*;\nclass c;\nint m = 3;\nendclass\ninitial begin\nc o = new;\n"
+        "$display(\"m=%0d\", o.m);\n$finish;\nend\nendmodule\n"}}};
+  const FilesCase cases[] = {
+      {&exact, "tb.sv", "def", {"", "o.m", 0, 2}, {"pk.sv 1:24-1:25"}},
+      {&exact, "tb.sv", "hover", {"", "o.m", 0, 2}, {"**variable** — declared in `pk.sv:2`"}},
+      {&exact, "tb.sv", "lights", {"", "o.m", 0, 2}, {}},
+      {&exact, "tb.sv", "refs", {"", "o.m", 0, 2}, {"pk.sv 1:24-1:25", "tb.sv 0:69-0:70"}},
+      {&exact, "tb.sv", "type", {"", "o =", 0}, {"pk.sv 1:17-1:18"}},
+      {&exact, "pk.sv", "refs", {"", "m = 2"}, {"pk.sv 1:24-1:25", "tb.sv 0:69-0:70"}},
+      {&exact, "pk.sv", "refs", {"", "m = 1"}, {"pk.sv 0:24-0:25"}},
+      {&exact_here, "tb.sv", "def", {"", "o.m", 0, 2}, {"tb.sv 1:24-1:25"}},
+      {&exact_here, "tb.sv", "lights", {"", "o.m", 0, 2}, {"tb.sv 1:24-1:25", "tb.sv 2:69-2:70"}},
+      {&exact_here, "tb.sv", "refs", {"", "m = 1"}, {"tb.sv 0:24-0:25"}},
+      {&exact_here, "tb.sv", "refs", {"", "m = 2"}, {"tb.sv 1:24-1:25", "tb.sv 2:69-2:70"}},
+      {&scoped, "tb.sv", "def", {"", "r.m", 0, 2}, {"pk.sv 0:24-0:25"}},
+      {&scoped, "tb.sv", "def", {"", "t.m", 0, 2}, {"pk.sv 1:24-1:25"}},
+      {&scoped, "tb.sv", "hover", {"", "r.m", 0, 2}, {"**variable** — declared in `pk.sv:1`"}},
+      {&scoped, "tb.sv", "lights", {"", "r.m", 0, 2}, {}},
+      {&scoped, "tb.sv", "refs", {"", "r.m", 0, 2}, {"pk.sv 0:24-0:25", "tb.sv 4:26-4:27"}},
+      {&scoped, "tb.sv", "type", {"", "r =", 0}, {"pk.sv 0:17-0:18"}},
+      {&scoped, "pk.sv", "refs", {"", "m = 1"}, {"pk.sv 0:24-0:25", "tb.sv 4:26-4:27"}},
+      {&scoped, "pk.sv", "refs", {"", "m = 2"}, {"pk.sv 1:24-1:25", "tb.sv 4:31-4:32"}},
+      {&scoped_here, "tb.sv", "def", {"", "r.m", 0, 2}, {"tb.sv 0:24-0:25"}},
+      {&scoped_here, "tb.sv", "refs", {"", "m = 2"}, {"tb.sv 1:24-1:25", "tb.sv 6:31-6:32"}},
+      {&statics, "tb.sv", "def", {"", "s()", 0}, {"pk.sv 9:20-9:21"}},
+      {&statics, "tb.sv", "def", {"", "s()", 1}, {"pk.sv 3:20-3:21"}},
+      {&statics, "tb.sv", "hover", {"", "s()", 0}, {"**function** — declared in `pk.sv:10`"}},
+      {&statics, "tb.sv", "lights", {"", "s()", 0}, {}},
+      {&statics, "tb.sv", "refs", {"", "s()", 0}, {"pk.sv 9:20-9:21", "tb.sv 3:27-3:28"}},
+      {&statics, "pk.sv", "refs", {"", "s()", 1}, {"pk.sv 9:20-9:21", "tb.sv 3:27-3:28"}},
+      {&statics, "pk.sv", "refs", {"", "s()", 0}, {"pk.sv 3:20-3:21", "tb.sv 3:38-3:39"}},
+      {&statics_here, "tb.sv", "def", {"", "s()", 2}, {"tb.sv 9:20-9:21"}},
+      {&statics_here, "tb.sv", "def", {"", "s()", 3}, {"tb.sv 3:20-3:21"}},
+      {&statics_here, "tb.sv", "lights", {"", "s()", 2}, {"tb.sv 9:20-9:21", "tb.sv 15:27-15:28"}},
+      {&statics_here, "tb.sv", "refs", {"", "s()", 0}, {"tb.sv 3:20-3:21", "tb.sv 15:38-15:39"}},
+      {&module_class, "tb.sv", "def", {"", "o.m", 0, 2}, {"tb.sv 3:4-3:5"}},
+      {&module_class, "tb.sv", "refs", {"", "o.m", 0, 2}, {"tb.sv 3:4-3:5", "tb.sv 7:20-7:21"}},
+      {&module_class, "pk.sv", "refs", {"", "m = 2"}, {"pk.sv 1:24-1:25"}},
+  };
+  expect_answers(cases);
+}
+
 }  // namespace navigation_test
 }  // namespace tarvek_server::server

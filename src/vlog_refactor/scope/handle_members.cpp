@@ -5,8 +5,12 @@
 // the analysis reads `c h;` as the imported class and `h.m` as its member,
 // while the compiler reads the header's. The handle's type name is looked up
 // as any bare name is (hidden_by_pasted), through each typedef on the way
-// to a class, then its members in the class it finds.
+// to a class, then its members in the class it finds. The index lists a
+// class's members under the class's name alone, so where two packages each
+// declare a class of that name, the class the handle's type names through
+// the index decides which of the members listed the use names.
 
+#include <algorithm>
 #include <variant>
 
 #include "vlog_refactor/scope/scope.h"
@@ -75,7 +79,16 @@ std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::u
         // the index lists the member under several classes of the name.
         if (!named && several(*a, ref)) {
           const model::Reference& type_name = h->semantics->references[type_ref];
-          named = imported_pasted(file, type_name.scope, type_name.name);
+          // A bare name may be brought by an import; `p::c` names p's.
+          const auto* paths = std::get_if<model::resolution::Paths>(&type_name.resolution);
+          if (paths == nullptr || std::any_of(paths->paths.begin(), paths->paths.end(),
+                                              [](const model::Path& p) { return !p.member; }))
+            named = imported_pasted(file, type_name.scope, type_name.name);
+          // A class another file declares, where the index lists the
+          // member under several classes of the name: the one the type's
+          // name leads to through the index (`p::c`, an import of `q`)
+          // decides, as the index keeps no class's package with its members.
+          if (!named) named = indexed_one(file, type_ref);
         }
         if (!named) return std::nullopt;
         hidden = true;
@@ -101,6 +114,16 @@ std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::u
   return **member;
 }
 
+std::optional<Scope::Declared> Scope::indexed_one(std::uint32_t source, std::uint32_t ref) {
+  const Analysis* a = analysis(source);
+  if (!a || ref >= a->semantics->references.size()) return std::nullopt;
+  if (const auto symbol = local_symbol(*a->semantics, ref)) return Declared(source, *symbol);
+  const vlog_semantic::workspace::ExternalTarget* t = a->externals.get(model::ReferenceId{ref});
+  const auto* one = t == nullptr ? nullptr : std::get_if<vlog_semantic::workspace::target::Single>(t);
+  if (one == nullptr) return std::nullopt;
+  return indexed_symbol(one->def);
+}
+
 std::optional<Scope::Declared> Scope::scoped_member(std::uint32_t source, std::uint32_t ref) {
   const Analysis* a = analysis(source);
   if (!a || ref >= a->semantics->references.size() || !several(*a, ref)) return std::nullopt;
@@ -108,9 +131,20 @@ std::optional<Scope::Declared> Scope::scoped_member(std::uint32_t source, std::u
   const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
   if (paths == nullptr || paths->paths.size() != 1 || !paths->paths.front().member) return std::nullopt;
   const std::string_view text = paths->paths.front().text;
-  const std::size_t colons = text.find("::");
+  const std::size_t colons = text.rfind("::");
   if (colons == std::string_view::npos || text.substr(colons + 2) != r.name) return std::nullopt;
-  const auto cls = imported_pasted(source, r.scope, text.substr(0, colons));
+  const std::string_view written = text.substr(0, colons);
+  const std::size_t last = written.rfind("::");
+  const std::string_view class_name = last == std::string_view::npos ? written : written.substr(last + 2);
+  std::optional<Declared> cls;
+  if (last == std::string_view::npos) cls = imported_pasted(source, r.scope, class_name);
+  // Else the class the name before `::` leads to, written just before it:
+  // the file's own, or the one the index finds for it (an import's, or
+  // the package's written before it).
+  if (!cls && ref > 0) {
+    const model::Reference& before = a->semantics->references[ref - 1];
+    if (before.name == class_name && before.range.end <= r.range.start) cls = indexed_one(source, ref - 1);
+  }
   if (!cls) return std::nullopt;
   const model::Symbol& declared = analysis(cls->first)->semantics->symbol(cls->second);
   if (declared.kind != model::SymbolKind::Class || !declared.body) return std::nullopt;

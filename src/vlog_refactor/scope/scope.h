@@ -668,16 +668,24 @@ class Scope {
   // bare name; through each typedef on the way, read where the typedef is
   // declared; a class an imported package pastes too), the same class type
   // definition answers: that class's member as every lookup in it reads it
-  // (member_in). None where nothing
-  // pasted hides the handle or its class (the analysis and the index read
-  // the same class), or where that class declares no such member.
+  // (member_in). Where the index lists the member under several classes of
+  // one name (two packages each declare the class), the class the type's
+  // name leads to through the index (indexed_one) decides. None where
+  // nothing pasted hides the handle or its class and the index lists one
+  // member (the analysis and the index read the same class), or where that
+  // class declares no such member.
   std::optional<Declared> handle_member(std::uint32_t source, std::uint32_t ref);
   // The member that the reference `ref` of a source, written after a class
-  // name and `::` (`c::s()`), names where the index lists several members
-  // under that class name and the name of the class is brought by an import
-  // around the use from a package that pastes the class (imported_pasted):
-  // that class's member as member_in reads it. None otherwise.
+  // name and `::` (`c::s()`, `p::c::s()`), names where the index lists
+  // several members under that class name: in the class an import around
+  // the use brings from a package that pastes it (imported_pasted), else
+  // the one the class's name written before `::` names (indexed_one), that
+  // class's member as member_in reads it. None otherwise.
   std::optional<Declared> scoped_member(std::uint32_t source, std::uint32_t ref);
+  // The one declaration the reference `ref` of a source names: the
+  // source's own symbol, or the one indexed definition it resolves to. None
+  // where the index lists several or none.
+  std::optional<Declared> indexed_one(std::uint32_t source, std::uint32_t ref);
   // What an import of a body around the use, from the scope `from` of a
   // source outward, brings of `name` from a header pasted at the top of its
   // package: the first body that declares the name or imports it decides.

@@ -140,7 +140,7 @@ TEST(Rename, MethodsTiedAcrossClasses) {
          "endmodule\n"}},
        "area",
        "rtl/cls_pkg.sv 1, rtl/sq_impl.svh 1, rtl/sq_pkg.sv 1, rtl/top.sv 1"},
-      {"a call through a handle of the derived class that the analysis leaves open",
+      {"a call through a handle of the derived class written with its package",
        {{"rtl/cls_pkg.sv", shape},
         {"rtl/sq_pkg.sv",
          "package sq_pkg;\n  class square extends cls_pkg::shape;\n"
@@ -148,9 +148,7 @@ TEST(Rename, MethodsTiedAcrossClasses) {
         {"rtl/top.sv",
          "module top;\n  sq_pkg::square q = new;\n  initial $display(\"%0d\", q.area());\nendmodule\n"}},
        "area",
-       "`area` is also written at top.sv:3, where tarvek cannot tell that it names something else; the "
-       "rename "
-       "was abandoned."},
+       "rtl/cls_pkg.sv 1, rtl/sq_pkg.sv 1, rtl/top.sv 1"},
       {"classes extending each other",
        {{"rtl/loop.sv",
          "package loop_pkg;\n  class a extends b;\n    virtual function void go(); endfunction\n  endclass\n"

@@ -277,9 +277,10 @@ ref 4 "pkg" 69..72 in 2 paths [pkg]
 ref 5 "y" 74..75 in 2 paths [pkg::y]
 ref 6 "a" 78..79 in 2 paths [a]
 ref 7 "b" 81..82 in 2 paths [a::b]
-ref 8 "d" 100..101 in 2 unresolved
-ref 9 "e" 114..115 in 2 unresolved
-ref 10 "f" 123..124 in 2 unresolved
+ref 8 "c" 84..85 in 2 paths [a::b::c]
+ref 9 "d" 100..101 in 2 unresolved
+ref 10 "e" 114..115 in 2 unresolved
+ref 11 "f" 123..124 in 2 unresolved
 )"},
       {"parameterised instances with .* and positional entries",
        "module m;\n"

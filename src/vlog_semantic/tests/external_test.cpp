@@ -134,6 +134,32 @@ TEST(ResolveExternal, EachKindOfResolution) {
       << dump::semantics(a.sem);
 }
 
+// A handle whose class is written with its package (`p::c r;`) reads its
+// members under that class, which the index lists under the class's own
+// name: not as the package's own member of that name.
+TEST(ResolveExternal, AHandleOfAClassWrittenWithItsPackageNamesTheClassesMembers) {
+  const testing::Files packages = {
+      {"pk.sv", "package p; class c; int m; endclass endpackage\npackage k; int m; endpackage\n"}};
+  const WorkspaceIndex index = testing::build(packages);
+  const auto a =
+      vlog_semantic::testing::analyse("module tb; initial begin p::c r = new; r.m = 1; end endmodule\n");
+  EXPECT_EQ(targets(a.sem, resolve_external(a.sem.references, index)),
+            "p: single 0:package\n"
+            "c: single 0:class\n"
+            "r: none\n"
+            "m: single 0:variable\n")
+      << dump::semantics(a.sem);
+  const auto start_of = [&](const ExternalTarget& t) {
+    const auto* one = std::get_if<target::Single>(&t);
+    return one == nullptr ? std::string::npos : std::size_t{one->def.name_range.start};
+  };
+  const std::string_view text = packages[0].second;
+  const std::vector<Path> in_class = {{"p::c::m", true}};
+  EXPECT_EQ(start_of(follow_paths(index, "m", in_class)), text.find("m;"));
+  const std::vector<Path> in_package = {{"k::m", true}};
+  EXPECT_EQ(start_of(follow_paths(index, "m", in_package)), text.rfind("m;"));
+}
+
 TEST(ResolveExternal, InheritedPathsStoreOnlyWhatIsFound) {
   const WorkspaceIndex index = testing::build({{"lib.sv", "package q; int w; endpackage"}});
   const auto a = vlog_semantic::testing::analyse(
