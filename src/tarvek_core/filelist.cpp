@@ -84,9 +84,15 @@ bool may_define(std::string_view option) {
   return option == "-F" || option == "-D" || option_name(option).starts_with("define");
 }
 
-// Whether a skipped option takes the next word as its argument.
+// Whether a skipped option takes the next word as its argument (`-F`'s is
+// a list of its own).
 bool takes_argument(std::string_view option) {
-  return option == "-F" || option == "-D" || (option.starts_with('-') && option_name(option) == "define");
+  return option == "-D" || (option.starts_with('-') && option_name(option) == "define");
+}
+
+// What a name that is there but no regular file is, as a reason it cannot be read.
+std::string_view not_regular(fs::Kind kind) {
+  return kind == fs::Kind::directory ? "a folder" : "not a regular file";
 }
 
 }  // namespace
@@ -151,8 +157,13 @@ void Reader::word(std::string_view base, std::string_view list, std::size_t numb
   if (pending != Pending::none) {
     const Pending was = pending;
     pending = Pending::none;
-    // The argument of `-F` is a file list that is not read, never a source.
     if (was == Pending::list) nested(base, list, number, word);
+    // `-F` names a list that is not read, never a source: the files it
+    // names are compiled all the same, and unknown.
+    if (was == Pending::unread_list) {
+      missing(list, number, word, path::absolute(cwd_, path::join(base, word)), Missing::Why::unread_list,
+              {});
+    }
     return;
   }
   if (word == "-f") {
@@ -166,7 +177,11 @@ void Reader::word(std::string_view base, std::string_view list, std::size_t numb
     define(word.substr(2));
   } else if (starts_with(word, "+") || starts_with(word, "-")) {
     warn(list, number, fmt::format("ignoring unsupported option `{}`", word));
-    if (takes_argument(word)) pending = Pending::drop_argument;
+    if (word == "-F") {
+      pending = Pending::unread_list;
+    } else if (takes_argument(word)) {
+      pending = Pending::drop_argument;
+    }
     if (may_define(word)) out_.skipped_defines = true;
   } else {
     source(base, list, number, word);
@@ -196,12 +211,23 @@ void Reader::source(std::string_view base, std::string_view list, std::size_t nu
   // The file checked is the file stored, so `..` through a symbolic link
   // cannot make the two differ.
   std::string file = path::absolute(cwd_, path::join(base, word));
-  if (fs::kind_of(file) != fs::Kind::regular) {
+  if (const fs::Kind kind = fs::kind_of(file); kind != fs::Kind::regular) {
     warn(list, number, fmt::format("no such file `{}`, skipping it", word));
-    out_.missing.push_back({std::string(list), number, std::string(word), std::move(file)});
+    const bool there = kind != fs::Kind::missing;
+    missing(list, number, word, std::move(file), there ? Missing::Why::unreadable : Missing::Why::absent,
+            there ? std::string(not_regular(kind)) : std::string());
     return;
   }
-  if (seen_files_.insert(file).second) out_.files.push_back(std::move(file));
+  if (seen_files_.insert(file).second) {
+    out_.files.push_back(std::move(file));
+    out_.named_at.push_back({std::string(list), number, std::string(word)});
+  }
+}
+
+void Reader::missing(std::string_view list, std::size_t line, std::string_view word, std::string path,
+                     Missing::Why why, std::string error) {
+  out_.missing.push_back({std::string(list), line, std::string(word), std::move(path), why, std::move(error),
+                          out_.files.size()});
 }
 
 void Reader::nested(std::string_view base, std::string_view list, std::size_t number, std::string_view word) {
@@ -222,7 +248,9 @@ void Reader::nested(std::string_view base, std::string_view list, std::size_t nu
   auto file = fs::read_text(joined);
   if (!file.ok()) {
     warn(list, number, fmt::format("cannot read filelist `{}`: {}", word, file.error()));
-    out_.missing.push_back({std::string(list), number, std::string(word), path::absolute(cwd_, joined)});
+    const bool there = fs::kind_of(joined) != fs::Kind::missing;
+    missing(list, number, word, path::absolute(cwd_, joined),
+            there ? Missing::Why::unreadable : Missing::Why::absent, there ? file.error() : std::string());
     return;
   }
   // The same file under another path (a symbolic link) is the same list.

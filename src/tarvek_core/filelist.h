@@ -20,15 +20,33 @@
 
 namespace tarvek_core::filelist {
 
-// A file a list names that is not there to read: a source file that does
-// not exist (or is no regular file), or a nested list that cannot be read.
-// The design the list describes compiles it all the same, so what it
-// declares and uses is unknown.
+// Where a list names a file.
+struct Named {
+  std::string list;      // the naming list's path, as warnings show it
+  std::size_t line = 0;  // 1-based
+  std::string written;   // the name as the list writes it, variables expanded
+
+  friend bool operator==(const Named&, const Named&) = default;
+};
+
+// A file a list names that is not there to read. The design the list
+// describes compiles it all the same, so what it declares and uses is
+// unknown.
 struct Missing {
+  enum class Why {
+    absent,       // no such file (or nested list)
+    unreadable,   // there, but no regular file, or reading it failed
+    unread_list,  // a `-F` list, whose files are not read
+  };
   std::string list;      // the naming list's path, as warnings show it
   std::size_t line = 0;  // 1-based
   std::string written;   // the name as the list writes it, variables expanded
   std::string path;      // where it was looked for: absolute, normalised
+  Why why = Why::absent;
+  std::string error;  // why it cannot be read, where it is there
+  // How many of the files stood before it when it was named: its place in
+  // the order the build compiles them.
+  std::size_t before = 0;
 
   friend bool operator==(const Missing&, const Missing&) = default;
 };
@@ -36,6 +54,7 @@ struct Missing {
 // The expansion of a file list and all its nested lists.
 struct Filelist {
   std::vector<std::string> files;    // absolute, normalised, each once, in order first met
+  std::vector<Named> named_at;       // one per file: where it is first named
   std::vector<std::string> incdirs;  // absolute, normalised, in order met, repeats kept
   std::vector<std::pair<std::string, std::optional<std::string>>> defines;  // name, value
   std::vector<std::string> warnings;  // "{list}:{line}: {message}", in order produced
@@ -44,7 +63,7 @@ struct Filelist {
   // names is, the reader cannot tell.
   bool skipped_defines = false;
   // The files the lists name that are not there, in the order met; each
-  // has its warning too.
+  // has its warning too, but for a `-F` list's (whose option is warned of).
   std::vector<Missing> missing;
   // Every list read or looked for, the top one first: absolute, normalised.
   std::vector<std::string> lists;
@@ -85,7 +104,7 @@ class Reader {
   void warn(std::string_view path, std::size_t line, std::string_view message);
 
  private:
-  enum class Pending { none, list, drop_argument };
+  enum class Pending { none, list, unread_list, drop_argument };
 
   void line(std::string_view base, std::string_view list, std::size_t number, std::string_view text);
   void word(std::string_view base, std::string_view list, std::size_t number, std::string_view word,
@@ -95,6 +114,9 @@ class Reader {
   void define(std::string_view def);
   void nested(std::string_view base, std::string_view list, std::size_t line, std::string_view word);
   void source(std::string_view base, std::string_view list, std::size_t line, std::string_view word);
+  // Keeps a file named at `list`:`line` as `word` that is not read, at `path`.
+  void missing(std::string_view list, std::size_t line, std::string_view word, std::string path,
+               Missing::Why why, std::string error);
   std::string expand_env(std::string_view list, std::size_t line, std::string_view word);
 
   Filelist out_;

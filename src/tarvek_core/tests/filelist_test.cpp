@@ -286,6 +286,7 @@ TEST(Filelist, ReadUsesTheProcessEnvironment) {
 // list that cannot be read, each resolved from its own list's folder. A
 // file that is there, or a list that is read, is none of them.
 TEST(Filelist, KeepsTheFilesThatAreNotThere) {
+  using Why = Missing::Why;
   TempTree tree;
   tree.write("rtl/a.v");
   tree.write("sub/x.v");
@@ -294,11 +295,62 @@ TEST(Filelist, KeepsTheFilesThatAreNotThere) {
   const Filelist got = expand_at(tree, top);
   const std::string nested = path::join(tree.root(), "sub/s.f");
   EXPECT_EQ(got.files, (Strings{tree.path("rtl/a.v"), tree.path("sub/x.v")}));
-  EXPECT_EQ(got.missing, (std::vector<Missing>{{top, 2, "rtl/b.v", tree.path("rtl/b.v")},
-                                               {nested, 2, "rtl/a.v", tree.path("sub/rtl/a.v")},
-                                               {nested, 3, "gone.f", tree.path("sub/gone.f")},
-                                               {top, 4, "rtl", tree.path("rtl")}}));
+  EXPECT_EQ(got.named_at, (std::vector<Named>{{top, 1, "rtl/a.v"}, {nested, 1, "x.v"}}));
+  EXPECT_EQ(got.missing,
+            (std::vector<Missing>{{top, 2, "rtl/b.v", tree.path("rtl/b.v"), Why::absent, "", 1},
+                                  {nested, 2, "rtl/a.v", tree.path("sub/rtl/a.v"), Why::absent, "", 2},
+                                  {nested, 3, "gone.f", tree.path("sub/gone.f"), Why::absent, "", 2},
+                                  {top, 4, "rtl", tree.path("rtl"), Why::unreadable, "a folder", 2}}));
   EXPECT_EQ(got.warnings.size(), got.missing.size());
+}
+
+// Why each name is not read, and where it stands among the files: a `-F`
+// list is not read, whether it is there or not, and resolves from the folder
+// of the list that names it; a name that is there but no regular file, or a
+// nested list that cannot be read, cannot be read.
+TEST(Filelist, KeepsWhyEachFileIsNotRead) {
+  struct Case {
+    std::string text;
+    Strings missing;  // "{list}:{line} `{written}` {path} {why} ({error}) @{before}", {R} the tree
+    Strings files = {};
+  };
+  const Case cases[] = {
+      {"-F sub/s.f\n", {"top.f:1 `sub/s.f` {R}/sub/s.f unread_list () @0"}},
+      {"rtl/a.v\n-F gone.f rtl/b.v\n",
+       {"top.f:2 `gone.f` {R}/gone.f unread_list () @1"},
+       {"{R}/rtl/a.v", "{R}/rtl/b.v"}},
+      {"-f sub/n.f\n", {"sub/n.f:1 `t.f` {R}/sub/t.f unread_list () @0"}, {"{R}/sub/x.v"}},
+      {"-F\n", {}},
+      {"rtl/a.v\nrtl\ndir.v\n",
+       {"top.f:2 `rtl` {R}/rtl unreadable (a folder) @1",
+        "top.f:3 `dir.v` {R}/dir.v unreadable (a folder) @1"},
+       {"{R}/rtl/a.v"}},
+      {"-f dir.f\n-f gone.f\n",
+       {"top.f:1 `dir.f` {R}/dir.f unreadable (not a regular file) @0",
+        "top.f:2 `gone.f` {R}/gone.f absent () @0"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.write("rtl/a.v");
+    tree.write("rtl/b.v");
+    tree.write("sub/s.f", "../rtl/a.v\n");
+    tree.write("sub/n.f", "-F t.f\nx.v\n");
+    tree.write("sub/t.f", "../rtl/b.v\n");
+    tree.write("sub/x.v");
+    tree.folder("dir.v");
+    tree.folder("dir.f");
+    const Filelist got = expand_at(tree, tree.write("top.f", c.text));
+    constexpr std::string_view kWhy[] = {"absent", "unreadable", "unread_list"};
+    Strings missing;
+    for (const Missing& m : got.missing) {
+      missing.push_back(fmt::format("{}:{} `{}` {} {} ({}) @{}", m.list.substr(tree.root().size() + 1),
+                                    m.line, m.written, m.path, kWhy[static_cast<int>(m.why)], m.error,
+                                    m.before));
+    }
+    EXPECT_EQ(missing, at(tree, c.missing)) << c.text;
+    EXPECT_EQ(got.files, at(tree, c.files)) << c.text;
+    EXPECT_EQ(got.named_at.size(), got.files.size()) << c.text;
+  }
 }
 
 }  // namespace filelist_test

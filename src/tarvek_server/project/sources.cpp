@@ -211,6 +211,47 @@ ListFolders list_folders(const CollectedSources& collected, std::span<const std:
   return out;
 }
 
+// A file the list names that is there but could not be read: the build
+// compiles it all the same, so it counts as one that is not there, and is
+// warned of as one.
+void unreadable(std::string path, tarvek_core::filelist::Named named, CollectedSources& out) {
+  auto again = tarvek_core::fs::read_text(path);
+  std::string error = again ? std::string("it changed while it was read") : std::move(again).error();
+  out.notes.push_back(fmt::format("{}:{}: cannot read file `{}`: {}, skipping it", named.list, named.line,
+                                  named.written, error));
+  out.missing_files.push_back({std::move(named.list), named.line, std::move(named.written), std::move(path),
+                               tarvek_core::filelist::Missing::Why::unreadable, std::move(error)});
+}
+
+// The listed files that are not there to read but open in the editor: the
+// document is the file the build compiles, its text what the project reads,
+// so it counts as missing no more and takes its place in the order of
+// compilation; it is the project's own, as the list names it. The
+// documents are the sources from `first_document` on.
+void open_in_place_of_missing(CollectedSources& out, std::size_t first_document) {
+  using Why = tarvek_core::filelist::Missing::Why;
+  std::vector<tarvek_core::filelist::Missing> still;
+  std::size_t placed = 0;  // documents placed in the order so far
+  for (tarvek_core::filelist::Missing& m : out.missing_files) {
+    const auto documents = out.sources.begin() + static_cast<std::ptrdiff_t>(first_document);
+    const auto open = std::find_if(documents, out.sources.end(), [&](const CollectedSource& s) {
+      return last_component(s.path) == last_component(m.path) && same_path(s.path, m.path);
+    });
+    if (m.why == Why::unread_list || open == out.sources.end()) {
+      still.push_back(std::move(m));
+      continue;
+    }
+    open->open_only = false;
+    const bool compiled = std::any_of(out.compiled.begin(), out.compiled.end(),
+                                      [&](const std::string& p) { return same_path(p, open->path); });
+    if (!compiled) {
+      const std::size_t at = std::min(m.before + placed++, out.compiled.size());
+      out.compiled.insert(out.compiled.begin() + static_cast<std::ptrdiff_t>(at), open->path);
+    }
+  }
+  out.missing_files = std::move(still);
+}
+
 }  // namespace
 
 std::vector<std::string> walk_notes(const std::vector<tarvek_core::walk::Problem>& problems) {
@@ -235,6 +276,7 @@ std::vector<std::string> Workspace::default_files() const { return find_default_
 Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
   DiskSources out;
   std::vector<std::string> paths;
+  std::vector<tarvek_core::filelist::Named> named_at;  // where the list names each of `paths`
   std::optional<std::string> failure;
   std::vector<std::string> lookup_errors;  // configurations passed over finding the file list
   std::vector<std::string> lists_read;     // the file list and those it nests
@@ -243,6 +285,7 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
     auto read = tarvek_core::filelist::read(*list);
     if (read) {
       paths = std::move(read->files);
+      named_at = std::move(read->named_at);
       out.collected.include_dirs = std::move(read->incdirs);
       for (const auto& [name, value] : read->defines)
         out.collected.defines.push_back(vlog_refactor::scope::predefine(name, value));
@@ -312,6 +355,8 @@ Workspace::DiskSources Workspace::read_disk_sources(bool again) const {
           {std::move(paths[i]), std::move(texts[i].text), texts[i].hash, i >= named});
     } else if (i < named && too_large(paths[i])) {
       out.left_out.push_back(std::move(paths[i]));
+    } else if (i < named_at.size()) {
+      unreadable(std::move(paths[i]), std::move(named_at[i]), out.collected);
     }
   }
   walked_.reset();
@@ -355,6 +400,7 @@ Workspace::DiskSources Workspace::collect_disk_sources() const {
 CollectedSources Workspace::collect_sources() const {
   DiskSources disk = collect_disk_sources();
   CollectedSources out = std::move(disk.collected);
+  std::size_t first_document = out.sources.size();
   for (const auto& [uri, d] : documents) {
     if (!d.path) continue;
     // Comparing file names first spares the whole comparison for nearly every source.
@@ -362,11 +408,13 @@ CollectedSources Workspace::collect_sources() const {
     const std::size_t erased = std::erase_if(out.sources, [&](const CollectedSource& source) {
       return last_component(source.path) == name && same_path(source.path, *d.path);
     });
+    first_document -= std::min(erased, first_document);  // one path under two URIs erases a document
     const std::size_t too_large =
         std::erase_if(disk.left_out, [&](const std::string& p) { return same_path(p, *d.path); });
     out.sources.push_back({*d.path, d.text, d.text_hash()});
     out.sources.back().open_only = erased == 0 && too_large == 0;
   }
+  if (!out.missing_files.empty()) open_in_place_of_missing(out, first_document);
   if (!disk.left_out.empty())
     out.notes.push_back(count_note("source file", "left out for being 64 MiB or larger", disk.left_out));
   return out;
