@@ -8,17 +8,21 @@ namespace vlog_refactor::scope {
 // Programs do not nest, so each `program` runs to the next `endprogram`.
 std::vector<TextRange> unread_bodies(const vlog_parser::lexer::TokenList& tokens) {
   std::vector<TextRange> out;
-  std::optional<std::uint32_t> open;
+  bool open = false;
+  std::uint32_t start = 0;  // of the open program
   std::uint32_t end = 0;
   for (const vlog_parser::token::Token& t : tokens) {
     end = t.end;
-    if (!open && is_keyword(t, "program")) open = t.start;
+    if (!open && is_keyword(t, "program")) {
+      open = true;
+      start = t.start;
+    }
     if (open && is_keyword(t, "endprogram")) {
-      out.push_back({*open, t.end});
-      open.reset();
+      out.push_back({start, t.end});
+      open = false;
     }
   }
-  if (open) out.push_back({*open, end});
+  if (open) out.push_back({start, end});
   return out;
 }
 
