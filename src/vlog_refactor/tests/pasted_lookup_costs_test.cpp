@@ -144,7 +144,8 @@ TEST(PastedLookupCosts, ManyPastesInOneBodyCostLinearSteps) {
 
 // What the second of two requests at the shape's position, over a project
 // that did not change between them, looks up of the paths its files leave
-// open; and where it finds the name.
+// open (in `places`, what the first looked up); and where it finds the
+// name.
 Counted warm_paths(const Shape& shape) {
   const auto held = std::make_shared<const Shape>(shape);
   const std::vector<FileText> files = file_texts(held->sources);
@@ -153,11 +154,13 @@ Counted warm_paths(const Shape& shape) {
   Cache cache;
   Project project{files, nullptr, &cache};
   project.holder = held;
+  Counted out;
+  const std::uint64_t cold = vlog_semantic::workspace::paths_looked_up();
   (void)Scope::build(project).locate(held->file, offset);
   const std::uint64_t before = vlog_semantic::workspace::paths_looked_up();
+  out.places = before - cold;
   Scope scope = Scope::build(project);
   const auto located = scope.locate(held->file, offset);
-  Counted out;
   out.steps = vlog_semantic::workspace::paths_looked_up() - before;
   if (located) out.declared_in = scope.path_of(located->file);
   return out;
@@ -173,6 +176,7 @@ TEST(PastedLookupCosts, AWarmLookupAmongImportsLooksNoPathUpAgain) {
   const Counted large = warm_paths(imports(4 * kPairs));
   EXPECT_EQ(small.declared_in, "h" + std::to_string(kPairs - 1) + ".svh");
   EXPECT_EQ(large.declared_in, "h" + std::to_string(4 * kPairs - 1) + ".svh");
+  EXPECT_GE(large.places, 4 * kPairs * 4 * kPairs) << "the first request looks each open name up per import";
   EXPECT_LE(small.steps, 4 * kPairs);
   EXPECT_LE(large.steps, 5 * small.steps + 4 * kPairs);
 }
