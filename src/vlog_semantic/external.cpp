@@ -1,6 +1,7 @@
 #include "vlog_semantic/external.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "vlog_semantic/index_overlay.h"
@@ -27,6 +28,8 @@ struct TableFiller {
 };
 
 namespace {
+
+std::atomic<std::uint64_t> paths_looked{0};
 
 namespace res = model::resolution;
 
@@ -91,8 +94,10 @@ ExternalTarget target_of(const std::vector<Def>& defs) {
 }
 
 template <typename Index>
-ExternalTarget follow(const Index& index, std::string_view name, std::span<const model::Path> paths) {
+ExternalTarget follow(const Index& index, std::string_view name, std::span<const model::Path> paths,
+                      std::uint64_t& looked) {
   for (const model::Path& path : paths) {
+    ++looked;
     const std::vector<Def>* found = look_up(index, name, path);
     if (found != nullptr && !found->empty()) return target_of(*found);
     if (!path.member) continue;
@@ -107,14 +112,15 @@ ExternalTarget follow(const Index& index, std::string_view name, std::span<const
 // means outside the class (nothing here when that is a symbol of the file).
 // Members of the base's own bases are not listed under it.
 template <typename Index>
-ExternalTarget inherited(const Index& index, std::string_view name, const res::Inherited& from) {
+ExternalTarget inherited(const Index& index, std::string_view name, const res::Inherited& from,
+                         std::uint64_t& looked) {
   const std::string_view base = from.base;
   const std::size_t k = base.rfind("::");
   const std::vector<Def>* member =
       index.member(k == std::string_view::npos ? base : base.substr(k + 2), name);
   if (member != nullptr && !member->empty()) return target_of(*member);
   if (from.outer) return target::Missing{};
-  return follow(index, name, from.paths);
+  return follow(index, name, from.paths, looked);
 }
 
 // References looked up per pool task.
@@ -128,16 +134,18 @@ ExternalResolutions resolve(std::span<const model::Reference> references, const 
   std::vector<std::vector<TargetTable::Entry>> found(runs);
   support::for_each(pool, runs, [&](std::size_t run) {
     const std::size_t end = std::min(references.size(), (run + 1) * kReferencesPerTask);
+    std::uint64_t looked = 0;
     for (std::size_t i = run * kReferencesPerTask; i < end; ++i) {
       const model::Reference& ref = references[i];
       const model::ReferenceId id{static_cast<std::uint32_t>(i)};
       if (const auto* paths = std::get_if<res::Paths>(&ref.resolution)) {
-        found[run].emplace_back(id, follow(index, ref.name, paths->paths));
+        found[run].emplace_back(id, follow(index, ref.name, paths->paths, looked));
       } else if (const auto* from = std::get_if<res::Inherited>(&ref.resolution)) {
-        ExternalTarget t = inherited(index, ref.name, *from);
+        ExternalTarget t = inherited(index, ref.name, *from, looked);
         if (!std::holds_alternative<target::Missing>(t)) found[run].emplace_back(id, std::move(t));
       }
     }
+    paths_looked.fetch_add(looked, std::memory_order_relaxed);
   });
   ExternalResolutions out;
   TableFiller::fill(out.targets, found, references.size(), pool);
@@ -192,8 +200,13 @@ const ExternalTarget* TargetTable::find(model::ReferenceId id) const {
 
 ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
                             std::span<const model::Path> paths) {
-  return follow(index, name, paths);
+  std::uint64_t looked = 0;
+  ExternalTarget out = follow(index, name, paths, looked);
+  paths_looked.fetch_add(looked, std::memory_order_relaxed);
+  return out;
 }
+
+std::uint64_t paths_looked_up() { return paths_looked.load(std::memory_order_relaxed); }
 
 ExternalResolutions resolve_external(std::span<const model::Reference> references,
                                      const WorkspaceIndex& index, support::WorkerPool* pool) {

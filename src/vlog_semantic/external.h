@@ -118,4 +118,9 @@ ExternalResolutions resolve_external(std::span<const model::Reference> reference
 ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
                             std::span<const model::Path> paths);
 
+// The paths resolve_external and follow_paths looked a name up under,
+// summed over the process: a file importing n packages that leaves n names
+// open looks n squared up, which a cost test counts.
+std::uint64_t paths_looked_up();
+
 }  // namespace vlog_semantic::workspace

@@ -81,13 +81,13 @@ class Project : public ProjectServer {
 bool same(const Built& a, const Built& b) {
   return a.readings == b.readings && a.indexes == b.indexes && a.word_indexes == b.word_indexes &&
          a.macro_indexes == b.macro_indexes && a.paste_listings == b.paste_listings &&
-         a.pasting_searches == b.pasting_searches && a.units == b.units;
+         a.pasting_searches == b.pasting_searches && a.units == b.units && a.analyses == b.analyses;
 }
 
 std::string dump(const Built& b) {
-  return fmt::format("readings {} indexes {} words {} macros {} pastes {} pasting {} units {}", b.readings,
-                     b.indexes, b.word_indexes, b.macro_indexes, b.paste_listings, b.pasting_searches,
-                     b.units);
+  return fmt::format("readings {} indexes {} words {} macros {} pastes {} pasting {} units {} analyses {}",
+                     b.readings, b.indexes, b.word_indexes, b.macro_indexes, b.paste_listings,
+                     b.pasting_searches, b.units, b.analyses);
 }
 
 struct Request {

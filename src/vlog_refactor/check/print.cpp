@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "vlog_refactor/check/word_search.h"
 #include "vlog_refactor/scope/scope.h"
@@ -13,6 +14,8 @@ namespace model = vlog_semantic::model;
 namespace ws = vlog_semantic::workspace;
 
 namespace {
+
+std::atomic<std::uint64_t> compared{0};
 
 // Ranges by start, each with the furthest end up to it, so that whether a
 // range overlaps one of them is one binary search: a file with many left
@@ -25,10 +28,16 @@ class Overlapped {
     for (const TextRange x : ranges_)
       furthest_.push_back(furthest_.empty() ? x.end : std::max(furthest_.back(), x.end));
   }
+  Overlapped(const Overlapped&) = delete;
+  Overlapped& operator=(const Overlapped&) = delete;
+  ~Overlapped() { compared.fetch_add(compared_, std::memory_order_relaxed); }
+
   // Whether one of the ranges starts before `r` ends and ends after it starts.
-  bool by(TextRange r) const {
-    const auto starting =
-        std::partition_point(ranges_.begin(), ranges_.end(), [&](TextRange x) { return x.start < r.end; });
+  bool by(TextRange r) {
+    const auto starting = std::partition_point(ranges_.begin(), ranges_.end(), [&](TextRange x) {
+      ++compared_;
+      return x.start < r.end;
+    });
     const auto n = static_cast<std::size_t>(starting - ranges_.begin());
     return n > 0 && furthest_[n - 1] > r.start;
   }
@@ -36,6 +45,7 @@ class Overlapped {
  private:
   std::vector<TextRange> ranges_;
   std::vector<std::uint32_t> furthest_;
+  std::uint64_t compared_ = 0;  // added to the process's count once, when the print is made
 };
 
 bool by_place(TextRange a, TextRange b) { return a.start != b.start ? a.start < b.start : a.end < b.end; }
@@ -67,12 +77,14 @@ Anchor anchor_of(const vlog_semantic::Semantics& semantics, const ws::ExternalRe
 
 }  // namespace
 
+std::uint64_t left_out_comparisons() { return compared.load(std::memory_order_relaxed); }
+
 Print print(const vlog_semantic::Semantics& semantics, const ws::ExternalResolutions& externals,
             const ws::WorkspaceIndex& index, std::string_view path, const Shifts& shifts,
             std::span<const TextRange> excluded, std::span<const PortSignature> ports) {
   Print p;
   const Shift* own = shifts.shift_of(path);
-  const Overlapped left_out(excluded);
+  Overlapped left_out(excluded);
   // Entries are built in place order rather than sorted afterwards: a large
   // file has hundreds of thousands of them, and moving indices is far cheaper
   // than moving entries that own strings.

@@ -84,6 +84,10 @@ Print print(const vlog_semantic::Semantics& semantics,
             const Shifts& shifts, std::span<const TextRange> excluded,
             std::span<const PortSignature> ports = {});
 
+// The comparisons of ranges that leaving `excluded` out cost, summed over
+// every print the process made: what a cost test reads.
+std::uint64_t left_out_comparisons();
+
 // The source indices worth printing: every edited one, and every other
 // source whose text contains either word as a whole word; ascending. The
 // texts are searched side by side on `pool` when one is given.

@@ -56,6 +56,11 @@ struct Reading {
   std::optional<std::vector<std::string>> pasting_macros_;  // sorted
   std::optional<std::unordered_set<std::string, NameHash, std::equal_to<>>> pasting_names_;
   std::unordered_map<std::uint32_t, std::vector<Scope::PasteDirective>> pastes_of_;  // by file
+  // Each file's analysis, by file: its externals are resolved against the
+  // index the reading is keyed by. A file importing n packages leaves each
+  // of its n open names n paths to look up, which a request over an
+  // unchanged project must not pay again.
+  std::unordered_map<std::uint32_t, std::unique_ptr<const Analysis>> analyses_;
   std::unordered_map<std::string, std::vector<Scope::AmbiguousInclude>>
       ambiguous_by_name_;  // by final component
   // The include search over the scope's files, each directive form resolved

@@ -508,12 +508,13 @@ const Analysis* Scope::analysis(std::uint32_t source) {
   auto a = std::make_unique<Analysis>();
   a->semantics = semantics_of(sources_[source]);
   a->externals = ws::resolve_external(a->semantics->references, index());
-  return analyses_.emplace(source, std::move(a)).first->second.get();
+  ++cache_->built_.analyses;
+  return kept_->analyses_.emplace(source, std::move(a)).first->second.get();
 }
 
 const Analysis* Scope::cached(std::uint32_t source) const {
-  const auto it = analyses_.find(source);
-  return it == analyses_.end() ? nullptr : it->second.get();
+  const auto it = kept_->analyses_.find(source);
+  return it == kept_->analyses_.end() ? nullptr : it->second.get();
 }
 
 // The sources are in path order without equal paths: a binary search.

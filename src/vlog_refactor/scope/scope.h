@@ -139,6 +139,7 @@ class Cache {
     std::uint64_t paste_listings = 0;    // files whose pastes were listed (Scope::pastes_of)
     std::uint64_t pasting_searches = 0;  // searches for the macros that paste a header
     std::uint64_t units = 0;             // readings of what a unit carries
+    std::uint64_t analyses = 0;          // files analysed: models made or taken, externals resolved
   };
   const Built& built() const { return built_; }
   // The readings of a project kept for later scopes (Project::holder).
@@ -1073,8 +1074,7 @@ class Scope {
   };
   std::vector<std::optional<FileId>> file_ids_;
   const vlog_semantic::workspace::IndexBuilder* builder_ = nullptr;  // whose index is the scope's
-  std::unordered_map<std::uint32_t, std::unique_ptr<Analysis>> analyses_;
-  std::optional<std::pair<Located, bool>> local_;  // the last answer of is_local
+  std::optional<std::pair<Located, bool>> local_;                    // the last answer of is_local
   // What the walk up a chain found for a name: the member and the class
   // that holds it (in its body or a header pasted there).
   struct Above {

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "vlog_refactor/check/print.h"
+#include "vlog_refactor/rename/rename.h"
 #include "vlog_refactor/scope/scope.h"
+#include "vlog_semantic/external.h"
 
 namespace vlog_refactor::scope {
 namespace pasted_lookup_costs_test {
@@ -134,6 +139,70 @@ TEST(PastedLookupCosts, ManyPastesInOneBodyCostLinearSteps) {
     EXPECT_EQ(large.places, c.places(4 * kPastes));
     EXPECT_LE(small.steps, 16 * kPastes);
     EXPECT_LE(large.steps, 5 * small.steps);
+  }
+}
+
+// What the second of two requests at the shape's position, over a project
+// that did not change between them, looks up of the paths its files leave
+// open (in `places`, what the first looked up); and where it finds the
+// name.
+Counted warm_paths(const Shape& shape) {
+  const auto held = std::make_shared<const Shape>(shape);
+  const std::vector<FileText> files = file_texts(held->sources);
+  const std::string& text = held->sources.back().second;
+  const auto offset = static_cast<std::uint32_t>(text.find(held->at) + held->skip);
+  Cache cache;
+  Project project{files, nullptr, &cache};
+  project.holder = held;
+  Counted out;
+  const std::uint64_t cold = vlog_semantic::workspace::paths_looked_up();
+  (void)Scope::build(project).locate(held->file, offset);
+  const std::uint64_t before = vlog_semantic::workspace::paths_looked_up();
+  out.places = before - cold;
+  Scope scope = Scope::build(project);
+  const auto located = scope.locate(held->file, offset);
+  out.steps = vlog_semantic::workspace::paths_looked_up() - before;
+  if (located) out.declared_in = scope.path_of(located->file);
+  return out;
+}
+
+// Every open name of a file importing n packages carries a path per
+// package: analysing the file looks n squared up. A request whose project
+// did not change since the last one reads the analysis kept with the
+// project's reading, and looks nothing up again.
+TEST(PastedLookupCosts, AWarmLookupAmongImportsLooksNoPathUpAgain) {
+  constexpr std::size_t kPairs = 150;
+  const Counted small = warm_paths(imports(kPairs));
+  const Counted large = warm_paths(imports(4 * kPairs));
+  EXPECT_EQ(small.declared_in, "h" + std::to_string(kPairs - 1) + ".svh");
+  EXPECT_EQ(large.declared_in, "h" + std::to_string(4 * kPairs - 1) + ".svh");
+  EXPECT_GE(large.places, 4 * kPairs * 4 * kPairs) << "the first request looks each open name up per import";
+  EXPECT_LE(small.steps, 4 * kPairs);
+  EXPECT_LE(large.steps, 5 * small.steps + 4 * kPairs);
+}
+
+// The rename at the last hv of `guarded(n)`: the comparisons its check
+// made to leave the renamed uses out of the files' prints.
+std::uint64_t left_out_steps(std::size_t n) {
+  const Shape shape = guarded(n);
+  const std::vector<FileText> files = file_texts(shape.sources);
+  const std::string& text = shape.sources.back().second;
+  const std::uint64_t before = check::left_out_comparisons();
+  const auto r =
+      rename::rename(Project{files}, shape.file, static_cast<std::uint32_t>(text.find(shape.at)), "hz");
+  EXPECT_TRUE(r.ok()) << n << ": " << (r.ok() ? std::string() : r.error());
+  return check::left_out_comparisons() - before;
+}
+
+// The check of a rename prints each watched file before and after, leaving
+// out the n uses it renamed: each of the file's about 2n names asks whether
+// one of them covers it, a binary search of log n comparisons, where a scan
+// of them all makes n.
+TEST(PastedLookupCosts, TheCheckLeavesManyUsesOutByBinarySearch) {
+  for (const std::size_t n : {std::size_t{250}, std::size_t{1000}}) {
+    const std::uint64_t steps = left_out_steps(n);
+    EXPECT_GE(steps, n) << n;
+    EXPECT_LE(steps, 4 * n * std::bit_width(n)) << n;
   }
 }
 
