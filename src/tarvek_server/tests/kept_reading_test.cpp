@@ -76,6 +76,10 @@ class Project : public ProjectServer {
   void notify(const std::string& method, Json params) {
     server_->notification(message::Notification{method, std::move(params)});
   }
+  // The client's file list setting set to `name`, a list beside the sources.
+  void use_file_list(const std::string& name) {
+    notify("workspace/didChangeConfiguration", {{"settings", {{"tarvek", {{"filelist", name}}}}}});
+  }
 };
 
 bool same(const Built& a, const Built& b) {
@@ -154,7 +158,7 @@ TEST(KeptReading, AWarmRequestBuildsNothingOfTheProject) {
 TEST(KeptReading, AWarmRequestUnderAFileListBuildsNothingOfTheProject) {
   Project p;
   p.tree().write("rtl/files.f", "+incdir+../inc\nc.sv\nleaf.sv\ntop.sv\n");
-  p.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+  p.use_file_list("files.f");
   expect_each_request_again_builds_nothing(p);
 }
 
@@ -180,8 +184,7 @@ TEST(KeptReading, AChangeDropsWhatWasReadAndTheNextAnswerReadsIt) {
        [&](Project& p) {
          p.tree().write("rtl/fields.svh", wide);
          p.tree().write("rtl/files.f", "c.sv\n");
-         p.notify("workspace/didChangeConfiguration",
-                  {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+         p.use_file_list("files.f");
          p.hover_pasted();
          p.tree().write("rtl/files.f", "+define+WIDE\nc.sv\n");
          p.notify("workspace/didChangeWatchedFiles",
@@ -190,8 +193,7 @@ TEST(KeptReading, AChangeDropsWhatWasReadAndTheNextAnswerReadsIt) {
       {"the header written on disk unannounced, under a file list",
        [](Project& p) {
          p.tree().write("rtl/files.f", "c.sv\n");
-         p.notify("workspace/didChangeConfiguration",
-                  {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+         p.use_file_list("files.f");
          p.hover_pasted();
          p.hover_pasted();
          p.tree().write("rtl/fields.svh", "logic [7:0] pasted_a;\n");
@@ -201,8 +203,7 @@ TEST(KeptReading, AChangeDropsWhatWasReadAndTheNextAnswerReadsIt) {
          p.tree().write("rtl/fields.svh", wide);
          p.tree().write("rtl/files.f", "-f more.f\nc.sv\n");
          p.tree().write("rtl/more.f", "\n");
-         p.notify("workspace/didChangeConfiguration",
-                  {{"settings", {{"tarvek", {{"filelist", "files.f"}}}}}});
+         p.use_file_list("files.f");
          p.hover_pasted();
          p.hover_pasted();
          p.tree().write("rtl/more.f", "+define+WIDE\n");
@@ -212,10 +213,9 @@ TEST(KeptReading, AChangeDropsWhatWasReadAndTheNextAnswerReadsIt) {
          p.tree().write("rtl/fields.svh", wide);
          p.tree().write("rtl/narrow.f", "c.sv\n");
          p.tree().write("rtl/wide.f", "+define+WIDE\nc.sv\n");
-         p.notify("workspace/didChangeConfiguration",
-                  {{"settings", {{"tarvek", {{"filelist", "narrow.f"}}}}}});
+         p.use_file_list("narrow.f");
          p.hover_pasted();
-         p.notify("workspace/didChangeConfiguration", {{"settings", {{"tarvek", {{"filelist", "wide.f"}}}}}});
+         p.use_file_list("wide.f");
        }},
   };
   for (const Change& c : changes) {
