@@ -163,8 +163,14 @@ class Writer {
     const std::string_view read = read_.substr(r.start, r.end - r.start);
     const std::string_view original = original_.substr(o.start, o.end - o.start);
     const ToolRun tools = tools_.at(o.start, o.end);
+    const bool inside_directive = tools.kind == ToolRun::Kind::Inside && tools.directive;
     if (laid.find_first_of("\r\n") == std::string_view::npos) {
-      out += laid;
+      // Within a directive's line as tools read it, whether two tokens touch
+      // is the directive's own text: where the layout keeps the line whole
+      // but parts or joins them, they stay as written.
+      const bool keep = inside_directive && original.find_first_of("\r\n") == std::string_view::npos &&
+                        original.empty() != laid.empty();
+      out += keep ? original : laid;
       return;
     }
     if (laid == read) {
@@ -189,7 +195,6 @@ class Writer {
     // keeps the blanks that ended it, and a directive's line the blanks that
     // opened the next line where the layout leaves none: there they part
     // the tokens around the line end.
-    const bool inside_directive = tools.kind == ToolRun::Kind::Inside && tools.directive;
     const bool read_on = inside_directive || (!first_laid && tools.kind == ToolRun::Kind::Free);
     const bool bare = std::all_of(laid.begin(), laid.end(), [](char c) { return c == '\r' || c == '\n'; });
     std::string_view opening;
@@ -202,6 +207,8 @@ class Writer {
         out += original.substr(0, b);
       } else if (inside_directive && e < original.size()) {
         opening = original.substr(e);
+      } else if (inside_directive && b == original.size()) {
+        out += original;  // the layout breaks a line tools read whole
       }
     }
     std::size_t next = 0;

@@ -42,7 +42,9 @@ using Copied = std::pair<std::uint32_t, std::uint32_t>;
 // The first line end of a run after copied text, where `original` has one
 // there, ends a copied line: it stays as `original` wrote it, and so do the
 // blanks before it where tools read on past it; so do those before a line
-// end inside a directive's line as those tools read it. A whole-file
+// end inside a directive's line as those tools read it. Inside such a line,
+// two tokens that the layout parts or joins, keeping or breaking the line,
+// touch or stand apart as in `original`. A whole-file
 // result left without a lone "\r" is written in the one line end most of
 // its lines end with, as formatting it again would write it. Where the characters of the texts do not pair
 // up (the layout changes white space only, and writes "@*" as "@(*)"), `style` throughout.

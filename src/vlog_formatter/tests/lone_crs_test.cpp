@@ -106,6 +106,12 @@ TEST(LoneCarriageReturns, NeverJoinTwoTokens) {
       {"a timescale before a lone CR and an indented line",
        "`timescale 1ns/1ps\r  module m;\r  int   a;\rendmodule\r",
        "`timescale 1ns/1ps\r  module m;\r  int a;\rendmodule\r"},
+      // Tools read the directive on over the next line: which of its tokens
+      // touch is the directive's text, kept where the layout keeps that line
+      // whole or breaks it.
+      {"a timescale read on over touching tokens", "`timescale\v\rfinal`\r", "`timescale\v\rfinal`\r"},
+      {"a define read on over tokens the layout puts on lines of their own", "`define A \\x\r` `\r",
+       "`define A \\x\r` \r`\r", false},
       // The layout breaks the line between the two items (of any line, when
       // it copies both: a line it does not lay out; left as it is).
       {"a keyword before a blank", "module m;\r  int   a;\rendmodule module n;\rendmodule\r",
