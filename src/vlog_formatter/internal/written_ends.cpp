@@ -203,9 +203,8 @@ class Writer {
       while (b < original.size() && blank(original[b])) ++b;
       std::size_t e = original.size();
       while (e > b && blank(original[e - 1])) --e;
-      if (b > 0 && b < original.size() && line_end_at(original, b) != 0) {
-        out += original.substr(0, b);
-      } else if (inside_directive && e < original.size()) {
+      if (b > 0 && b < original.size() && line_end_at(original, b) != 0) out += original.substr(0, b);
+      if (inside_directive && e < original.size()) {
         opening = original.substr(e);
       } else if (inside_directive && b == original.size()) {
         out += original;  // the layout breaks a line tools read whole

@@ -162,6 +162,21 @@ TEST(LoneCarriageReturns, NeverJoinTwoTokens) {
   }
 }
 
+// Texts whose directive line tools read on past a lone "\r", with blanks
+// on both sides of it: the whole file formats (its lines alone may be
+// refused), reads alike and converges.
+TEST(LoneCarriageReturns, KeepTheBlanksAroundALineEndInsideADirectiveLine) {
+  for (const std::string text : {"``include\v\r `", "`define A \\x\v\r `\r", "`define A \\x\t\r\t`\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const auto whole = format_file(text, kOptions);
+    ASSERT_TRUE(whole.ok()) << whole.error().display();
+    expect_read_alike(text, whole.value());
+    const auto again = format_file(whole.value(), kOptions);
+    ASSERT_TRUE(again.ok()) << again.error().display();
+    EXPECT_EQ(again.value(), whole.value());
+  }
+}
+
 // Every corpus file with its line ends written three ways: all lone "\r"s;
 // lone "\r"s and "\r\n"s by turns; every twentieth a lone "\r" among "\n"s.
 // A text that tools read as editors do (no lone "\r" joins two tokens or
