@@ -251,7 +251,7 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
   // it unseen.
   const std::vector<std::string_view> concerned(missing.begin(), missing.end());
   if (auto directive = check_directive_code(
-          scope, concerned, fmt::format("connecting the missing ports of `{}`", instance.name));
+          scope, concerned, fmt::format("connecting the missing ports of `{}`", instance.name), *source);
       !directive)
     return support::fail(std::move(directive).error());
   if (auto unread = check_unread_body(scope, *located, missing.front()); !unread)
