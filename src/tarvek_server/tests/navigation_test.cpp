@@ -1964,6 +1964,9 @@ TEST(Classes, CodeAfterADirectiveOnItsLine) {
   const Files in_arm = {"in_arm", {{"tb.sv", tb("`ifndef X int v = 7; `endif")}}};
   const Files after_endif = {"after_endif", {{"tb.sv", tb("`ifndef X `endif int v = 7;")}}};
   const Files after_undef = {"after_undef", {{"tb.sv", tb("`undef QQ int v = 7;")}}};
+  // A block comment may stand between a condition or an undef and its name.
+  const Files commented = {"commented", {{"tb.sv", tb("`ifndef /* c */ X int v = 7; `endif")}}};
+  const Files undef_commented = {"undef_commented", {{"tb.sv", tb("`undef /* c */ QQ int v = 7;")}}};
   const Files statement = {
       "statement",
       {{"tb.sv",
@@ -1981,6 +1984,15 @@ TEST(Classes, CodeAfterADirectiveOnItsLine) {
       {&in_arm, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
       {&after_endif, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:21-5:22"}},
       {&after_undef, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:14-5:15"}},
+      {&commented, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:22-5:23"}},
+      {&commented,
+       "tb.sv",
+       "hover",
+       {"", "v);"},
+       {"**variable** `v`\n\n```systemverilog\n`ifndef /* c */ X int v = 7; `endif\n```"}},
+      {&commented, "tb.sv", "lights", {"", "v);"}, {"tb.sv 5:22-5:23", "tb.sv 6:32-6:33"}},
+      {&commented, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      {&undef_commented, "tb.sv", "def", {"", "v);"}, {"tb.sv 5:22-5:23"}},
       {&statement, "tb.sv", "def", {"", "x);"}, {"tb.sv 1:4-1:5"}},
       {&statement, "tb.sv", "refs", {"", "x = 1"}, {"tb.sv 1:4-1:5", "tb.sv 5:45-5:46"}},
   };

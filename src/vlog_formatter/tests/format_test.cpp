@@ -65,6 +65,13 @@ TEST(FormatFile, Table) {
        "module m;\n// tarvek: off\n  wire   b;\nendmodule\n"},
       {"crlf line ends stay", "module m;\r\nwire   a;\r\nendmodule\r\n",
        "module m;\r\n  wire a;\r\nendmodule\r\n"},
+      // A comment or a line break before a condition's name is the directive's, and the code after the
+      // name on its line the design's.
+      {"comment before a condition's name", "module m;\n`ifndef /* c */ X int   v = 7; `endif\nendmodule\n",
+       "module m;\n  `ifndef /* c */ X\n  int v = 7;\n  `endif\nendmodule\n"},
+      {"line comment before a condition's name",
+       "module m;\n`ifndef // c\n  X int   v = 7; `endif\nendmodule\n",
+       "module m;\n  `ifndef // c\n    X\n  int v = 7;\n  `endif\nendmodule\n"},
   };
   for (const auto& c : cases) {
     auto once = format_once(c.input, kOptions);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,5 +27,16 @@ bool takes_its_line(std::string_view word);
 // `else`); none where they are not, or where it takes its line.
 std::optional<std::uint32_t> directive_arguments_end(std::string_view text, std::uint32_t word_end,
                                                      std::string_view word);
+
+// Where the macro name of the directive `word` (`ifdef`, `ifndef`, `elsif`,
+// `undef`) starts, its word ending at `word_end`: past blanks, block
+// comments and backslash-continued line breaks, and, with `over_lines`,
+// line comments and line breaks, as compilers read it (`ifndef /* note */ X
+// names X, and so does `ifndef // note, then X on the next line).
+// `word_end` itself for any other word; the caller reads the name there,
+// none where no identifier stands. Inside a definition's text a line that
+// no backslash continues ends the definition: pass `over_lines` false.
+std::size_t directive_name_start(std::string_view text, std::size_t word_end, std::string_view word,
+                                 bool over_lines = true);
 
 }  // namespace vlog_parser::lexer

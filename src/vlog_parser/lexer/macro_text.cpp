@@ -4,6 +4,7 @@
 #include <array>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/directive_end.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/lexer.h"
 
@@ -253,8 +254,9 @@ std::optional<MacroItem> MacroText::directive(std::size_t at, std::string_view w
   out.disputed = in_quotes();
   out.word = word;
   out.line_end = line_end_from(text_, at);
-  // The name after the word: past blanks and continued line breaks.
-  std::size_t from = out.end;
+  // The name after the word: past blanks and continued line breaks (and
+  // comments and line breaks, for a condition or an undef).
+  std::size_t from = lexer::directive_name_start(text_, out.end, word, !in_define_);
   while (from < text_.size()) {
     const char c = text_[from];
     if (c == ' ' || c == '\t') {

@@ -468,22 +468,23 @@ struct ArgumentReader {
     ++p;
     return true;
   }
-  // A macro's name: an identifier, or an escaped one up to white space.
-  bool name() {
-    blanks();
+  // A macro's name: an identifier, or an escaped one up to white space;
+  // blanks, block comments and continued line breaks may stand before it.
+  bool name(std::string_view word) {
+    p = directive_name_start(text, p, word);
     if (p < text.size() && text[p] == '\\')
       return run(
           [](unsigned char b) { return b != ' ' && b != '\t' && b != '\n' && b != '\r' && b != '\f'; });
     return run(is_ident_part);
   }
-  bool read(Syntax syntax) {
-    switch (syntax) {
+  bool read(std::string_view word) {
+    switch (syntax_of(word)) {
       case Syntax::Line:
         return false;
       case Syntax::Word:
         return true;
       case Syntax::Name:
-        return name();
+        return name(word);
       case Syntax::FileName:
         return quoted(true);
       case Syntax::Identifier:
@@ -503,10 +504,38 @@ struct ArgumentReader {
 
 bool takes_its_line(std::string_view word) { return syntax_of(word) == Syntax::Line; }
 
+std::size_t directive_name_start(std::string_view text, std::size_t word_end, std::string_view word,
+                                 bool over_lines) {
+  if (syntax_of(word) != Syntax::Name) return word_end;
+  std::size_t p = word_end;
+  while (p < text.size()) {
+    const char c = text[p];
+    if (c == ' ' || c == '\t' || c == '\f' || (over_lines && (c == '\n' || c == '\r'))) {
+      ++p;
+    } else if (over_lines && text.substr(p, 2) == "//") {
+      while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
+    } else if (c == '/' && text.substr(p, 2) == "/*") {
+      const std::size_t close = text.find("*/", p + 2);
+      if (close == std::string_view::npos) return p;
+      p = close + 2;
+    } else if (c == '\\') {  // a backslash that continues the line, blanks before its end aside
+      std::size_t q = p + 1;
+      while (q < text.size() && (text[q] == ' ' || text[q] == '\t')) ++q;
+      if (q < text.size() && text[q] == '\r') ++q;
+      if (q < text.size() && text[q] == '\n') ++q;
+      if (q == p + 1 || (text[q - 1] != '\n' && text[q - 1] != '\r')) return p;
+      p = q;
+    } else {
+      return p;
+    }
+  }
+  return p;
+}
+
 std::optional<std::uint32_t> directive_arguments_end(std::string_view text, std::uint32_t word_end,
                                                      std::string_view word) {
   ArgumentReader r{text, word_end};
-  if (!r.read(syntax_of(word))) return std::nullopt;
+  if (!r.read(word)) return std::nullopt;
   return static_cast<std::uint32_t>(r.p);
 }
 
@@ -552,7 +581,11 @@ bool RawLexer::lex_directive() {
     pos_ = *end;
     return true;
   }
-  std::uint32_t p = directive_line_end(start, word == "define");
+  // A comment before a condition's name is the directive's: its line ends
+  // past the name.
+  std::uint32_t from = start;
+  if (syntax_of(word) == Syntax::Name) from = directive_arguments_end(text_, w, word).value_or(start);
+  std::uint32_t p = directive_line_end(from, word == "define");
   for (;;) {
     std::uint32_t q = p;
     while (q > start && (text_[q - 1] == ' ' || text_[q - 1] == '\t' || text_[q - 1] == '\r')) --q;

@@ -47,6 +47,7 @@ TEST(CollectDefines, SplitsNameParametersAndBody) {
       {"`define P(a, \\\n b) a+b", "P([a],[b]) = [a+b]"},
       {"`define\n`undef", ""},
       {"`undef WIDTH", "undef WIDTH"},
+      {"`undef /* c */ WIDTH", "undef WIDTH"},
       {"`ifdef A\n`define X 1\n`else\n`define X 2\n`endif", "X = [1] | X = [2]"},
       {"`define U(a, b a b", "U = [(a, b a b]"},
       {"`define 2X y", "2X = [y]"},

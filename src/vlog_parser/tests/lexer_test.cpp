@@ -120,6 +120,21 @@ TEST(Tokenize, SplitsTextIntoKindsAndTexts) {
        "Directive:`else "
        "Ident:z Symbol:; Directive:`endif Keyword:end"},
       {"`ifdef \\X$ x", "Directive:`ifdef \\X$ Ident:x"},
+      // A condition's or an undef's name may follow block comments and continued line breaks; a comment
+      // after it stays the comment it is.
+      {"`ifndef /* c */ X int v = 7; `endif",
+       "Directive:`ifndef /* c */ X Keyword:int Ident:v Symbol:= Number:7 Symbol:; Directive:`endif"},
+      {"`ifndef /* a\n b */ /**/X v;", "Directive:`ifndef /* a\n b */ /**/X Ident:v Symbol:;"},
+      {"`ifndef \\\n X v;", "Directive:`ifndef \\\n X Ident:v Symbol:;"},
+      {"`elsif /* c */ B y;", "Directive:`elsif /* c */ B Ident:y Symbol:;"},
+      {"`undef /* c */ QQ int v;", "Directive:`undef /* c */ QQ Keyword:int Ident:v Symbol:;"},
+      {"`ifdef /* c */ X // d\nx", "Directive:`ifdef /* c */ X Ident:x"},
+      {"`ifdef /* c */ X\nx", "Directive:`ifdef /* c */ X Ident:x"},
+      // So may a line comment and line breaks, as compilers read on to the name; where none follows the
+      // directive ends on its line.
+      {"`ifdef // c\n x y;", "Directive:`ifdef // c\n x Ident:y Symbol:;"},
+      {"`undef\n\nQ", "Directive:`undef\n\nQ"},
+      {"`ifdef // c\n`endif", "Directive:`ifdef Directive:`endif"},
       {"`timescale 1ns/1ps module m;", "Directive:`timescale 1ns/1ps Keyword:module Ident:m Symbol:;"},
       {"`timescale 10 ns / 1 ps x", "Directive:`timescale 10 ns / 1 ps Ident:x"},
       {"`default_nettype none module m;", "Directive:`default_nettype none Keyword:module Ident:m Symbol:;"},

@@ -54,6 +54,10 @@ TEST(MacroText, ItemsOfAText) {
       // A string is text: no directive, no invocation in it.
       {"`define MSG initial $display(\"`define X\");\n`MSG\n", "define:MSG +\" MSG"},
       {"`define X\n`define MSG $display(\"`undef X\");\n`ifndef X\n", "define:X define:MSG +\" ifndef:X"},
+      // A condition's or an undef's name may follow comments and line breaks, outside a definition.
+      {"`ifndef /* c */ X\n`undef /**/ Y\n`elsif \\\n Z\n`ifdef // c\n W",
+       "ifndef:X undef:Y elsif:Z ifdef:W"},
+      {"`define M `ifdef\nW", "define:M +ifdef"},
       {"$display(\"`include \\\"a.svh\\\"\"); `include \"b.svh\"", "\" include \""},
       // A comment is text too.
       {"// `define X\n/* `A */ `B", "/ / B"},

@@ -38,6 +38,13 @@ std::optional<UnreadUse> directive_code_use(scope::Scope& scope, std::span<const
 // The same over every source that may hold `word` as a whole word.
 std::optional<UnreadUse> directive_code_use(scope::Scope& scope, std::string_view word);
 
+// The same over what a module of `source` reads: `source` and the headers
+// it pastes, whole, then in every other source that may hold `word` the
+// code outside its modules, interfaces, programs, checkers and primitives
+// (a package it may import, the compilation unit).
+std::optional<UnreadUse> directive_code_read_by(scope::Scope& scope, std::uint32_t source,
+                                                std::string_view word);
+
 // The refusal for `use` of `word`: "`en_i` is used at leaf.sv:4 after a
 // directive on its line, ...; {abandoned} was abandoned." (`abandoned`: "the
 // rename", "removing port `en_i` from `leaf`").

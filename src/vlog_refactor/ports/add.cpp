@@ -10,6 +10,7 @@
 #include "vlog_parser/lexer/defines.h"
 #include "vlog_parser/lexer/lexer.h"
 #include "vlog_parser/lexer/line_index.h"
+#include "vlog_parser/lexer/macro_text.h"
 #include "vlog_parser/parser/parse.h"
 #include "vlog_refactor/check/guard.h"
 #include "vlog_refactor/check/new_name.h"
@@ -325,24 +326,35 @@ Shape expected_shape(const ast::SourceFile& file, bool own, const NewPort& port,
 // Invocations inside the module of macros whose code may write the new
 // port's name (`define H(x) t.u_leaf.x invoked as `H(en_i)): what the name
 // meant there, an instance above or a name imported, the port would take,
-// and the check of the edited design does not expand macros to see it.
+// and the check of the edited design does not expand macros to see it. A
+// header the module includes pastes its invocations there too, and one
+// invoked in another's arguments runs there as well.
 Refusable<support::Unit> check_written_by_macros(scope::Scope& scope, const LocatedModule& module,
                                                  TextRange module_range, std::string_view name) {
   const std::string wanted(name);
   const std::vector<std::string> writers = scope::macros_writing(scope, std::span(&wanted, 1));
-  const vlog_parser::lexer::TokenList* tokens = scope.tokens(module.source);
-  if (writers.empty() || tokens == nullptr) return support::Unit{};
-  const std::string shown = scope::display(scope.path_of(module.source));
+  if (writers.empty()) return support::Unit{};
+  const auto writes = [&](const vlog_parser::macro_text::Invoked& i) {
+    return std::binary_search(writers.begin(), writers.end(), i.written);
+  };
   std::vector<std::string> places;
   std::size_t found = 0;
-  for (const Token& t : *tokens) {
-    if (!t.is_macro() || t.start < module_range.start || t.end > module_range.end ||
-        !std::binary_search(writers.begin(), writers.end(), vlog_parser::defines::directive_word(t.text)))
-      continue;
-    if (++found <= 5)
-      places.push_back(
-          fmt::format("{}:{} (through `{}`)", shown, tokens->line_column(t).first, first_line(t.text)));
-  }
+  const auto read = [&](std::uint32_t source, std::optional<TextRange> within) {
+    const vlog_parser::lexer::TokenList* tokens = scope.file_tokens(source);
+    if (tokens == nullptr) return;
+    const std::string shown = scope::display(scope.path_of(source));
+    for (const Token& t : *tokens) {
+      if (!t.is_macro() || (within && (t.start < within->start || t.end > within->end)) ||
+          !vlog_parser::macro_text::each_invoked(t.text, writes))
+        continue;
+      if (++found <= 5)
+        places.push_back(
+            fmt::format("{}:{} (through `{}`)", shown, tokens->line_column(t).first, first_line(t.text)));
+    }
+  };
+  read(module.source, module_range);
+  for (const std::uint32_t header : scope.pasted_into(module.source, module_range))
+    read(header, std::nullopt);
   if (places.empty()) return support::Unit{};
   const std::string rest =
       found == places.size() ? std::string() : fmt::format(" and {} more", found - places.size());

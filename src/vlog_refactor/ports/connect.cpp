@@ -245,8 +245,10 @@ Refusable<Finished> propagate_ports(const scope::Project& project, std::string_v
     return support::fail(
         fmt::format("`{}` already connects every port `{}` declares.", instance.name, module));
   }
-  // A signal of a port's name that the parent declares or drives there is
-  // one its reading misses: the connection would bind or drive it unseen.
+  // A signal of a port's name that the parent declares or drives there, or
+  // that a header it pastes, a package it imports or the compilation unit
+  // declares, is one its reading misses: the connection would bind or drive
+  // it unseen.
   const std::vector<std::string_view> concerned(missing.begin(), missing.end());
   if (auto directive = check_directive_code(
           scope, concerned, fmt::format("connecting the missing ports of `{}`", instance.name), *source);

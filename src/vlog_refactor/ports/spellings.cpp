@@ -91,11 +91,10 @@ Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_vi
 }
 
 Refusable<support::Unit> check_directive_code(scope::Scope& scope, std::span<const std::string_view> names,
-                                              std::string_view action, std::optional<std::uint32_t> within) {
+                                              std::string_view action, std::optional<std::uint32_t> reader) {
   for (const std::string_view name : names) {
     const std::optional<check::UnreadUse> use =
-        within ? check::directive_code_use(scope, std::span(&*within, 1), name)
-               : check::directive_code_use(scope, name);
+        reader ? check::directive_code_read_by(scope, *reader, name) : check::directive_code_use(scope, name);
     if (use) return support::fail(check::directive_code_refusal(scope, *use, name, action));
   }
   return support::Unit{};

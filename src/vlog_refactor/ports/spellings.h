@@ -42,12 +42,13 @@ Refusable<support::Unit> check_outside(const scope::Scope& scope, std::string_vi
 // read spells one of `names` (the port an operation adds, removes or
 // connects, the module whose instances it edits): a use, a declaration, a
 // path or an instance there would be left as it stands, unseen by the
-// operation's reading. Else a refusal naming the first place. `within`,
-// when given, is the one source read (the parent whose connections an
-// operation writes); else every source that may spell a name is.
+// operation's reading. Else a refusal naming the first place. `reader`,
+// when given, is the parent whose connections an operation writes: what a
+// module there reads is read (check::directive_code_read_by); else every
+// source that may spell a name is.
 Refusable<support::Unit> check_directive_code(scope::Scope& scope, std::span<const std::string_view> names,
                                               std::string_view action,
-                                              std::optional<std::uint32_t> within = std::nullopt);
+                                              std::optional<std::uint32_t> reader = std::nullopt);
 
 // Nothing when every file the project's file list names is there; else a
 // refusal naming the first that is not, which may read `name` (the module

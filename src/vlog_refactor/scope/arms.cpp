@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "support/unicode.h"
+#include "vlog_parser/lexer/directive_end.h"
 #include "vlog_parser/lexer/identifier.h"
 #include "vlog_parser/lexer/macro_text.h"
 #include "vlog_refactor/scope/include_directive.h"
@@ -251,7 +252,10 @@ Directives directives_of(std::span<const Token> tokens, const Writers* writers) 
       if (is_include(t)) out.push_back({Kind::Include, t.start, t.end, {}});
       continue;
     }
-    const std::string_view rest = support::trim(t.text.substr(std::min(t.text.size(), word.size() + 1)));
+    // A condition's or an undef's name may follow a block comment.
+    const std::size_t word_end = std::min(t.text.size(), word.size() + 1);
+    const std::string_view rest =
+        support::trim(t.text.substr(vlog_parser::lexer::directive_name_start(t.text, word_end, word)));
     std::size_t n = 0;
     while (n < rest.size() && vlog_parser::token::is_identifier_byte(rest[n])) ++n;
     const std::string_view name = rest.substr(0, n);

@@ -1,5 +1,8 @@
 #include "vlog_refactor/scope/unread_bodies.h"
 
+#include <algorithm>
+#include <span>
+
 #include "vlog_parser/lexer/directive_end.h"
 #include "vlog_refactor/scope/scope.h"
 
@@ -46,6 +49,32 @@ std::vector<TextRange> unread_directive_code(const vlog_parser::lexer::TokenList
     if (text.find_first_not_of(" \t\r\n\f\\", from) == std::string_view::npos) continue;
     out.push_back({t.start + from, t.start + static_cast<std::uint32_t>(text.size())});
   }
+  return out;
+}
+
+std::vector<TextRange> design_element_bodies(const vlog_parser::lexer::TokenList& tokens) {
+  static constexpr std::string_view kOpen[] = {"module",  "macromodule", "interface",
+                                               "program", "checker",     "primitive"};
+  static constexpr std::string_view kClose[] = {"endmodule", "endinterface", "endprogram", "endchecker",
+                                                "endprimitive"};
+  const auto any = [](const vlog_parser::token::Token& t, std::span<const std::string_view> words) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return is_keyword(t, w); });
+  };
+  std::vector<TextRange> out;
+  std::uint32_t depth = 0;
+  std::uint32_t start = 0;  // of the outermost open element
+  std::uint32_t end = 0;
+  const std::span<const vlog_parser::token::Token> all = tokens.tokens();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const vlog_parser::token::Token& t = all[k];
+    end = t.end;
+    // `interface class` is a class; an `extern module` declares no body.
+    const bool opens = any(t, kOpen) && !(k + 1 < all.size() && is_keyword(all[k + 1], "class")) &&
+                       !(k > 0 && is_keyword(all[k - 1], "extern"));
+    if (opens && depth++ == 0) start = t.start;
+    if (any(t, kClose) && depth > 0 && --depth == 0) out.push_back({start, t.end});
+  }
+  if (depth > 0) out.push_back({start, end});
   return out;
 }
 

@@ -25,4 +25,10 @@ std::vector<TextRange> unread_bodies(const vlog_parser::lexer::TokenList& tokens
 // the token's end, for each such token with more than blanks there.
 std::vector<TextRange> unread_directive_code(const vlog_parser::lexer::TokenList& tokens);
 
+// The stretches of a file's `tokens` inside the bodies of its modules,
+// interfaces, programs, checkers and primitives (from the keyword to the end
+// of its closing one), outermost only, in text order: what is declared there
+// is that element's alone, unlike a package's or the compilation unit's.
+std::vector<TextRange> design_element_bodies(const vlog_parser::lexer::TokenList& tokens);
+
 }  // namespace vlog_refactor::scope
