@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "support/overloaded.h"
+#include "vlog_semantic/class_chains.h"
 #include "vlog_semantic/resolve.h"
 
 namespace vlog_semantic::resolve {
@@ -63,9 +64,15 @@ model::Resolution UseResolver::member(const model::Resolution& prefix, const bin
   if (local == nullptr) return res::Unresolved{};
   const Members where = members_of(local->symbol);
   if (where.scope) {
-    const auto found = b_.scopes[model::index(*where.scope)].find(use.name);
+    const model::Scope& body = b_.scopes[model::index(*where.scope)];
+    const auto found = body.find(use.name);
     if (found && (!m.argument || b_.symbols[model::index(*found)].kind == SymbolKind::Argument))
       return res::Local{*found};
+    // A member the handle's class does not declare is one of its bases',
+    // as a bare use in the class reads it: followed as far as the file
+    // declares them, then left to the base where the chain leaves the file.
+    if (!found && !m.argument && body.kind == model::ScopeKind::Class && body.base)
+      return follow_bases(b_.scopes, b_.symbols, use.name, res::Inherited{*body.base, {}, {}, *where.scope});
     return res::Unresolved{};
   }
   if (!where.container.empty() && !m.argument) {
@@ -165,8 +172,11 @@ std::uint32_t UseResolver::key_type_use(model::SymbolId id) const {
 }
 
 bool unattributed(const bind::Pending& use, const model::Resolution& r) {
-  return use.attributed_only &&
-         (std::holds_alternative<res::Unresolved>(r) || std::holds_alternative<res::Inherited>(r));
+  if (!use.attributed_only || std::holds_alternative<res::Unresolved>(r)) return use.attributed_only;
+  // A member through a handle whose class leaves it to a base the file does
+  // not declare is that base's: the index finds it there.
+  return std::holds_alternative<res::Inherited>(r) &&
+         !std::holds_alternative<bind::target::Member>(use.target);
 }
 
 }  // namespace vlog_semantic::resolve

@@ -61,7 +61,8 @@ class UseResolver {
 };
 
 // A use kept only when attributed that resolves neither in the file nor to
-// index paths.
+// index paths, nor, for a member through a handle, to a base the file does
+// not declare.
 bool unattributed(const bind::Pending& use, const model::Resolution& r);
 
 }  // namespace vlog_semantic::resolve

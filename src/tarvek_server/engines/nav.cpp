@@ -322,7 +322,13 @@ bool header_may_declare(const state::Workspace& workspace, const state::Document
     // The packages the paths name, and those they export from.
     std::vector<std::string_view> packages;
     for (const model::Path& path : paths->paths) {
-      if (path.member) packages.push_back(std::string_view(path.text).substr(0, path.text.find("::")));
+      if (!path.member) continue;
+      // A member of a package's class (`p::c::m`) the index does not list
+      // there: the class may paste it, or inherit it.
+      const std::string_view text = path.text;
+      const std::string_view container = text.substr(0, std::min(text.rfind("::"), text.size()));
+      if (container.find("::") != std::string_view::npos) return true;
+      packages.push_back(container);
     }
     for (std::size_t k = 0; k < packages.size(); ++k) {
       if (package_pastes(workspace, index, packages[k])) return true;
@@ -482,6 +488,9 @@ bool several_classes(const state::Document& d, std::uint32_t ref) {
 
 bool ScopeReading::decides(std::uint32_t ref) {
   if (several_classes(document_, ref)) return true;
+  // A name neither the document nor the index resolves, which a header
+  // pasted around it or into what its path names may declare.
+  if (header_may_declare(workspace_, document_, ref)) return true;
   if (!scope_decides(document_, ref)) return false;
   if (ref < document_.semantics.references.size() &&
       std::holds_alternative<model::resolution::Inherited>(document_.semantics.references[ref].resolution))

@@ -2334,7 +2334,9 @@ TEST(Classes, AHandleMemberIsLookedUpInTheClassItsTypeNames) {
 // the class the handle's type or that name leads to (an import's, or the
 // package written before it), though the index lists the member under
 // both classes; the packages in the handle's file and in a file of their
-// own.
+// own. So is a name a derived class leaves to a base written with its
+// package or brought by an import, and a member a package's class pastes
+// or inherits, beside a declaration of that name its package pastes.
 TEST(Classes, AHandleMemberIsLookedUpInThePackagesClassItsTypeNames) {
   const std::string p_and_q =
       "package p; class c; int m = 1; endclass endpackage\n"
@@ -2368,7 +2370,119 @@ TEST(Classes, AHandleMemberIsLookedUpInThePackagesClassItsTypeNames) {
        {"tb.sv",
         "module tb;\nimport q::*;\nclass c;\nint m = 3;\nendclass\ninitial begin\nc o = new;\n"
         "$display(\"m=%0d\", o.m);\n$finish;\nend\nendmodule\n"}}};
+  // A class whose base is written with its package: a name it leaves to
+  // its base is p's, bare, after `this.` or `super.`, through a handle of
+  // it or after its name and `::`. (verilator 5.006 does not parse a base
+  // written with its package; the form after an import below prints
+  // get=23 m=1 s=10.)
+  const auto derived = [](const std::string& base, const std::string& static_call) {
+    return "class d extends " + base + ";\nfunction int get(); return m + super.m + this.m + s() + " +
+           static_call +
+           "(); endfunction\nendclass\nmodule tb;\ninitial begin\nd o = new;\n"
+           "$display(\"get=%0d m=%0d s=%0d\", o.get(), o.m, d::s());\n$finish;\nend\nendmodule\n";
+  };
+  const std::string inherit_use = derived("p::c", "p::c::s");
+  const Files inherit_scoped = {"inherit_scoped", {{"pk.sv", statics_p_and_q}, {"tb.sv", inherit_use}}};
+  const Files inherit_scoped_here = {"inherit_scoped_here", {{"tb.sv", statics_p_and_q + inherit_use}}};
+  // The base a class names after an import of p, where q declares a class
+  // of that name too.
+  const Files inherit_imported = {
+      "inherit_imported", {{"pk.sv", statics_p_and_q}, {"tb.sv", "import p::*;\n" + derived("c", "c::s")}}};
+  // A member a header pasted into a package's class declares, named
+  // through a handle typed with the package and after `p::c::`, is the
+  // class's, not what a header pasted into the package declares of that
+  // name. Prints r=1 p=5 s=10 ps=50.
+  const Files pasted_members = {
+      "pasted_members",
+      {{"pk.sv", "package p;\n`include \"pv.svh\"\nclass c;\n`include \"cm.svh\"\nendclass\nendpackage\n"},
+       {"pv.svh", "int m = 5;\nfunction automatic int s(); return 50; endfunction\n"},
+       {"cm.svh", "int m = 1;\nstatic function int s(); return 10; endfunction\n"},
+       {"tb.sv",
+        "module tb;\ninitial begin\np::c r = new;\n"
+        "$display(\"r=%0d p=%0d s=%0d ps=%0d\", r.m, p::m, p::c::s(), "
+        "p::s());\n$finish;\nend\nendmodule\n"}}};
+  // The same members declared in the class's base instead. Prints the same.
+  const Files pasted_beside_base = {
+      "pasted_beside_base",
+      {{"pk.sv",
+        "package p;\n`include \"pv.svh\"\nclass b;\nint m = 1;\nstatic function int s(); return 10; "
+        "endfunction\nendclass\nclass c extends b;\nendclass\nendpackage\n"},
+       pasted_members.texts[1],
+       pasted_members.texts[3]}};
   const FilesCase cases[] = {
+      {&pasted_beside_base, "tb.sv", "def", {"", "r.m", 0, 2}, {"pk.sv 3:4-3:5"}},
+      {&pasted_beside_base, "tb.sv", "def", {"", "c::s", 0, 3}, {"pk.sv 4:20-4:21"}},
+      {&pasted_beside_base, "tb.sv", "def", {"", "p::s", 0, 3}, {"pv.svh 1:23-1:24"}},
+      {&pasted_beside_base,
+       "tb.sv",
+       "hover",
+       {"", "r.m", 0, 2},
+       {"**variable** `m` — declared in `pk.sv:4`\n\n```systemverilog\nint m = 1;\n```"}},
+      {&pasted_beside_base, "pk.sv", "refs", {"", "m = 1"}, {"pk.sv 3:4-3:5", "tb.sv 3:39-3:40"}},
+      {&pasted_beside_base, "pv.svh", "refs", {"", "m = 5"}, {"pv.svh 0:4-0:5", "tb.sv 3:45-3:46"}},
+      {&pasted_beside_base, "pv.svh", "refs", {"", "s()"}, {"pv.svh 1:23-1:24", "tb.sv 3:62-3:63"}},
+      {&pasted_members, "tb.sv", "def", {"", "r.m", 0, 2}, {"cm.svh 0:4-0:5"}},
+      {&pasted_members, "tb.sv", "def", {"", "p::m", 0, 3}, {"pv.svh 0:4-0:5"}},
+      {&pasted_members, "tb.sv", "def", {"", "c::s", 0, 3}, {"cm.svh 1:20-1:21"}},
+      {&pasted_members, "tb.sv", "def", {"", "p::s", 0, 3}, {"pv.svh 1:23-1:24"}},
+      {&pasted_members,
+       "tb.sv",
+       "hover",
+       {"", "r.m", 0, 2},
+       {"**variable** `m` — declared in `cm.svh:1`\n\n```systemverilog\nint m = 1;\n```"}},
+      {&pasted_members, "tb.sv", "refs", {"", "r.m", 0, 2}, {"cm.svh 0:4-0:5", "tb.sv 3:39-3:40"}},
+      {&pasted_members, "cm.svh", "refs", {"", "m = 1"}, {"cm.svh 0:4-0:5", "tb.sv 3:39-3:40"}},
+      {&pasted_members, "pv.svh", "refs", {"", "m = 5"}, {"pv.svh 0:4-0:5", "tb.sv 3:45-3:46"}},
+      {&pasted_members, "cm.svh", "refs", {"", "s()"}, {"cm.svh 1:20-1:21", "tb.sv 3:54-3:55"}},
+      {&pasted_members, "pv.svh", "refs", {"", "s()"}, {"pv.svh 1:23-1:24", "tb.sv 3:62-3:63"}},
+      {&inherit_scoped, "tb.sv", "def", {"", "m +", 0}, {"pk.sv 2:4-2:5"}},
+      {&inherit_scoped, "tb.sv", "def", {"", "super.m", 0, 6}, {"pk.sv 2:4-2:5"}},
+      {&inherit_scoped, "tb.sv", "def", {"", "this.m", 0, 5}, {"pk.sv 2:4-2:5"}},
+      {&inherit_scoped, "tb.sv", "def", {"", "s() +", 0}, {"pk.sv 3:20-3:21"}},
+      {&inherit_scoped, "tb.sv", "def", {"", "o.m", 0, 2}, {"pk.sv 2:4-2:5"}},
+      {&inherit_scoped, "tb.sv", "def", {"", "d::s", 0, 3}, {"pk.sv 3:20-3:21"}},
+      {&inherit_scoped, "tb.sv", "hover", {"", "m +", 0}, {"**variable** — declared in `pk.sv:3`"}},
+      {&inherit_scoped, "tb.sv", "hover", {"", "o.m", 0, 2}, {"**variable** — declared in `pk.sv:3`"}},
+      {&inherit_scoped, "tb.sv", "lights", {"", "m +", 0}, {}},
+      {&inherit_scoped,
+       "tb.sv",
+       "refs",
+       {"", "m +", 0},
+       {"pk.sv 2:4-2:5", "tb.sv 1:27-1:28", "tb.sv 1:37-1:38", "tb.sv 1:46-1:47", "tb.sv 6:43-6:44"}},
+      {&inherit_scoped,
+       "pk.sv",
+       "refs",
+       {"", "m = 1"},
+       {"pk.sv 2:4-2:5", "tb.sv 1:27-1:28", "tb.sv 1:37-1:38", "tb.sv 1:46-1:47", "tb.sv 6:43-6:44"}},
+      {&inherit_scoped, "pk.sv", "refs", {"", "m = 2"}, {"pk.sv 8:4-8:5"}},
+      {&inherit_scoped,
+       "pk.sv",
+       "refs",
+       {"", "s()", 0},
+       {"pk.sv 3:20-3:21", "tb.sv 1:50-1:51", "tb.sv 1:62-1:63", "tb.sv 6:49-6:50"}},
+      {&inherit_scoped, "pk.sv", "refs", {"", "s()", 1}, {"pk.sv 9:20-9:21"}},
+      {&inherit_scoped_here, "tb.sv", "def", {"", "m +", 0}, {"tb.sv 2:4-2:5"}},
+      {&inherit_scoped_here, "tb.sv", "def", {"", "o.m", 0, 2}, {"tb.sv 2:4-2:5"}},
+      {&inherit_scoped_here, "tb.sv", "refs", {"", "m = 2"}, {"tb.sv 8:4-8:5"}},
+      {&inherit_scoped_here,
+       "tb.sv",
+       "lights",
+       {"", "m = 1"},
+       {"tb.sv 2:4-2:5", "tb.sv 13:27-13:28", "tb.sv 13:37-13:38", "tb.sv 13:46-13:47", "tb.sv 18:43-18:44"}},
+      {&inherit_imported, "tb.sv", "def", {"", "m +", 0}, {"pk.sv 2:4-2:5"}},
+      {&inherit_imported, "tb.sv", "def", {"", "super.m", 0, 6}, {"pk.sv 2:4-2:5"}},
+      {&inherit_imported, "tb.sv", "def", {"", "s() +", 0}, {"pk.sv 3:20-3:21"}},
+      {&inherit_imported, "tb.sv", "def", {"", "c::s", 0, 3}, {"pk.sv 3:20-3:21"}},
+      {&inherit_imported, "tb.sv", "def", {"", "o.m", 0, 2}, {"pk.sv 2:4-2:5"}},
+      {&inherit_imported, "tb.sv", "def", {"", "d::s", 0, 3}, {"pk.sv 3:20-3:21"}},
+      {&inherit_imported, "tb.sv", "hover", {"", "d::s", 0, 3}, {"**function** — declared in `pk.sv:4`"}},
+      {&inherit_imported,
+       "pk.sv",
+       "refs",
+       {"", "m = 1"},
+       {"pk.sv 2:4-2:5", "tb.sv 2:27-2:28", "tb.sv 2:37-2:38", "tb.sv 2:46-2:47", "tb.sv 7:43-7:44"}},
+      {&inherit_imported, "pk.sv", "refs", {"", "m = 2"}, {"pk.sv 8:4-8:5"}},
+      {&inherit_imported, "pk.sv", "refs", {"", "s()", 1}, {"pk.sv 9:20-9:21"}},
       {&exact, "tb.sv", "def", {"", "o.m", 0, 2}, {"pk.sv 1:24-1:25"}},
       {&exact, "tb.sv", "hover", {"", "o.m", 0, 2}, {"**variable** — declared in `pk.sv:2`"}},
       {&exact, "tb.sv", "lights", {"", "o.m", 0, 2}, {}},

@@ -441,6 +441,33 @@ std::vector<Declared> Scope::package_pasted(std::string_view package, std::strin
   return out;
 }
 
+std::vector<Declared> Scope::package_class_member(std::string_view written, std::string_view name) {
+  const std::size_t colons = written.find("::");
+  const std::string_view package = written.substr(0, colons);
+  const std::string_view class_name = written.substr(colons + 2);
+  std::vector<Declared> classes;
+  if (class_name.find("::") == std::string_view::npos) {
+    if (const std::vector<ws::Def>* defs = index().member(package, class_name)) {
+      for (const ws::Def& d : *defs) {
+        if (d.kind != model::SymbolKind::Class) continue;
+        if (const auto cls = indexed_symbol(d)) classes.push_back(*cls);
+      }
+    }
+    for (const Declared& d : package_pasted(package, class_name)) {
+      if (std::find(classes.begin(), classes.end(), d) == classes.end()) classes.push_back(d);
+    }
+  }
+  std::vector<Declared> out;
+  for (const auto& [file, symbol] : classes) {
+    const model::Symbol& cls = analysis(file)->semantics->symbol(symbol);
+    if (cls.kind != model::SymbolKind::Class || !cls.body) continue;
+    auto member = member_in(ClassBody(file, *cls.body), name);
+    if (member && *member && std::find(out.begin(), out.end(), **member) == out.end())
+      out.push_back(**member);
+  }
+  return out;
+}
+
 // A name the file leaves unresolved is looked up where the text stands: in
 // the classes and packages around it, whose pasted headers the file's
 // analysis never read; at the top of a header, in the bodies that paste it,
@@ -459,8 +486,14 @@ std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uin
     if (t && !std::holds_alternative<ws::target::Missing>(*t)) return std::nullopt;
     for (const model::Path& p : *paths) {
       if (!p.member) continue;
+      // The container is the text before the last "::": a package (`q::*`,
+      // `q::x`), or a package's class (`p::c::m`), whose member is no
+      // declaration of the package's.
       const std::string_view text = p.text;
-      const std::vector<Declared> found = package_pasted(text.substr(0, text.find("::")), r.name);
+      const std::string_view container = text.substr(0, std::min(text.rfind("::"), text.size()));
+      const std::vector<Declared> found = container.find("::") == std::string_view::npos
+                                              ? package_pasted(container, r.name)
+                                              : package_class_member(container, r.name);
       if (!found.empty()) return the_one(found);
     }
     return std::nullopt;

@@ -574,13 +574,20 @@ class Scope {
   // What the reference `ref` of a source names where its analysis and the
   // index leave it open, read where headers are pasted: for a path to a
   // package's member, a declaration at the top of a header pasted into that
-  // package (or one it exports the name from); for an unresolved name, one
-  // at the top of a header pasted into a class or package around it, or, at
-  // the top of a header, the declaration that each class or package pasting
-  // it (its body or its headers) holds, the same in all. None otherwise, or
-  // where two declarations answer.
+  // package (or one it exports the name from); for a path to a member of a
+  // package's class (`p::c::m`), that class's (package_class_member); for
+  // an unresolved name, one at the top of a header pasted into a class or
+  // package around it, or, at the top of a header, the declaration that
+  // each class or package pasting it (its body or its headers) holds, the
+  // same in all. None otherwise, or where two declarations answer.
   std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> pasted_declaration(
       std::uint32_t source, std::uint32_t ref);
+  // The members `name` of the class `written` names as `p::c`: of each class
+  // `c` that the package `p` declares, in its file or at the top of a header
+  // it pastes, as a lookup in that class reads it (member_in). Each once;
+  // none where no such class declares or inherits it.
+  std::vector<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> package_class_member(
+      std::string_view written, std::string_view name);
   // Whether the located declaration stands at the top of a header pasted
   // into a class or a package, or in a class's or package's body that
   // pastes a header.

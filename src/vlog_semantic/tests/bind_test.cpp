@@ -539,6 +539,20 @@ ref 2 "g_cnt" 89..94 in 3 inherited "vd" [] outer 2
 ref 3 "m3" 97..99 in 3 local 4
 ref 4 "k" 100..101 in 3 local 1
 )"},
+      {"a member through a handle of a class that does not declare it is its bases'",
+       "class b; int m; endclass class d extends b; endclass class e extends p::c; endclass\n"
+       "module tb; d h; e g; initial $display(h.m, g.m, h.n); endmodule",
+       R"(ref 0 "b" 41..42 in 0 local 0
+ref 1 "p" 69..70 in 0 paths [p]
+ref 2 "c" 72..73 in 0 paths [p::c]
+ref 3 "d" 95..96 in 4 local 2
+ref 4 "e" 100..101 in 4 local 3
+ref 5 "h" 122..123 in 4 local 5
+ref 6 "m" 124..125 in 4 local 1
+ref 7 "g" 127..128 in 4 local 6
+ref 8 "m" 129..130 in 4 inherited "p::c" []
+ref 9 "h" 132..133 in 4 local 5
+)"},
       {"a forward class typedef declares nothing: its name is a use of the class its scope declares",
        "package p; typedef class leaf; class base; leaf l; endclass class leaf extends base; endclass "
        "endpackage\n"
