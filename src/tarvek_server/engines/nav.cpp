@@ -486,11 +486,27 @@ bool several_classes(const state::Document& d, std::uint32_t ref) {
 
 }  // namespace
 
+bool in_an_arm_apart(const state::Document& d, std::uint32_t ref) {
+  if (ref >= d.semantics.references.size()) return false;
+  const model::Reference& r = d.semantics.references[ref];
+  const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+  if (local == nullptr || model::index(local->symbol) >= d.semantics.symbols.size()) return false;
+  const TextRange name = d.semantics.symbol(local->symbol).name_range;
+  const std::string_view text = *d.text;
+  if (name.end > text.size() || r.range.end > text.size() ||
+      text.substr(0, name.start).find("`if") == std::string_view::npos)
+    return false;
+  const std::uint32_t from = std::min(name.end, r.range.end);
+  const std::uint32_t to = std::max(name.start, r.range.start);
+  return from < to && text.substr(from, to - from).find("`e") != std::string_view::npos;
+}
+
 bool ScopeReading::decides(std::uint32_t ref) {
   if (several_classes(document_, ref)) return true;
   // A name neither the document nor the index resolves, which a header
   // pasted around it or into what its path names may declare.
   if (header_may_declare(workspace_, document_, ref)) return true;
+  if (in_an_arm_apart(document_, ref)) return true;
   if (!scope_decides(document_, ref)) return false;
   if (ref < document_.semantics.references.size() &&
       std::holds_alternative<model::resolution::Inherited>(document_.semantics.references[ref].resolution))
@@ -526,7 +542,17 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
   if (!document_.path) return undecided;
   vlog_refactor::scope::Scope& scope = this->scope();
   const auto located = scope.locate(*document_.path, r.range.start);
-  if (!located) return undecided;
+  if (!located) {
+    // A declaration in an arm no one can decide, or one left out with
+    // nothing around it declaring the name: no one can tell, or nothing is.
+    const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
+    const std::optional<std::uint32_t> file = scope.index_of(*document_.path);
+    if (local != nullptr && file && scope.text_of(*file) == *document_.text &&
+        scope.arm_binding(*file, local->symbol, r.range).kind !=
+            vlog_refactor::scope::ArmBinding::Kind::Stands)
+      return Bound{};
+    return undecided;
+  }
   if (in_undecided_arm(scope, *located)) return Bound{};
   const vlog_refactor::scope::Analysis* analysis =
       located->file < scope.sources().size() ? scope.cached(located->file) : nullptr;
@@ -574,7 +600,8 @@ const model::Symbol* ScopeReading::declared_in_arm(std::uint32_t ref) {
     if (group->declared[k]->name_range == r.range) return group->declared[k];
   }
   for (const auto& [use, meant] : group->uses) {
-    if (use == r.range) return meant == 0 ? nullptr : group->declared[meant];
+    if (use == r.range)
+      return meant == 0 || meant == vlog_refactor::scope::ArmGroup::kNone ? nullptr : group->declared[meant];
   }
   return nullptr;
 }
@@ -623,6 +650,8 @@ std::optional<ScopeReading::ArmPlaces> ScopeReading::arm_places(model::SymbolId 
   const Redeclared* group = redeclared(symbol);
   if (group == nullptr) return std::nullopt;
   const std::size_t meant = group->meant_at(offset);
+  // A use that means none of them is read as the scope binds it.
+  if (meant == vlog_refactor::scope::ArmGroup::kNone) return std::nullopt;
   const model::Symbol* declared = group->declared[meant];
   ArmPlaces out{declared->name_range, {declared->name_range}, declared};
   for (const auto& [use, means] : group->uses) {

@@ -130,6 +130,14 @@ struct Bound {
   std::string_view text;                                   // Elsewhere: the declaring file's text
 };
 
+// Whether the document may bind the reference `ref` to a declaration of its
+// own that stands in an arm of one of its conditions the use stands
+// outside, which the design may leave out (the scope's arm_binding): a
+// condition opened before the declaration, and a directive that turns or
+// closes an arm between it and the use. Read from the text alone, so that
+// nearly every name costs no scope.
+bool in_an_arm_apart(const state::Document& d, std::uint32_t ref);
+
 // The scope of one request that reads the names of one document: built on
 // the first question that needs it and kept, so that asking for many uses
 // costs one build; over the workspace's engine cache, so that what it reads

@@ -43,6 +43,13 @@ bool visible_to_other_files(const Server& s, const state::Document& d, std::uint
     if (std::holds_alternative<model::resolution::Local>(sem.references[*ref].resolution) &&
         nav::scope_decides(d, *ref))
       return true;
+    // A name whose own declaration the design leaves out, which means what
+    // another file declares.
+    if (nav::in_an_arm_apart(d, *ref)) {
+      nav::ScopeReading reading(s.workspace, d);
+      const std::optional<nav::Bound> bound = reading.bound(*ref);
+      if (bound && bound->kind == nav::Bound::Kind::Elsewhere) return true;
+    }
     if (const ws::ExternalTarget* t = d.external.get(model::ReferenceId{*ref})) {
       if (std::holds_alternative<ws::target::Single>(*t)) return true;
       const auto* several = std::get_if<ws::target::Multiple>(t);
@@ -96,13 +103,17 @@ std::vector<protocol::Location> project_wide(const Server& s, const std::string&
 std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, const state::Document& d,
                                          nav::ScopeReading& reading, model::SymbolId symbol,
                                          bool include_declaration);
+std::optional<model::SymbolId> highlighted_symbol(const state::Workspace& workspace, const state::Document& d,
+                                                  nav::ScopeReading& reading, std::uint32_t offset);
 
 // The uses the scope binds elsewhere (a header pasted nearer them declares
 // the name) are left out, as highlights leave them.
 std::vector<protocol::Location> document_local(const Server& s, const state::Document& d,
                                                std::string_view uri, std::uint32_t offset,
                                                bool include_declaration) {
-  const auto target = target_at(s.workspace, d, offset);
+  // The symbol the name means as the scope reads it, as highlights read it.
+  nav::ScopeReading reading(s.workspace, d);
+  const auto target = highlighted_symbol(s.workspace, d, reading, offset);
   if (!target) return {};
   const auto own = nav::path_to_uri_or_self(s.workspace, uri);
   if (!own) return {};
@@ -110,7 +121,6 @@ std::vector<protocol::Location> document_local(const Server& s, const state::Doc
   std::vector<TextRange> ranges;
   // A name declared again in the arms of the document's own conditions:
   // the places that mean the declaration the name at the cursor means.
-  nav::ScopeReading reading(s.workspace, d);
   if (auto arms = reading.arm_places(*target, offset)) {
     ranges = std::move(arms->places);
     if (!include_declaration) std::erase(ranges, arms->declaration);

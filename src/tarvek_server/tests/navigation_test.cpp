@@ -2042,6 +2042,27 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
   const Files slow = {"elsif_slow",
                       {{"tarvek.toml", toml}, {"files.f", "+define+MODE_SLOW\ntb.sv\n"}, {"tb.sv", elsif}}};
   const Files neither = {"elsif_neither", {{"tb.sv", elsif}}};
+  // A name declared in some arms only, which hides what an import brings
+  // where its arm is compiled: left out, the use means the import's.
+  const std::string imported = "package p;\nint v = 1;\nendpackage\nmodule tb;\nimport p::*;\n";
+  const std::string show = "initial begin $display(\"v=%0d\", v); $finish; end\nendmodule\n";
+  const std::string one_arm = imported + "`ifdef FAST\nint v = 7;\n`endif\n" + show;
+  const std::string one_ifndef_arm = imported + "`ifndef SLOW\nint v = 7;\n`endif\n" + show;
+  const std::string some_arms =
+      imported + "`ifdef FAST\nint v = 7;\n`elsif MEDIUM\nint v = 8;\n`else\nint u = 0;\n`endif\n" + show;
+  const Files left_out = {"one_arm_left_out", {{"tb.sv", one_arm}}};
+  const Files compiled = {"one_arm_compiled",
+                          {{"tarvek.toml", toml}, {"files.f", "+define+FAST\ntb.sv\n"}, {"tb.sv", one_arm}}};
+  const Files ifndef_left_out = {
+      "one_ifndef_arm_left_out",
+      {{"tarvek.toml", toml}, {"files.f", "+define+SLOW\ntb.sv\n"}, {"tb.sv", one_ifndef_arm}}};
+  const Files some_left_out = {"some_arms_left_out", {{"tb.sv", some_arms}}};
+  const Files some_compiled = {
+      "some_arms_one_compiled",
+      {{"tarvek.toml", toml}, {"files.f", "+define+MEDIUM\ntb.sv\n"}, {"tb.sv", some_arms}}};
+  // Another file defines FAST, compiled in an order no list tells.
+  const Files undecided = {"one_arm_undecided",
+                           {{"tb.sv", one_arm}, {"other.sv", "`define FAST\nmodule other;\nendmodule\n"}}};
   // What each program prints, built as its file list says.
   const Printed printed[] = {
       {&listed, "", "y=2"},
@@ -2051,6 +2072,11 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
       {&not_fast_defined, "+define+MODE_FAST", "y=2"},
       {&slow, "+define+MODE_SLOW", "y=3"},
       {&neither, "", "y=2"},
+      {&left_out, "", "v=1"},
+      {&compiled, "+define+FAST", "v=7"},
+      {&ifndef_left_out, "+define+SLOW", "v=1"},
+      {&some_left_out, "", "v=1"},
+      {&some_compiled, "+define+MEDIUM", "v=8"},
   };
   expect_printed(printed);
   const auto hover = [](const std::string& line) {
@@ -2085,6 +2111,38 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
       {&slow, "tb.sv", "lights", {"", "y);"}, {"tb.sv 4:9-4:10", "tb.sv 8:32-8:33"}},
       {&neither, "tb.sv", "def", {"", "y);"}, {"tb.sv 6:4-6:5"}},
       {&neither, "tb.sv", "refs", {"", "y);"}, {"tb.sv 6:4-6:5", "tb.sv 8:32-8:33"}},
+      {&left_out, "tb.sv", "def", {"", "v);"}, {"tb.sv 1:4-1:5"}},
+      {&left_out, "tb.sv", "hover", {"", "v);"}, {"**variable** `v`\n\n```systemverilog\nint v = 1;\n```"}},
+      {&left_out, "tb.sv", "refs", {"", "v);"}, {"tb.sv 1:4-1:5", "tb.sv 8:32-8:33"}},
+      {&left_out, "tb.sv", "lights", {"", "v);"}, {"tb.sv 1:4-1:5", "tb.sv 8:32-8:33"}},
+      {&left_out, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5", "tb.sv 8:32-8:33"}},
+      {&left_out, "tb.sv", "lights", {"", "v = 1"}, {"tb.sv 1:4-1:5", "tb.sv 8:32-8:33"}},
+      {&left_out, "tb.sv", "refs", {"", "v = 7"}, {"tb.sv 6:4-6:5"}},
+      {&left_out, "tb.sv", "lights", {"", "v = 7"}, {"tb.sv 6:4-6:5"}},
+      {&compiled, "tb.sv", "def", {"", "v);"}, {"tb.sv 6:4-6:5"}},
+      {&compiled, "tb.sv", "refs", {"", "v);"}, {"tb.sv 6:4-6:5", "tb.sv 8:32-8:33"}},
+      {&compiled, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      {&ifndef_left_out, "tb.sv", "def", {"", "v);"}, {"tb.sv 1:4-1:5"}},
+      {&ifndef_left_out, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5", "tb.sv 8:32-8:33"}},
+      {&some_left_out, "tb.sv", "def", {"", "v);"}, {"tb.sv 1:4-1:5"}},
+      {&some_left_out,
+       "tb.sv",
+       "hover",
+       {"", "v);"},
+       {"**variable** `v`\n\n```systemverilog\nint v = 1;\n```"}},
+      {&some_left_out, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5", "tb.sv 12:32-12:33"}},
+      {&some_left_out, "tb.sv", "lights", {"", "v);"}, {"tb.sv 1:4-1:5", "tb.sv 12:32-12:33"}},
+      {&some_left_out, "tb.sv", "lights", {"", "v = 8"}, {"tb.sv 8:4-8:5"}},
+      {&some_left_out, "tb.sv", "refs", {"", "v = 7"}, {"tb.sv 6:4-6:5"}},
+      {&some_compiled, "tb.sv", "def", {"", "v);"}, {"tb.sv 8:4-8:5"}},
+      {&some_compiled, "tb.sv", "refs", {"", "v = 8"}, {"tb.sv 8:4-8:5", "tb.sv 12:32-12:33"}},
+      {&some_compiled, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      // Where no one can tell, nothing is answered at the use, and the
+      // import's places leave it out.
+      {&undecided, "tb.sv", "def", {"", "v);"}, {}},
+      {&undecided, "tb.sv", "hover", {"", "v);"}, {}},
+      {&undecided, "tb.sv", "lights", {"", "v);"}, {}},
+      {&undecided, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
   };
   expect_answers(cases);
 }
@@ -2148,7 +2206,36 @@ TEST(Arms, ANameDeclaredInEachArmSeenFromAnotherFile) {
                        {"p.sv", p_elsif},
                        {"tb.sv", tb_elsif}}};
   const Files neither = {"elsif_neither", {{"p.sv", p_elsif}, {"tb.sv", tb_elsif}}};
+  // A module that declares an imported name in one arm alone: where the
+  // arm is left out, the package's declaration is the one its use means.
+  const std::string p_one = "package p;\nint v = 1;\nendpackage\n";
+  const std::string tb_one =
+      "module tb;\nimport p::*;\n`ifdef FAST\nint v = 7;\n`endif\n"
+      "initial begin $display(\"v=%0d\", v); $finish; end\nendmodule\n";
+  const Files one_arm = {"one_arm", {{"p.sv", p_one}, {"tb.sv", tb_one}}};
+  const Files one_arm_fast = {"one_arm_fast",
+                              {{"tarvek.toml", toml},
+                               {"files.f", "+define+FAST\np.sv\ntb.sv\n"},
+                               {"p.sv", p_one},
+                               {"tb.sv", tb_one}}};
+  // An ANSI port declared in each arm, seen from the module's body and
+  // from a parent's connection.
+  const std::string m_ports =
+      "module m (\n`ifdef W\ninput logic [7:0] a\n`else\ninput logic a\n`endif\n);\n"
+      "initial #1 $display(\"a=%0d\", a);\nendmodule\n";
+  const std::string tb_ports =
+      "module tb;\nlogic [7:0] x = 8'd5;\nm u (.a(x));\ninitial begin #2 $finish; end\nendmodule\n";
+  const Files ports = {"ports", {{"m.sv", m_ports}, {"tb.sv", tb_ports}}};
+  const Files ports_wide = {"ports_wide",
+                            {{"tarvek.toml", toml},
+                             {"files.f", "+define+W\nm.sv\ntb.sv\n"},
+                             {"m.sv", m_ports},
+                             {"tb.sv", tb_ports}}};
   const Printed printed[] = {
+      {&one_arm, "", "v=1"},
+      {&one_arm_fast, "+define+FAST", "v=7"},
+      {&ports, "", "a=1"},
+      {&ports_wide, "+define+W", "a=5"},
       {&listed, "", "w=2 v=7\narg=2"},
       {&listed_fast, "+define+MODE_FAST", "w=1 v=7\narg=1"},
       {&alone, "", "w=2 v=7\narg=2"},
@@ -2212,6 +2299,36 @@ TEST(Arms, ANameDeclaredInEachArmSeenFromAnotherFile) {
       {&slow, "tb.sv", "refs", {"", "w);"}, {"p.sv 4:9-4:10", "tb.sv 2:32-2:33"}},
       {&neither, "tb.sv", "def", {"", "w);"}, {"p.sv 6:4-6:5"}},
       {&neither, "tb.sv", "refs", {"", "w);"}, {"p.sv 6:4-6:5", "tb.sv 2:32-2:33"}},
+      {&one_arm, "tb.sv", "def", {"", "v);"}, {"p.sv 1:4-1:5"}},
+      {&one_arm,
+       "tb.sv",
+       "hover",
+       {"", "v);"},
+       {"**variable** `v` — declared in `p.sv:2`\n\n```systemverilog\nint v = 1;\n```"}},
+      {&one_arm, "tb.sv", "refs", {"", "v);"}, {"p.sv 1:4-1:5", "tb.sv 5:32-5:33"}},
+      {&one_arm, "p.sv", "refs", {"", "v = 1"}, {"p.sv 1:4-1:5", "tb.sv 5:32-5:33"}},
+      {&one_arm, "tb.sv", "lights", {"", "v);"}, {}},  // bound in another file
+      {&one_arm, "tb.sv", "refs", {"", "v = 7"}, {"tb.sv 3:4-3:5"}},
+      {&one_arm_fast, "tb.sv", "def", {"", "v);"}, {"tb.sv 3:4-3:5"}},
+      {&one_arm_fast, "p.sv", "refs", {"", "v = 1"}, {"p.sv 1:4-1:5"}},
+      {&one_arm_fast, "tb.sv", "refs", {"", "v = 7"}, {"tb.sv 3:4-3:5", "tb.sv 5:32-5:33"}},
+      {&ports, "m.sv", "def", {"", "a);"}, {"m.sv 4:12-4:13"}},
+      {&ports, "m.sv", "hover", {"", "a);"}, {"**port** `a`\n\n```systemverilog\ninput logic a\n```"}},
+      {&ports, "m.sv", "refs", {"", "a);"}, {"m.sv 4:12-4:13", "m.sv 7:29-7:30", "tb.sv 2:6-2:7"}},
+      {&ports, "m.sv", "lights", {"", "a);"}, {"m.sv 4:12-4:13", "m.sv 7:29-7:30"}},
+      {&ports, "tb.sv", "def", {"", "a("}, {"m.sv 4:12-4:13"}},
+      {&ports, "tb.sv", "refs", {"", "a("}, {"m.sv 4:12-4:13", "m.sv 7:29-7:30", "tb.sv 2:6-2:7"}},
+      {&ports, "m.sv", "refs", {"", "a\n`else"}, {"m.sv 2:18-2:19"}},
+      {&ports_wide, "m.sv", "def", {"", "a);"}, {"m.sv 2:18-2:19"}},
+      {&ports_wide,
+       "m.sv",
+       "hover",
+       {"", "a);"},
+       {"**port** `a`\n\n```systemverilog\ninput logic [7:0] a\n```"}},
+      {&ports_wide, "m.sv", "refs", {"", "a);"}, {"m.sv 2:18-2:19", "m.sv 7:29-7:30", "tb.sv 2:6-2:7"}},
+      {&ports_wide, "tb.sv", "def", {"", "a("}, {"m.sv 2:18-2:19"}},
+      {&ports_wide, "tb.sv", "refs", {"", "a("}, {"m.sv 2:18-2:19", "m.sv 7:29-7:30", "tb.sv 2:6-2:7"}},
+      {&ports_wide, "m.sv", "refs", {"", "a\n`endif"}, {"m.sv 4:12-4:13"}},
   };
   expect_answers(cases);
 }

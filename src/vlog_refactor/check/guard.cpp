@@ -563,7 +563,16 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
       if (is_target(hidden->first, hidden->second)) return {Meaning::Kind::Target, file_, symbol_};
       return {Meaning::Kind::Symbol, hidden->first, hidden->second};
     }
-    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) return local(l->symbol);
+    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) {
+      // A declaration of the file's own in an arm the design leaves out
+      // leaves the name to what it means around it.
+      const scope::ArmBinding arms = scope_.arm_binding(v.source, l->symbol, ref.range);
+      if (arms.kind == scope::ArmBinding::Kind::Undecided) return {};
+      if (arms.kind == scope::ArmBinding::Kind::Stands) return local(l->symbol);
+      if (!arms.meant) return {Meaning::Kind::Elsewhere};
+      if (is_target(arms.meant->first, arms.meant->second)) return {Meaning::Kind::Target, file_, symbol_};
+      return {Meaning::Kind::Symbol, arms.meant->first, arms.meant->second};
+    }
     if (std::holds_alternative<model::resolution::Paths>(ref.resolution)) {
       const ws::ExternalTarget* target = v.analysis->externals.get(model::ReferenceId{*it});
       if (!target) return {};

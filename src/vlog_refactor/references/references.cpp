@@ -54,6 +54,7 @@ std::optional<std::vector<ProjectOccurrence>> find_references(const scope::Proje
   if (arms != nullptr) {
     const std::optional<std::uint32_t> asked = scope.index_of(path);
     meant = asked == located->file ? arms->meant_at(located->range.start) : arms->compiled;
+    if (meant == scope::ArmGroup::kNone) return std::nullopt;  // located past the arms
     declaration = arms->declared[meant]->name_range;
   }
   auto found = scope.collect_occurrences(*located, true);

@@ -389,8 +389,15 @@ Refusable<support::Unit> Renamer::check_meaning(
   // the file's analysis says before or after: the occurrence search and the
   // capture checks answer for it, so the prints leave it out.
   std::vector<std::vector<TextRange>> left_out(watched.size());
+  // A use outside the arms that the design leaves its file's own
+  // declaration in is not what the analysis says either: each file holding
+  // one is compared again as the compiler reads it, with those arms
+  // blanked before and after.
+  std::vector<std::vector<TextRange>> arms(watched.size());
+  std::vector<std::vector<TextRange>> hidden_of(watched.size());  // left out of both readings
   std::vector<check::Print> before;
   before.reserve(watched.size());
+  std::vector<check::Print> compiled_before(watched.size());
   for (std::size_t k = 0; k < watched.size(); ++k) {
     const std::uint32_t w = watched[k];
     const Analysis* a = scope_.cached(w);
@@ -398,12 +405,35 @@ Refusable<support::Unit> Renamer::check_meaning(
     if (const auto it = plan.rewritten.find(w); it != plan.rewritten.end()) left_out[k] = it->second;
     const auto& refs = a->semantics->references;
     for (std::uint32_t r = 0; r < refs.size(); ++r) {
-      if ((model::plain_spelling(refs[r].name) == old_ || model::plain_spelling(refs[r].name) == new_) &&
-          scope_.hidden_by_pasted(w, r))
-        left_out[k].push_back(refs[r].range);
+      if (model::plain_spelling(refs[r].name) != old_ && model::plain_spelling(refs[r].name) != new_)
+        continue;
+      if (scope_.hidden_by_pasted(w, r)) left_out[k].push_back(refs[r].range);
+    }
+    hidden_of[k] = left_out[k];
+    for (std::uint32_t r = 0; r < refs.size(); ++r) {
+      const auto* local = std::get_if<model::resolution::Local>(&refs[r].resolution);
+      if (local == nullptr ||
+          (model::plain_spelling(refs[r].name) != old_ && model::plain_spelling(refs[r].name) != new_))
+        continue;
+      const scope::ArmBinding bound = scope_.arm_binding(w, local->symbol, refs[r].range);
+      if (bound.kind == scope::ArmBinding::Kind::Stands) continue;
+      if (bound.kind == scope::ArmBinding::Kind::Undecided) {
+        return support::fail(scope_.undecided_binding(w, bound, refs[r].range, refs[r].name) +
+                             "; the rename was abandoned.");
+      }
+      left_out[k].push_back(refs[r].range);
+      for (const TextRange arm : bound.arms) {
+        if (std::find(arms[k].begin(), arms[k].end(), arm) == arms[k].end()) arms[k].push_back(arm);
+      }
     }
     before.push_back(
         check::print(*a->semantics, a->externals, scope_.index(), sources[w].path, shifts, left_out[k]));
+    if (arms[k].empty()) continue;
+    std::sort(arms[k].begin(), arms[k].end(), [](TextRange x, TextRange y) { return x.start < y.start; });
+    const auto compiled = scope_.without_arms(w, arms[k]);
+    compiled_before[k] = check::print(*compiled, ws::resolve_external(compiled->references, scope_.index()),
+                                      scope_.index(), sources[w].path, shifts, hidden_of[k]);
+    for (TextRange& arm : arms[k]) arm = shifts.map(sources[w].path, arm);
   }
   // The edited texts were lexed by the token check; their models serve both
   // the edited index and the prints after. A text that did not lex is
@@ -438,7 +468,17 @@ Refusable<support::Unit> Renamer::check_meaning(
         it != made.end() ? it->second : scope_.semantics_of(file.path, text, text.data() == file.text.data());
     const auto externals = ws::resolve_external(semantics->references, index);
     const check::Print after = check::print(*semantics, externals, index.base(), file.path, none, excluded);
-    if (const auto diff = check::Print::first_difference(before[k], after, true)) {
+    std::optional<std::string> diff = check::Print::first_difference(before[k], after, true);
+    if (!diff && !arms[k].empty()) {
+      std::vector<TextRange> hidden;
+      for (TextRange r : hidden_of[k]) hidden.push_back(shifts.map(file.path, r));
+      const auto compiled = scope::model_without_arms(text, arms[k]);
+      const check::Print compiled_after =
+          check::print(*compiled, ws::resolve_external(compiled->references, index), index.base(), file.path,
+                       none, hidden);
+      diff = check::Print::first_difference(compiled_before[k], compiled_after, true);
+    }
+    if (diff) {
       return support::fail(
           fmt::format("renaming `{}` to `{}` would change what {} means in {}; the rename was abandoned.",
                       old_, new_, *diff, display(file.path)));

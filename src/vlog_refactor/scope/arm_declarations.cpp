@@ -5,10 +5,14 @@
 // The arm read alone keeps the declaration where the header holds it, for
 // the navigation that answers the arm the compiler reads.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <variant>
 
+#include "support/overloaded.h"
+#include "vlog_parser/lexer/line_index.h"
 #include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/analyze.h"
@@ -17,6 +21,7 @@
 namespace vlog_refactor::scope {
 
 namespace model = vlog_semantic::model;
+namespace ws = vlog_semantic::workspace;
 using Kind = Directive::Kind;
 
 namespace {
@@ -91,6 +96,21 @@ const model::Symbol* Scope::declared_again(std::uint32_t header, vlog_parser::sp
   const std::optional<model::SymbolId> declared = kept->second->scope(model::kRootScope).find(name);
   if (!declared || kept->second->symbol(*declared).name_range != use) return nullptr;
   return &kept->second->symbol(*declared);
+}
+
+const model::Symbol* Scope::port_in_arm(std::uint32_t source, TextRange use, std::string_view name) {
+  const std::optional<Condition> g = condition_around(own_directives(source), use.start);
+  if (!g) return nullptr;
+  std::vector<TextRange> others;
+  for (const auto& [from, to] : g->arms) {
+    if (use.start < from || to <= use.start) others.push_back({from, to});
+  }
+  const std::shared_ptr<const vlog_semantic::Semantics> without = without_arms(source, others);
+  for (const model::Symbol& symbol : without->symbols) {
+    if (symbol.name_range == use && symbol.name == name && symbol.kind == model::SymbolKind::Port)
+      return &symbol;
+  }
+  return nullptr;
 }
 
 const std::vector<vlog_parser::span::TextRange>& Scope::uses_at_top(std::uint32_t header,
@@ -176,7 +196,9 @@ std::size_t ArmGroup::meant_at(std::uint32_t offset) const {
   for (const auto& [use, meant] : uses) {
     if (use.start <= offset && offset < use.end) return meant;
   }
-  return arms.at(offset).arm == Arm::Active ? compiled : 0;
+  const Arm arm = arms.at(offset).arm;
+  if (none_compiled && arm != Arm::Inactive) return kNone;
+  return arm == Arm::Active ? compiled : 0;
 }
 
 bool Scope::may_declare_again(std::string_view text, const model::Symbol& symbol,
@@ -212,6 +234,10 @@ const ArmGroup* Scope::arm_group(std::uint32_t source, model::SymbolId symbol) {
     if (!means_it(r)) continue;
     const model::Symbol* again =
         may_declare_again(text, first, r) ? declaration_in_arm(source, r.range, first.name) : nullptr;
+    // An ANSI port reads as no declaration alone, without its module's
+    // header around it.
+    if (again == nullptr && first.kind == model::SymbolKind::Port && may_declare_again(text, first, r))
+      again = port_in_arm(source, r.range, first.name);
     if (again != nullptr) {
       found.declared.push_back(again);
     } else {
@@ -223,9 +249,158 @@ const ArmGroup* Scope::arm_group(std::uint32_t source, model::SymbolId symbol) {
   const auto live = std::find_if(found.declared.begin(), found.declared.end(),
                                  [&](const model::Symbol* d) { return compiled(d->name_range.start); });
   if (live != found.declared.end()) found.compiled = static_cast<std::size_t>(live - found.declared.begin());
-  for (const TextRange use : uses) found.uses.emplace_back(use, compiled(use.start) ? found.compiled : 0);
+  found.none_compiled = live == found.declared.end();
+  // The arms that hold the declarations, where none is compiled: a use the
+  // design may compile outside them means what the name means around them
+  // (arm_binding).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> holding;
+  if (found.none_compiled) {
+    for (const model::Symbol* d : found.declared) {
+      const std::optional<Condition> g = condition_around(own_directives(source), d->name_range.start);
+      for (const auto& arm : g ? g->arms : std::vector<std::pair<std::uint32_t, std::uint32_t>>{}) {
+        if (arm.first <= d->name_range.start && d->name_range.start < arm.second) holding.push_back(arm);
+      }
+    }
+  }
+  for (const TextRange use : uses) {
+    const bool beyond = found.none_compiled && found.arms.at(use.start).arm != Arm::Inactive &&
+                        std::none_of(holding.begin(), holding.end(), [&](const auto& arm) {
+                          return arm.first <= use.start && use.start < arm.second;
+                        });
+    found.uses.emplace_back(use, beyond ? ArmGroup::kNone : compiled(use.start) ? found.compiled : 0);
+  }
   kept->second = std::move(found);
   return &*kept->second;
+}
+
+ArmBinding Scope::arm_binding(std::uint32_t source, model::SymbolId symbol, TextRange use) {
+  auto [kept, fresh] = arm_declared_.try_emplace({source, symbol});
+  if (fresh) {
+    const Analysis* a = analysis(source);
+    if (a == nullptr || model::index(symbol) >= a->semantics->symbols.size()) return {};
+    const TextRange first = a->semantics->symbol(symbol).name_range;
+    const std::string_view text = text_of(source);
+    // Read from the text alone first, so that nearly every name costs no
+    // arms: a declaration after no condition stands in none.
+    if (first.end > text.size() || text.substr(0, first.start).find("`if") == std::string_view::npos ||
+        included_elsewhere(source))
+      return {};
+    const vlog_parser::lexer::TokenList* lexed = tokens(source);
+    if (lexed == nullptr) return {};
+    ArmDeclared found;
+    found.names.push_back(first);
+    if (const ArmGroup* group = arm_group(source, symbol)) {
+      for (std::size_t k = 1; k < group->declared.size(); ++k)
+        found.names.push_back(group->declared[k]->name_range);
+    }
+    auto arms = own_arms_.find(source);
+    if (arms == own_arms_.end()) arms = own_arms_.emplace(source, this->arms(source, lexed->tokens())).first;
+    const Directives& own = own_directives(source);
+    for (const TextRange name : found.names) {
+      found.at.push_back(arms->second.at(name.start));
+      found.compiled = found.compiled || found.at.back().arm == Arm::Active;
+      const std::optional<Condition> g = condition_around(own, name.start);
+      if (!g) continue;
+      for (const auto& [from, to] : g->arms) {
+        if (from <= name.start && name.start < to) found.arms.push_back({from, to});
+      }
+    }
+    // Where the reading cannot tell the arm of one, none is blanked.
+    if (found.arms.size() != found.names.size()) found.arms.clear();
+    if (!found.compiled) kept->second = std::move(found);
+  }
+  if (!kept->second || kept->second->compiled) return {};
+  const ArmDeclared& declared = *kept->second;
+  const Arms& arms = own_arms_.at(source);
+  // A use left out itself, or one in the arm of a declaration, is compiled
+  // only with its arm.
+  if (arms.at(use.start).arm == Arm::Inactive) return {};
+  const auto holds_use = [&](TextRange arm) { return arm.start <= use.start && use.start < arm.end; };
+  if (std::any_of(declared.arms.begin(), declared.arms.end(), holds_use)) return {};
+  ArmBinding out{ArmBinding::Kind::Beyond, std::nullopt, true, declared.arms, 0};
+  const auto undecided = std::find_if(declared.at.begin(), declared.at.end(),
+                                      [](const Arms::At& at) { return at.arm != Arm::Inactive; });
+  if (undecided != declared.at.end() || declared.arms.empty()) {
+    out.kind = ArmBinding::Kind::Undecided;
+    out.declared =
+        declared
+            .names[undecided != declared.at.end() ? static_cast<std::size_t>(undecided - declared.at.begin())
+                                                  : 0]
+            .start;
+  }
+  out.told = !declared.arms.empty();
+  if (!out.told) return out;
+  // The name read where those arms are blanked, as the compiler reads it.
+  const std::shared_ptr<const vlog_semantic::Semantics> without = without_arms(source, declared.arms);
+  const Analysis* a = analysis(source);
+  const auto ref = std::find_if(without->references.begin(), without->references.end(),
+                                [&](const model::Reference& r) { return r.range == use; });
+  const auto untold = [&] {
+    out.kind = ArmBinding::Kind::Undecided;
+    out.told = false;
+  };
+  if (a == nullptr || ref == without->references.end()) {
+    untold();
+    return out;
+  }
+  std::visit(support::overloaded{
+                 [&](const model::resolution::Local& l) {
+                   const model::Symbol& meant = without->symbol(l.symbol);
+                   const auto& symbols = a->semantics->symbols;
+                   for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+                     if (symbols[k].name_range == meant.name_range && symbols[k].name == meant.name)
+                       out.meant = Declared(source, model::SymbolId{k});
+                   }
+                 },
+                 [&](const model::resolution::Paths& paths) {
+                   const ws::ExternalTarget t = ws::follow_paths(index(), ref->name, paths.paths);
+                   if (const auto* one = std::get_if<ws::target::Single>(&t)) {
+                     out.meant = indexed_symbol(one->def);
+                     if (!out.meant) untold();
+                   } else if (!std::holds_alternative<ws::target::Missing>(t)) {
+                     untold();
+                   }
+                 },
+                 [&](const model::resolution::Inherited&) { untold(); },
+                 [&](const model::resolution::Unresolved&) {},
+             },
+             ref->resolution);
+  return out;
+}
+
+std::string Scope::undecided_binding(std::uint32_t source, const ArmBinding& binding, TextRange use,
+                                     std::string_view name) {
+  const std::string_view text = text_of(source);
+  const vlog_parser::line_index::LineIndex lines(text);
+  const auto line = [&](std::uint32_t offset) {
+    return lines.line_col(std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(text.size()))).first;
+  };
+  const std::string file = display(path_of(source));
+  return fmt::format(
+      "tarvek cannot tell whether the arm holding the declaration of `{}` at {}:{} is compiled, or what `{}` "
+      "names at {}:{} without it, so what it names there is unknown",
+      name, file, line(binding.declared), name, file, line(use.start));
+}
+
+std::shared_ptr<const vlog_semantic::Semantics> Scope::without_arms(std::uint32_t source,
+                                                                    std::span<const TextRange> arms) {
+  std::vector<std::uint32_t> starts;
+  for (const TextRange arm : arms) starts.push_back(arm.start);
+  auto [kept, fresh] = kept_->without_arms_.try_emplace({source, std::move(starts)});
+  if (fresh) kept->second = model_without_arms(text_of(source), arms);
+  return kept->second;
+}
+
+std::shared_ptr<const vlog_semantic::Semantics> model_without_arms(std::string_view text,
+                                                                   std::span<const TextRange> arms) {
+  std::string blanked(text);
+  for (const TextRange arm : arms) {
+    for (std::uint32_t k = arm.start; k < arm.end && k < blanked.size(); ++k) {
+      if (blanked[k] != '\n' && blanked[k] != '\r') blanked[k] = ' ';
+    }
+  }
+  auto [tree, table] = vlog_semantic::workspace::parse_and_collect(blanked);
+  return std::make_shared<const vlog_semantic::Semantics>(vlog_semantic::analyze(tree, *tree.text));
 }
 
 const model::Symbol& Scope::compiled_symbol(const Located& located) {

@@ -47,6 +47,11 @@ struct Reading {
       arms_alone_;
   std::unordered_map<std::uint32_t, std::map<vlog_semantic::model::SymbolId, std::vector<TextRange>>>
       uses_at_top_;
+  // A source's text with some of its own arms blanked (without_arms), by
+  // the source and where each arm starts.
+  std::map<std::pair<std::uint32_t, std::vector<std::uint32_t>>,
+           std::shared_ptr<const vlog_semantic::Semantics>>
+      without_arms_;
   std::map<std::vector<std::uint32_t>, Arms>
       pasted_arms_;  // by the chain's files and offsets, then the header
   std::unordered_map<std::string, bool> defined_only_within_;                     // by name and root

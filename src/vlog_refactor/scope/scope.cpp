@@ -563,7 +563,18 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
       return declaration(hidden->first, hidden->second, ref.range);
     return std::visit(support::overloaded{
                           [&](const model::resolution::Local& l) -> Refusable<Located> {
-                            return declaration(*source, l.symbol, ref.range);
+                            // A declaration the design leaves out leaves the
+                            // name to what it means around it.
+                            const ArmBinding arms = arm_binding(*source, l.symbol, ref.range);
+                            if (arms.kind == ArmBinding::Kind::Undecided) {
+                              return support::fail(undecided_binding(*source, arms, ref.range, name) +
+                                                   "; the rename was abandoned.");
+                            }
+                            if (arms.kind == ArmBinding::Kind::Stands)
+                              return declaration(*source, l.symbol, ref.range);
+                            if (arms.meant)
+                              return declaration(arms.meant->first, arms.meant->second, ref.range);
+                            return support::fail(fmt::format(fmt::runtime(kUnresolved), name));
                           },
                           [&](const model::resolution::Paths&) -> Refusable<Located> {
                             return outward_declaration(*source, i);

@@ -356,15 +356,55 @@ struct Project {
 // name is declared once, or in a header (its arms are read where it is
 // pasted); it reads each symbol once, valid while the scope lives.
 struct ArmGroup {
+  // What meant_at answers for a place the design compiles where it
+  // compiles none of the declarations: the name means what it means
+  // around them (Scope::arm_binding).
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<const vlog_semantic::model::Symbol*> declared;
   std::vector<std::pair<TextRange, std::size_t>> uses;
   std::size_t compiled = 0;
   Arms arms;  // the file's, as the design compiles it
   // The declaration that the place at `offset` means: one of the
   // declarations, a use, or a use the analysis does not list (a name in a
-  // macro's arguments), read as a use.
+  // macro's arguments), read as a use; kNone for a use that means none.
   std::size_t meant_at(std::uint32_t offset) const;
+  // Whether the design compiles none of the declarations, so that a use it
+  // may compile outside their arms means none (kNone).
+  bool none_compiled = false;
 };
+
+// What a name that the analysis of a source binds to one of the source's
+// own declarations means at a use, where each declaration of that name
+// (one, or one per arm, ArmGroup) stands in an arm of the source's own
+// conditions that the design leaves out or that no one can decide, while
+// the use stands outside those arms: the compiler reads the name there as
+// though those declarations were not written (an imported name, one of a
+// body around, or nothing).
+struct ArmBinding {
+  enum class Kind : std::uint8_t {
+    Stands,     // the analysis's reading holds: a declaration is compiled, or the use stands in its arm or is
+                // left out
+    Beyond,     // every declaration is left out: the name means `meant`
+    Undecided,  // no one can tell whether a declaration is compiled, or what the name means without them
+  };
+  Kind kind = Kind::Stands;
+  // What the name means with those arms left out: a source and its
+  // symbol; none where nothing declares it there, or where tarvek cannot
+  // tell (`told`).
+  std::optional<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>> meant;
+  bool told = true;
+  // The arms that hold the declarations, each its text from past its
+  // directive to the next directive of its condition.
+  std::vector<TextRange> arms;
+  // Undecided: where the declaration tarvek cannot tell about is named.
+  std::uint32_t declared = 0;
+};
+
+// The model of `text` with `arms` blanked, newlines kept so that every
+// offset is the text's: as the compiler reads it where those arms are left
+// out.
+std::shared_ptr<const vlog_semantic::Semantics> model_without_arms(std::string_view text,
+                                                                   std::span<const TextRange> arms);
 
 class Scope {
   friend struct Reading;
@@ -540,6 +580,20 @@ class Scope {
   }
   // The group of `symbol` in the arms of `source`'s own conditions (ArmGroup).
   const ArmGroup* arm_group(std::uint32_t source, vlog_semantic::model::SymbolId symbol);
+  // What the name at `use` of `source`, which the source's analysis binds
+  // to its own `symbol`, means where the design compiles it (ArmBinding).
+  // A source pasted as a header stands (its arms are read where it is
+  // pasted).
+  ArmBinding arm_binding(std::uint32_t source, vlog_semantic::model::SymbolId symbol, TextRange use);
+  // Why a rename or a search cannot tell what the name at `use` of `source`
+  // means, for an Undecided binding.
+  std::string undecided_binding(std::uint32_t source, const ArmBinding& binding, TextRange use,
+                                std::string_view name);
+  // The model of `source`'s text with `arms` blanked (newlines kept, so that
+  // every offset is the text's), as the compiler reads it where those arms
+  // are left out; kept for the text.
+  std::shared_ptr<const vlog_semantic::Semantics> without_arms(std::uint32_t source,
+                                                               std::span<const TextRange> arms);
   // Whether a directive that opens, turns or closes an arm stands between
   // the name of `symbol` and `use` in the same body of `text`, so that the
   // use may declare the name again: read from the text alone, so that
@@ -929,6 +983,11 @@ class Scope {
   // declaration, valid while the scope lives; else null.
   const vlog_semantic::model::Symbol* declared_again(std::uint32_t header, vlog_parser::span::TextRange use,
                                                      std::string_view name);
+  // The port that the name at `use` of `source` declares again in its own
+  // arm of a condition of an ANSI port list, which reads as no declaration
+  // alone: read with the condition's other arms blanked. Null otherwise;
+  // valid while the scope lives.
+  const vlog_semantic::model::Symbol* port_in_arm(std::uint32_t source, TextRange use, std::string_view name);
   // The uses at the top of `header` of its declaration `symbol`, as its
   // analysis reads them; read once per header.
   const std::vector<TextRange>& uses_at_top(std::uint32_t header, vlog_semantic::model::SymbolId symbol);
@@ -1009,6 +1068,18 @@ class Scope {
   // Per source and symbol asked about, its declarations in the file's own
   // arms (arm_group); none where it has one.
   std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, std::optional<ArmGroup>> arm_groups_;
+  // Per source and symbol asked about, where its declarations stand in the
+  // source's own arms (arm_binding); none where each stands outside every
+  // condition.
+  struct ArmDeclared {
+    std::vector<TextRange> names;  // of the declarations, the first first
+    std::vector<Arms::At> at;      // each one's arm
+    std::vector<TextRange> arms;   // each one's innermost arm; empty where the reading cannot tell
+    bool compiled = false;         // a declaration is compiled
+  };
+  std::map<std::pair<std::uint32_t, vlog_semantic::model::SymbolId>, std::optional<ArmDeclared>>
+      arm_declared_;
+  std::unordered_map<std::uint32_t, Arms> own_arms_;  // each source's, read once
   // The uses at the top of each header of each of its declarations (uses_at_top).
   std::unordered_map<std::string, std::vector<UndecidedPaste>> undecided_pastes_;  // by name
   // The include directives a macro's invocation writes (pastes_of), by name,

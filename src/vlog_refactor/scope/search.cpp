@@ -63,7 +63,13 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
       ranges.push_back(declared);
       for (const model::Reference* r : a->semantics->references_of(located.symbol)) {
         const auto k = static_cast<std::uint32_t>(r - a->semantics->references.data());
-        if (!hidden_by_pasted(i, k)) ranges.push_back(r->range);
+        if (hidden_by_pasted(i, k)) continue;
+        // A use outside the arms the design leaves the declaration in
+        // means what the name means around them.
+        const ArmBinding arms = arm_binding(i, located.symbol, r->range);
+        if (arms.kind == ArmBinding::Kind::Undecided && !guess)
+          return support::fail(undecided_binding(i, arms, r->range, r->name) + "; the rename was abandoned.");
+        if (arms.kind == ArmBinding::Kind::Stands) ranges.push_back(r->range);
       }
     }
     const auto& refs = a->semantics->references;
@@ -75,7 +81,18 @@ Refusable<Occurrences> Scope::collect_occurrences(const Located& located, bool g
         if (*hidden == wanted) ranges.push_back(refs[k].range);
         continue;
       }
-      if (std::holds_alternative<model::resolution::Local>(refs[k].resolution)) continue;
+      if (const auto* l = std::get_if<model::resolution::Local>(&refs[k].resolution)) {
+        // A declaration of the file's own in an arm the design leaves out
+        // leaves the name to what it means around it.
+        if (i == located.file && l->symbol == located.symbol) continue;
+        const ArmBinding arms = arm_binding(i, l->symbol, refs[k].range);
+        if (arms.kind == ArmBinding::Kind::Stands || (arms.told && arms.meant != wanted)) continue;
+        if (arms.kind == ArmBinding::Kind::Undecided && !guess)
+          return support::fail(undecided_binding(i, arms, refs[k].range, refs[k].name) +
+                               "; the rename was abandoned.");
+        if (arms.kind == ArmBinding::Kind::Beyond) ranges.push_back(refs[k].range);
+        continue;
+      }
       // Left to the bases of its class: the member the chain leads to, else
       // what the name means outside the class. Where a base cannot be
       // followed, the use may be the declaration: the rename would be a guess.
