@@ -207,6 +207,7 @@ OpenPaths::OpenPaths(const Scopes& scopes)
   }
   at_[scopes.size()] = static_cast<std::uint32_t>(imports_.size());
   std::vector<bool> made(scopes.size(), false);
+  std::vector<std::optional<ScopeId>> based_around(scopes.size());
   std::vector<std::uint32_t> chain;
   for (std::size_t s = 0; s < scopes.size(); ++s) {
     // The scopes from `s` out to the first whose lists are made.
@@ -215,16 +216,21 @@ OpenPaths::OpenPaths(const Scopes& scopes)
          k = at(scopes, *k).parent)
       chain.push_back(model::index(*k));
     for (std::size_t j = chain.size(); j-- > 0;) {
-      make(chain[j]);
-      made[chain[j]] = true;
+      const std::uint32_t k = chain[j];
+      const std::optional<ScopeId> parent = scopes[k].parent;
+      based_around[k] = based(scopes[k]) ? ScopeId{k}
+                        : parent         ? based_around[model::index(*parent)]
+                                         : std::nullopt;
+      make(k, based_around[k]);
+      made[k] = true;
     }
   }
 }
 
 // walk: this scope's open imports before its parent's, each path once.
-// lexical: the same up to the first class with a base, each path once,
-// then the walk from outside that class.
-void OpenPaths::make(std::uint32_t s) {
+// lexical: the same up to the first class with a base (`cls`), each path
+// once, then the walk from outside that class.
+void OpenPaths::make(std::uint32_t s, std::optional<ScopeId> cls) {
   const model::Scope& scope = scopes_[s];
   const std::optional<ScopeId> parent = scope.parent;
   const model::SharedPaths none;
@@ -236,10 +242,6 @@ void OpenPaths::make(std::uint32_t s) {
     add_open_imports(scope, paths);
     if (parent_walk) paths.insert(paths.end(), parent_walk->begin(), parent_walk->end());
     walk_[s] = shared(keep_first(std::move(paths)));
-  }
-  std::optional<ScopeId> cls;
-  for (std::optional<ScopeId> k = ScopeId{s}; k && !cls; k = at(scopes_, *k).parent) {
-    if (based(at(scopes_, *k))) cls = k;
   }
   if (!cls) {
     lexical_[s] = walk_[s];

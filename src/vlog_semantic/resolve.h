@@ -46,7 +46,7 @@ class OpenPaths {
   Met first_met(ScopeId start, std::string_view name, const Accept& accept) const;
 
  private:
-  void make(std::uint32_t scope);
+  void make(std::uint32_t scope, std::optional<ScopeId> cls);
 
   const Scopes& scopes_;
   std::vector<model::SharedPaths> walk_, lexical_;  // by scope
