@@ -21,7 +21,8 @@
 // references at o<n-1>.m and the rename there.
 //
 // Imports: n pairs `import pI::*;` / `include "hI.svh" (int xI = 3;) at a
-// file's top, a module printing each xI; hover at the last bare use.
+// file's top, a module printing each xI; hover at the last bare use, warm,
+// and the first one, with the opening of the file.
 //
 // One guarded header: n lines `include "h.svh" int vI = hv; in a module, the
 // header guarded and declaring hv; the rename at the last hv.
@@ -36,6 +37,7 @@
 #include <string_view>
 
 #include "indexed_server.h"
+#include "memory.h"
 #include "tarvek_server/session/feature_services.h"
 #include "tarvek_server/session/handlers.h"
 #include "tarvek_server/session/server.h"
@@ -52,11 +54,16 @@ class Project {
   Project() = default;
   void write(const std::string& path, const std::string& text) { tree_.write(path, text); }
   void open(const std::string& path, const std::string& text) {
+    index(path, text);
+    open_indexed();
+  }
+  // Indexes the tree; `path`, holding `text`, is opened by open_indexed.
+  void index(const std::string& path, const std::string& text) {
     indexed_ = std::make_unique<tarvek_bench::IndexedServer>(tree_.root());
     open_ = path;
     text_ = text;
-    server().workspace.set_document(uri(path), text);
   }
+  void open_indexed() { server().workspace.set_document(uri(open_), text_); }
 
   srv::Server& server() { return *indexed_->server; }
   std::string uri(const std::string& path) const { return "file://" + tree_.path(path); }
@@ -249,7 +256,8 @@ void BM_RenameAtPastedClassHandleMember(benchmark::State& state) {
 }
 BENCHMARK(BM_RenameAtPastedClassHandleMember)->ArgName("headers")->Apply(shape_sizes);
 
-std::unique_ptr<Project> imports(std::size_t n) {
+// With `open` clear, the project is indexed but its file is not open yet.
+std::unique_ptr<Project> imports(std::size_t n, bool open = true) {
   auto p = std::make_unique<Project>();
   std::string packages;
   std::string top;
@@ -263,19 +271,58 @@ std::unique_ptr<Project> imports(std::size_t n) {
   top += uses + "end\nendmodule\n";
   p->write("rtl/pkgs.sv", packages);
   p->write("rtl/top.sv", top);
-  p->open("rtl/top.sv", top);
+  if (open) {
+    p->open("rtl/top.sv", top);
+  } else {
+    p->index("rtl/top.sv", top);
+  }
   return p;
+}
+
+std::string hover_last_import_use(Project& p, std::size_t n) {
+  params::TextDocumentPositionParams at = p.at(fmt::format("$display(x{});", n - 1));
+  at.position.character += 9;
+  return shown(srv::handle_hover(p.server().workspace, at));
 }
 
 void BM_HoverAmongImportsAndPastes(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  run(state, imports, [n](Project& p) {
-    params::TextDocumentPositionParams at = p.at(fmt::format("$display(x{});", n - 1));
-    at.position.character += 9;
-    return shown(srv::handle_hover(p.server().workspace, at));
-  });
+  run(
+      state, [](std::size_t pairs) { return imports(pairs); },
+      [n](Project& p) { return hover_last_import_use(p, n); });
 }
 BENCHMARK(BM_HoverAmongImportsAndPastes)->ArgName("pairs")->Apply(shape_sizes);
+
+// The first request: the file opened (its own analysis) and hovered once on
+// an indexed project. Counts the heap that opening and the hover keep, and
+// the process's peak (run one size a process to read it as that size's).
+void BM_FirstHoverAmongImportsAndPastes(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string answer;
+  double kept_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Project> p = imports(n, false);
+    const double before = tarvek_bench::heap_mb();
+    state.ResumeTiming();
+    p->open_indexed();
+    answer = hover_last_import_use(*p, n);
+    state.PauseTiming();
+    kept_mb = tarvek_bench::heap_mb() - before;
+    p.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(answer);
+  state.counters["kept_heap_mb"] = kept_mb;
+  state.counters["peak_rss_mb"] = tarvek_bench::peak_resident_mb();
+}
+BENCHMARK(BM_FirstHoverAmongImportsAndPastes)
+    ->ArgName("pairs")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 std::unique_ptr<Project> one_guarded_header(std::size_t n) {
   auto p = std::make_unique<Project>();

@@ -105,7 +105,7 @@ void settle(const Scopes& scopes, const Answer& a, model::Resolution& resolution
       if (inherited->outer) {
         resolution = res::Local{*inherited->outer};
       } else if (!inherited->paths.empty()) {
-        resolution = res::Paths{std::move(inherited->paths)};
+        resolution = std::move(inherited->paths);
       } else {
         resolution = res::Unresolved{};
       }

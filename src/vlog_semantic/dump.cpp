@@ -14,11 +14,11 @@ std::string range(TextRange r) { return fmt::format("{}..{}", r.start, r.end); }
 
 // A path is shown as written; a member path without "::" (the module of a
 // named connection) is marked, since it reads differently from a bare name.
-std::string paths(const std::vector<model::Path>& list) {
+std::string paths(const model::resolution::Paths& list, std::string_view name) {
   std::string out = "[";
-  for (const model::Path& p : list) {
+  for (const model::PathView p : list.in_order(name)) {
     if (out.size() > 1) out += ", ";
-    const bool qualified = p.text.find("::") != std::string::npos;
+    const bool qualified = p.text.find("::") != std::string_view::npos;
     if (p.member && !qualified) out += "member:";
     if (!p.member && qualified) out += "top:";
     out += p.text;
@@ -48,13 +48,13 @@ void scope_lines(const Semantics& s, std::string& out) {
 
 }  // namespace
 
-std::string resolution(const model::Resolution& r) {
+std::string resolution(const model::Resolution& r, std::string_view name) {
   namespace res = model::resolution;
   return std::visit(support::overloaded{
                         [](const res::Local& x) { return fmt::format("local {}", model::index(x.symbol)); },
-                        [](const res::Paths& x) { return "paths " + paths(x.paths); },
-                        [](const res::Inherited& x) {
-                          std::string out = fmt::format("inherited \"{}\" {}", x.base, paths(x.paths));
+                        [&](const res::Paths& x) { return "paths " + paths(x, name); },
+                        [&](const res::Inherited& x) {
+                          std::string out = fmt::format("inherited \"{}\" {}", x.base, paths(x.paths, name));
                           if (x.outer) out += fmt::format(" outer {}", model::index(*x.outer));
                           return out;
                         },
@@ -76,7 +76,7 @@ std::string semantics(const Semantics& s) {
   for (std::uint32_t i = 0; i < s.references.size(); ++i) {
     const model::Reference& ref = s.references[i];
     out += fmt::format("ref {} \"{}\" {} in {} {}\n", i, ref.name, range(ref.range), model::index(ref.scope),
-                       resolution(ref.resolution));
+                       resolution(ref.resolution, ref.name));
   }
   return out;
 }

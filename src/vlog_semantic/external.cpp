@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "vlog_semantic/index_overlay.h"
@@ -46,7 +48,7 @@ std::string_view container_key(std::string_view text) {
 }
 
 // The definitions one path names, or null.
-const std::vector<Def>* look_up(const WorkspaceIndex& index, std::string_view name, const model::Path& path) {
+const std::vector<Def>* look_up(const WorkspaceIndex& index, std::string_view name, model::PathView path) {
   if (!path.member) {
     auto it = index.defs.find(path.text);
     return it == index.defs.end() ? nullptr : &it->second;
@@ -54,9 +56,34 @@ const std::vector<Def>* look_up(const WorkspaceIndex& index, std::string_view na
   return index.member(container_key(path.text), name);
 }
 
-const std::vector<Def>* look_up(const IndexOverlay& index, std::string_view name, const model::Path& path) {
+const std::vector<Def>* look_up(const IndexOverlay& index, std::string_view name, model::PathView path) {
   if (!path.member) return index.defs(path.text);
   return index.member(container_key(path.text), name);
+}
+
+// Each name the index lists as a member of `container`, with definitions
+// (an overlay may list some more than once, or with none).
+template <typename Each>
+void each_member(const WorkspaceIndex& index, std::string_view container, const Each& each) {
+  const auto it = index.members.find(container);
+  if (it == index.members.end()) return;
+  for (const auto& [name, defs] : it->second) {
+    if (!defs.empty()) each(std::string_view(name));
+  }
+}
+
+template <typename Each>
+void each_member(const IndexOverlay& index, std::string_view container, const Each& each) {
+  index.each_member_name(container, each);
+}
+
+std::size_t members_listed(const WorkspaceIndex& index, std::string_view container) {
+  const auto it = index.members.find(container);
+  return it == index.members.end() ? 0 : it->second.size();
+}
+
+std::size_t members_listed(const IndexOverlay& index, std::string_view container) {
+  return members_listed(index.base(), container);
 }
 
 // The definitions of `name` that the package `package` does not declare
@@ -93,16 +120,109 @@ ExternalTarget target_of(const std::vector<Def>& defs) {
   return target::Multiple{defs};
 }
 
+// What one path gives `name`: its definitions, or what its container
+// exports under the name; none when neither.
+template <typename Index>
+std::optional<ExternalTarget> step(const Index& index, std::string_view name, model::PathView path,
+                                   std::uint64_t& looked) {
+  ++looked;
+  const std::vector<Def>* found = look_up(index, name, path);
+  if (found != nullptr && !found->empty()) return target_of(*found);
+  if (!path.member) return std::nullopt;
+  if (std::vector<Def> more = exported(index, container_key(path.text), name); !more.empty())
+    return target_of(more);
+  return std::nullopt;
+}
+
 template <typename Index>
 ExternalTarget follow(const Index& index, std::string_view name, std::span<const model::Path> paths,
                       std::uint64_t& looked) {
   for (const model::Path& path : paths) {
-    ++looked;
-    const std::vector<Def>* found = look_up(index, name, path);
-    if (found != nullptr && !found->empty()) return target_of(*found);
-    if (!path.member) continue;
-    if (std::vector<Def> more = exported(index, container_key(path.text), name); !more.empty())
-      return target_of(more);
+    if (auto t = step(index, name, {path.text, path.member}, looked)) return std::move(*t);
+  }
+  return target::Missing{};
+}
+
+// A long list of paths that many names share, read once for all of them:
+// where each name a listed container has members under is first found, and
+// the paths that must still be looked at one by one (a top-level name, a
+// container that exports), so that each name costs a lookup or two, not
+// one per path.
+struct Wide {
+  std::unordered_map<std::string_view, std::uint32_t> first;  // by member name: the first path listing it
+  std::vector<std::uint32_t> each;                            // ascending
+};
+
+// Shared lists shorter than this are followed path by path.
+constexpr std::size_t kWide = 16;
+
+template <typename Index>
+Wide wide(const Index& index, const std::vector<model::Path>& paths) {
+  Wide out;
+  for (std::uint32_t k = 0; k < paths.size(); ++k) {
+    const model::Path& path = paths[k];
+    if (!path.member) {
+      out.each.push_back(k);
+      continue;
+    }
+    const std::string_view container = container_key(path.text);
+    if (index.exports_of(container) != nullptr) out.each.push_back(k);
+    each_member(index, container, [&](std::string_view name) {
+      const std::vector<Def>* found = index.member(container, name);
+      if (found != nullptr && !found->empty()) out.first.try_emplace(name, k);
+    });
+  }
+  return out;
+}
+
+// The wide forms of the shared lists of `references` that are worth one:
+// those whose paths, looked up one by one for each name that shares them,
+// would cost more lookups than the members their containers list.
+template <typename Index>
+std::unordered_map<const std::vector<model::Path>*, Wide> wide_lists(
+    std::span<const model::Reference> references, const Index& index) {
+  std::unordered_map<const std::vector<model::Path>*, std::size_t> names;
+  for (const model::Reference& ref : references) {
+    const res::Paths* paths = std::get_if<res::Paths>(&ref.resolution);
+    if (const auto* from = std::get_if<res::Inherited>(&ref.resolution)) paths = &from->paths;
+    if (paths != nullptr && paths->shared && paths->shared->size() >= kWide) ++names[paths->shared.get()];
+  }
+  std::unordered_map<const std::vector<model::Path>*, Wide> out;
+  for (const auto& [list, count] : names) {
+    std::size_t listed = 0;
+    for (const model::Path& path : *list)
+      listed += path.member ? members_listed(index, container_key(path.text)) : 0;
+    if (listed < count * list->size()) out.emplace(list, wide(index, *list));
+  }
+  return out;
+}
+
+// `paths` in order: the name's own, the shared ones (through `wide` when
+// given), then the name itself.
+template <typename Index>
+ExternalTarget follow(const Index& index, std::string_view name, const res::Paths& paths,
+                      std::uint64_t& looked, const Wide* wide = nullptr) {
+  if (ExternalTarget t = follow(index, name, paths.own, looked); !std::holds_alternative<target::Missing>(t))
+    return t;
+  if (paths.shared && wide == nullptr) {
+    if (ExternalTarget t = follow(index, name, *paths.shared, looked);
+        !std::holds_alternative<target::Missing>(t))
+      return t;
+  } else if (paths.shared) {
+    const auto hit = wide->first.find(name);
+    const std::uint32_t member = hit == wide->first.end() ? ~std::uint32_t{0} : hit->second;
+    for (const std::uint32_t k : wide->each) {
+      if (k >= member) break;
+      const model::Path& path = (*paths.shared)[k];
+      if (auto t = step(index, name, {path.text, path.member}, looked)) return std::move(*t);
+    }
+    if (hit != wide->first.end()) {
+      const model::Path& path = (*paths.shared)[member];
+      if (auto t = step(index, name, {path.text, path.member}, looked)) return std::move(*t);
+    }
+  }
+  if (paths.then_name) {
+    if (auto t = step(index, name, {name, false}, looked)) return std::move(*t);
   }
   return target::Missing{};
 }
@@ -113,14 +233,14 @@ ExternalTarget follow(const Index& index, std::string_view name, std::span<const
 // Members of the base's own bases are not listed under it.
 template <typename Index>
 ExternalTarget inherited(const Index& index, std::string_view name, const res::Inherited& from,
-                         std::uint64_t& looked) {
+                         std::uint64_t& looked, const Wide* wide = nullptr) {
   const std::string_view base = from.base;
   const std::size_t k = base.rfind("::");
   const std::vector<Def>* member =
       index.member(k == std::string_view::npos ? base : base.substr(k + 2), name);
   if (member != nullptr && !member->empty()) return target_of(*member);
   if (from.outer) return target::Missing{};
-  return follow(index, name, from.paths, looked);
+  return follow(index, name, from.paths, looked, wide);
 }
 
 // References looked up per pool task.
@@ -132,6 +252,12 @@ ExternalResolutions resolve(std::span<const model::Reference> references, const 
   // Each run's entries into a list of its own, joined in run order.
   const std::size_t runs = (references.size() + kReferencesPerTask - 1) / kReferencesPerTask;
   std::vector<std::vector<TargetTable::Entry>> found(runs);
+  const auto wides = wide_lists(references, index);
+  const auto wide_of = [&](const res::Paths& paths) -> const Wide* {
+    if (wides.empty() || !paths.shared) return nullptr;
+    const auto it = wides.find(paths.shared.get());
+    return it == wides.end() ? nullptr : &it->second;
+  };
   support::for_each(pool, runs, [&](std::size_t run) {
     const std::size_t end = std::min(references.size(), (run + 1) * kReferencesPerTask);
     std::uint64_t looked = 0;
@@ -139,9 +265,9 @@ ExternalResolutions resolve(std::span<const model::Reference> references, const 
       const model::Reference& ref = references[i];
       const model::ReferenceId id{static_cast<std::uint32_t>(i)};
       if (const auto* paths = std::get_if<res::Paths>(&ref.resolution)) {
-        found[run].emplace_back(id, follow(index, ref.name, paths->paths, looked));
+        found[run].emplace_back(id, follow(index, ref.name, *paths, looked, wide_of(*paths)));
       } else if (const auto* from = std::get_if<res::Inherited>(&ref.resolution)) {
-        ExternalTarget t = inherited(index, ref.name, *from, looked);
+        ExternalTarget t = inherited(index, ref.name, *from, looked, wide_of(from->paths));
         if (!std::holds_alternative<target::Missing>(t)) found[run].emplace_back(id, std::move(t));
       }
     }
@@ -200,6 +326,14 @@ const ExternalTarget* TargetTable::find(model::ReferenceId id) const {
 
 ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
                             std::span<const model::Path> paths) {
+  std::uint64_t looked = 0;
+  ExternalTarget out = follow(index, name, paths, looked);
+  paths_looked.fetch_add(looked, std::memory_order_relaxed);
+  return out;
+}
+
+ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
+                            const model::resolution::Paths& paths) {
   std::uint64_t looked = 0;
   ExternalTarget out = follow(index, name, paths, looked);
   paths_looked.fetch_add(looked, std::memory_order_relaxed);

@@ -117,6 +117,9 @@ ExternalResolutions resolve_external(std::span<const model::Reference> reference
 // any other path is a top-level name.
 ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
                             std::span<const model::Path> paths);
+// The same for a reference's paths (`name` is the reference's).
+ExternalTarget follow_paths(const WorkspaceIndex& index, std::string_view name,
+                            const model::resolution::Paths& paths);
 
 // The paths resolve_external and follow_paths looked a name up under,
 // summed over the process: a file importing n packages that leaves n names

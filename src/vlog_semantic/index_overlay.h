@@ -6,6 +6,7 @@
 // very list a rebuilt index would hold. Used to check an edit of a few files
 // against a project of thousands.
 
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <string>
@@ -37,6 +38,17 @@ class IndexOverlay {
   const std::vector<Def>* member(std::string_view container, std::string_view name) const;
   // The exports of the package `package`, in index order; null when it has none.
   const std::vector<Export>* exports_of(std::string_view package) const;
+  // Calls `each` with every name that the base or a replaced file lists as a
+  // member of `container`: some maybe twice, or left with no definitions
+  // (member tells). Views valid while the overlay lives.
+  template <typename Each>
+  void each_member_name(std::string_view container, const Each& each) const {
+    for (const WorkspaceIndex* index : {base_, &own_}) {
+      const auto it = index->members.find(container);
+      if (it == index->members.end()) continue;
+      for (const auto& entry : it->second) each(std::string_view(entry.first));
+    }
+  }
 
  private:
   const std::vector<Def>* merged(const std::vector<Def>* base, const std::vector<Def>* own,

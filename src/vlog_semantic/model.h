@@ -5,8 +5,11 @@
 // a syntax tree or a text; positions are byte ranges into the analysed text.
 // Plain values: they may be copied, kept and read from any thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,13 +150,98 @@ struct Path {
   friend bool operator==(const Path&, const Path&) = default;
 };
 
+// A path as a view: into a Path, or into the name that a list ends with.
+struct PathView {
+  std::string_view text;
+  bool member = false;
+};
+
+// Paths that many names share: those of the wildcard imports around a
+// scope, under which every name the scope leaves open may be found. Kept
+// once for all of them, so that a file leaving n names open among n imports
+// holds about n paths, not n squared.
+using SharedPaths = std::shared_ptr<const std::vector<Path>>;
+
 namespace resolution {
 struct Local {
   SymbolId symbol;
 };
+// The paths a name may be found under, in order of preference: its own,
+// then the shared ones, then, with `then_name`, the name itself as a
+// top-level name. Read them with in_order.
 struct Paths {
-  std::vector<Path> paths;  // in order of preference
+  std::vector<Path> own;
+  SharedPaths shared = nullptr;  // null when none
+  bool then_name = false;
+
+  class Range;
+  // The paths of the reference named `name` (the name the list may end with).
+  Range in_order(std::string_view name) const;
+  std::size_t size() const { return own.size() + (shared ? shared->size() : 0) + (then_name ? 1 : 0); }
+  bool empty() const { return size() == 0; }
+  // Whether any path is a member path (`member`), or a top-level one.
+  bool any(bool member) const;
 };
+
+// The paths of one list in order, as views valid while the list and the
+// name live (iterators too: they do not refer to the range).
+class Paths::Range {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = PathView;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = PathView;
+    iterator() = default;
+    iterator(const Paths* paths, std::string_view name, std::size_t k) : paths_(paths), name_(name), k_(k) {}
+    PathView operator*() const { return Range(*paths_, name_)[k_]; }
+    iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++k_;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.k_ == b.k_; }
+
+   private:
+    const Paths* paths_ = nullptr;
+    std::string_view name_;
+    std::size_t k_ = 0;
+  };
+
+  Range(const Paths& paths, std::string_view name) : paths_(&paths), name_(name) {}
+  std::size_t size() const { return paths_->size(); }
+  bool empty() const { return paths_->empty(); }
+  PathView operator[](std::size_t k) const {
+    if (k < paths_->own.size()) return {paths_->own[k].text, paths_->own[k].member};
+    k -= paths_->own.size();
+    const std::vector<Path>* shared = paths_->shared.get();
+    if (shared != nullptr && k < shared->size()) return {(*shared)[k].text, (*shared)[k].member};
+    return {name_, false};
+  }
+  PathView front() const { return (*this)[0]; }
+  iterator begin() const { return {paths_, name_, 0}; }
+  iterator end() const { return {paths_, name_, size()}; }
+
+ private:
+  const Paths* paths_;
+  std::string_view name_;
+};
+
+inline Paths::Range Paths::in_order(std::string_view name) const { return Range(*this, name); }
+
+inline bool Paths::any(bool member) const {
+  if (!member && then_name) return true;
+  const auto is = [&](const Path& p) { return p.member == member; };
+  return std::any_of(own.begin(), own.end(), is) ||
+         (shared && std::any_of(shared->begin(), shared->end(), is));
+}
+
 // A name that a class does not declare, left to its chain of bases: the
 // language looks there before anything outside the class. The file follows
 // the chain as far as it declares the classes; `base` is where it leaves the
@@ -161,7 +249,7 @@ struct Paths {
 // base declares it, is `outer` (a symbol of the file) or else `paths`.
 struct Inherited {
   std::string base;  // the base name as written by the last class of the file the chain reads
-  std::vector<Path> paths;
+  Paths paths;
   std::optional<SymbolId> outer;
   // The class whose chain of bases is searched: the enclosing one, the one
   // before `::`, or the one of `this` and `super`.

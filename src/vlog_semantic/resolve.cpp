@@ -158,14 +158,123 @@ Resolution exported(const Scopes& scopes, ScopeId package, std::string_view name
 
 Resolution single_path(std::string text, bool member) { return res::Paths{{Path{std::move(text), member}}}; }
 
+// The paths of the wildcard imports of packages the file does not declare,
+// written directly in `scope`, appended to `out`.
+void add_open_imports(const model::Scope& scope, std::vector<Path>& out) {
+  for (const model::Import& import : scope.imports) {
+    if (!import.item && !import.package_scope)
+      out.push_back(Path{fmt::format("{}::*", import.package), true});
+  }
+}
+
+bool has_open_imports(const model::Scope& scope) {
+  return std::any_of(scope.imports.begin(), scope.imports.end(),
+                     [](const model::Import& i) { return !i.item && !i.package_scope; });
+}
+
+model::SharedPaths shared(std::vector<Path> paths) {
+  if (paths.empty()) return nullptr;
+  return std::make_shared<const std::vector<Path>>(std::move(paths));
+}
+
+bool based(const model::Scope& scope) {
+  return scope.kind == model::ScopeKind::Class && scope.base.has_value();
+}
+
+// A name that meets nothing but the open imports around `start`, as lexical answers it.
+Resolution open_lexical(const Scopes& scopes, const OpenPaths& open, ScopeId start, bool bare) {
+  for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
+    const model::Scope& scope = at(scopes, *s);
+    if (based(scope))
+      return res::Inherited{*scope.base, res::Paths{{}, open.lexical(start), bare}, std::nullopt, *s};
+  }
+  if (!open.lexical(start) && !bare) return res::Unresolved{};
+  return res::Paths{{}, open.lexical(start), bare};
+}
+
 }  // namespace
+
+// Each scope's lists are made once its parent's are: a scope that imports
+// nothing of another file shares its parent's lists.
+OpenPaths::OpenPaths(const Scopes& scopes)
+    : scopes_(scopes), walk_(scopes.size()), lexical_(scopes.size()), at_(scopes.size() + 1, 0) {
+  for (std::size_t s = 0; s < scopes.size(); ++s) {
+    at_[s] = static_cast<std::uint32_t>(imports_.size());
+    const std::vector<model::Import>& imports = scopes[s].imports;
+    for (std::size_t k = 0; k < imports.size(); ++k) {
+      if (imports[k].item || imports[k].package_scope) imports_.push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+  at_[scopes.size()] = static_cast<std::uint32_t>(imports_.size());
+  std::vector<bool> made(scopes.size(), false);
+  std::vector<std::optional<ScopeId>> based_around(scopes.size());
+  std::vector<std::uint32_t> chain;
+  for (std::size_t s = 0; s < scopes.size(); ++s) {
+    // The scopes from `s` out to the first whose lists are made.
+    chain.clear();
+    for (std::optional<ScopeId> k = ScopeId{static_cast<std::uint32_t>(s)}; k && !made[model::index(*k)];
+         k = at(scopes, *k).parent)
+      chain.push_back(model::index(*k));
+    for (std::size_t j = chain.size(); j-- > 0;) {
+      const std::uint32_t k = chain[j];
+      const std::optional<ScopeId> parent = scopes[k].parent;
+      based_around[k] = based(scopes[k]) ? ScopeId{k}
+                        : parent         ? based_around[model::index(*parent)]
+                                         : std::nullopt;
+      make(k, based_around[k]);
+      made[k] = true;
+    }
+  }
+}
+
+// walk: this scope's open imports before its parent's, each path once.
+// lexical: the same up to the first class with a base (`cls`), each path
+// once, then the walk from outside that class.
+void OpenPaths::make(std::uint32_t s, std::optional<ScopeId> cls) {
+  const model::Scope& scope = scopes_[s];
+  const std::optional<ScopeId> parent = scope.parent;
+  const model::SharedPaths none;
+  const model::SharedPaths& parent_walk = parent ? walk_[model::index(*parent)] : none;
+  if (!has_open_imports(scope)) {
+    walk_[s] = parent_walk;
+  } else {
+    std::vector<Path> paths;
+    add_open_imports(scope, paths);
+    if (parent_walk) paths.insert(paths.end(), parent_walk->begin(), parent_walk->end());
+    walk_[s] = shared(keep_first(std::move(paths)));
+  }
+  if (!cls) {
+    lexical_[s] = walk_[s];
+  } else if (!based(scope) && !has_open_imports(scope)) {
+    lexical_[s] = lexical_[model::index(*parent)];
+  } else {
+    std::vector<Path> paths;
+    for (std::optional<ScopeId> k = ScopeId{s};; k = at(scopes_, *k).parent) {
+      add_open_imports(at(scopes_, *k), paths);
+      if (*k == *cls) break;
+    }
+    paths = keep_first(std::move(paths));
+    if (const std::optional<ScopeId> outside = at(scopes_, *cls).parent;
+        outside && walk_[model::index(*outside)]) {
+      const std::vector<Path>& after = *walk_[model::index(*outside)];
+      paths.insert(paths.end(), after.begin(), after.end());
+    }
+    lexical_[s] = shared(std::move(paths));
+  }
+}
 
 // The class's bases come before anything outside it: the walk stops at the
 // first class with a base that does not declare the name, and what the name
 // means outside that class is kept for when no base declares it.
-Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, bool bare) {
-  std::vector<Path> candidates;
+Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, bool bare,
+                   const OpenPaths* open) {
   const auto any = [](SymbolId) { return true; };
+  if (open != nullptr) {
+    const OpenPaths::Met met = open->first_met(start, name, any);
+    if (met.kind == OpenPaths::Met::Kind::Shared) return open_lexical(scopes, *open, start, bare);
+    if (met.kind == OpenPaths::Met::Kind::Declared && !met.past_base) return res::Local{met.symbol};
+  }
+  std::vector<Path> candidates;
   std::vector<ScopeId> seen;
   for (std::optional<ScopeId> s = start; s; s = at(scopes, *s).parent) {
     const model::Scope& scope = at(scopes, *s);
@@ -179,9 +288,9 @@ Resolution lexical(const Scopes& scopes, ScopeId start, std::string_view name, b
     std::vector<Path> outside;
     if (scope.parent) out.outer = walk(scopes, *scope.parent, name, any, outside);
     if (!out.outer) {
-      out.paths = keep_first(std::move(candidates));
-      out.paths.insert(out.paths.end(), outside.begin(), outside.end());
-      if (bare) out.paths.push_back(Path{std::string(name), false});
+      out.paths.own = keep_first(std::move(candidates));
+      out.paths.own.insert(out.paths.own.end(), outside.begin(), outside.end());
+      if (bare) out.paths.own.push_back(Path{std::string(name), false});
     }
     return out;
   }
@@ -200,12 +309,18 @@ Resolution named_at_file_scope(const Scopes& scopes, const Symbols& symbols, std
   return single_path(std::string(name), false);
 }
 
-Resolution path_head(const Scopes& scopes, const Symbols& symbols, ScopeId start, std::string_view name) {
+Resolution path_head(const Scopes& scopes, const Symbols& symbols, ScopeId start, std::string_view name,
+                     const OpenPaths* open) {
   std::vector<Path> candidates;
   auto accept = [&](SymbolId id) {
     const SymbolKind k = symbols[model::index(id)].kind;
     return k == SymbolKind::Package || k == SymbolKind::Type || k == SymbolKind::Class;
   };
+  if (open != nullptr) {
+    const OpenPaths::Met met = open->first_met(start, name, accept);
+    if (met.kind == OpenPaths::Met::Kind::Shared) return res::Paths{{}, open->walk(start), true};
+    if (met.kind == OpenPaths::Met::Kind::Declared) return res::Local{met.symbol};
+  }
   if (auto found = walk(scopes, start, name, accept, candidates)) return res::Local{*found};
   candidates.push_back(Path{std::string(name), false});
   return res::Paths{std::move(candidates)};

@@ -14,7 +14,8 @@ namespace vlog_semantic::resolve {
 namespace res = model::resolution;
 using model::SymbolKind;
 
-UseResolver::UseResolver(const bind::Binder& binder) : b_(binder), type_use_(binder.symbols.size(), kNoUse) {
+UseResolver::UseResolver(const bind::Binder& binder)
+    : b_(binder), open_(binder.scopes), type_use_(binder.symbols.size(), kNoUse) {
   for (const bind::Typed& t : binder.typed) {
     if (model::index(t.symbol) < type_use_.size() && t.use < b_.pending.size())
       type_use_[model::index(t.symbol)] = t.use;
@@ -43,11 +44,11 @@ model::Resolution UseResolver::direct(const bind::Pending& use) const {
   namespace t = bind::target;
   return std::visit(
       support::overloaded{
-          [&](const t::Plain&) { return lexical(scopes, s0, n, false); },
-          [&](const t::TypeName&) { return lexical(scopes, s0, n, true); },
+          [&](const t::Plain&) { return lexical(scopes, s0, n, false, &open_); },
+          [&](const t::TypeName&) { return lexical(scopes, s0, n, true, &open_); },
           [&](const t::PackageName&) { return named_at_file_scope(scopes, symbols, n, SymbolKind::Package); },
           [&](const t::ModuleName&) { return named_at_file_scope(scopes, symbols, n, SymbolKind::Module); },
-          [&](const t::PathHead&) { return path_head(scopes, symbols, s0, n); },
+          [&](const t::PathHead&) { return path_head(scopes, symbols, s0, n, &open_); },
           [&](const t::Scoped& x) { return scoped(scopes, symbols, s0, x.prefix, n); },
           [&](const t::Port& x) { return port(scopes, symbols, x.module, n); },
           [&](const t::ThisMember&) { return this_member(scopes, s0, n); },
@@ -151,7 +152,7 @@ model::Resolution UseResolver::type_named(std::uint32_t use) const {
   auto* inherited = std::get_if<res::Inherited>(&r);
   if (inherited == nullptr) return r;
   if (inherited->outer) return res::Local{*inherited->outer};
-  if (!inherited->paths.empty()) return res::Paths{std::move(inherited->paths)};
+  if (!inherited->paths.empty()) return std::move(inherited->paths);
   return res::Unresolved{};
 }
 

@@ -13,6 +13,7 @@
 
 #include "vlog_semantic/bind.h"
 #include "vlog_semantic/model.h"
+#include "vlog_semantic/resolve.h"
 
 namespace vlog_semantic::resolve {
 
@@ -56,6 +57,7 @@ class UseResolver {
   model::Resolution type_named(std::uint32_t use) const;
 
   const bind::Binder& b_;
+  OpenPaths open_;                       // made after the binder's imports are settled
   std::vector<std::uint32_t> type_use_;  // by symbol: the use naming its type, kNoUse when none
   std::span<const model::Reference> settled_;
 };

@@ -321,7 +321,7 @@ bool header_may_declare(const state::Workspace& workspace, const state::Document
   if (const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution)) {
     // The packages the paths name, and those they export from.
     std::vector<std::string_view> packages;
-    for (const model::Path& path : paths->paths) {
+    for (const model::PathView path : paths->in_order(r.name)) {
       if (!path.member) continue;
       // A member of a package's class (`p::c::m`) the index does not list
       // there: the class may paste it, or inherit it.
@@ -406,8 +406,7 @@ bool decides(const state::Document& d, std::uint32_t ref, bool pastes, PastesBet
   // index, which reads the header alone, may answer an arm left out.
   const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
   const bool open = std::holds_alternative<model::resolution::Unresolved>(r.resolution) ||
-                    (paths != nullptr && std::none_of(paths->paths.begin(), paths->paths.end(),
-                                                      [](const model::Path& p) { return p.member; }));
+                    (paths != nullptr && !paths->any(true));
   for (std::optional<model::ScopeId> s = r.scope; s && model::index(*s) < d.semantics.scopes.size();
        s = d.semantics.scope(*s).parent) {
     const model::Scope& scope = d.semantics.scope(*s);
@@ -481,7 +480,7 @@ bool several_classes(const state::Document& d, std::uint32_t ref) {
   const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
   const ws::ExternalTarget* t = d.external.get(model::ReferenceId{ref});
   return paths != nullptr && t != nullptr && std::holds_alternative<ws::target::Multiple>(*t) &&
-         std::any_of(paths->paths.begin(), paths->paths.end(), [](const model::Path& p) { return p.member; });
+         paths->any(true);
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ ArmBinding Scope::arm_binding(std::uint32_t source, model::SymbolId symbol, Text
                    }
                  },
                  [&](const model::resolution::Paths& paths) {
-                   const ws::ExternalTarget t = ws::follow_paths(index(), ref->name, paths.paths);
+                   const ws::ExternalTarget t = ws::follow_paths(index(), ref->name, paths);
                    if (const auto* one = std::get_if<ws::target::Single>(&t)) {
                      out.meant = indexed_symbol(one->def);
                      if (!out.meant) untold();

@@ -81,8 +81,7 @@ std::optional<Scope::Declared> Scope::handle_member(std::uint32_t source, std::u
           const model::Reference& type_name = h->semantics->references[type_ref];
           // A bare name may be brought by an import; `p::c` names p's.
           const auto* paths = std::get_if<model::resolution::Paths>(&type_name.resolution);
-          if (paths == nullptr || std::any_of(paths->paths.begin(), paths->paths.end(),
-                                              [](const model::Path& p) { return !p.member; }))
+          if (paths == nullptr || paths->any(false))
             named = imported_pasted(file, type_name.scope, type_name.name);
           // A class another file declares, where the index lists the
           // member under several classes of the name: the one the type's
@@ -129,8 +128,8 @@ std::optional<Scope::Declared> Scope::scoped_member(std::uint32_t source, std::u
   if (!a || ref >= a->semantics->references.size() || !several(*a, ref)) return std::nullopt;
   const model::Reference& r = a->semantics->references[ref];
   const auto* paths = std::get_if<model::resolution::Paths>(&r.resolution);
-  if (paths == nullptr || paths->paths.size() != 1 || !paths->paths.front().member) return std::nullopt;
-  const std::string_view text = paths->paths.front().text;
+  if (paths == nullptr || paths->size() != 1 || !paths->in_order(r.name).front().member) return std::nullopt;
+  const std::string_view text = paths->in_order(r.name).front().text;
   const std::size_t colons = text.rfind("::");
   if (colons == std::string_view::npos || text.substr(colons + 2) != r.name) return std::nullopt;
   const std::string_view written = text.substr(0, colons);

@@ -478,13 +478,12 @@ std::optional<Declared> Scope::pasted_declaration(std::uint32_t source, std::uin
   if (!a || ref >= a->semantics->references.size()) return std::nullopt;
   const auto& sem = *a->semantics;
   const model::Reference& r = sem.references[ref];
-  const std::vector<model::Path>* paths = nullptr;
-  if (const auto* p = std::get_if<model::resolution::Paths>(&r.resolution)) paths = &p->paths;
+  const model::resolution::Paths* paths = std::get_if<model::resolution::Paths>(&r.resolution);
   if (const auto* i = std::get_if<model::resolution::Inherited>(&r.resolution)) paths = &i->paths;
   if (paths) {
     const ws::ExternalTarget* t = a->externals.get(model::ReferenceId{ref});
     if (t && !std::holds_alternative<ws::target::Missing>(*t)) return std::nullopt;
-    for (const model::Path& p : *paths) {
+    for (const model::PathView p : paths->in_order(r.name)) {
       if (!p.member) continue;
       // The container is the text before the last "::": a package (`q::*`,
       // `q::x`), or a package's class (`p::c::m`), whose member is no

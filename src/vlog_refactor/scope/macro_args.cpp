@@ -486,7 +486,7 @@ Resolved resolved(const vlog_semantic::Semantics& semantics, const ws::Workspace
   } else if (const auto* local = std::get_if<model::resolution::Local>(&r)) {
     out.local = local->symbol;
   } else if (const auto* paths = std::get_if<model::resolution::Paths>(&r)) {
-    const ws::ExternalTarget t = ws::follow_paths(index, name, paths->paths);
+    const ws::ExternalTarget t = ws::follow_paths(index, name, *paths);
     if (const auto* one = std::get_if<ws::target::Single>(&t)) out.defs.push_back(one->def);
     if (const auto* several = std::get_if<ws::target::Multiple>(&t)) out.defs = several->defs;
   }

@@ -44,7 +44,7 @@ bool Scope::imports_name(std::uint32_t source, model::ScopeId s, std::string_vie
         vlog_semantic::resolve::scoped(sem.scopes, sem.symbols, s, import.package, name);
     if (std::holds_alternative<model::resolution::Local>(r)) return true;
     if (const auto* paths = std::get_if<model::resolution::Paths>(&r);
-        paths && !std::holds_alternative<ws::target::Missing>(ws::follow_paths(index(), name, paths->paths)))
+        paths && !std::holds_alternative<ws::target::Missing>(ws::follow_paths(index(), name, *paths)))
       return true;
     if (!package_pasted(import.package, name).empty()) return true;
   }

@@ -166,17 +166,18 @@ Counted warm_paths(const Shape& shape) {
   return out;
 }
 
-// Every open name of a file importing n packages carries a path per
-// package: analysing the file looks n squared up. A request whose project
-// did not change since the last one reads the analysis kept with the
-// project's reading, and looks nothing up again.
+// Every open name of a file importing n packages may be found through each
+// package: the first request looks each name up once or twice, not once
+// per package. A request whose project did not change since the last one
+// reads the analysis kept with the project's reading, and looks nothing up
+// again.
 TEST(PastedLookupCosts, AWarmLookupAmongImportsLooksNoPathUpAgain) {
   constexpr std::size_t kPairs = 150;
   const Counted small = warm_paths(imports(kPairs));
   const Counted large = warm_paths(imports(4 * kPairs));
   EXPECT_EQ(small.declared_in, "h" + std::to_string(kPairs - 1) + ".svh");
   EXPECT_EQ(large.declared_in, "h" + std::to_string(4 * kPairs - 1) + ".svh");
-  EXPECT_GE(large.places, 4 * kPairs * 4 * kPairs) << "the first request looks each open name up per import";
+  EXPECT_LE(large.places, 5 * small.places) << "the first request looks each open name up per import";
   EXPECT_LE(small.steps, 4 * kPairs);
   EXPECT_LE(large.steps, 5 * small.steps + 4 * kPairs);
 }

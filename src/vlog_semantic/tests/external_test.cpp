@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 #include "support/overloaded.h"
+#include "vlog_semantic/index_overlay.h"
 #include "vlog_semantic/tests/semantic_fixture.h"
 #include "vlog_semantic/tests/workspace_fixture.h"
 
@@ -91,6 +94,46 @@ TEST(FollowPaths, EachFormOfPath) {
     std::string shown;
     for (const Path& p : c.paths) shown += fmt::format(" {}{}", p.member ? "member:" : "top:", p.text);
     EXPECT_EQ(describe(follow_paths(index, c.name, c.paths)), c.expected) << c.name << " via" << shown;
+  }
+}
+
+// A long list of paths shared by many names is read once for all of them
+// (where each member name is first listed); every name must find there
+// what following the list path by path finds: through exports, classes,
+// top-level names among the paths and the name itself after them, against
+// the index and an overlay of it.
+TEST(FollowPaths, AListSharedByManyNamesFindsWhatEachPathFinds) {
+  const WorkspaceIndex index = testing::build(kLibrary);
+  std::vector<Path> list = {{"q::*", true},    {"hop2::*", true},   {"only_t::*", true}, {"C::*", true},
+                            {"dup", false},    {"loop_a::*", true}, {"p::*", true},      {"clash::*", true},
+                            {"hop1::*", true}, {"foo", true},       {"both::*", true},   {"a", false}};
+  for (int k = 0; k < 12; ++k) list.push_back({fmt::format("none{}::*", k), true});
+  std::vector<model::SharedPaths> lists;
+  for (int turn = 0; turn < 4; ++turn) {
+    lists.push_back(std::make_shared<const std::vector<Path>>(list));
+    std::rotate(list.begin(), list.begin() + 5, list.end());
+  }
+  std::vector<model::Reference> refs;
+  for (const model::SharedPaths& shared : lists) {
+    for (const char* name : {"x", "y", "t", "own", "a", "W", "dup", "foo", "p", "b"}) {
+      for (const bool then_name : {false, true})
+        refs.push_back({name, model::resolution::Paths{{}, shared, then_name}, {}, model::kRootScope});
+    }
+  }
+  const auto each_path = [&](const model::Reference& r) {
+    std::vector<Path> out;
+    for (const model::PathView p : std::get<model::resolution::Paths>(r.resolution).in_order(r.name))
+      out.push_back({std::string(p.text), p.member});
+    return out;
+  };
+  const IndexOverlay overlay(index, {});
+  for (const ExternalResolutions& got : {resolve_external(refs, index), resolve_external(refs, overlay)}) {
+    for (std::uint32_t k = 0; k < refs.size(); ++k) {
+      const ExternalTarget* t = got.get(model::ReferenceId{k});
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(describe(*t), describe(follow_paths(index, refs[k].name, each_path(refs[k]))))
+          << refs[k].name << " in list " << k / 20;
+    }
   }
 }
 

@@ -34,8 +34,21 @@ struct Tree {
               std::optional<ScopeId> package_scope = std::nullopt) {
     b.scopes[model::index(s)].imports.push_back({std::move(package), std::move(item), {}, package_scope});
   }
+  // The lookup with each name's own paths, which the one with the paths
+  // its scope's open names share must read the same.
   std::string lex(ScopeId s, std::string_view n, bool bare = false) const {
-    return dump::resolution(lexical(b.scopes, s, n, bare));
+    const std::string own = dump::resolution(lexical(b.scopes, s, n, bare), n);
+    const OpenPaths open(b.scopes);
+    EXPECT_EQ(dump::resolution(lexical(b.scopes, s, n, bare, &open), n), own)
+        << n << " in " << model::index(s);
+    return own;
+  }
+  std::string head(ScopeId s, std::string_view n) const {
+    const std::string own = dump::resolution(path_head(b.scopes, b.symbols, s, n), n);
+    const OpenPaths open(b.scopes);
+    EXPECT_EQ(dump::resolution(path_head(b.scopes, b.symbols, s, n, &open), n), own)
+        << n << " in " << model::index(s);
+    return own;
   }
 };
 
@@ -123,7 +136,7 @@ TEST(Resolve, ScopedNamesAndPathHeads) {
   auto sc = [&](std::string_view prefix, std::string_view n) {
     return dump::resolution(scoped(t.b.scopes, t.b.symbols, m, prefix, n));
   };
-  auto head = [&](std::string_view n) { return dump::resolution(path_head(t.b.scopes, t.b.symbols, m, n)); };
+  auto head = [&](std::string_view n) { return t.head(m, n); };
   EXPECT_EQ(sc("pkg", "T"), fmt::format("local {}", model::index(pt)));
   EXPECT_EQ(sc("pkg", "U"), "unresolved");
   EXPECT_EQ(sc("other", "T"), "paths [other::T]");
@@ -134,6 +147,64 @@ TEST(Resolve, ScopedNamesAndPathHeads) {
   EXPECT_EQ(head("C"), fmt::format("local {}", model::index(*t.b.scopes[model::index(c)].owner)));
   EXPECT_EQ(head("var"), "paths [q::*, var]");  // a variable is no path head
   EXPECT_EQ(head("none"), "paths [q::*, none]");
+}
+
+// Every lookup of a tree mixing imports of packages inside and outside the
+// file, items, exports, repeated packages and classes with and without
+// bases: a name that meets only open imports shares its scope's paths,
+// and each lookup reads as the one with the name's own paths (Tree::lex).
+TEST(Resolve, OpenNamesShareTheirScopesPathsAndReadTheSame) {
+  Tree t;
+  t.import(kRoot, "r", std::nullopt);
+  const ScopeId p = t.open(kRoot, ScopeKind::Package, "p", SymbolKind::Package);
+  t.decl(p, "x", SymbolKind::Variable);
+  t.b.scopes[model::index(p)].exports.push_back({"e", std::nullopt, {}, std::nullopt});
+  const ScopeId s = t.open(kRoot, ScopeKind::Package, "s", SymbolKind::Package);
+  t.decl(s, "y", SymbolKind::Type);
+  const ScopeId m = t.open(kRoot, ScopeKind::Module, "m", SymbolKind::Module);
+  t.import(m, "q", std::nullopt);
+  t.import(m, "s", std::nullopt, s);
+  t.import(m, "t", "z");
+  t.import(m, "r", std::nullopt);
+  const ScopeId c = t.open(m, ScopeKind::Class, "C", SymbolKind::Class);
+  t.b.scopes[model::index(c)].base = "B";
+  t.import(c, "u", std::nullopt);
+  const ScopeId f = t.open(c, ScopeKind::Function, "f", SymbolKind::Function);
+  t.import(f, "q", std::nullopt);
+  t.import(f, "v", std::nullopt);
+  const ScopeId block = t.open(f, ScopeKind::Block);
+  const ScopeId inner = t.open(block, ScopeKind::Class, "D", SymbolKind::Class);
+  t.b.scopes[model::index(inner)].base = "E";
+  const ScopeId plain = t.open(m, ScopeKind::Class, "G", SymbolKind::Class);
+  const ScopeId n = t.open(kRoot, ScopeKind::Module, "n", SymbolKind::Module);
+  t.import(n, "p", std::nullopt, p);
+  t.import(n, "w", std::nullopt);
+  t.decl(m, "k", SymbolKind::Variable);
+
+  for (const ScopeId at : {kRoot, p, s, m, c, f, block, inner, plain, n}) {
+    for (const std::string_view name : {"x", "y", "z", "k", "C", "open"}) {
+      t.lex(at, name);
+      t.lex(at, name, true);
+      t.head(at, name);
+    }
+  }
+  EXPECT_EQ(t.lex(block, "open"), "inherited \"B\" [q::*, v::*, u::*, q::*, r::*]");
+  EXPECT_EQ(t.lex(inner, "open", true), "inherited \"E\" [q::*, v::*, u::*, r::*, open]");
+  EXPECT_EQ(t.lex(m, "z"), "paths [q::*, t::z, r::*]");
+  EXPECT_EQ(t.lex(n, "open"), "paths [e::*, w::*, r::*]");
+
+  // Two open names of one scope hold one list of paths, none of their own.
+  const OpenPaths open(t.b.scopes);
+  const auto a = lexical(t.b.scopes, plain, "a", false, &open);
+  const auto b = lexical(t.b.scopes, plain, "b", true, &open);
+  ASSERT_TRUE(std::holds_alternative<model::resolution::Paths>(a));
+  ASSERT_TRUE(std::holds_alternative<model::resolution::Paths>(b));
+  const auto& pa = std::get<model::resolution::Paths>(a);
+  const auto& pb = std::get<model::resolution::Paths>(b);
+  EXPECT_TRUE(pa.own.empty() && pb.own.empty());
+  EXPECT_NE(pa.shared, nullptr);
+  EXPECT_EQ(pa.shared, pb.shared);
+  EXPECT_EQ(pa.shared, open.walk(m));
 }
 
 TEST(Resolve, PortsOfModulesInAndOutsideTheFile) {
