@@ -33,26 +33,28 @@ std::size_t past_string(std::string_view text, std::size_t p) {
 }
 
 // The line feed that ends the directive line going on from `p`: the first
-// that no backslash precedes (blanks aside), or the text's end.
+// that no backslash precedes (blanks aside), or the text's end. A backslash
+// before the text's last line feed goes on into nothing: the line ends there
+// as it would without the line feed.
 std::size_t directive_end(std::string_view text, std::size_t p) {
   for (;;) {
     const std::size_t lf = text.find('\n', p);
     if (lf == std::string_view::npos) return text.size();
     std::size_t q = lf;
     while (q > p && blank(text[q - 1])) --q;
-    if (q == p || text[q - 1] != '\\') return lf;
+    if (q == p || text[q - 1] != '\\' || lf + 1 == text.size()) return lf;
     p = lf + 1;
   }
 }
 
 // The blanks between the backslash at `p` and the line end that follows
-// them, "\r\n" or "\n" (or the stretch's end); empty when something else
-// follows the backslash on its line.
+// them, "\r\n" or "\n"; empty when something else follows the backslash on
+// its line, or nothing does (at the text's end no tool goes on).
 std::string_view continuation_blanks(std::string_view s, std::size_t p) {
   std::size_t q = p + 1;
   while (q < s.size() && blank(s[q])) ++q;
-  if (q < s.size() && s[q] != '\n') return {};
-  if (q > p + 1 && q < s.size() && s[q - 1] == '\r') --q;
+  if (q == s.size() || s[q] != '\n') return {};
+  if (q > p + 1 && s[q - 1] == '\r') --q;
   return s.substr(p + 1, q - p - 1);
 }
 

@@ -51,8 +51,24 @@ TEST(ToolReading, FirstDifference) {
       {"`define A \\\r\r\n  1\r\r\n", "`define A \\\r\n  1\r\n", 0},
       {"`define A \\\r\n  1\n", "`define A \\\n    1\n", std::nullopt},
       {"// a \\  \n", "// a \\\n", std::nullopt},
+      // A backslash at the text's end, or before its last line end, goes on into nothing.
+      {"`undef A\\", "`undef A\\\n", std::nullopt},
+      {"`undef A\\", "`undef A\\\r", std::nullopt},
+      {"`undef A\\ \r\n", "`undef A\\", std::nullopt},
+      {"`undef A\\\nx;", "`undef A\\\n", 0},
   };
   for (const auto& [a, b, want] : cases) EXPECT_EQ(first_difference(a, b), want) << a;
+}
+
+// Formatting adds a line end after the text's last line: after a directive
+// ending in a backslash, that continues it into nothing.
+TEST(ToolReading, FormattingEndsADirectiveThatEndsTheTextInABackslash) {
+  for (const std::string text : {"\r`undef A\\", "\r\n`undef A\\", "\r`undef\\", "wire x;\r`define B 1 \\"}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const auto whole = format::format_file(text, format::Options{80, 2});
+    ASSERT_TRUE(whole.ok()) << whole.error().display();
+    EXPECT_EQ(first_difference(without_lone_crs(text), without_lone_crs(whole.value())), std::nullopt);
+  }
 }
 
 // A lone "\r" is no character at all to verilator and yosys.
