@@ -104,9 +104,9 @@ std::uint32_t offset(std::uint32_t base, std::size_t i) { return base + static_c
 
 std::optional<Define> read_directive(const token::Token& tok, bool undef, std::size_t word_end) {
   const std::string_view text = tok.text;
-  // An undef's name may follow a block comment too.
-  const std::size_t name_start =
-      skip_blanks_and_continuations(text, lexer::directive_name_start(text, word_end, undef ? "undef" : ""));
+  // The name may follow a block comment too.
+  const std::size_t name_start = skip_blanks_and_continuations(
+      text, lexer::directive_name_start(text, word_end, undef ? "undef" : "define"));
   std::size_t name_end = name_start;
   while (name_end < text.size() && token::is_identifier_byte(text[name_end])) ++name_end;
   if (name_end == name_start) return std::nullopt;

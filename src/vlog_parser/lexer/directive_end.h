@@ -29,10 +29,12 @@ std::optional<std::uint32_t> directive_arguments_end(std::string_view text, std:
                                                      std::string_view word);
 
 // Where the macro name of the directive `word` (`ifdef`, `ifndef`, `elsif`,
-// `undef`) starts, its word ending at `word_end`: past blanks, block
-// comments and backslash-continued line breaks, and, with `over_lines`,
-// line comments and line breaks, as compilers read it (`ifndef /* note */ X
-// names X, and so does `ifndef // note, then X on the next line).
+// `undef`, `define`) starts, its word ending at `word_end`: past blanks,
+// block comments and backslash-continued line breaks, and, with
+// `over_lines` (never for a `define`, which takes its line), line comments
+// and line breaks, as compilers read it (`ifndef /* note */ X names X, and
+// so does `ifndef // note, then X on the next line; `define /* note */ X 1
+// defines X).
 // `word_end` itself for any other word; the caller reads the name there,
 // none where no identifier stands. Inside a definition's text a line that
 // no backslash continues ends the definition: pass `over_lines` false.

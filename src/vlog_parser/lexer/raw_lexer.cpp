@@ -506,7 +506,12 @@ bool takes_its_line(std::string_view word) { return syntax_of(word) == Syntax::L
 
 std::size_t directive_name_start(std::string_view text, std::size_t word_end, std::string_view word,
                                  bool over_lines) {
-  if (syntax_of(word) != Syntax::Name) return word_end;
+  // A definition's name may follow block comments too, on its own line.
+  if (word == "define") {
+    over_lines = false;
+  } else if (syntax_of(word) != Syntax::Name) {
+    return word_end;
+  }
   std::size_t p = word_end;
   while (p < text.size()) {
     const char c = text[p];
