@@ -178,14 +178,20 @@ vlog_refactor::scope::Scope reading_scope(const state::Workspace& workspace,
 }
 
 // Whether a package named `package` is declared in a text that pastes a
-// header, which the index does not read into it.
+// header, which the index does not read into it. `pasting` keeps, by file,
+// whether its text holds an include, so that a file declaring many of the
+// packages a name's paths name is read once, not once for each.
 bool package_pastes(const state::Workspace& workspace, const ws::WorkspaceIndex& index,
-                    std::string_view package) {
+                    std::string_view package, std::unordered_map<std::uint32_t, bool>& pasting) {
   const auto defs = index.defs.find(package);
   for (const ws::Def& def : defs == index.defs.end() ? std::span<const ws::Def>{} : defs->second) {
     if (def.kind != model::SymbolKind::Package || ws::index(def.file) >= index.files.size()) continue;
-    const auto text = workspace.shared_text_of(index.files[ws::index(def.file)]).text;
-    if (text && text->find("`include") != std::string::npos) return true;
+    const auto [known, fresh] = pasting.try_emplace(ws::index(def.file), false);
+    if (fresh) {
+      const auto text = workspace.shared_text_of(index.files[ws::index(def.file)]).text;
+      known->second = text && text->find("`include") != std::string::npos;
+    }
+    if (known->second) return true;
   }
   return false;
 }
@@ -330,8 +336,9 @@ bool header_may_declare(const state::Workspace& workspace, const state::Document
       if (container.find("::") != std::string_view::npos) return true;
       packages.push_back(container);
     }
+    std::unordered_map<std::uint32_t, bool> pasting;
     for (std::size_t k = 0; k < packages.size(); ++k) {
-      if (package_pastes(workspace, index, packages[k])) return true;
+      if (package_pastes(workspace, index, packages[k], pasting)) return true;
       const std::vector<ws::Export>* exports = index.exports_of(packages[k]);
       for (std::size_t e = 0; exports != nullptr && e < exports->size(); ++e) {
         if (std::find(packages.begin(), packages.end(), (*exports)[e].package) == packages.end())
