@@ -291,9 +291,12 @@ std::vector<protocol::Location> definition(const state::Workspace& workspace, st
   // hover finds them.
   if (auto name = argument_at(workspace, *d, offset)) {
     if (name->local) {
+      ScopeReading reading(workspace, *d);
+      // A declaration of the document's own that the design leaves out.
+      if (const std::optional<Bound> bound = reading.argument_bound(*name->local, name->range))
+        return bound_locations(workspace, *bound);
       // A name the document declares in each arm of its own condition: the
       // declaration the arm where the argument stands means.
-      ScopeReading reading(workspace, *d);
       if (const auto arms = reading.arm_places(*name->local, offset))
         return local_location(workspace, *d, uri, *arms->declared);
       return local_location(workspace, *d, uri, d->semantics.symbol(*name->local));
@@ -496,14 +499,18 @@ bool in_an_arm_apart(const state::Document& d, std::uint32_t ref) {
   if (ref >= d.semantics.references.size()) return false;
   const model::Reference& r = d.semantics.references[ref];
   const auto* local = std::get_if<model::resolution::Local>(&r.resolution);
-  if (local == nullptr || model::index(local->symbol) >= d.semantics.symbols.size()) return false;
-  const TextRange name = d.semantics.symbol(local->symbol).name_range;
+  return local != nullptr && in_an_arm_apart(d, local->symbol, r.range);
+}
+
+bool in_an_arm_apart(const state::Document& d, model::SymbolId symbol, TextRange use) {
+  if (model::index(symbol) >= d.semantics.symbols.size()) return false;
+  const TextRange name = d.semantics.symbol(symbol).name_range;
   const std::string_view text = *d.text;
-  if (name.end > text.size() || r.range.end > text.size() ||
+  if (name.end > text.size() || use.end > text.size() ||
       text.substr(0, name.start).find("`if") == std::string_view::npos)
     return false;
-  const std::uint32_t from = std::min(name.end, r.range.end);
-  const std::uint32_t to = std::max(name.start, r.range.start);
+  const std::uint32_t from = std::min(name.end, use.end);
+  const std::uint32_t to = std::max(name.start, use.start);
   return from < to && text.substr(from, to - from).find("`e") != std::string_view::npos;
 }
 
@@ -533,6 +540,20 @@ bool in_undecided_arm(const vlog_refactor::scope::Scope& scope,
   return std::any_of(met.begin(), met.end(), [&](const auto& u) { return u.header == located.file; });
 }
 
+// The scope's symbol for the document's `symbol`, read from the same text:
+// the one declared at the same place.
+std::optional<model::SymbolId> scope_symbol(vlog_refactor::scope::Scope& scope, std::uint32_t file,
+                                            const model::Symbol& symbol) {
+  const vlog_refactor::scope::Analysis* a = scope.analysis(file);
+  if (a == nullptr) return std::nullopt;
+  const auto& symbols = a->semantics->symbols;
+  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+    if (symbols[k].name_range == symbol.name_range && symbols[k].name == symbol.name)
+      return model::SymbolId{k};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
@@ -560,19 +581,42 @@ std::optional<Bound> ScopeReading::bound(std::uint32_t ref) {
     return undecided;
   }
   if (in_undecided_arm(scope, *located)) return Bound{};
+  const std::optional<Bound> found = bound_to(*located);
+  return found ? found : undecided;
+}
+
+std::optional<Bound> ScopeReading::argument_bound(model::SymbolId symbol, TextRange use) {
+  if (!document_.path || !in_an_arm_apart(document_, symbol, use)) return std::nullopt;
+  vlog_refactor::scope::Scope& scope = this->scope();
+  const std::optional<std::uint32_t> file = scope.index_of(*document_.path);
+  if (!file || scope.text_of(*file) != *document_.text || included(workspace_, *document_.path))
+    return std::nullopt;
+  const std::optional<model::SymbolId> own = scope_symbol(scope, *file, document_.semantics.symbol(symbol));
+  if (!own) return std::nullopt;
+  const vlog_refactor::scope::ArmBinding arms = scope.arm_binding(*file, *own, use);
+  if (arms.kind == vlog_refactor::scope::ArmBinding::Kind::Stands) return std::nullopt;
+  // A declaration in an arm no one can decide, or one left out with nothing
+  // around it declaring the name: no one can tell, or nothing is.
+  if (arms.kind == vlog_refactor::scope::ArmBinding::Kind::Undecided || !arms.meant) return Bound{};
+  const std::optional<Bound> found = bound_to({"", arms.meant->first, use, arms.meant->second});
+  return found ? found : Bound{};
+}
+
+std::optional<Bound> ScopeReading::bound_to(const vlog_refactor::scope::Located& located) {
+  vlog_refactor::scope::Scope& scope = this->scope();
   const vlog_refactor::scope::Analysis* analysis =
-      located->file < scope.sources().size() ? scope.cached(located->file) : nullptr;
-  if (analysis == nullptr || model::index(located->symbol) >= analysis->semantics->symbols.size())
-    return undecided;
-  const model::Symbol& declared = analysis->semantics->symbol(located->symbol);
-  const std::string_view path = scope.path_of(located->file);
+      located.file < scope.sources().size() ? scope.cached(located.file) : nullptr;
+  if (analysis == nullptr || model::index(located.symbol) >= analysis->semantics->symbols.size())
+    return std::nullopt;
+  const model::Symbol& declared = analysis->semantics->symbol(located.symbol);
+  const std::string_view path = scope.path_of(located.file);
   if (!state::same_path(path, *document_.path)) {
     // Another file that declares the name in each arm of its own condition
     // shows the others the one the design compiles.
-    const model::Symbol* compiled = &scope.compiled_symbol(*located);
-    if (const vlog_refactor::scope::ArmGroup* arms = scope.arm_group(located->file, located->symbol))
+    const model::Symbol* compiled = &scope.compiled_symbol(located);
+    if (const vlog_refactor::scope::ArmGroup* arms = scope.arm_group(located.file, located.symbol))
       compiled = arms->declared[arms->compiled];
-    return Bound{Bound::Kind::Elsewhere, {}, compiled, path, scope.text_of(located->file)};
+    return Bound{Bound::Kind::Elsewhere, {}, compiled, path, scope.text_of(located.file)};
   }
   const auto& symbols = document_.semantics.symbols;
   for (std::uint32_t k = 0; k < symbols.size(); ++k) {
@@ -611,24 +655,6 @@ const model::Symbol* ScopeReading::declared_in_arm(std::uint32_t ref) {
   }
   return nullptr;
 }
-
-namespace {
-
-// The scope's symbol for the document's `symbol`, read from the same text:
-// the one declared at the same place.
-std::optional<model::SymbolId> scope_symbol(vlog_refactor::scope::Scope& scope, std::uint32_t file,
-                                            const model::Symbol& symbol) {
-  const vlog_refactor::scope::Analysis* a = scope.analysis(file);
-  if (a == nullptr) return std::nullopt;
-  const auto& symbols = a->semantics->symbols;
-  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
-    if (symbols[k].name_range == symbol.name_range && symbols[k].name == symbol.name)
-      return model::SymbolId{k};
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 const ScopeReading::Redeclared* ScopeReading::redeclared(model::SymbolId symbol) {
   const analysis::Semantics& sem = document_.semantics;

@@ -24,6 +24,7 @@ namespace vlog_refactor::scope {
 struct ArmGroup;
 class Cache;
 class Scope;
+struct Located;
 }  // namespace vlog_refactor::scope
 
 namespace tarvek_server::nav {
@@ -137,6 +138,10 @@ struct Bound {
 // closes an arm between it and the use. Read from the text alone, so that
 // nearly every name costs no scope.
 bool in_an_arm_apart(const state::Document& d, std::uint32_t ref);
+// The same for a use at `use` of the document's `symbol` that no reference
+// lists (a name in a macro's arguments).
+bool in_an_arm_apart(const state::Document& d, vlog_semantic::model::SymbolId symbol,
+                     vlog_parser::span::TextRange use);
 
 // The scope of one request that reads the names of one document: built on
 // the first question that needs it and kept, so that asking for many uses
@@ -162,6 +167,13 @@ class ScopeReading {
   // where the document's reading stands (the scope does not decide, or it
   // cannot tell where the document's reading is its own or the index's).
   std::optional<Bound> bound(std::uint32_t ref);
+
+  // What a name in a macro's arguments at `use`, which the document binds
+  // to its own `symbol`, names where the design leaves that declaration
+  // out (the scope's arm_binding), as bound answers for a reference; none
+  // where the document's reading stands.
+  std::optional<Bound> argument_bound(vlog_semantic::model::SymbolId symbol,
+                                      vlog_parser::span::TextRange use);
 
   // Where the reference `ref`, which the document reads as a use of an
   // earlier declaration at its top, declares its name itself in the arm of
@@ -197,6 +209,9 @@ class ScopeReading {
   // The declarations of `symbol` in the arms of the document's own
   // conditions, read once; null where it is declared once.
   const Redeclared* redeclared(vlog_semantic::model::SymbolId symbol);
+  // The Bound of a declaration the scope located; none where the scope
+  // could not read its file.
+  std::optional<Bound> bound_to(const vlog_refactor::scope::Located& located);
   const state::Workspace& workspace_;
   const state::Document& document_;
   std::unique_ptr<Built> built_;

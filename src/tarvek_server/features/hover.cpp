@@ -376,9 +376,17 @@ Outcome handle_hover(const state::Workspace& workspace, const params::HoverParam
   const std::uint32_t offset = positions.offset(p.position);
   if (const auto name = nav::argument_at(workspace, *d, offset)) {
     if (!name->local) return answer(positions, indexed_text(workspace, name->defs), name->range);
+    nav::ScopeReading reading(workspace, *d);
+    // A declaration of the document's own that the design leaves out.
+    if (const std::optional<nav::Bound> bound = reading.argument_bound(*name->local, name->range)) {
+      if (bound->kind == nav::Bound::Kind::Nothing) return null_answer();
+      const std::string text = bound->kind == nav::Bound::Kind::Here
+                                   ? declaration_text(positions, *bound->declared)
+                                   : elsewhere_text(*bound);
+      return answer(positions, text, name->range);
+    }
     // A name the document declares in each arm of its own condition: the
     // declaration the arm where the argument stands means.
-    nav::ScopeReading reading(workspace, *d);
     const auto arms = reading.arm_places(*name->local, offset);
     return answer(positions,
                   declaration_text(positions, arms ? *arms->declared : d->semantics.symbol(*name->local)),

@@ -2063,6 +2063,18 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
   // Another file defines FAST, compiled in an order no list tells.
   const Files undecided = {"one_arm_undecided",
                            {{"tb.sv", one_arm}, {"other.sv", "`define FAST\nmodule other;\nendmodule\n"}}};
+  // The use written in a macro's arguments, which no reference lists.
+  const std::string in_macro =
+      "package p;\nint v = 1;\nendpackage\n`define SHOW(x) $display(\"v=%0d\", x)\n"
+      "module tb;\nimport p::*;\n`ifdef FAST\nint v = 7;\n`endif\n"
+      "initial begin `SHOW(v); $finish; end\nendmodule\n";
+  const Files macro_left_out = {"one_arm_left_out_in_macro", {{"tb.sv", in_macro}}};
+  const Files macro_compiled = {
+      "one_arm_compiled_in_macro",
+      {{"tarvek.toml", toml}, {"files.f", "+define+FAST\ntb.sv\n"}, {"tb.sv", in_macro}}};
+  const Files macro_undecided = {
+      "one_arm_undecided_in_macro",
+      {{"tb.sv", in_macro}, {"other.sv", "`define FAST\nmodule other;\nendmodule\n"}}};
   // What each program prints, built as its file list says.
   const Printed printed[] = {
       {&listed, "", "y=2"},
@@ -2077,6 +2089,8 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
       {&ifndef_left_out, "+define+SLOW", "v=1"},
       {&some_left_out, "", "v=1"},
       {&some_compiled, "+define+MEDIUM", "v=8"},
+      {&macro_left_out, "", "v=1"},
+      {&macro_compiled, "+define+FAST", "v=7"},
   };
   expect_printed(printed);
   const auto hover = [](const std::string& line) {
@@ -2143,6 +2157,22 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
       {&undecided, "tb.sv", "hover", {"", "v);"}, {}},
       {&undecided, "tb.sv", "lights", {"", "v);"}, {}},
       {&undecided, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      {&macro_left_out, "tb.sv", "def", {"", "v);"}, {"tb.sv 1:4-1:5"}},
+      {&macro_left_out,
+       "tb.sv",
+       "hover",
+       {"", "v);"},
+       {"**variable** `v`\n\n```systemverilog\nint v = 1;\n```"}},
+      {&macro_left_out, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5", "tb.sv 9:20-9:21"}},
+      {&macro_compiled, "tb.sv", "def", {"", "v);"}, {"tb.sv 7:4-7:5"}},
+      {&macro_compiled,
+       "tb.sv",
+       "hover",
+       {"", "v);"},
+       {"**variable** `v`\n\n```systemverilog\nint v = 7;\n```"}},
+      {&macro_compiled, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      {&macro_undecided, "tb.sv", "def", {"", "v);"}, {}},
+      {&macro_undecided, "tb.sv", "hover", {"", "v);"}, {}},
   };
   expect_answers(cases);
 }

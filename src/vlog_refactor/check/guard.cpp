@@ -530,6 +530,16 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
     if (is_target(v.source, s)) return {Meaning::Kind::Target, v.source, s};
     return {Meaning::Kind::Symbol, v.source, s};
   };
+  // A declaration of the file's own in an arm the design leaves out leaves
+  // the name to what it means around it.
+  const auto own = [&](model::SymbolId s, TextRange use) -> Meaning {
+    const scope::ArmBinding arms = scope_.arm_binding(v.source, s, use);
+    if (arms.kind == scope::ArmBinding::Kind::Undecided) return {};
+    if (arms.kind == scope::ArmBinding::Kind::Stands) return local(s);
+    if (!arms.meant) return {Meaning::Kind::Elsewhere};
+    if (is_target(arms.meant->first, arms.meant->second)) return {Meaning::Kind::Target, file_, symbol_};
+    return {Meaning::Kind::Symbol, arms.meant->first, arms.meant->second};
+  };
   const auto external = [&](const std::vector<ws::Def>& defs) -> Meaning {
     if (defs.empty()) return {};
     if (std::any_of(defs.begin(), defs.end(), [&](const ws::Def& d) { return is_target(d); }))
@@ -541,12 +551,15 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
     if (!scope::is_selected(run.tokens, i)) {
       const auto nearest =
           scope_.nearest_local(v.source, scope::scope_at(sem, *run.call), *run.call, plain_name(t.text));
-      if (nearest && nearest->declared.first == v.source) return local(nearest->declared.second);
+      if (nearest && nearest->declared.first == v.source)
+        return own(nearest->declared.second, {run.base + t.start, run.base + t.end});
       if (nearest && is_target(nearest->declared.first, nearest->declared.second))
         return {Meaning::Kind::Target, file_, symbol_};
       if (nearest) return {Meaning::Kind::Symbol, nearest->declared.first, nearest->declared.second};
     }
     const Resolved r = scope::resolve_argument(sem, scope_.index(), run.tokens, i, *run.call);
+    if (r.local && !scope::is_selected(run.tokens, i))
+      return own(*r.local, {run.base + t.start, run.base + t.end});
     if (r.local) return local(*r.local);
     if (r.inherited && r.inherited->from)
       return inherited(v.source, *r.inherited, plain_name(t.text), std::nullopt, r.above);
@@ -563,16 +576,8 @@ Meaning Guard::meaning(const Run& run, std::size_t i) {
       if (is_target(hidden->first, hidden->second)) return {Meaning::Kind::Target, file_, symbol_};
       return {Meaning::Kind::Symbol, hidden->first, hidden->second};
     }
-    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution)) {
-      // A declaration of the file's own in an arm the design leaves out
-      // leaves the name to what it means around it.
-      const scope::ArmBinding arms = scope_.arm_binding(v.source, l->symbol, ref.range);
-      if (arms.kind == scope::ArmBinding::Kind::Undecided) return {};
-      if (arms.kind == scope::ArmBinding::Kind::Stands) return local(l->symbol);
-      if (!arms.meant) return {Meaning::Kind::Elsewhere};
-      if (is_target(arms.meant->first, arms.meant->second)) return {Meaning::Kind::Target, file_, symbol_};
-      return {Meaning::Kind::Symbol, arms.meant->first, arms.meant->second};
-    }
+    if (const auto* l = std::get_if<model::resolution::Local>(&ref.resolution))
+      return own(l->symbol, ref.range);
     if (std::holds_alternative<model::resolution::Paths>(ref.resolution)) {
       const ws::ExternalTarget* target = v.analysis->externals.get(model::ReferenceId{*it});
       if (!target) return {};

@@ -13,6 +13,7 @@
 
 #include "support/overloaded.h"
 #include "vlog_parser/lexer/line_index.h"
+#include "vlog_refactor/scope/macro_args.h"
 #include "vlog_refactor/scope/reading.h"
 #include "vlog_refactor/scope/scope.h"
 #include "vlog_semantic/analyze.h"
@@ -69,6 +70,18 @@ std::optional<Condition> condition_around(const Directives& own, std::uint32_t o
       default:
         break;
     }
+  }
+  return std::nullopt;
+}
+
+// The symbol of `semantics` (the analysis of `source`) declared where
+// `meant`, a symbol of another model of its text, is.
+std::optional<Scope::Declared> same_symbol(const vlog_semantic::Semantics& semantics,
+                                           const model::Symbol& meant, std::uint32_t source) {
+  const auto& symbols = semantics.symbols;
+  for (std::uint32_t k = 0; k < symbols.size(); ++k) {
+    if (symbols[k].name_range == meant.name_range && symbols[k].name == meant.name)
+      return Scope::Declared(source, model::SymbolId{k});
   }
   return std::nullopt;
 }
@@ -339,18 +352,27 @@ ArmBinding Scope::arm_binding(std::uint32_t source, model::SymbolId symbol, Text
     out.kind = ArmBinding::Kind::Undecided;
     out.told = false;
   };
-  if (a == nullptr || ref == without->references.end()) {
+  if (a == nullptr) {
     untold();
+    return out;
+  }
+  if (ref == without->references.end()) {
+    // A name in a macro's arguments, which no analysis lists: looked up
+    // where the invocation stands, in the blanked model.
+    const std::optional<Resolved> argument = argument_without_arms(source, *without, use);
+    if (!argument || argument->inherited || argument->defs.size() > 1) {
+      untold();
+    } else if (argument->local) {
+      out.meant = same_symbol(*a->semantics, without->symbol(*argument->local), source);
+    } else if (argument->defs.size() == 1) {
+      out.meant = indexed_symbol(argument->defs.front());
+      if (!out.meant) untold();
+    }
     return out;
   }
   std::visit(support::overloaded{
                  [&](const model::resolution::Local& l) {
-                   const model::Symbol& meant = without->symbol(l.symbol);
-                   const auto& symbols = a->semantics->symbols;
-                   for (std::uint32_t k = 0; k < symbols.size(); ++k) {
-                     if (symbols[k].name_range == meant.name_range && symbols[k].name == meant.name)
-                       out.meant = Declared(source, model::SymbolId{k});
-                   }
+                   out.meant = same_symbol(*a->semantics, without->symbol(l.symbol), source);
                  },
                  [&](const model::resolution::Paths& paths) {
                    const ws::ExternalTarget t = ws::follow_paths(index(), ref->name, paths);
@@ -366,6 +388,26 @@ ArmBinding Scope::arm_binding(std::uint32_t source, model::SymbolId symbol, Text
              },
              ref->resolution);
   return out;
+}
+
+std::optional<Resolved> Scope::argument_without_arms(std::uint32_t source,
+                                                     const vlog_semantic::Semantics& without, TextRange use) {
+  const vlog_parser::lexer::TokenList* lexed = tokens(source);
+  if (lexed == nullptr) return std::nullopt;
+  for (const vlog_parser::token::Token& call : *lexed) {
+    if (call.start > use.start || use.start >= call.end || !call.has_macro_args()) continue;
+    const std::optional<MacroArguments> args = macro_arguments(call);
+    if (!args) return std::nullopt;
+    const auto written = args->tokens.tokens();
+    for (std::size_t k = 0; k < written.size(); ++k) {
+      if (args->base + written[k].start != use.start) continue;
+      if (written[k].kind != vlog_parser::token::TokenKind::Ident || written[k].is_macro())
+        return std::nullopt;
+      return resolve_argument(without, index(), written, k, call.start);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::string Scope::undecided_binding(std::uint32_t source, const ArmBinding& binding, TextRange use,

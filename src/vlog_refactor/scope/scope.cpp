@@ -563,18 +563,7 @@ Refusable<Located> Scope::locate(std::string_view path, std::uint32_t offset) {
       return declaration(hidden->first, hidden->second, ref.range);
     return std::visit(support::overloaded{
                           [&](const model::resolution::Local& l) -> Refusable<Located> {
-                            // A declaration the design leaves out leaves the
-                            // name to what it means around it.
-                            const ArmBinding arms = arm_binding(*source, l.symbol, ref.range);
-                            if (arms.kind == ArmBinding::Kind::Undecided) {
-                              return support::fail(undecided_binding(*source, arms, ref.range, name) +
-                                                   "; the rename was abandoned.");
-                            }
-                            if (arms.kind == ArmBinding::Kind::Stands)
-                              return declaration(*source, l.symbol, ref.range);
-                            if (arms.meant)
-                              return declaration(arms.meant->first, arms.meant->second, ref.range);
-                            return support::fail(fmt::format(fmt::runtime(kUnresolved), name));
+                            return bound_in_arms(*source, l.symbol, ref.range, name);
                           },
                           [&](const model::resolution::Paths&) -> Refusable<Located> {
                             return outward_declaration(*source, i);
@@ -652,6 +641,18 @@ Refusable<Located> Scope::outward_declaration(std::uint32_t source, std::uint32_
   return indexed_declaration(std::get<ws::target::Single>(*t).def, r.name, r.range);
 }
 
+// A declaration the design leaves out leaves the name to what it means
+// around it.
+Refusable<Located> Scope::bound_in_arms(std::uint32_t source, model::SymbolId symbol, TextRange use,
+                                        const std::string& name) {
+  const ArmBinding arms = arm_binding(source, symbol, use);
+  if (arms.kind == ArmBinding::Kind::Undecided)
+    return support::fail(undecided_binding(source, arms, use, name) + "; the rename was abandoned.");
+  if (arms.kind == ArmBinding::Kind::Stands) return declaration(source, symbol, use);
+  if (arms.meant) return declaration(arms.meant->first, arms.meant->second, use);
+  return support::fail(fmt::format(fmt::runtime(kUnresolved), name));
+}
+
 // A name in the arguments of a macro invocation, resolved where the
 // invocation stands.
 Refusable<Located> Scope::argument_declaration(std::uint32_t source, const vlog_parser::token::Token& use,
@@ -670,8 +671,11 @@ Refusable<Located> Scope::argument_declaration(std::uint32_t source, const vlog_
         is_selected(tokens, k)
             ? std::nullopt
             : nearest_local(source, scope_at(*analysis(source)->semantics, use.start), use.start, name);
+    if (nearest && nearest->declared.first == source)
+      return bound_in_arms(source, nearest->declared.second, range, name);
     if (nearest) return declaration(nearest->declared.first, nearest->declared.second, range);
     const Resolved r = resolve_argument(*analysis(source)->semantics, index(), tokens, k, use.start);
+    if (r.local && !is_selected(tokens, k)) return bound_in_arms(source, *r.local, range, name);
     if (r.local) return declaration(source, *r.local, range);
     if (r.inherited && r.inherited->from) {
       const ClassBody cls(source, *r.inherited->from);

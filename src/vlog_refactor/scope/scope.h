@@ -38,6 +38,7 @@ namespace vlog_refactor::scope {
 class MacroIndex;
 class WordIndex;
 struct Reading;
+struct Resolved;
 using vlog_semantic::workspace::FileId;
 using vlog_semantic::workspace::FileText;
 using vlog_semantic::workspace::WorkspaceIndex;
@@ -915,6 +916,17 @@ class Scope {
                                                                std::uint64_t hash, bool keep);
   Refusable<Located> argument_declaration(std::uint32_t source, const vlog_parser::token::Token& use,
                                           std::uint32_t offset);
+  // The declaration that the name at `use` of `source`, which the source's
+  // analysis binds to its own `symbol`, means where the design compiles it
+  // (arm_binding); a refusal where no one can tell.
+  Refusable<Located> bound_in_arms(std::uint32_t source, vlog_semantic::model::SymbolId symbol, TextRange use,
+                                   const std::string& name);
+  // What the name at `use`, written in the arguments of one of `source`'s
+  // macro invocations, means where the invocation stands in `without` (the
+  // source's text read with some arms blanked); none where `use` is not such
+  // a name.
+  std::optional<Resolved> argument_without_arms(std::uint32_t source, const vlog_semantic::Semantics& without,
+                                                TextRange use);
   Refusable<Located> indexed_declaration(const vlog_semantic::workspace::Def& def, const std::string& name,
                                          TextRange range);
   // The symbol that an indexed definition declares: its source and its id there.
