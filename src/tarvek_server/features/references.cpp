@@ -208,6 +208,22 @@ std::vector<TextRange> bound_occurrences(const state::Workspace& workspace, cons
       out.erase(at);
     }
   }
+  // A name in a macro's arguments, which no reference stands for, whose
+  // declaration here the design leaves out: it counts only where the arm
+  // reading binds it to the symbol.
+  const TextRange declared = d.semantics.symbol(symbol).name_range;
+  if (declared.start <= d.text->size() &&
+      d.text->substr(0, declared.start).find("`if") != std::string::npos) {
+    const auto is_reference = [&](TextRange r) {
+      return std::any_of(refs.begin(), refs.end(),
+                         [&](const model::Reference& ref) { return ref.range == r; });
+    };
+    std::erase_if(out, [&](TextRange r) {
+      if (r == declared || !nav::in_an_arm_apart(d, symbol, r) || is_reference(r)) return false;
+      const std::optional<nav::Bound> bound = reading.argument_bound(symbol, r);
+      return bound && !(bound->kind == nav::Bound::Kind::Here && bound->symbol == symbol);
+    });
+  }
   if (added)
     std::stable_sort(out.begin(), out.end(), [](TextRange a, TextRange b) { return a.start < b.start; });
   return out;

@@ -2171,6 +2171,11 @@ TEST(Arms, ANameDeclaredInEachArmOfTheFilesOwnCondition) {
        {"", "v);"},
        {"**variable** `v`\n\n```systemverilog\nint v = 7;\n```"}},
       {&macro_compiled, "tb.sv", "refs", {"", "v = 1"}, {"tb.sv 1:4-1:5"}},
+      // From the local itself: the use in the macro's arguments is its own only where its arm is compiled.
+      {&macro_left_out, "tb.sv", "lights", {"", "v = 7"}, {"tb.sv 7:4-7:5"}},
+      {&macro_left_out, "tb.sv", "refs", {"", "v = 7"}, {"tb.sv 7:4-7:5"}},
+      {&macro_compiled, "tb.sv", "lights", {"", "v = 7"}, {"tb.sv 7:4-7:5", "tb.sv 9:20-9:21"}},
+      {&macro_compiled, "tb.sv", "refs", {"", "v = 7"}, {"tb.sv 7:4-7:5", "tb.sv 9:20-9:21"}},
       {&macro_undecided, "tb.sv", "def", {"", "v);"}, {}},
       {&macro_undecided, "tb.sv", "hover", {"", "v);"}, {}},
   };
