@@ -178,14 +178,6 @@ class Writer {
       return;
     }
     const std::vector<std::string_view> had = line_ends_in(original);
-    // Within a directive's line as tools read it, line ends alone join the
-    // tokens around them for those tools: where the layout keeps as many,
-    // they stay as written, without the indentation it adds.
-    if (inside_directive && std::none_of(original.begin(), original.end(), blank) &&
-        had.size() == line_ends_in(laid).size()) {
-      out += original;
-      return;
-    }
     std::vector<std::string_view> ends = line_ends_in(laid);
     const std::string_view fresh = tools.kind == ToolRun::Kind::Inside ? std::string_view("\r") : style_;
     for (std::size_t i = 0; i < ends.size(); ++i) {

@@ -112,8 +112,6 @@ TEST(LoneCarriageReturns, NeverJoinTwoTokens) {
       {"a timescale read on over touching tokens", "`timescale\v\rfinal`\r", "`timescale\v\rfinal`\r"},
       {"a define read on over tokens the layout puts on lines of their own", "`define A \\x\r` `\r",
        "`define A \\x\r` \r`\r", false},
-      {"a define in a module read on over an unindented line", "module m;\r`define A 1\rwire x;\rendmodule\r",
-       "module m;\r  `define A 1\rwire x;\rendmodule\r"},
       // The layout breaks the line between the two items (of any line, when
       // it copies both: a line it does not lay out; left as it is).
       {"a keyword before a blank", "module m;\r  int   a;\rendmodule module n;\rendmodule\r",
