@@ -341,6 +341,12 @@ ArmBinding Scope::arm_binding(std::uint32_t source, model::SymbolId symbol, Text
                                                   : 0]
             .start;
   }
+  // The reading with the arms blanked does not follow the headers the file
+  // pastes, which may declare the name nearer the use: there no one tells.
+  if (out.kind == ArmBinding::Kind::Beyond && !pastes_of(source).empty()) {
+    out.kind = ArmBinding::Kind::Undecided;
+    out.declared = declared.names.front().start;
+  }
   out.told = !declared.arms.empty();
   if (!out.told) return out;
   // The name read where those arms are blanked, as the compiler reads it.
